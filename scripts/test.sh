@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: a plain build, then the same suite under
+# AddressSanitizer+UndefinedBehaviorSanitizer, then under ThreadSanitizer.
+# FW_TEST_BUILDS="plain asan tsan" chooses which of the three run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+builds=${FW_TEST_BUILDS:-"plain asan tsan"}
+failed=()
+
+run_build() {
+  local name=$1; shift
+  echo "=== ${name}: configure and build"
+  cmake -S . -B "build/${name}" -G Ninja -DFW_BUILD_TESTS=ON "$@" >"build/${name}.log" 2>&1 \
+    || { cat "build/${name}.log"; return 1; }
+  cmake --build "build/${name}" -j "${jobs}" >>"build/${name}.log" 2>&1 \
+    || { tail -n 80 "build/${name}.log"; return 1; }
+  echo "=== ${name}: tests"
+  (cd "build/${name}" && ctest --output-on-failure --timeout 300 -j "${jobs}")
+}
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-"detect_leaks=1:abort_on_error=0:strict_string_checks=1"}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-"print_stacktrace=1:halt_on_error=1"}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-"halt_on_error=1:second_deadlock_stack=1"}
+
+mkdir -p build
+for b in ${builds}; do
+  case "$b" in
+    plain) run_build plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_BUILD_BENCH=ON || failed+=(plain) ;;
+    asan)  run_build asan -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZER=address,undefined -DFW_BUILD_BENCH=OFF || failed+=(asan) ;;
+    tsan)  run_build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_SANITIZER=thread -DFW_BUILD_BENCH=OFF || failed+=(tsan) ;;
+    *) echo "unknown build: $b" >&2; exit 2 ;;
+  esac
+done
+
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "FAILED builds: ${failed[*]}" >&2
+  exit 1
+fi
+echo "all test builds passed: ${builds}"
