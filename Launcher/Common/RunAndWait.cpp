@@ -1,0 +1,35 @@
+#include "Launcher/Common/RunAndWait.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+int RunAndWait(const std::string& program, const std::vector<std::string>& parameters)
+{
+    std::vector<char*> argv;
+    argv.reserve(parameters.size() + 2);
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& p : parameters)
+        argv.push_back(const_cast<char*>(p.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    int error = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (error != 0)
+    {
+        std::fprintf(stderr, "posix_spawn failed (%d)\n", error);
+        return error;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}

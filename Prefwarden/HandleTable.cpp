@@ -1,0 +1,93 @@
+#include "Prefwarden/HandleTable.h"
+
+#include "Prefwarden/FileStore.h"
+#include "Prefwarden/IniFormat.h"
+#include "Prefwarden/Prefwarden.h"
+
+#include <limits>
+
+namespace prefwarden
+{
+
+HandleTable& HandleTable::Instance()
+{
+    static HandleTable table;
+    return table;
+}
+
+HandleTable::~HandleTable()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& entry : files_)
+    {
+        if (!entry.second->dirty)
+            continue;
+        try
+        {
+            Save(*entry.second);
+        }
+        catch (...)
+        {
+            // Nothing is left to report to; the file on disk is still whole.
+        }
+    }
+}
+
+int32_t HandleTable::Open(std::string path, std::string version, std::string productName, int32_t& handle)
+{
+    handle = 0;
+    if (files_.size() >= PW_MAX_OPEN_FILES)
+        return PW_E_LIMIT;
+
+    auto file = std::make_unique<OpenFile>();
+    std::string text;
+    switch (FileStore::Read(path, PW_MAX_FILE_SIZE, text))
+    {
+    case FileStore::ReadResult::Ok:
+        IniFormat::Parse(text, file->tree);
+        break;
+    case FileStore::ReadResult::Missing:
+    case FileStore::ReadResult::TooLarge:
+        break;
+    case FileStore::ReadResult::Failed:
+        // Opening it empty would let the next save wipe settings we merely could not read.
+        return PW_E_IO;
+    }
+    file->path = std::move(path);
+    file->version = std::move(version);
+    file->productName = std::move(productName);
+
+    // Handles are not reused soon, so a stale one fails instead of reaching another file.
+    while (files_.count(next_) != 0)
+        next_ = next_ == std::numeric_limits<int32_t>::max() ? 1 : next_ + 1;
+    int32_t issued = next_;
+    next_ = next_ == std::numeric_limits<int32_t>::max() ? 1 : next_ + 1;
+    files_.emplace(issued, std::move(file));
+    handle = issued;
+    return PW_OK;
+}
+
+HandleTable::OpenFile* HandleTable::Find(int32_t handle)
+{
+    auto it = files_.find(handle);
+    return it == files_.end() ? nullptr : it->second.get();
+}
+
+int32_t HandleTable::Save(OpenFile& file)
+{
+    std::string text = IniFormat::Serialize(file.tree, file.productName, file.version);
+    // What we write must read back.
+    if (text.size() > PW_MAX_FILE_SIZE)
+        return PW_E_LIMIT;
+    if (!FileStore::WriteAtomic(file.path, text))
+        return PW_E_IO;
+    file.dirty = false;
+    return PW_OK;
+}
+
+void HandleTable::Close(int32_t handle)
+{
+    files_.erase(handle);
+}
+
+} // namespace prefwarden

@@ -1,0 +1,169 @@
+#include "PrefwardenLibrary.h"
+
+#include <csignal>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr int kKeys = 24;
+
+// Two whole versions of a large file, different in every value and in length.
+std::string VersionValue(char tag, int key)
+{
+    return std::string(tag == 'A' ? 100000 : 90001, tag) + std::to_string(key);
+}
+
+void Fill(const PrefwardenLibrary& lib, int32_t handle, char tag)
+{
+    for (int key = 0; key < kKeys; ++key)
+        lib.SetIniValueStr(handle, ("Data/k" + std::to_string(key)).c_str(), VersionValue(tag, key).c_str());
+    lib.SetIniValueStr(handle, "Tag", std::string(1, tag).c_str());
+}
+
+// Empty when the file holds one whole version, else what is wrong with it.
+std::string WholeVersionProblem(const PrefwardenLibrary& lib, const std::string& path)
+{
+    int32_t handle = 0;
+    if (lib.OpenIniFile(path.c_str(), "1_0_0", "Flashwright", &handle) != PW_OK)
+        return "the file does not open";
+    std::string problem;
+    std::optional<std::string> tag = lib.Value(handle, "Tag");
+    if (tag != "A" && tag != "B")
+        problem = "no version tag";
+    for (int key = 0; key < kKeys && problem.empty(); ++key)
+        if (lib.Value(handle, "Data/k" + std::to_string(key)) != VersionValue((*tag)[0], key))
+            problem = "key " + std::to_string(key) + " is not from version " + *tag;
+    lib.CloseIniFile(handle, 0);
+    return problem;
+}
+
+TEST_F(PrefwardenTest, ReadersAndKilledSavesSeeTheOldOrTheNewFileWhole)
+{
+    const std::string path = PathOf("Kill.ini");
+    int32_t handle = Open("Kill.ini");
+    Fill(*lib_, handle, 'A');
+    ASSERT_EQ(lib_->CloseIniFile(handle, 1), PW_OK);
+
+    for (int savesBeforeKill : {1, 2, 3, 5})
+    {
+        SCOPED_TRACE(savesBeforeKill);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            // Saves alternating versions as fast as it can and reports each finished save.
+            close(fds[0]);
+            int32_t h = 0;
+            if (lib_->OpenIniFile(path.c_str(), "1_0_0", "Flashwright", &h) != PW_OK)
+                _exit(2);
+            for (int round = 0;; ++round)
+            {
+                Fill(*lib_, h, round % 2 ? 'A' : 'B');
+                char done = 's';
+                if (lib_->WriteIniFile(h) != PW_OK || write(fds[1], &done, 1) != 1)
+                    _exit(3);
+            }
+        }
+        close(fds[1]);
+
+        // Read the file over and over while the child saves; every reading must be whole.
+        std::string problem;
+        int saves = 0;
+        bool childAlive = true;
+        while (saves < savesBeforeKill && childAlive && problem.empty())
+        {
+            problem = WholeVersionProblem(*lib_, path);
+            pollfd progress{fds[0], POLLIN, 0};
+            if (poll(&progress, 1, 0) > 0)
+            {
+                char done = 0;
+                childAlive = read(fds[0], &done, 1) == 1;
+                saves += childAlive ? 1 : 0;
+            }
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(fds[0]);
+        ASSERT_TRUE(childAlive) << "the saving child stopped early";
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(problem, "") << "while saving";
+        EXPECT_EQ(WholeVersionProblem(*lib_, path), "") << "after the kill";
+    }
+}
+
+TEST_F(PrefwardenTest, PathsThatAreNotRegularFilesDoNotOpen)
+{
+    std::filesystem::create_directory(dir_ / "folder.ini");
+    ASSERT_EQ(mkfifo(PathOf("fifo.ini").c_str(), 0600), 0);
+    WriteFile(PathOf("plain"), "A=1\n");
+    for (const char* name : {"folder.ini", "fifo.ini", "plain/inside.ini"})
+    {
+        int32_t handle = 9;
+        // A FIFO with no writer would block a plain open; it must fail at once instead.
+        EXPECT_EQ(lib_->OpenIniFile(PathOf(name).c_str(), "1", "P", &handle), PW_E_IO) << name;
+        EXPECT_EQ(handle, 0) << name;
+    }
+}
+
+TEST_F(PrefwardenTest, OversizedFilesReadEmptyAndSavesStayWithinTheLimit)
+{
+    std::string big;
+    while (big.size() <= PW_MAX_FILE_SIZE)
+        big += "Key=some value\n";
+    WriteFile(PathOf("Big.ini"), big);
+    int32_t handle = Open("Big.ini");
+    int32_t count = -1;
+    EXPECT_EQ(lib_->GetKeyCount(handle, "", &count), PW_OK);
+    EXPECT_EQ(count, 0);
+
+    // Five values of the largest size make a file the library could not read back.
+    std::string value(PW_MAX_VALUE_SIZE, 'v');
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(lib_->SetIniValueStr(handle, ("V" + std::to_string(i)).c_str(), value.c_str()), PW_OK);
+    EXPECT_EQ(lib_->WriteIniFile(handle), PW_E_LIMIT);
+    EXPECT_TRUE(ReadFile(PathOf("Big.ini")) == big);
+
+    ASSERT_EQ(lib_->SetIniValueStr(handle, "V3", "small"), PW_OK);
+    ASSERT_EQ(lib_->SetIniValueStr(handle, "V4", "small"), PW_OK);
+    EXPECT_EQ(lib_->CloseIniFile(handle, 1), PW_OK);
+    handle = Open("Big.ini");
+    EXPECT_TRUE(lib_->Value(handle, "V2") == value);
+    EXPECT_EQ(lib_->Value(handle, "V4"), "small");
+}
+
+TEST_F(PrefwardenTest, SavingKeepsTheFileModeAndLeavesNoTemporaryFiles)
+{
+    WriteFile(PathOf("Mode.ini"), "A=1\n");
+    ASSERT_EQ(chmod(PathOf("Mode.ini").c_str(), 0640), 0);
+    mode_t oldMask = umask(022);
+    int32_t existing = Open("Mode.ini");
+    int32_t created = Open("New.ini");
+    ASSERT_EQ(lib_->SetIniValueInt(existing, "A", 2), PW_OK);
+    ASSERT_EQ(lib_->SetIniValueInt(created, "A", 2), PW_OK);
+    EXPECT_EQ(lib_->WriteIniFile(existing), PW_OK);
+    EXPECT_EQ(lib_->WriteIniFile(created), PW_OK);
+    umask(oldMask);
+
+    struct stat st
+    {
+    };
+    ASSERT_EQ(stat(PathOf("Mode.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(stat(PathOf("New.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Mode.ini", "New.ini"}));
+}
+
+} // namespace

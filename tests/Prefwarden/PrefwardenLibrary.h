@@ -1,0 +1,175 @@
+#pragma once
+
+#include "Prefwarden/Prefwarden.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+// The library loaded by absolute path with its 15 functions bound by name.
+class PrefwardenLibrary
+{
+public:
+    PrefwardenLibrary()
+    {
+        module_ = dlopen(PREFWARDEN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (module_ == nullptr)
+            throw std::runtime_error(dlerror());
+        Bind(OpenIniFile, "OpenIniFile");
+        Bind(WriteIniFile, "WriteIniFile");
+        Bind(CloseIniFile, "CloseIniFile");
+        Bind(DoesNodeExist, "DoesNodeExist");
+        Bind(GetIniValueInt, "GetIniValueInt");
+        Bind(SetIniValueInt, "SetIniValueInt");
+        Bind(GetIniValueStr, "GetIniValueStr");
+        Bind(SetIniValueStr, "SetIniValueStr");
+        Bind(GetKeyCount, "GetKeyCount");
+        Bind(GetKeyNameAt, "GetKeyNameAt");
+        Bind(GetArrayCount, "GetArrayCount");
+        Bind(SetArrayCount, "SetArrayCount");
+        Bind(GetArrayItemAt, "GetArrayItemAt");
+        Bind(SetArrayItemAt, "SetArrayItemAt");
+        Bind(RemoveArrayItemAt, "RemoveArrayItemAt");
+    }
+    ~PrefwardenLibrary()
+    {
+        if (module_ != nullptr)
+            dlclose(module_);
+    }
+    PrefwardenLibrary(const PrefwardenLibrary&) = delete;
+    PrefwardenLibrary& operator=(const PrefwardenLibrary&) = delete;
+
+    // True when the library really left the process (its clean-up ran).
+    bool Unload()
+    {
+        dlclose(module_);
+        module_ = nullptr;
+        void* still = dlopen(PREFWARDEN_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
+        if (still != nullptr)
+        {
+            dlclose(still);
+            return false;
+        }
+        return true;
+    }
+
+    void* Symbol(const char* name) const { return dlsym(module_, name); }
+
+    // Text results the way the program's proxy asks for them: 1024 bytes first, then the -2 retry.
+    static int32_t ProxyText(const std::function<int32_t(char*, int32_t, int32_t*)>& call, std::string& text)
+    {
+        char first[1024] = {0};
+        int32_t needed = 0;
+        int32_t result = call(first, sizeof first, &needed);
+        if (result == PW_E_BUFFER)
+        {
+            std::string second(static_cast<std::size_t>(needed), '\0');
+            result = call(second.data(), needed, &needed);
+            if (result >= 0)
+                text.assign(second.c_str());
+            return result;
+        }
+        if (result >= 0)
+            text = first;
+        return result;
+    }
+
+    std::optional<std::string> Value(int32_t handle, const std::string& key) const
+    {
+        std::string text;
+        int32_t result = ProxyText([&](char* buffer, int32_t size, int32_t* needed)
+                                   { return GetIniValueStr(handle, key.c_str(), "", buffer, size, needed); },
+                                   text);
+        return result == PW_OK ? std::optional<std::string>(text) : std::nullopt;
+    }
+
+    std::optional<std::string> Item(int32_t handle, const std::string& path, int32_t index) const
+    {
+        std::string text;
+        int32_t result =
+            ProxyText([&](char* buffer, int32_t size, int32_t* needed)
+                      { return GetArrayItemAt(handle, path.c_str(), index, buffer, size, needed); },
+                      text);
+        return result == PW_OK ? std::optional<std::string>(text) : std::nullopt;
+    }
+
+    PrefwardenOpenIniFileFn OpenIniFile = nullptr;
+    PrefwardenWriteIniFileFn WriteIniFile = nullptr;
+    PrefwardenCloseIniFileFn CloseIniFile = nullptr;
+    PrefwardenDoesNodeExistFn DoesNodeExist = nullptr;
+    PrefwardenGetIniValueIntFn GetIniValueInt = nullptr;
+    PrefwardenSetIniValueIntFn SetIniValueInt = nullptr;
+    PrefwardenGetIniValueStrFn GetIniValueStr = nullptr;
+    PrefwardenSetIniValueStrFn SetIniValueStr = nullptr;
+    PrefwardenGetKeyCountFn GetKeyCount = nullptr;
+    PrefwardenGetKeyNameAtFn GetKeyNameAt = nullptr;
+    PrefwardenGetArrayCountFn GetArrayCount = nullptr;
+    PrefwardenSetArrayCountFn SetArrayCount = nullptr;
+    PrefwardenGetArrayItemAtFn GetArrayItemAt = nullptr;
+    PrefwardenSetArrayItemAtFn SetArrayItemAt = nullptr;
+    PrefwardenRemoveArrayItemAtFn RemoveArrayItemAt = nullptr;
+
+private:
+    template <class Fn> void Bind(Fn& fn, const char* name)
+    {
+        fn = reinterpret_cast<Fn>(dlsym(module_, name));
+        if (fn == nullptr)
+            throw std::runtime_error(std::string("missing export ") + name);
+    }
+
+    void* module_ = nullptr;
+};
+
+// A fresh library state and an empty folder for every test.
+class PrefwardenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "prefwarden-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        lib_ = std::make_unique<PrefwardenLibrary>();
+    }
+
+    void TearDown() override
+    {
+        lib_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+    int32_t Open(const std::string& name)
+    {
+        int32_t handle = 0;
+        EXPECT_EQ(lib_->OpenIniFile(PathOf(name).c_str(), "1_0_0", "Flashwright", &handle), PW_OK) << name;
+        return handle;
+    }
+
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    static void WriteFile(const std::string& path, const std::string& data)
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<PrefwardenLibrary> lib_;
+};
