@@ -1,0 +1,421 @@
+#include "Tools/FwSim/Simulator.h"
+
+#include "Tools/FwSim/ScenarioParser.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace fwsim
+{
+namespace
+{
+
+constexpr size_t kOutputReportSize = 65; // report id 0 and 64 bytes
+constexpr uint16_t kVendorUsagePage = 0xFF00;
+constexpr uint16_t kGenericDesktopPage = 0x01;
+constexpr uint16_t kKeyboardUsage = 0x06;
+
+std::string IdPath(const char* name, uint16_t vendorId, uint16_t productId)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "fwsim/%s/vid_%04x&pid_%04x", name, vendorId, productId);
+    return buffer;
+}
+
+std::string Hex(const uint8_t* data, size_t length)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(length * 2);
+    for (size_t i = 0; i < length; ++i)
+    {
+        out.push_back(digits[data[i] >> 4]);
+        out.push_back(digits[data[i] & 0x0F]);
+    }
+    return out;
+}
+
+} // namespace
+
+Simulator::Simulator(Clock& clock) : clock_(clock) {}
+
+Simulator::~Simulator()
+{
+    std::lock_guard lock(mutex_);
+    UnloadLocked();
+}
+
+bool Simulator::Load(const std::string& sourcePath, const std::string& text, const OutputFiles& files,
+                     std::string& error, LoadWhen when)
+{
+    Scenario scenario;
+    std::string parseError;
+    const bool parsed = ParseScenario(text, scenario, parseError);
+
+    std::lock_guard lock(mutex_);
+    if (loaded_ && (when == LoadWhen::NoneLoaded ||
+                    (when == LoadWhen::NoneOrChanged && sourcePath_ == sourcePath && sourceText_ == text)))
+        return true;
+    UnloadLocked();
+    if (!parsed)
+    {
+        error = "fwsim: scenario " + sourcePath + ": " + parseError;
+        return false;
+    }
+    if (!files.transcript.empty())
+    {
+        transcript_ = std::fopen(files.transcript.c_str(), "w");
+        if (!transcript_)
+        {
+            error = "fwsim: cannot write the transcript " + files.transcript + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    loaded_ = true;
+    sourcePath_ = sourcePath;
+    sourceText_ = text;
+    scenario_ = std::move(scenario);
+    protocol_ = CreateProtocol(scenario_);
+    files_ = files;
+    mode_ = scenario_.mode;
+    enumerations_ = 0;
+    connected_ = true;
+    goneForGood_ = false;
+    absentLeft_ = 0;
+    faultHits_.assign(scenario_.faults.size(), 0);
+    return true;
+}
+
+void Simulator::Unload()
+{
+    std::lock_guard lock(mutex_);
+    UnloadLocked();
+}
+
+void Simulator::UnloadLocked()
+{
+    if (loaded_)
+        SaveFlashLocked();
+    DropConnectionsLocked("fwsim: the scenario was unloaded");
+    if (transcript_)
+        std::fclose(transcript_);
+    transcript_ = nullptr;
+    loaded_ = false;
+    protocol_.reset();
+    sourcePath_.clear();
+    sourceText_.clear();
+}
+
+bool Simulator::IsLoaded() const
+{
+    std::lock_guard lock(mutex_);
+    return loaded_;
+}
+
+bool Simulator::ControllerPresentLocked() const
+{
+    // Plugged in just before the appear_at-th enumeration; 1 means from the start.
+    const bool pluggedIn = scenario_.appearAt <= 1 || enumerations_ >= scenario_.appearAt;
+    return loaded_ && scenario_.present && pluggedIn && connected_;
+}
+
+std::vector<ListedDevice> Simulator::PresentLocked() const
+{
+    std::vector<ListedDevice> out;
+    if (!loaded_)
+        return out;
+    for (size_t i = 0; i < scenario_.decoys.size(); ++i)
+    {
+        const Decoy& d = scenario_.decoys[i];
+        ListedDevice dev;
+        dev.path = IdPath(("decoy" + std::to_string(i)).c_str(), d.vendorId, d.productId);
+        dev.vendorId = d.vendorId;
+        dev.productId = d.productId;
+        dev.product = L"Keyboard";
+        dev.usagePage = kGenericDesktopPage;
+        dev.usage = kKeyboardUsage;
+        out.push_back(std::move(dev));
+    }
+    if (ControllerPresentLocked())
+    {
+        ListedDevice dev;
+        const bool update = mode_ == Mode::Update;
+        dev.vendorId = update ? scenario_.vendorId : scenario_.normalVendorId;
+        dev.productId = update ? scenario_.productId : scenario_.normalProductId;
+        dev.path = IdPath("controller", dev.vendorId, dev.productId);
+        dev.releaseNumber = scenario_.releaseNumber;
+        // The parser has checked the texts.
+        dev.manufacturer = DecodeUtf8(scenario_.manufacturer).value_or(L"");
+        dev.product = DecodeUtf8(scenario_.product).value_or(L"");
+        dev.serial = DecodeUtf8(scenario_.serial).value_or(L"");
+        dev.usagePage = kVendorUsagePage;
+        dev.usage = 1;
+        out.push_back(std::move(dev));
+    }
+    return out;
+}
+
+std::vector<ListedDevice> Simulator::Enumerate(uint16_t vendorId, uint16_t productId)
+{
+    std::lock_guard lock(mutex_);
+    if (!loaded_)
+        return {};
+    ++enumerations_;
+    if (!connected_ && !goneForGood_)
+    {
+        if (absentLeft_ > 0)
+            --absentLeft_;
+        else
+        {
+            // Back on the bus, in its boot loader.
+            connected_ = true;
+            mode_ = Mode::Update;
+        }
+    }
+    std::vector<ListedDevice> all = PresentLocked();
+    std::vector<ListedDevice> out;
+    for (ListedDevice& d : all)
+        if ((vendorId == 0 || vendorId == d.vendorId) && (productId == 0 || productId == d.productId))
+            out.push_back(std::move(d));
+    return out;
+}
+
+std::vector<ListedDevice> Simulator::Present() const
+{
+    std::lock_guard lock(mutex_);
+    return PresentLocked();
+}
+
+ConnectionId Simulator::Open(const std::string& path, std::string& error)
+{
+    std::lock_guard lock(mutex_);
+    if (!loaded_)
+    {
+        error = "fwsim: no scenario loaded";
+        return 0;
+    }
+    for (const ListedDevice& d : PresentLocked())
+    {
+        if (d.path != path)
+            continue;
+        if (path.rfind("fwsim/controller/", 0) != 0)
+        {
+            error = "fwsim: permission denied for " + path;
+            return 0;
+        }
+        const ConnectionId id = nextId_++;
+        connections_[id];
+        return id;
+    }
+    error = "fwsim: no such device " + path;
+    return 0;
+}
+
+void Simulator::Close(ConnectionId id)
+{
+    std::lock_guard lock(mutex_);
+    connections_.erase(id);
+    if (loaded_)
+        SaveFlashLocked();
+    changed_.notify_all();
+}
+
+const Fault* Simulator::MatchFaultLocked(const CommandRef& command)
+{
+    const Fault* applied = nullptr;
+    for (size_t i = 0; i < scenario_.faults.size(); ++i)
+    {
+        const Fault& f = scenario_.faults[i];
+        if (f.command != command.command || (f.block >= 0 && f.block != command.block))
+            continue;
+        // Every line counts the commands it matches, whether or not an earlier line applied.
+        const uint32_t hit = ++faultHits_[i];
+        if (!applied && (f.occurrence == 0 || f.occurrence == hit))
+            applied = &f;
+    }
+    return applied;
+}
+
+int Simulator::Write(ConnectionId id, const uint8_t* data, size_t length, std::string& error)
+{
+    std::lock_guard lock(mutex_);
+    const auto it = connections_.find(id);
+    if (it == connections_.end())
+    {
+        error = "fwsim: not an open device";
+        return -1;
+    }
+    Connection& conn = it->second;
+    if (conn.dead)
+    {
+        error = conn.deadReason;
+        return -1;
+    }
+    if (!data || length != kOutputReportSize || data[0] != 0)
+    {
+        TranscriptLocked(data, data ? length : 0, nullptr, "refused: expected 65 bytes with report id 0");
+        error = "fwsim: expected a 65-byte output report with report id 0";
+        return -1;
+    }
+
+    OutputPacket packet;
+    std::copy_n(data + 1, packet.size(), packet.begin());
+    if (mode_ != Mode::Update)
+    {
+        TranscriptLocked(data, length, nullptr, "ignored: normal mode");
+        return static_cast<int>(length);
+    }
+
+    const std::optional<CommandRef> command = protocol_->Identify(packet);
+    const Fault* fault = command ? MatchFaultLocked(*command) : nullptr;
+    const std::string faultNote =
+        fault ? "fault " + std::string(names::NameOf(names::kKinds, fault->kind)) : "";
+    if (fault && fault->kind == FaultKind::WriteFails)
+    {
+        TranscriptLocked(data, length, nullptr, faultNote);
+        error = "fwsim: write failed";
+        return -1;
+    }
+    if (fault && fault->kind == FaultKind::ShortWrite)
+    {
+        TranscriptLocked(data, length, nullptr, faultNote);
+        return static_cast<int>(length / 2);
+    }
+    if (fault && fault->kind == FaultKind::Disconnect)
+    {
+        TranscriptLocked(data, length, nullptr, faultNote);
+        DisconnectLocked(*fault);
+        error = conn.deadReason;
+        return -1;
+    }
+
+    Outcome outcome = protocol_->Handle(packet);
+    std::string note = outcome.note;
+    if (fault)
+        note = note.empty() ? faultNote : note + "; " + faultNote;
+    if (fault && fault->kind == FaultKind::NoReply)
+        outcome.answered = false;
+    if (fault && fault->kind == FaultKind::WrongReply && outcome.answered)
+        protocol_->SetReplyCode(outcome.reply, fault->replyByte);
+
+    if (outcome.answered)
+    {
+        conn.pending.push_back(
+            Pending{outcome.reply, clock_.Now() + std::chrono::milliseconds(scenario_.latencyMs)});
+        changed_.notify_all();
+    }
+    TranscriptLocked(data, length, outcome.answered ? &outcome.reply : nullptr, note);
+
+    if (outcome.endedUpdate)
+    {
+        SaveFlashLocked();
+        if (scenario_.afterFinish == Mode::Normal)
+        {
+            // The controller restarts into its normal firmware: it comes back under other ids.
+            mode_ = Mode::Normal;
+            DropConnectionsLocked("fwsim: the device restarted");
+        }
+    }
+    return static_cast<int>(length);
+}
+
+int Simulator::Read(ConnectionId id, uint8_t* data, size_t length, int timeoutMs, std::string& error)
+{
+    std::unique_lock lock(mutex_);
+    const Clock::TimePoint deadline = clock_.Now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;)
+    {
+        const auto it = connections_.find(id);
+        if (it == connections_.end())
+        {
+            error = "fwsim: not an open device";
+            return -1;
+        }
+        Connection& conn = it->second;
+        const Clock::TimePoint now = clock_.Now();
+        // A reply sent before the device went away can still be read.
+        if (!conn.pending.empty() && conn.pending.front().readyAt <= now)
+        {
+            const size_t n = std::min(length, conn.pending.front().report.size());
+            if (data)
+                std::copy_n(conn.pending.front().report.begin(), n, data);
+            conn.pending.pop_front();
+            return static_cast<int>(n);
+        }
+        if (conn.pending.empty() && conn.dead)
+        {
+            error = conn.deadReason;
+            return -1;
+        }
+        if (timeoutMs >= 0 && now >= deadline)
+            return 0;
+
+        if (conn.pending.empty() && timeoutMs < 0)
+            clock_.Wait(lock, changed_);
+        else
+        {
+            Clock::TimePoint wake = timeoutMs < 0 ? Clock::TimePoint::max() : deadline;
+            if (!conn.pending.empty())
+                wake = std::min(wake, conn.pending.front().readyAt);
+            clock_.WaitUntil(lock, changed_, wake);
+        }
+    }
+}
+
+void Simulator::DropConnectionsLocked(const std::string& reason)
+{
+    for (auto& [id, conn] : connections_)
+    {
+        if (!conn.dead)
+        {
+            conn.dead = true;
+            conn.deadReason = reason;
+        }
+    }
+    changed_.notify_all();
+}
+
+void Simulator::DisconnectLocked(const Fault& fault)
+{
+    connected_ = false;
+    goneForGood_ = fault.absentFor == 0;
+    absentLeft_ = fault.absentFor;
+    protocol_->Interrupt();
+    SaveFlashLocked();
+    DropConnectionsLocked("fwsim: the device was disconnected");
+}
+
+void Simulator::SaveFlashLocked()
+{
+    FlashMemory& flash = protocol_->Flash();
+    if (files_.flash.empty() || !flash.written || !flash.dirty)
+        return;
+    std::FILE* f = std::fopen(files_.flash.c_str(), "wb");
+    bool ok = f != nullptr;
+    if (f)
+    {
+        ok = flash.bytes.empty() ||
+             std::fwrite(flash.bytes.data(), 1, flash.bytes.size(), f) == flash.bytes.size();
+        ok = std::fclose(f) == 0 && ok;
+    }
+    if (!ok)
+        std::fprintf(stderr, "fwsim: cannot write the flash image %s\n", files_.flash.c_str());
+    flash.dirty = false;
+}
+
+void Simulator::TranscriptLocked(const uint8_t* written, size_t length, const InputReport* reply,
+                                 const std::string& note)
+{
+    if (!transcript_)
+        return;
+    std::string line =
+        "W " + Hex(written, length) + " R " + (reply ? Hex(reply->data(), reply->size()) : "-");
+    if (!note.empty())
+        line += " ! " + note;
+    line += "\n";
+    std::fputs(line.c_str(), transcript_);
+    std::fflush(transcript_);
+}
+
+} // namespace fwsim

@@ -1,0 +1,54 @@
+// Output reports as the updater's engine builds them, for driving the simulator.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace fwsim::test
+{
+
+using Report = std::array<uint8_t, 65>; // report id 0, then 64 bytes
+
+constexpr uint8_t kBegin = 0xC1;
+constexpr uint8_t kBlock = 0xC2;
+constexpr uint8_t kFinish = 0xC3;
+constexpr uint8_t kQuery = 0xC4;
+
+inline Report Command(uint8_t code)
+{
+    Report r{};
+    r[1] = 0x55;
+    r[2] = 0x4F;
+    r[3] = 0x01;
+    r[4] = code;
+    return r;
+}
+
+// A WriteBlock report; data holds up to 16 bytes and a short block is padded with 0xFF.
+inline Report Block(uint32_t offset, const uint8_t* data, size_t count)
+{
+    Report r = Command(kBlock);
+    uint8_t* p = r.data() + 1;
+    p[4] = static_cast<uint8_t>(offset >> 16);
+    p[5] = static_cast<uint8_t>(offset >> 8);
+    p[6] = static_cast<uint8_t>(offset);
+    p[8] = static_cast<uint8_t>((offset >> 4) & 3);
+    unsigned sum = 0;
+    for (size_t i = 0; i < 16; ++i)
+    {
+        p[9 + i] = i < count ? data[i] : 0xFF;
+        sum += p[9 + i];
+    }
+    p[30] = static_cast<uint8_t>(sum >> 8);
+    p[31] = static_cast<uint8_t>(sum);
+    return r;
+}
+
+inline Report Block(uint32_t offset, const std::vector<uint8_t>& image)
+{
+    const size_t count = image.size() - offset < 16 ? image.size() - offset : 16;
+    return Block(offset, image.data() + offset, count);
+}
+
+} // namespace fwsim::test
