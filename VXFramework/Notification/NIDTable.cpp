@@ -1,0 +1,54 @@
+#include "VXFramework/Notification/NIDTable.h"
+
+#include "VXFramework/Utilities/Storage/String.h"
+
+namespace VX {
+
+Mutex& FrameworkMutex()
+{
+    static Mutex* const mutex = new Mutex();
+    return *mutex;
+}
+
+NIDTable& NIDTable::Get()
+{
+    // Ids must outlive every static that holds one, so the table is never destroyed.
+    static NIDTable* const table = new NIDTable();
+    return *table;
+}
+
+NID NIDTable::Intern(const char16_t* name)
+{
+    if (!name || name[0] == 0)
+        return nullptr;
+    MutexLock lock(FrameworkMutex());
+    return Get().InternLocked(name);
+}
+
+NID NIDTable::Intern(const StringT<char16_t, char>& name)
+{
+    return Intern(name.GetData());
+}
+
+NID NIDTable::InternLocked(const char16_t* name)
+{
+    // Callers usually pass an id they already hold: answer those without reading the text.
+    if (m_ids.count(name))
+        return name;
+    const std::u16string_view text(name);
+    if (const auto found = m_byText.find(text); found != m_byText.end())
+        return found->second;
+    const std::u16string& entry = m_entries.emplace_back(text);
+    const NID id = entry.c_str();
+    m_ids.insert(id);
+    m_byText.emplace(std::u16string_view(id, entry.size()), id);
+    return id;
+}
+
+int32_t NIDTable::GetCount() const
+{
+    MutexLock lock(FrameworkMutex());
+    return int32_t(m_entries.size());
+}
+
+} // namespace VX

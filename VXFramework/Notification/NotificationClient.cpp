@@ -1,0 +1,101 @@
+#include "VXFramework/Notification/NotificationClient.h"
+
+#include <algorithm>
+
+#include "VXFramework/Notification/NotificationDistributor.h"
+
+namespace VX {
+
+LNotificationClient::LNotificationClient() = default;
+
+LNotificationClient::~LNotificationClient() = default;
+
+VXRESULT LNotificationClient::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+                                                  const ConstRCPtr<LNotification>& notification)
+{
+    return S_OK;
+}
+
+VXRESULT LNotificationClient::UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid)
+{
+    // Registration state is the relationship's, not the sender's content.
+    return Unregister(const_cast<LNotificationDistributor*>(sender.Get()), nid);
+}
+
+VXRESULT LNotificationClient::ReleaseInternalReferences()
+{
+    UnregisterAll();
+    return OnlyCallerReferenceLeft();
+}
+
+NID LNotificationClient::Register(LNotificationDistributor* distributor, const char16_t* name, int32_t mask)
+{
+    if (!distributor)
+        return nullptr;
+    const NID nid = NIDTable::Intern(name);
+    if (!nid)
+        return nullptr;
+    const VXRESULT result = distributor->RegisterClient(this, nid, mask);
+    if (result == S_OK)
+    {
+        // The entry's reference to this client is one of its own links.
+        AddInternalReference();
+        ++m_registrationCount;
+    }
+    if ((result == S_OK || result == S_FALSE) && !IsListedWith(distributor))
+        m_distributors.push_back(distributor);
+    return nid;
+}
+
+VXRESULT LNotificationClient::Unregister(LNotificationDistributor* distributor, NID nid)
+{
+    if (m_registrationCount == 0)
+        return S_FALSE;
+    if (!distributor || !nid)
+        return E_INVALIDARG;
+    // Registered, so owned: holding this object and the distributor across the call is safe.
+    const RCPtr<LNotificationClient> self(this);
+    RCPtr<LNotificationDistributor> keepDistributor;
+    if (distributor->GetRefCount() > 0)
+        keepDistributor = distributor;
+    const VXRESULT result = distributor->UnregisterClient(this, nid);
+    if (result == S_OK)
+    {
+        RemoveInternalReference();
+        --m_registrationCount;
+        if (!distributor->IsClientRegistered(this))
+        {
+            const auto found = std::find(m_distributors.begin(), m_distributors.end(), distributor);
+            if (found != m_distributors.end())
+                m_distributors.erase(found);
+        }
+    }
+    return result;
+}
+
+int32_t LNotificationClient::UnregisterAll()
+{
+    if (m_registrationCount == 0)
+        return 0;
+    const RCPtr<LNotificationClient> self(this);
+    for (int32_t i = 0; i < m_registrationCount; ++i)
+        RemoveInternalReference();
+    int32_t removed = 0;
+    while (!m_distributors.empty())
+    {
+        LNotificationDistributor* distributor = m_distributors.back();
+        m_distributors.pop_back();
+        const int32_t count = distributor->UnregisterClientFromAll(this);
+        if (count > 0)
+            removed += count;
+    }
+    m_registrationCount = 0;
+    return removed;
+}
+
+bool LNotificationClient::IsListedWith(const LNotificationDistributor* distributor) const
+{
+    return std::find(m_distributors.begin(), m_distributors.end(), distributor) != m_distributors.end();
+}
+
+} // namespace VX

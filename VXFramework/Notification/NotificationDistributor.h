@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "VXFramework/Notification/Notification.h"
+#include "VXFramework/ObjectBase/Mutex.h"
+#include "VXFramework/ObjectBase/RCPtr.h"
+#include "VXFramework/ObjectBase/RefCountedObject.h"
+#include "VXFramework/ObjectBase/Result.h"
+
+namespace VX {
+
+class LNotificationClient;
+
+// The sending side: hands each notification, on the caller's thread, to the clients registered for
+// its id, the most recently registered first. Every registration holds a reference to the client
+// and one to the distributor, both counted as internal.
+class LNotificationDistributor : public virtual LRefCountedObject
+{
+public:
+    // Registration mask bit: of the notifications queued for an id, receive only the last one posted.
+    static constexpr int32_t LatestOnly = 1;
+
+    // One registration.
+    class LNotificationRegisteredClientInfo : public LRefCountedObject
+    {
+    public:
+        LNotificationRegisteredClientInfo(LNotificationClient* registeredClient, int32_t registrationMask);
+        ~LNotificationRegisteredClientInfo() override;
+
+        RCPtr<LNotificationClient> client;
+        // The last notification posted for the id; kept for latest-only registrations only.
+        ConstRCPtr<LNotification> latest;
+        int32_t mask;
+    };
+
+    // The clients of one id, in registration order.
+    class LNotificationClientPool : public LRefCountedObject
+    {
+    public:
+        explicit LNotificationClientPool(NID id);
+        ~LNotificationClientPool() override;
+
+        NID GetNID() const noexcept { return m_nid; }
+        int32_t GetMask() const;
+        int32_t GetCount() const;
+        int32_t GetServingIndex() const;
+        RCPtr<LNotificationClient> GetClientAt(int32_t index) const;
+        bool HasClient(const LNotificationClient* client) const;
+        VXRESULT GetClientMask(const LNotificationClient* client, int32_t* mask) const;
+
+        // 0 for a new entry, 1 when the client had one (its mask replaced).
+        VXRESULT AddClient(LNotificationClient* client, int32_t mask);
+        // 0 removed (the entry handed out through removed), 1 not found.
+        VXRESULT RemoveClient(const LNotificationClient* client, RCPtr<LNotificationRegisteredClientInfo>& removed);
+
+        // Marks notification as the latest of every latest-only entry.
+        void SetLatest(const ConstRCPtr<LNotification>& notification);
+
+        // Delivers to every entry from the last to the first; 1 when there are none, else 0.
+        VXRESULT Deliver(const ConstRCPtr<LNotificationDistributor>& sender,
+                         const ConstRCPtr<LNotification>& notification);
+        // One step of Deliver for the entry at index: the entry count when index is out of range,
+        // else the entry's index after the call (lowered when entries below it left meanwhile).
+        int32_t DeliverToClient(const ConstRCPtr<LNotificationDistributor>& sender, int32_t index,
+                                const ConstRCPtr<LNotification>& notification);
+
+    private:
+        class CursorScope;
+
+        // Serves the entry at *cursor unless the latest-only rule skips it.
+        void ServeAt(int32_t& cursor, const ConstRCPtr<LNotificationDistributor>& sender,
+                     const ConstRCPtr<LNotification>& notification);
+        int32_t FindLocked(const LNotificationClient* client) const;
+
+        int32_t m_mask = 0;
+        NID m_nid;
+        std::vector<RCPtr<LNotificationRegisteredClientInfo>> m_clients;
+        int32_t m_servingIndex = -1;
+        // The positions of the deliveries running on this pool (nested ones included), so that a
+        // removal keeps each of them on its next entry.
+        std::vector<int32_t*> m_cursors;
+        mutable Mutex m_lock;
+    };
+
+    LNotificationDistributor();
+    LNotificationDistributor(const LNotificationDistributor&) = delete;
+    LNotificationDistributor& operator=(const LNotificationDistributor&) = delete;
+    ~LNotificationDistributor() override;
+
+    // 0 new registration; 1 repeat (mask replaced) or a name that interns to null; E_INVALIDARG
+    // for a null client.
+    VXRESULT RegisterClient(LNotificationClient* client, const char16_t* name, int32_t mask);
+    // 0 removed; 1 not registered; E_INVALIDARG for a null client or a null id.
+    VXRESULT UnregisterClient(LNotificationClient* client, const char16_t* name);
+    // The number of registrations removed, or E_INVALIDARG for a null client.
+    int32_t UnregisterClientFromAll(LNotificationClient* client);
+
+    // 1 when nobody registered for the id, E_INVALIDARG for null, else the delivery's result.
+    VXRESULT Distribute(const ConstRCPtr<LNotification>& notification);
+    // Asks every registered client to unregister itself.
+    VXRESULT DetachAllClients();
+
+    RCPtr<LNotificationClientPool> FindClientPool(NID nid) const;
+    VXRESULT GetClientMask(const LNotificationClient* client, const char16_t* name, int32_t* mask) const;
+    bool IsClientRegistered(const LNotificationClient* client) const;
+    int32_t GetRegistrationCount() const;
+
+    // Whether the distributor is in the process-wide list of distributors with registrations.
+    static bool IsRegisteredDistributor(const LNotificationDistributor* distributor);
+
+private:
+    RCPtr<LNotificationClientPool> FindClientPoolLocked(NID nid) const;
+    void DropRegistrationReference();
+
+    mutable Mutex m_lock;
+    std::vector<RCPtr<LNotificationClientPool>> m_pools;
+    int32_t m_registrationCount = 0;
+};
+
+} // namespace VX

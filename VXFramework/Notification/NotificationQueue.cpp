@@ -1,0 +1,207 @@
+#include "VXFramework/Notification/NotificationQueue.h"
+
+#include "VXFramework/Notification/NotificationDistributor.h"
+
+namespace VX {
+
+Mutex& NotificationQueueMutex()
+{
+    static Mutex* const mutex = new Mutex();
+    return *mutex;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+LNotificationQueue::LPostingReceiver::LPostingReceiver(LNotificationQueue* queue) : m_queue(queue)
+{
+    queue->AddInternalReference();
+}
+
+LNotificationQueue::LPostingReceiver::~LPostingReceiver() = default;
+
+VXRESULT LNotificationQueue::LPostingReceiver::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+                                                                   const ConstRCPtr<LNotification>& notification)
+{
+    RCPtr<LNotificationQueue> queue;
+    {
+        MutexLock lock(NotificationQueueMutex());
+        queue = m_queue;
+    }
+    if (!queue || !notification)
+        return S_FALSE;
+    const RCPtr<LNotification> copy = LNotification::Create(notification->nid, notification->data);
+    return queue->Post(copy);
+}
+
+VXRESULT LNotificationQueue::LPostingReceiver::UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+                                                                      NID nid)
+{
+    return E_FAIL;
+}
+
+void LNotificationQueue::LPostingReceiver::Cut()
+{
+    RCPtr<LNotificationQueue> queue;
+    {
+        MutexLock lock(NotificationQueueMutex());
+        queue = m_queue;
+        m_queue = nullptr;
+    }
+    // The local pointer still holds the queue, so this only lowers the count.
+    if (queue)
+        queue->RemoveInternalReference();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+LNotificationQueue::LNotificationQueue() : m_ring(&NotificationQueueMutex(), 256)
+{
+    m_postingReceiver = RCPtr<LPostingReceiver>(new LPostingReceiver(this));
+    m_idleNotification = LNotification::CreateNew(u"NID_IDLE");
+}
+
+LNotificationQueue::~LNotificationQueue()
+{
+    Flush();
+}
+
+VXRESULT LNotificationQueue::Post(const RCPtr<LNotification>& notification)
+{
+    if (!notification)
+        return E_INVALIDARG;
+    // One atomic step, so that two threads posting the same object cannot both enqueue it.
+    bool expected = false;
+    if (!notification->m_posted.compare_exchange_strong(expected, true, std::memory_order_acq_rel))
+        return E_INVALIDARG;
+    const RCPtr<LNotificationDistributor> distributor = GetDistributor();
+    if (!distributor)
+    {
+        notification->m_posted.store(false, std::memory_order_release);
+        return E_FAIL;
+    }
+    const RCPtr<LNotificationDistributor::LNotificationClientPool> pool =
+        distributor->FindClientPool(notification->nid);
+    if (pool && (pool->GetMask() & LNotificationDistributor::LatestOnly))
+        pool->SetLatest(notification);
+    {
+        // Checked again with the ring's lock held, so nothing lands in a queue being shut down.
+        MutexLock lock(NotificationQueueMutex());
+        if (!m_distributor)
+        {
+            notification->m_posted.store(false, std::memory_order_release);
+            return E_FAIL;
+        }
+        m_ring.Enqueue(notification);
+    }
+    return S_OK;
+}
+
+bool LNotificationQueue::Process(bool sendIdle)
+{
+    const RCPtr<LNotificationDistributor> distributor = GetDistributor();
+    if (!m_processing)
+    {
+        struct ProcessingScope
+        {
+            bool& flag;
+            ~ProcessingScope() { flag = false; }
+        } scope{m_processing};
+        m_processing = true;
+        // Only what is queued now: items posted meanwhile, also by handlers, wait for the next pass.
+        const int32_t count = m_ring.GetCount();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            RCPtr<LNotification> item;
+            {
+                MutexLock lock(NotificationQueueMutex());
+                // A handler may have flushed or shut the queue down.
+                if (m_ring.GetCount() == 0)
+                    break;
+                item = m_ring.Dequeue();
+            }
+            if (distributor)
+                distributor->Distribute(item);
+            item->m_posted.store(false, std::memory_order_release);
+        }
+    }
+    if (sendIdle && distributor && m_idleNotification)
+        distributor->Distribute(m_idleNotification);
+    return m_ring.GetCount() > 0;
+}
+
+bool LNotificationQueue::Flush()
+{
+    const int32_t count = m_ring.GetCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        RCPtr<LNotification> item;
+        {
+            MutexLock lock(NotificationQueueMutex());
+            if (m_ring.GetCount() == 0)
+                break;
+            item = m_ring.Dequeue();
+        }
+        item->m_posted.store(false, std::memory_order_release);
+    }
+    return m_ring.GetCount() > 0;
+}
+
+VXRESULT LNotificationQueue::SetDistributor(LNotificationDistributor* distributor)
+{
+    MutexLock lock(NotificationQueueMutex());
+    if (m_distributor || !m_postingReceiver)
+        return E_FAIL;
+    m_distributor = distributor;
+    // Both faces of one object meet in the one counted base.
+    const LRefCountedObject* self = this;
+    const LRefCountedObject* other = distributor;
+    if (distributor && self == other)
+    {
+        m_distributorIsSelf = true;
+        AddInternalReference();
+    }
+    return S_OK;
+}
+
+RCPtr<LNotificationDistributor> LNotificationQueue::GetDistributor() const
+{
+    MutexLock lock(NotificationQueueMutex());
+    return m_distributor;
+}
+
+RCPtr<LNotificationReceiver> LNotificationQueue::GetPostingReceiver() const
+{
+    MutexLock lock(NotificationQueueMutex());
+    return m_postingReceiver;
+}
+
+void LNotificationQueue::Shutdown()
+{
+    Flush();
+    RCPtr<LNotificationDistributor> distributor;
+    RCPtr<LPostingReceiver> receiver;
+    bool self = false;
+    {
+        MutexLock lock(NotificationQueueMutex());
+        distributor = m_distributor;
+        m_distributor = nullptr;
+        self = m_distributorIsSelf;
+        m_distributorIsSelf = false;
+        receiver = m_postingReceiver;
+        m_postingReceiver = nullptr;
+    }
+    if (receiver)
+        receiver->Cut();
+    // Internal counts drop before the references, so that no release mistakes them for outside ones.
+    if (self)
+        RemoveInternalReference();
+    distributor = nullptr;
+    receiver = nullptr;
+}
+
+int32_t LNotificationQueue::GetCount() const
+{
+    return m_ring.GetCount();
+}
+
+} // namespace VX

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+
+#include "VXFramework/Notification/Notification.h"
+#include "VXFramework/Notification/NotificationReceiver.h"
+#include "VXFramework/ObjectBase/Mutex.h"
+#include "VXFramework/ObjectBase/RCPtr.h"
+#include "VXFramework/ObjectBase/RefCountedObject.h"
+#include "VXFramework/Utilities/Storage/RCPtrQueue.h"
+
+namespace VX {
+
+class LNotificationDistributor;
+
+// The one lock of every queue's ring, so that any thread may post into any queue. Never destroyed.
+Mutex& NotificationQueueMutex();
+
+// Notifications posted on any thread, delivered in posting order through the queue's distributor
+// when the user-interface thread processes the queue.
+class LNotificationQueue : public virtual LRefCountedObject
+{
+public:
+    // Turns every notification it receives into a post on its queue. Its link back to the queue
+    // is an internal reference of the queue, cut by Shutdown.
+    class LPostingReceiver : public LNotificationReceiver
+    {
+    public:
+        explicit LPostingReceiver(LNotificationQueue* queue);
+        ~LPostingReceiver() override;
+
+        // Posts a new notification with the same id and data; nothing once the link is cut.
+        VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+                                     const ConstRCPtr<LNotification>& notification) override;
+        VXRESULT UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid) override;
+
+        void Cut();
+
+    private:
+        RCPtr<LNotificationQueue> m_queue;
+    };
+
+    LNotificationQueue();
+    LNotificationQueue(const LNotificationQueue&) = delete;
+    LNotificationQueue& operator=(const LNotificationQueue&) = delete;
+    ~LNotificationQueue() override;
+
+    // Any thread. 0; E_INVALIDARG for null or a notification still posted; E_FAIL without a distributor.
+    VXRESULT Post(const RCPtr<LNotification>& notification);
+    // User-interface thread. Delivers what was queued when it began, then "NID_IDLE" when asked;
+    // true when items are still queued.
+    bool Process(bool sendIdle);
+    // Drops what is queued without delivering it; true when items are still queued.
+    bool Flush();
+    // 0, or E_FAIL when one is set already or the queue was shut down.
+    VXRESULT SetDistributor(LNotificationDistributor* distributor);
+    RCPtr<LNotificationDistributor> GetDistributor() const;
+    // The same receiver on every call; null after Shutdown.
+    RCPtr<LNotificationReceiver> GetPostingReceiver() const;
+    // Drops what is queued, detaches the distributor and cuts the posting receiver off.
+    void Shutdown();
+
+    int32_t GetCount() const;
+
+private:
+    bool m_processing = false;
+    RCPtrQueue<LNotification, 256> m_ring;
+    // Written on the user-interface thread, read by posting threads: both under NotificationQueueMutex.
+    RCPtr<LNotificationDistributor> m_distributor;
+    // A center is its own distributor; that reference is an internal one.
+    bool m_distributorIsSelf = false;
+    RCPtr<LPostingReceiver> m_postingReceiver;
+    RCPtr<LNotification> m_idleNotification;
+};
+
+} // namespace VX

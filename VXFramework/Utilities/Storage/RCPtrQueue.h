@@ -1,0 +1,104 @@
+#pragma once
+
+#include "VXFramework/ObjectBase/Exception.h"
+#include "VXFramework/ObjectBase/Mutex.h"
+#include "VXFramework/ObjectBase/RCPtr.h"
+#include "VXFramework/Utilities/Storage/RCPtrArray.h"
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace VX
+{
+
+// First-in, first-out ring of counted references. Producers on any thread enqueue under the owner's
+// mutex (not owned, may be null for a one-thread queue); one consumer checks GetCount() before each
+// Dequeue. A full ring grows by one slot; the storage underneath grows in N-item steps and the ring
+// never shrinks. One slot always stays free, so s slots hold at most s - 1 items.
+template <class T, uint32_t N> class RCPtrQueue
+{
+public:
+    using Ring = RCPtrArray<T, N, N>;
+
+    explicit RCPtrQueue(Mutex* mutex, uint32_t size = N) : m_ring(size, size), m_mutex(mutex) {}
+    RCPtrQueue(const RCPtrQueue&) = delete;
+    RCPtrQueue& operator=(const RCPtrQueue&) = delete;
+
+    VXRESULT Enqueue(const RCPtr<T>& item)
+    {
+        std::optional<MutexLock> lock;
+        Lock(lock);
+        if (m_ring.GetCount() == 0)
+        {
+            m_ring.SetCount(2);
+            m_write = 0;
+            m_read = 0;
+        }
+        if (uint32_t(m_ring.GetCount()) == ItemCount() + 1)
+            Grow();
+        const uint32_t slot = m_write;
+        m_write = (m_write + 1) % uint32_t(m_ring.GetCount());
+        m_ring.GetAt(slot) = item;
+        return S_OK;
+    }
+
+    // The oldest item; throws when the queue is empty, leaving it unchanged.
+    RCPtr<T> Dequeue()
+    {
+        RCPtr<T> result;
+        std::optional<MutexLock> lock;
+        Lock(lock);
+        if (ItemCount() == 0)
+            VX_THROW(std::runtime_error, "", Detail::InstanceMethodName<T>("RCPtrQueue", "," + std::to_string(N),
+                                                                           "Dequeue"));
+        RCPtr<T>& slot = m_ring.GetAt(m_read);
+        result = slot;
+        slot = nullptr;
+        m_read = (m_read + 1) % uint32_t(m_ring.GetCount());
+        return result;
+    }
+
+    int32_t GetCount() const
+    {
+        std::optional<MutexLock> lock;
+        Lock(lock);
+        return int32_t(ItemCount());
+    }
+
+    // The slots, for inspection; use under the queue's mutex.
+    const Ring& GetRing() const { return m_ring; }
+
+private:
+    // The slot count is read under the lock too, since a producer may be growing the ring.
+    void Lock(std::optional<MutexLock>& lock) const
+    {
+        if (m_mutex)
+            lock.emplace(*m_mutex);
+    }
+
+    uint32_t ItemCount() const
+    {
+        const uint32_t slots = uint32_t(m_ring.GetCount());
+        if (slots == 0)
+            return 0;
+        return m_write >= m_read ? m_write - m_read : m_write + slots - m_read;
+    }
+
+    // Opens one null slot at the read index: the items from there on move up one place.
+    void Grow()
+    {
+        m_ring.InsertAt(m_read, RCPtr<T>::Null);
+        if (m_write > m_read)
+            ++m_write;
+        m_read = (m_read + 1) % uint32_t(m_ring.GetCount());
+    }
+
+    Ring m_ring;
+    uint32_t m_write = 0;
+    uint32_t m_read = 0;
+    Mutex* m_mutex;
+};
+
+} // namespace VX

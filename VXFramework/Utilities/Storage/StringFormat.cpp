@@ -1,0 +1,400 @@
+#include "VXFramework/Utilities/Storage/StringFormat.h"
+
+#include "VXFramework/Utilities/Storage/TextConversion.h"
+#include "VXFramework/Utilities/Storage/WideChar.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace VX
+{
+
+namespace
+{
+
+enum class Size
+{
+    Char,
+    Short,
+    Int32,
+    Int64,
+    Pointer,
+    LongDouble,
+    Wide,   // an explicit UTF-16 %s / %c
+    Narrow, // an explicit narrow %s / %c
+};
+
+struct Spec
+{
+    bool left = false;
+    bool plus = false;
+    bool space = false;
+    bool alternate = false;
+    bool zero = false;
+    int width = 0;
+    int precision = -1;
+    Size size = Size::Int32;
+};
+
+void Pad(std::u16string& out, size_t count, char16_t unit)
+{
+    out.append(count, unit);
+}
+
+// Writes body (with its sign or prefix) into the field width.
+void EmitField(std::u16string& out, const Spec& spec, const std::u16string& prefix, const std::u16string& body,
+               bool zeroPad)
+{
+    const size_t length = prefix.size() + body.size();
+    const size_t fill = spec.width > 0 && size_t(spec.width) > length ? size_t(spec.width) - length : 0;
+    if (spec.left)
+    {
+        out += prefix;
+        out += body;
+        Pad(out, fill, u' ');
+    }
+    else if (zeroPad)
+    {
+        out += prefix;
+        Pad(out, fill, u'0');
+        out += body;
+    }
+    else
+    {
+        Pad(out, fill, u' ');
+        out += prefix;
+        out += body;
+    }
+}
+
+std::u16string Ascii(const char* text, size_t length)
+{
+    std::u16string result(length, u'\0');
+    for (size_t i = 0; i < length; ++i)
+        result[i] = char16_t(static_cast<unsigned char>(text[i]));
+    return result;
+}
+
+void EmitInteger(std::u16string& out, const Spec& spec, char conversion, uint64_t magnitude, bool negative)
+{
+    const unsigned base = conversion == 'o' ? 8 : (conversion == 'x' || conversion == 'X') ? 16 : 10;
+    const char* digitSet = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    char digits[32];
+    size_t count = 0;
+    for (uint64_t v = magnitude; v != 0; v /= base)
+        digits[count++] = digitSet[v % base];
+    std::u16string body;
+    const size_t minimum = spec.precision >= 0 ? size_t(spec.precision) : 1;
+    if (count < minimum)
+        body.append(minimum - count, u'0');
+    for (size_t i = count; i > 0; --i)
+        body.push_back(char16_t(digits[i - 1]));
+
+    std::u16string prefix;
+    if (conversion == 'd' || conversion == 'i')
+    {
+        if (negative)
+            prefix = u"-";
+        else if (spec.plus)
+            prefix = u"+";
+        else if (spec.space)
+            prefix = u" ";
+    }
+    else if (spec.alternate && magnitude != 0)
+    {
+        if (base == 16)
+            prefix = conversion == 'X' ? u"0X" : u"0x";
+        else if (base == 8 && (body.empty() || body[0] != u'0'))
+            prefix = u"0";
+    }
+    EmitField(out, spec, prefix, body, spec.zero && !spec.left && spec.precision < 0);
+}
+
+void EmitFloat(std::u16string& out, const Spec& spec, char conversion, va_list& args)
+{
+    // Numbers are plain ASCII, so the C library formats them; strings never go through it.
+    char format[32];
+    size_t f = 0;
+    format[f++] = '%';
+    if (spec.left)
+        format[f++] = '-';
+    if (spec.plus)
+        format[f++] = '+';
+    if (spec.space)
+        format[f++] = ' ';
+    if (spec.alternate)
+        format[f++] = '#';
+    if (spec.zero)
+        format[f++] = '0';
+    format[f++] = '*';
+    format[f++] = '.';
+    format[f++] = '*';
+    if (spec.size == Size::LongDouble)
+        format[f++] = 'L';
+    format[f++] = conversion;
+    format[f] = '\0';
+
+    const int precision = spec.precision;
+    char small[128];
+    int length;
+    std::vector<char> large;
+    const char* text = small;
+    if (spec.size == Size::LongDouble)
+    {
+        const long double value = va_arg(args, long double);
+        length = std::snprintf(small, sizeof small, format, spec.width, precision, value);
+        if (length >= int(sizeof small))
+        {
+            large.resize(size_t(length) + 1);
+            std::snprintf(large.data(), large.size(), format, spec.width, precision, value);
+            text = large.data();
+        }
+    }
+    else
+    {
+        const double value = va_arg(args, double);
+        length = std::snprintf(small, sizeof small, format, spec.width, precision, value);
+        if (length >= int(sizeof small))
+        {
+            large.resize(size_t(length) + 1);
+            std::snprintf(large.data(), large.size(), format, spec.width, precision, value);
+            text = large.data();
+        }
+    }
+    if (length > 0)
+        out += Ascii(text, size_t(length));
+}
+
+void EmitText(std::u16string& out, const Spec& spec, std::u16string text)
+{
+    if (spec.precision >= 0 && text.size() > size_t(spec.precision))
+        text.resize(size_t(spec.precision));
+    EmitField(out, spec, std::u16string(), text, false);
+}
+
+std::u16string FromUtf8(const char* text)
+{
+    const size_t length = std::strlen(text);
+    std::u16string result(length, u'\0');
+    const ConversionOutcome done = ConvertUTF8toUTF16(text, length, result.data(), result.size());
+    result.resize(done.written);
+    return result;
+}
+
+} // namespace
+
+std::u16string VFormatText(const char16_t* format, va_list source)
+{
+    std::u16string out;
+    if (!format)
+        return out;
+    va_list args;
+    va_copy(args, source);
+    const char16_t* p = format;
+    while (*p)
+    {
+        if (*p != u'%')
+        {
+            out.push_back(*p++);
+            continue;
+        }
+        const char16_t* start = p++;
+        if (*p == u'%')
+        {
+            out.push_back(u'%');
+            ++p;
+            continue;
+        }
+        Spec spec;
+        for (;; ++p)
+        {
+            if (*p == u'-')
+                spec.left = true;
+            else if (*p == u'+')
+                spec.plus = true;
+            else if (*p == u' ')
+                spec.space = true;
+            else if (*p == u'#')
+                spec.alternate = true;
+            else if (*p == u'0')
+                spec.zero = true;
+            else
+                break;
+        }
+        if (*p == u'*')
+        {
+            spec.width = va_arg(args, int);
+            if (spec.width < 0)
+            {
+                spec.left = true;
+                spec.width = spec.width == INT32_MIN ? INT32_MAX : -spec.width;
+            }
+            ++p;
+        }
+        else
+        {
+            for (; *p >= u'0' && *p <= u'9'; ++p)
+                spec.width = spec.width > 100000000 ? spec.width : spec.width * 10 + (*p - u'0');
+        }
+        if (*p == u'.')
+        {
+            ++p;
+            if (*p == u'*')
+            {
+                spec.precision = va_arg(args, int);
+                if (spec.precision < 0)
+                    spec.precision = -1;
+                ++p;
+            }
+            else
+            {
+                spec.precision = 0;
+                for (; *p >= u'0' && *p <= u'9'; ++p)
+                    spec.precision =
+                        spec.precision > 100000000 ? spec.precision : spec.precision * 10 + (*p - u'0');
+            }
+        }
+        // Length modifiers.
+        if (p[0] == u'h' && p[1] == u'h')
+            spec.size = Size::Char, p += 2;
+        else if (p[0] == u'h')
+            spec.size = Size::Short, ++p;
+        else if (p[0] == u'l' && p[1] == u'l')
+            spec.size = Size::Int64, p += 2;
+        else if (p[0] == u'l' || p[0] == u'w')
+            spec.size = Size::Wide, ++p;
+        else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4')
+            spec.size = Size::Int64, p += 3;
+        else if (p[0] == u'I' && p[1] == u'3' && p[2] == u'2')
+            spec.size = Size::Int32, p += 3;
+        else if (p[0] == u'I' || p[0] == u'z' || p[0] == u't')
+            spec.size = Size::Pointer, ++p;
+        else if (p[0] == u'j')
+            spec.size = Size::Int64, ++p;
+        else if (p[0] == u'L')
+            spec.size = Size::LongDouble, ++p;
+
+        const char16_t conversion = *p;
+        switch (conversion)
+        {
+        case u'd':
+        case u'i':
+        {
+            int64_t value;
+            switch (spec.size)
+            {
+            case Size::Char:
+                value = static_cast<signed char>(va_arg(args, int));
+                break;
+            case Size::Short:
+                value = static_cast<short>(va_arg(args, int));
+                break;
+            case Size::Int64:
+                value = va_arg(args, long long);
+                break;
+            case Size::Pointer:
+                value = va_arg(args, intptr_t);
+                break;
+            default:
+                value = va_arg(args, int);
+            }
+            const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+            EmitInteger(out, spec, char(conversion), magnitude, value < 0);
+            break;
+        }
+        case u'u':
+        case u'o':
+        case u'x':
+        case u'X':
+        {
+            uint64_t value;
+            switch (spec.size)
+            {
+            case Size::Char:
+                value = static_cast<unsigned char>(va_arg(args, unsigned));
+                break;
+            case Size::Short:
+                value = static_cast<unsigned short>(va_arg(args, unsigned));
+                break;
+            case Size::Int64:
+                value = va_arg(args, unsigned long long);
+                break;
+            case Size::Pointer:
+                value = va_arg(args, uintptr_t);
+                break;
+            default:
+                value = va_arg(args, unsigned);
+            }
+            EmitInteger(out, spec, char(conversion), value, false);
+            break;
+        }
+        case u'p':
+        {
+            Spec pointer = spec;
+            pointer.precision = int(sizeof(void*) * 2);
+            EmitInteger(out, pointer, 'X', reinterpret_cast<uintptr_t>(va_arg(args, void*)), false);
+            break;
+        }
+        case u'f':
+        case u'F':
+        case u'e':
+        case u'E':
+        case u'g':
+        case u'G':
+        case u'a':
+        case u'A':
+            EmitFloat(out, spec, char(conversion), args);
+            break;
+        case u'c':
+        case u'C':
+        {
+            const bool narrow = spec.size == Size::Short || (conversion == u'C' && spec.size != Size::Wide);
+            const int value = va_arg(args, int);
+            const char16_t unit = narrow ? char16_t(static_cast<unsigned char>(value)) : char16_t(value);
+            EmitText(out, Spec{spec.left, false, false, false, false, spec.width, -1}, std::u16string(1, unit));
+            break;
+        }
+        case u's':
+        case u'S':
+        {
+            const bool narrow = spec.size == Size::Short || (conversion == u'S' && spec.size != Size::Wide);
+            std::u16string text;
+            if (narrow)
+            {
+                const char* value = va_arg(args, const char*);
+                text = value ? FromUtf8(value) : u"(null)";
+            }
+            else
+            {
+                const char16_t* value = va_arg(args, const char16_t*);
+                text = value ? std::u16string(value) : u"(null)";
+            }
+            EmitText(out, spec, std::move(text));
+            break;
+        }
+        default:
+            // Unknown or missing conversion: copy it unchanged and consume no argument.
+            out.append(start, size_t(p - start));
+            if (*p)
+                out.push_back(*p);
+            break;
+        }
+        if (*p)
+            ++p;
+    }
+    va_end(args);
+    return out;
+}
+
+std::u16string FormatText(const char16_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::u16string result = VFormatText(format, args);
+    va_end(args);
+    return result;
+}
+
+} // namespace VX

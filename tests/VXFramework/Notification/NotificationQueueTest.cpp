@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "NotificationTestSupport.h"
+#include "VXFramework/Notification/NotificationQueue.h"
+
+namespace VX {
+namespace {
+
+using Testing::CountingPayload;
+using Testing::Names;
+using Testing::Received;
+using Testing::RecordingClient;
+
+using Strings = std::vector<std::string>;
+
+class NotificationQueueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(queue->SetDistributor(distributor.Get()), S_OK); }
+    void TearDown() override
+    {
+        queue->Shutdown();
+        LNotification::SetPoolingEnabled(false);
+    }
+
+    RCPtr<RecordingClient> AddClient(const std::string& name, const char16_t* nid, int32_t mask = 0)
+    {
+        RCPtr<RecordingClient> client(new RecordingClient(name, log));
+        client->Register(distributor.Get(), nid, mask);
+        keep.push_back(client);
+        return client;
+    }
+
+    RCPtr<LNotification> PostNew(const char16_t* nid)
+    {
+        RCPtr<LNotification> notification = LNotification::Create(nid);
+        EXPECT_EQ(queue->Post(notification), S_OK);
+        return notification;
+    }
+
+    std::vector<Received> log;
+    std::vector<RCPtr<RecordingClient>> keep;
+    RCPtr<LNotificationDistributor> distributor{new LNotificationDistributor()};
+    RCPtr<LNotificationQueue> queue{new LNotificationQueue()};
+};
+
+TEST_F(NotificationQueueTest, PostRefusals)
+{
+    const RCPtr<LNotificationQueue> bare(new LNotificationQueue());
+    const RCPtr<LNotification> notification = LNotification::Create(u"NID_VALUE_CHANGE");
+    EXPECT_EQ(bare->Post(notification), E_FAIL);
+    EXPECT_FALSE(notification->IsPosted());
+    EXPECT_EQ(bare->GetCount(), 0);
+    bare->Shutdown();
+
+    EXPECT_EQ(queue->Post(nullptr), E_INVALIDARG);
+    EXPECT_EQ(queue->Post(notification), S_OK);
+    EXPECT_TRUE(notification->IsPosted());
+    EXPECT_EQ(queue->Post(notification), E_INVALIDARG);
+    EXPECT_EQ(queue->GetCount(), 1);
+    EXPECT_EQ(queue->SetDistributor(distributor.Get()), E_FAIL);
+}
+
+TEST_F(NotificationQueueTest, ProcessDeliversInPostingOrderAndUnmarks)
+{
+    AddClient("value", u"NID_VALUE_CHANGE");
+    AddClient("move", u"NID_MOUSE_MOVE");
+    const RCPtr<LNotification> posted[] = {PostNew(u"NID_VALUE_CHANGE"), PostNew(u"NID_MOUSE_MOVE"),
+                                           PostNew(u"NID_VALUE_CHANGE")};
+    // Posting never calls a client.
+    EXPECT_TRUE(log.empty());
+
+    EXPECT_FALSE(queue->Process(false));
+    ASSERT_EQ(log.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(log[i].notification, posted[i].Get());
+        EXPECT_FALSE(posted[i]->IsPosted());
+    }
+    EXPECT_EQ(Names(log), (Strings{"value", "move", "value"}));
+}
+
+TEST_F(NotificationQueueTest, LatestOnlyClientGetsOnlyTheLastPostedOfItsId)
+{
+    AddClient("all", u"NID_SET_STATUS_TEXT");
+    AddClient("latest", u"NID_SET_STATUS_TEXT", LNotificationDistributor::LatestOnly);
+    const RCPtr<LNotification> first = PostNew(u"NID_SET_STATUS_TEXT");
+    const RCPtr<LNotification> second = PostNew(u"NID_SET_STATUS_TEXT");
+
+    queue->Process(false);
+    std::vector<std::pair<std::string, const LNotification*>> seen;
+    for (const Received& each : log)
+        seen.emplace_back(each.client, each.notification);
+    const std::vector<std::pair<std::string, const LNotification*>> expected = {
+        {"all", first.Get()}, {"latest", second.Get()}, {"all", second.Get()}};
+    EXPECT_EQ(seen, expected);
+
+    // Served once: a later post is delivered again.
+    log.clear();
+    const RCPtr<LNotification> third = PostNew(u"NID_SET_STATUS_TEXT");
+    queue->Process(false);
+    EXPECT_EQ(Names(log), (Strings{"latest", "all"}));
+}
+
+TEST_F(NotificationQueueTest, HandlerThatPostsIsServedOnTheNextPass)
+{
+    const RCPtr<RecordingClient> client = AddClient("A", u"NID_VALUE_CHANGE");
+    int reposts = 0;
+    client->onReceive = [&](const ConstRCPtr<LNotification>&) {
+        if (reposts++ == 0)
+            EXPECT_EQ(queue->Post(LNotification::Create(u"NID_VALUE_CHANGE")), S_OK);
+    };
+    PostNew(u"NID_VALUE_CHANGE");
+    EXPECT_TRUE(queue->Process(false));
+    EXPECT_EQ(log.size(), 1u);
+    EXPECT_FALSE(queue->Process(false));
+    EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(NotificationQueueTest, IdleIsSentOnceAndReentryOnlySendsIdle)
+{
+    const RCPtr<RecordingClient> idle = AddClient("idle", u"NID_IDLE");
+    EXPECT_FALSE(queue->Process(true));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].nid, NIDTable::Intern(u"NID_IDLE"));
+    EXPECT_FALSE(queue->Process(false));
+    EXPECT_EQ(log.size(), 1u);
+
+    // A handler that processes the queue it is called from.
+    log.clear();
+    const RCPtr<RecordingClient> value = AddClient("value", u"NID_VALUE_CHANGE");
+    value->onReceive = [&](const ConstRCPtr<LNotification>&) { queue->Process(true); };
+    PostNew(u"NID_VALUE_CHANGE");
+    PostNew(u"NID_VALUE_CHANGE");
+    EXPECT_FALSE(queue->Process(false));
+    EXPECT_EQ(Names(log), (Strings{"value", "idle", "value", "idle"}));
+}
+
+TEST_F(NotificationQueueTest, FlushDropsWithoutDelivering)
+{
+    AddClient("A", u"NID_VALUE_CHANGE");
+    std::atomic<int> live{0};
+    RCPtr<LNotification> notification =
+        LNotification::Create(u"NID_VALUE_CHANGE", RCPtr<LRefCountedObject>(new CountingPayload(live)));
+    queue->Post(notification);
+    notification = nullptr;
+    EXPECT_FALSE(queue->Flush());
+    EXPECT_EQ(queue->GetCount(), 0);
+    EXPECT_EQ(live, 0);
+    EXPECT_FALSE(queue->Process(false));
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(NotificationQueueTest, ShutdownStopsPostingAndUnlinksTheReceiver)
+{
+    AddClient("A", u"NID_VALUE_CHANGE");
+    const RCPtr<LNotificationReceiver> receiver = queue->GetPostingReceiver();
+    ASSERT_TRUE(receiver);
+    EXPECT_EQ(queue->GetPostingReceiver().Get(), receiver.Get());
+    EXPECT_EQ(queue->GetRefCount(), 2);
+    EXPECT_EQ(queue->GetInternalRefCount(), 1);
+    const RCPtr<LNotification> pending = PostNew(u"NID_VALUE_CHANGE");
+
+    queue->Shutdown();
+    EXPECT_FALSE(pending->IsPosted());
+    EXPECT_EQ(queue->GetCount(), 0);
+    EXPECT_EQ(queue->Post(LNotification::Create(u"NID_VALUE_CHANGE")), E_FAIL);
+    EXPECT_EQ(receiver->ReceiveNotification(nullptr, LNotification::Create(u"NID_VALUE_CHANGE")), S_FALSE);
+    EXPECT_EQ(queue->GetCount(), 0);
+    EXPECT_FALSE(queue->GetPostingReceiver());
+    EXPECT_EQ(queue->SetDistributor(distributor.Get()), E_FAIL);
+    EXPECT_EQ(queue->GetRefCount(), 1);
+    EXPECT_EQ(queue->GetInternalRefCount(), 0);
+    EXPECT_FALSE(queue->Process(true));
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(NotificationQueueTest, HandlerThatShutsTheQueueDownEndsThePass)
+{
+    const RCPtr<RecordingClient> client = AddClient("A", u"NID_VALUE_CHANGE");
+    client->onReceive = [&](const ConstRCPtr<LNotification>&) { queue->Shutdown(); };
+    PostNew(u"NID_VALUE_CHANGE");
+    const RCPtr<LNotification> dropped = PostNew(u"NID_VALUE_CHANGE");
+    EXPECT_FALSE(queue->Process(false));
+    EXPECT_EQ(log.size(), 1u);
+    EXPECT_FALSE(dropped->IsPosted());
+}
+
+TEST_F(NotificationQueueTest, PostingReceiverQueuesACopyWithTheSameIdAndData)
+{
+    AddClient("A", u"NID_VALUE_CHANGE");
+    std::atomic<int> live{0};
+    const RCPtr<LNotification> original =
+        LNotification::Create(u"NID_VALUE_CHANGE", RCPtr<LRefCountedObject>(new CountingPayload(live, 5)));
+    EXPECT_EQ(queue->GetPostingReceiver()->ReceiveNotification(nullptr, original), S_OK);
+    EXPECT_FALSE(original->IsPosted());
+    EXPECT_EQ(queue->GetCount(), 1);
+
+    queue->Process(false);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].notification, original.Get());
+    EXPECT_EQ(log[0].nid, original->nid);
+    EXPECT_EQ(queue->GetPostingReceiver()->UnregisterNotification(nullptr, original->nid), E_FAIL);
+}
+
+// Any thread may post; the test thread drains while they do.
+TEST_F(NotificationQueueTest, ManyThreadsPostingAreDeliveredOnceInOrderPerThread)
+{
+    constexpr int Threads = 4;
+    constexpr int PerThread = 3000;
+    LNotification::SetPoolingEnabled(true);
+
+    struct Stamp : public virtual LRefCountedObject
+    {
+        Stamp(int t, int s) : thread(t), sequence(s) {}
+        int thread;
+        int sequence;
+    };
+    std::vector<std::vector<int>> received(Threads);
+    int total = 0;
+    const RCPtr<RecordingClient> client = AddClient("drain", u"NID_FIRMWARE_UPDATE_PROGRESS");
+    client->onReceive = [&](const ConstRCPtr<LNotification>& notification) {
+        const RCPtr<Stamp> stamp = DynamicCast<Stamp>(notification->data);
+        ASSERT_TRUE(stamp);
+        received[size_t(stamp->thread)].push_back(stamp->sequence);
+        ++total;
+    };
+
+    std::atomic<int> refused{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < Threads; ++t)
+    {
+        posters.emplace_back([&, t] {
+            const NID nid = NIDTable::Intern(u"NID_FIRMWARE_UPDATE_PROGRESS");
+            for (int s = 0; s < PerThread; ++s)
+            {
+                if (queue->Post(LNotification::Create(nid, RCPtr<LRefCountedObject>(new Stamp(t, s)))) != S_OK)
+                    ++refused;
+            }
+        });
+    }
+    while (total < Threads * PerThread && refused == 0)
+        queue->Process(false);
+    for (std::thread& poster : posters)
+        poster.join();
+    queue->Process(false);
+
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(total, Threads * PerThread);
+    for (int t = 0; t < Threads; ++t)
+    {
+        ASSERT_EQ(received[size_t(t)].size(), size_t(PerThread)) << "thread " << t;
+        for (int s = 0; s < PerThread; ++s)
+            ASSERT_EQ(received[size_t(t)][size_t(s)], s) << "thread " << t;
+    }
+}
+
+} // namespace
+} // namespace VX
