@@ -156,6 +156,9 @@ TEST_F(FolderTest, ListingAMissingFolderEmptiesTheOutput)
 
 TEST_F(FolderTest, AnUnreadableFolderIsAFailureNotAnEmptyListing)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own to check memory";
+#endif
     MakeFile("one");
     // Leave no descriptor free, so the folder exists but cannot be opened for listing.
     rlimit saved{};
