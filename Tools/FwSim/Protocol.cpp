@@ -1,6 +1,7 @@
 #include "Tools/FwSim/Protocol.h"
 
 #include "Tools/FwSim/BlockProtocol.h"
+#include "Tools/FwSim/RecordProtocol.h"
 
 namespace fwsim
 {
@@ -9,6 +10,8 @@ std::unique_ptr<Protocol> CreateProtocol(const Scenario& scenario)
 {
     switch (scenario.protocol)
     {
+    case ProtocolKind::Record:
+        return std::make_unique<RecordProtocol>(scenario);
     case ProtocolKind::Block:
     default:
         return std::make_unique<BlockProtocol>(scenario.version,

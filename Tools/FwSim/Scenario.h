@@ -18,6 +18,7 @@ namespace fwsim
 enum class ProtocolKind
 {
     Block,
+    Record, // the base engine's framed record protocol
 };
 
 enum class Mode
@@ -32,6 +33,13 @@ enum class FaultCommand
     Block,
     Finish,
     Query,
+    // Record protocol commands.
+    Region, // 0x32 QueryRegion
+    Chunk,  // 0x37 WriteDataChunk
+    Device, // 0x38 QueryDevice
+    Last,   // 0x39 WriteLastChunk
+    Commit, // 0x3A CommitRecord
+    End,    // 0x3B EndProgramming
 };
 
 enum class FaultKind
@@ -43,6 +51,12 @@ enum class FaultKind
     Disconnect, // the device drops off the bus at this report
 };
 
+// Record commands answer a fault's reply byte in their status byte, where 0 means success.
+inline bool IsRecordCommand(FaultCommand command)
+{
+    return command >= FaultCommand::Region;
+}
+
 struct Fault
 {
     FaultCommand command = FaultCommand::Block;
@@ -52,6 +66,14 @@ struct Fault
     FaultKind kind = FaultKind::NoReply;
     uint8_t replyByte = 0;  // WrongReply: the byte put in place of the reply code
     uint32_t absentFor = 0; // Disconnect: enumerations the device stays away; 0: for good
+};
+
+// Record protocol: the addresses a record type may be written to, both ends included.
+struct Region
+{
+    uint8_t type = 0;
+    uint16_t start = 0;
+    uint16_t end = 0;
 };
 
 // An unrelated HID device listed before the controller; it cannot be opened.
@@ -81,6 +103,12 @@ struct Scenario
     std::string serial = "FWSIM-0001";
     std::vector<Decoy> decoys;
     std::vector<Fault> faults;
+    // Record protocol: what QueryDevice answers, and the regions QueryRegion reports. Without any
+    // region every type spans 0x0000 to 0xFFFF; with regions, a type without one is refused.
+    uint32_t recordIdentity = 0x00000001;
+    uint8_t recordProduct = 0x01;
+    uint32_t recordValue = 0x010000; // 24 bits; bits 23 to 16 are 1 for a device that takes records
+    std::vector<Region> regions;
 };
 
 namespace names
@@ -91,12 +119,14 @@ template <typename E> struct Entry
     std::string_view name;
 };
 
-inline constexpr Entry<ProtocolKind> kProtocols[] = {{ProtocolKind::Block, "block"}};
+inline constexpr Entry<ProtocolKind> kProtocols[] = {{ProtocolKind::Block, "block"},
+                                                     {ProtocolKind::Record, "record"}};
 inline constexpr Entry<Mode> kModes[] = {{Mode::Update, "update"}, {Mode::Normal, "normal"}};
-inline constexpr Entry<FaultCommand> kCommands[] = {{FaultCommand::Begin, "begin"},
-                                                    {FaultCommand::Block, "block"},
-                                                    {FaultCommand::Finish, "finish"},
-                                                    {FaultCommand::Query, "query"}};
+inline constexpr Entry<FaultCommand> kCommands[] = {
+    {FaultCommand::Begin, "begin"},   {FaultCommand::Block, "block"},   {FaultCommand::Finish, "finish"},
+    {FaultCommand::Query, "query"},   {FaultCommand::Region, "region"}, {FaultCommand::Chunk, "chunk"},
+    {FaultCommand::Device, "device"}, {FaultCommand::Last, "last"},     {FaultCommand::Commit, "commit"},
+    {FaultCommand::End, "end"}};
 inline constexpr Entry<FaultKind> kKinds[] = {{FaultKind::WriteFails, "write-fails"},
                                               {FaultKind::ShortWrite, "short-write"},
                                               {FaultKind::NoReply, "no-reply"},
@@ -175,6 +205,14 @@ inline std::string FormatScenario(const Scenario& s)
         if (f.kind == FaultKind::Disconnect)
             value += " " + std::to_string(f.absentFor);
         line("fault", value);
+    }
+    if (s.protocol == ProtocolKind::Record)
+    {
+        line("record_identity", FormatHex(s.recordIdentity, 8));
+        line("record_product", FormatHex(s.recordProduct, 2));
+        line("record_value", FormatHex(s.recordValue, 6));
+        for (const Region& r : s.regions)
+            line("region", std::to_string(r.type) + ":" + FormatHex(r.start, 4) + "-" + FormatHex(r.end, 4));
     }
     return out;
 }

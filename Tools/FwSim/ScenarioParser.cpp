@@ -109,7 +109,7 @@ private:
         const std::string key(Trim(line.substr(0, eq)));
         const std::string_view value = Trim(line.substr(eq + 1));
 
-        if (key != "decoy" && key != "fault" && !seen_.insert(key).second)
+        if (key != "decoy" && key != "fault" && key != "region" && !seen_.insert(key).second)
             return Fail(key + " is given twice");
 
         if (key == "protocol")
@@ -159,6 +159,14 @@ private:
             return DecoyLine(value);
         if (key == "fault")
             return FaultLine(value);
+        if (key == "record_identity")
+            return Number(key, value, UINT32_MAX, out_.recordIdentity);
+        if (key == "record_product")
+            return Number(key, value, 0xFF, out_.recordProduct);
+        if (key == "record_value")
+            return Number(key, value, 0xFFFFFF, out_.recordValue);
+        if (key == "region")
+            return RegionLine(value);
         return Fail("unknown key '" + key + "'");
     }
 
@@ -174,6 +182,27 @@ private:
         if (d.vendorId == 0 || d.productId == 0)
             return Fail("decoy ids must not be 0 (0 matches any device)");
         out_.decoys.push_back(d);
+        return true;
+    }
+
+    // <type>:<start>-<end>
+    bool RegionLine(std::string_view value)
+    {
+        const auto colon = value.find(':');
+        const auto dash = value.find('-', colon == std::string_view::npos ? 0 : colon);
+        if (colon == std::string_view::npos || dash == std::string_view::npos)
+            return Fail("region must be '<type>:<start>-<end>'");
+        Region r;
+        if (!Number("region type", Trim(value.substr(0, colon)), 3, r.type) ||
+            !Number("region start", Trim(value.substr(colon + 1, dash - colon - 1)), 0xFFFF, r.start) ||
+            !Number("region end", Trim(value.substr(dash + 1)), 0xFFFF, r.end))
+            return false;
+        if (r.start > r.end)
+            return Fail("region start lies after its end");
+        for (const Region& other : out_.regions)
+            if (other.type == r.type)
+                return Fail("region " + std::to_string(r.type) + " is given twice");
+        out_.regions.push_back(r);
         return true;
     }
 
@@ -220,6 +249,8 @@ private:
         case FaultKind::WrongReply:
             if (hasArgument && !Number("wrong-reply byte", words[2], 0xFF, f.replyByte))
                 return false;
+            if (IsRecordCommand(f.command) && f.replyByte == 0)
+                return Fail("a record command's wrong-reply needs a status byte other than 0");
             break;
         case FaultKind::Disconnect:
             if (hasArgument && !Number("disconnect enumerations", words[2], UINT32_MAX, f.absentFor))

@@ -51,4 +51,32 @@ inline Report Block(uint32_t offset, const std::vector<uint8_t>& image)
     return Block(offset, image.data() + offset, count);
 }
 
+// A record-protocol request: SOH, code, length (least significant first), payload, checksum, ETB.
+inline Report Frame(uint8_t code, const std::vector<uint8_t>& payload)
+{
+    Report r{};
+    uint8_t* p = r.data() + 1;
+    p[0] = 0x01;
+    p[1] = code;
+    p[2] = static_cast<uint8_t>(payload.size());
+    p[3] = static_cast<uint8_t>(payload.size() >> 8);
+    for (size_t i = 0; i < payload.size(); ++i)
+        p[4 + i] = payload[i];
+    unsigned sum = 0;
+    for (size_t i = 0; i < 4 + payload.size(); ++i)
+        sum += p[i];
+    const unsigned checksum = (0x10000u - (sum & 0xFFFF)) & 0xFFFF;
+    p[4 + payload.size()] = static_cast<uint8_t>(checksum);
+    p[5 + payload.size()] = static_cast<uint8_t>(checksum >> 8);
+    p[6 + payload.size()] = 0x17;
+    return r;
+}
+
+constexpr uint8_t kQueryRegion = 0x32;
+constexpr uint8_t kDataChunk = 0x37;
+constexpr uint8_t kQueryDevice = 0x38;
+constexpr uint8_t kLastChunk = 0x39;
+constexpr uint8_t kCommit = 0x3A;
+constexpr uint8_t kEndProgramming = 0x3B;
+
 } // namespace fwsim::test

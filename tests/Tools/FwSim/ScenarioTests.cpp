@@ -61,6 +61,41 @@ TEST(Scenario, EveryFieldSurvivesWritingAndReading)
     EXPECT_EQ(Body(FormatScenario(read)), Body(text));
 }
 
+TEST(Scenario, RecordKeysSurviveWritingAndReading)
+{
+    Scenario s;
+    s.protocol = ProtocolKind::Record;
+    s.vendorId = 0x1209;
+    s.productId = 0xE002;
+    s.recordIdentity = 0xA1B2C3D4;
+    s.recordProduct = 0xE5;
+    s.recordValue = 0x01FFEE;
+    s.regions = {{0, 0x0100, 0x01FF}, {3, 0, 0xFFFF}};
+    s.faults = {{FaultCommand::Commit, -1, 2, FaultKind::WrongReply, 0x05, 0},
+                {FaultCommand::End, -1, 0, FaultKind::WriteFails, 0, 0}};
+
+    const std::string text = FormatScenario(s);
+    Scenario read;
+    std::string error;
+    ASSERT_TRUE(ParseScenario(text, read, error)) << error << "\n" << text;
+    EXPECT_EQ(read.protocol, ProtocolKind::Record);
+    EXPECT_EQ(read.recordIdentity, 0xA1B2C3D4u);
+    EXPECT_EQ(read.recordProduct, 0xE5);
+    EXPECT_EQ(read.recordValue, 0x01FFEEu);
+    ASSERT_EQ(read.regions.size(), 2u);
+    EXPECT_EQ(read.regions[0].start, 0x0100);
+    EXPECT_EQ(read.regions[0].end, 0x01FF);
+    EXPECT_EQ(read.regions[1].type, 3);
+    ASSERT_EQ(read.faults.size(), 2u);
+    EXPECT_EQ(read.faults[0].command, FaultCommand::Commit);
+    EXPECT_EQ(read.faults[1].command, FaultCommand::End);
+    EXPECT_EQ(Body(FormatScenario(read)), Body(text));
+
+    // The block protocol's scenarios carry no record keys.
+    s.protocol = ProtocolKind::Block;
+    EXPECT_EQ(FormatScenario(s).find("region"), std::string::npos);
+}
+
 TEST(Scenario, OmittedKeysTakeTheirDefaults)
 {
     Scenario read;
@@ -76,6 +111,9 @@ TEST(Scenario, OmittedKeysTakeTheirDefaults)
     EXPECT_FALSE(read.versionAfter.has_value());
     EXPECT_EQ(read.latencyMs, 0u);
     EXPECT_TRUE(read.faults.empty());
+    EXPECT_EQ(read.protocol, ProtocolKind::Block);
+    EXPECT_EQ(read.recordValue, 0x010000u);
+    EXPECT_TRUE(read.regions.empty());
 }
 
 TEST(Scenario, TextWithALineBreakIsNotWritten)
@@ -151,7 +189,15 @@ INSTANTIATE_TEST_SUITE_P(
                     BadScenario{IDS "fault = block#0 no-reply\n", "fault occurrence counts from 1"},
                     BadScenario{IDS "fault = block no-reply 3\n", "no-reply takes no argument"},
                     BadScenario{IDS "fault = block wrong-reply 0x100\n", "wrong-reply byte must be a number"},
-                    BadScenario{IDS "fault = begin disconnect soon\n", "disconnect enumerations must be"}));
+                    BadScenario{IDS "fault = begin disconnect soon\n", "disconnect enumerations must be"},
+                    BadScenario{IDS "protocol = frames\n", "protocol must be one of block, record"},
+                    BadScenario{IDS "fault = commit wrong-reply\n", "status byte other than 0"},
+                    BadScenario{IDS "fault = last:2 no-reply\n", "only a block fault takes a block number"},
+                    BadScenario{IDS "record_value = 0x1000000\n", "record_value must be a number"},
+                    BadScenario{IDS "region = 4:0-1\n", "region type must be a number from 0 to 3"},
+                    BadScenario{IDS "region = 1:0x10\n", "region must be '<type>:<start>-<end>'"},
+                    BadScenario{IDS "region = 1:0x10-0x0f\n", "region start lies after its end"},
+                    BadScenario{IDS "region = 1:0-1\nregion = 1:2-3\n", "line 4: region 1 is given twice"}));
 
 TEST(DecodeUtf8, AcceptsTextAndRefusesWhatIsNot)
 {

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "Engine/UpdateEngine.h"
+
+// The controller's engine: finds it in update mode over HID, reads its version byte and writes a
+// raw image in 16-byte blocks with the block protocol on the worker thread.
+class LDulcevoHIDEngine : public LUpdateEngine
+{
+public:
+    enum Command : uint8_t
+    {
+        CommandBeginUpdate = 0xC1,
+        CommandWriteBlock = 0xC2,
+        CommandFinishUpdate = 0xC3,
+        CommandQueryVersion = 0xC4,
+    };
+
+    static constexpr uint32_t kPacketSize = 32;
+    static constexpr uint32_t kBlockSize = 16;
+    // The offset field has 24 bits.
+    static constexpr uint64_t kMaxImageSize = 16777216;
+
+    explicit LDulcevoHIDEngine(VX::ThreadOptions workerOptions = {});
+
+    VX::VXRESULT RefreshSelectedDevice() override;
+    VX::VXRESULT RunUpdate() override;
+    VX::VXRESULT FindDevice(DeviceDefinitionEx& device) override;
+
+    // The version of the controller's version byte: high nibble major, low nibble minor; 0 has no text.
+    static void VersionFromByte(uint8_t value, FirmwareVersion& out);
+    // A command packet without arguments: 0x55 0x4F 0x01, the code, then zeros.
+    static void BuildCommandPacket(uint8_t code, uint8_t packet[kPacketSize]);
+    // The WriteBlock packet for 16 data bytes at offset.
+    static void BuildWriteBlockPacket(const uint8_t data[kBlockSize], uint32_t offset, uint8_t packet[kPacketSize]);
+    // Reads a whole image: a regular file of 1 to 16 MiB; E_FAIL (and nothing read) otherwise.
+    static VX::VXRESULT LoadImage(const VX::StringT<char16_t, char>& path, std::vector<uint8_t>& image);
+
+protected:
+    VX::VXRESULT QueryVersion(uint8_t* version);
+    VX::VXRESULT BeginUpdate();
+    VX::VXRESULT FinishUpdate();
+    VX::VXRESULT WriteBlock(const uint8_t* data, uint32_t offset);
+
+    // Set once a run has finished with its closing commands; the device has left update mode then.
+    std::atomic<bool> updateDone{false};
+
+private:
+    VX::VXRESULT Exchange(const uint8_t packet[kPacketSize], uint8_t reply[kPacketSize]);
+};

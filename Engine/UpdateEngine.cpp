@@ -1,0 +1,368 @@
+#include "Engine/UpdateEngine.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "VXFramework/Utilities/Storage/TextConversion.h"
+
+using namespace VX;
+
+namespace {
+
+// Stale input reports read away before a request; a device that keeps sending more is broken.
+constexpr int kMaxDrainedReports = 256;
+
+int HexDigitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return 0;
+}
+
+int32_t ParseTaggedHex(const String& path, const String& upper, const char16_t* tag)
+{
+    const int32_t at = upper.Find(String(tag));
+    if (at < 0)
+        return 0;
+    const char16_t* text = path.GetData();
+    const int32_t length = path.GetLength();
+    int32_t value = 0;
+    for (int32_t i = at + 4; i < at + 8; ++i)
+        value = value * 16 + (i < length ? HexDigitValue(text[i]) : 0);
+    return value;
+}
+
+} // namespace
+
+LUpdateEngine::LUpdateEngine(ThreadOptions workerOptions) : LUpdateEngineInterface(std::move(workerOptions)) {}
+
+LUpdateEngine::~LUpdateEngine()
+{
+    if (openCount > 0)
+    {
+        openCount = 1;
+        CloseDevice();
+    }
+    if (imageFile)
+    {
+        std::fclose(imageFile);
+        imageFile = nullptr;
+    }
+}
+
+VXRESULT LUpdateEngine::Initialize(const String commandLine)
+{
+    if (FAILED(BindHidLibrary()))
+        return E_FAIL;
+    return LUpdateEngineInterface::Initialize(commandLine);
+}
+
+VXRESULT LUpdateEngine::BindHidLibrary()
+{
+    if (hid)
+        return S_OK;
+    hid = HidLibrary::Bind(HidLibrary::DefaultPath());
+    return hid ? S_OK : E_FAIL;
+}
+
+VXRESULT LUpdateEngine::SetDeviceDefinitions(const Array<DeviceDefinition>& definitions)
+{
+    return LUpdateEngineInterface::SetDeviceDefinitions(definitions);
+}
+
+VXRESULT LUpdateEngine::GetFoundDevices(Array<DeviceDefinition>& out)
+{
+    out.RemoveAll();
+    std::lock_guard<std::mutex> guard(foundDevicesLock);
+    for (int32_t i = 0; i < foundDevices.GetCount(); ++i)
+        out.Add(static_cast<const DeviceDefinition&>(foundDevices.GetAt(uint32_t(i))));
+    return S_OK;
+}
+
+VXRESULT LUpdateEngine::RefreshSelectedDevice()
+{
+    const int32_t selected = selectedDevice.load();
+    if (deviceState.load() <= DeviceStateDevicesAvailable || selected < 0 || uint32_t(selected) >= GetFoundDeviceCount())
+        return E_FAIL;
+    // The device belongs to the run until it has ended.
+    if (IsTaskOutstanding())
+        return E_FAIL;
+    DeviceDefinitionEx entry;
+    CopyFoundDevice(uint32_t(selected), entry);
+    if (FAILED(FindDevice(entry)))
+    {
+        SetFoundDeviceStatus(uint32_t(selected), DeviceFailureDeviceAccess);
+        SetDeviceState(DeviceStateDeviceFailed);
+        return S_OK;
+    }
+    {
+        std::lock_guard<std::mutex> guard(foundDevicesLock);
+        if (uint32_t(selected) < uint32_t(foundDevices.GetCount()))
+            foundDevices.GetAt(uint32_t(selected)) = entry;
+    }
+    SetDeviceState(entry.inUpdateMode ? DeviceStateInUpdateMode : DeviceStateNotInUpdateMode);
+    return S_OK;
+}
+
+VXRESULT LUpdateEngine::DoEnterUpdateMode()
+{
+    const int32_t state = deviceState.load();
+    if (state == DeviceStateInUpdateMode)
+        return S_FALSE;
+    if (state != DeviceStateNotInUpdateMode)
+        return E_FAIL;
+    // No engine here can switch a device itself.
+    SetDeviceState(DeviceStateEnteringUpdateMode);
+    const int32_t selected = selectedDevice.load();
+    if (selected >= 0)
+        SetFoundDeviceStatus(uint32_t(selected), DeviceFailureDeviceAccess);
+    SetDeviceState(DeviceStateDeviceFailed);
+    return E_NOTIMPL;
+}
+
+VXRESULT LUpdateEngine::CancelUpdate()
+{
+    if (deviceState.load() != DeviceStateUpdating)
+        return E_FAIL;
+    cancelRequested = true;
+    return S_OK;
+}
+
+VXRESULT LUpdateEngine::RefreshDeviceList()
+{
+    {
+        std::lock_guard<std::mutex> guard(foundDevicesLock);
+        foundDevices.RemoveAll();
+    }
+    for (int32_t i = 0; i < deviceDefinitions.GetCount(); ++i)
+    {
+        DeviceDefinitionEx entry(deviceDefinitions.GetAt(uint32_t(i)));
+        if (FAILED(FindDevice(entry)))
+            continue;
+        std::lock_guard<std::mutex> guard(foundDevicesLock);
+        foundDevices.Add(entry);
+    }
+    return S_OK;
+}
+
+uint32_t LUpdateEngine::GetFoundDeviceCount()
+{
+    std::lock_guard<std::mutex> guard(foundDevicesLock);
+    return uint32_t(foundDevices.GetCount());
+}
+
+bool LUpdateEngine::IsDeviceInUpdateMode(uint32_t index)
+{
+    std::lock_guard<std::mutex> guard(foundDevicesLock);
+    return index < uint32_t(foundDevices.GetCount()) && foundDevices.GetAt(index).inUpdateMode;
+}
+
+VXRESULT LUpdateEngine::GetDeviceStatus(uint32_t index, int32_t* status)
+{
+    std::lock_guard<std::mutex> guard(foundDevicesLock);
+    const bool inRange = index < uint32_t(foundDevices.GetCount());
+    if (status)
+        *status = inRange ? foundDevices.GetAt(index).status : DeviceFailureNoReason;
+    return inRange ? S_OK : E_FAIL;
+}
+
+VXRESULT LUpdateEngine::GetDeviceVersion(uint32_t index, FirmwareVersion& out)
+{
+    std::lock_guard<std::mutex> guard(foundDevicesLock);
+    if (index >= uint32_t(foundDevices.GetCount()))
+        return E_FAIL;
+    out = foundDevices.GetAt(index).version;
+    return S_OK;
+}
+
+bool LUpdateEngine::CopyFoundDevice(uint32_t index, DeviceDefinitionEx& out)
+{
+    std::lock_guard<std::mutex> guard(foundDevicesLock);
+    if (index >= uint32_t(foundDevices.GetCount()))
+        return false;
+    out = foundDevices.GetAt(index);
+    return true;
+}
+
+bool LUpdateEngine::SetFoundDeviceStatus(uint32_t index, int32_t status)
+{
+    std::lock_guard<std::mutex> guard(foundDevicesLock);
+    if (index >= uint32_t(foundDevices.GetCount()))
+        return false;
+    foundDevices.GetAt(index).status = status;
+    return true;
+}
+
+bool LUpdateEngine::SetFoundDeviceVersion(uint32_t index, const FirmwareVersion& version)
+{
+    std::lock_guard<std::mutex> guard(foundDevicesLock);
+    if (index >= uint32_t(foundDevices.GetCount()))
+        return false;
+    foundDevices.GetAt(index).version = version;
+    return true;
+}
+
+void LUpdateEngine::ParseVidPid(const String& path, int32_t* vid, int32_t* pid)
+{
+    const String upper = path.ToUpper();
+    const int32_t parsedVid = ParseTaggedHex(path, upper, u"VID_");
+    const int32_t parsedPid = ParseTaggedHex(path, upper, u"PID_");
+    if (vid)
+        *vid = parsedVid;
+    if (pid)
+        *pid = parsedPid;
+}
+
+void LUpdateEngine::SetTiming(const Timing& newTiming)
+{
+    timing = newTiming;
+}
+
+void LUpdateEngine::Sleep(uint32_t milliseconds)
+{
+    if (timing.sleep)
+        timing.sleep(milliseconds);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool LUpdateEngine::EnumerateHidDevices(std::vector<HidLibrary::DeviceInfo>& out)
+{
+    out.clear();
+    return hid && hid->Enumerate(out);
+}
+
+VXRESULT LUpdateEngine::FindUpdateModeInterface(const DeviceDefinition& definition, String& path)
+{
+    std::vector<HidLibrary::DeviceInfo> devices;
+    if (!EnumerateHidDevices(devices))
+        return E_FAIL;
+    for (const HidLibrary::DeviceInfo& device : devices)
+    {
+        if (int32_t(device.vendorId) == definition.updateModeVid && int32_t(device.productId) == definition.updateModePid)
+        {
+            path = String(device.path.c_str());
+            return S_OK;
+        }
+    }
+    return E_FAIL;
+}
+
+VXRESULT LUpdateEngine::ConnectWithRetry(const DeviceDefinition& definition, String& path)
+{
+    for (uint32_t attempt = 0; attempt < kConnectAttempts; ++attempt)
+    {
+        if (cancelRequested.load())
+            return E_FAIL;
+        if (SUCCEEDED(FindUpdateModeInterface(definition, path)))
+            return S_OK;
+        Sleep(timing.retryDelayMs);
+    }
+    return E_FAIL;
+}
+
+bool LUpdateEngine::OpenDevice()
+{
+    if (openCount > 0)
+    {
+        ++openCount;
+        return true;
+    }
+    openCount = 0;
+    if (!hid || devicePath.IsEmpty())
+        return false;
+    deviceHandle = hid->openPath(devicePath.ToUTF8().GetData());
+    if (!deviceHandle)
+        return false;
+    openCount = 1;
+    return true;
+}
+
+void LUpdateEngine::CloseDevice()
+{
+    if (openCount <= 0)
+        return;
+    if (--openCount > 0)
+        return;
+    if (deviceHandle && hid)
+        hid->close(deviceHandle);
+    deviceHandle = nullptr;
+}
+
+LUpdateEngine::DeviceOpenScope::DeviceOpenScope(LUpdateEngine& engine) : m_engine(engine), m_open(engine.OpenDevice()) {}
+
+LUpdateEngine::DeviceOpenScope::~DeviceOpenScope()
+{
+    if (m_open)
+        m_engine.CloseDevice();
+}
+
+bool LUpdateEngine::DrainInput()
+{
+    uint8_t input[kMaxTransferLength];
+    for (int i = 0; i < kMaxDrainedReports; ++i)
+    {
+        const int read = hid->readTimeout(deviceHandle, input, sizeof input, 0);
+        if (read < 0)
+            return false;
+        if (read == 0)
+            return true;
+    }
+    return false;
+}
+
+VXRESULT LUpdateEngine::WriteReport(const uint8_t* request, uint32_t requestLength)
+{
+    if (requestLength > kMaxTransferLength || (requestLength > 0 && !request))
+        return E_FAIL;
+    if (!hid || !deviceHandle)
+        return E_FAIL;
+    uint8_t report[kReportSize] = {};
+    // Byte 0 is the report id, always 0.
+    if (requestLength > 0)
+        std::memcpy(report + 1, request, requestLength);
+    // Anything short of the whole report leaves the device with a part of a command.
+    const int written = hid->write(deviceHandle, report, kReportSize);
+    return written == int(kReportSize) ? S_OK : E_FAIL;
+}
+
+VXRESULT LUpdateEngine::SendReport(const uint8_t* request, uint32_t requestLength)
+{
+    if (requestLength > kMaxTransferLength || !hid || !deviceHandle)
+        return E_FAIL;
+    if (!DrainInput())
+        return E_FAIL;
+    return WriteReport(request, requestLength);
+}
+
+VXRESULT LUpdateEngine::TransferReport(const uint8_t* request, uint32_t requestLength, uint8_t* reply,
+                                       uint32_t replyLength)
+{
+    if (requestLength > kMaxTransferLength || replyLength > kMaxTransferLength || (replyLength > 0 && !reply))
+        return E_FAIL;
+    if (!hid || !deviceHandle)
+        return E_FAIL;
+    if (!DrainInput())
+        return E_FAIL;
+    if (FAILED(WriteReport(request, requestLength)))
+        return E_FAIL;
+    // The input report carries no report-id byte: reply byte i is input byte i.
+    uint8_t input[kMaxTransferLength] = {};
+    const int read = hid->readTimeout(deviceHandle, input, sizeof input, int(timing.exchangeTimeoutMs));
+    if (read <= 0)
+        return E_FAIL;
+    if (replyLength > 0)
+        std::memcpy(reply, input, replyLength);
+    return S_OK;
+}
+
+void LUpdateEngine::ReportProgress(uint64_t total, uint64_t done)
+{
+    const double fraction = done < total ? (double(done) * 100.0 / double(total)) * 0.01 : 1.0;
+    PostUpdateProgress(0, fraction, true, -1, false, String());
+}

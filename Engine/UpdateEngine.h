@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "Engine/HidLibrary.h"
+#include "Engine/RecordProtocol.h"
+#include "Engine/UpdateEngineInterface.h"
+
+// The concrete base of the engines: the found-device list, the HID transport (hidapi loaded at run
+// time) and the search for a controller in update mode. FindDevice and RunUpdate of this class are
+// the record-protocol engine's; the controller's engine overrides them.
+class LUpdateEngine : public LUpdateEngineInterface
+{
+public:
+    // One found device: the definition it was found by and what the search learnt about it.
+    struct DeviceDefinitionEx : public DeviceDefinition
+    {
+        DeviceDefinitionEx() = default;
+        explicit DeviceDefinitionEx(const DeviceDefinition& definition) : DeviceDefinition(definition) {}
+        DeviceDefinitionEx(const DeviceDefinitionEx&) = default;
+        DeviceDefinitionEx& operator=(const DeviceDefinitionEx&) = default;
+        virtual ~DeviceDefinitionEx() = default;
+
+        FirmwareVersion version;
+        bool inUpdateMode = false;
+        // A DeviceFailureReason: 0 while usable, 4 once finding or updating it failed.
+        int32_t status = DeviceFailureNoReason;
+    };
+
+    // Where the engine's waits take their time from. Tests shorten the exchange time-out and
+    // record the sleeps instead of sleeping.
+    struct Timing
+    {
+        // Longest wait for one reply.
+        uint32_t exchangeTimeoutMs = 5000;
+        // Pause after each failed search of ConnectWithRetry.
+        uint32_t retryDelayMs = 500;
+        // Empty: a real sleep of the calling thread.
+        std::function<void(uint32_t milliseconds)> sleep;
+    };
+
+    static constexpr uint32_t kReportSize = 65;
+    static constexpr uint32_t kMaxTransferLength = 64;
+    static constexpr uint32_t kConnectAttempts = 10;
+
+    explicit LUpdateEngine(VX::ThreadOptions workerOptions = {});
+    ~LUpdateEngine() override;
+
+    VX::VXRESULT Initialize(const VX::StringT<char16_t, char> commandLine) override;
+    VX::VXRESULT SetDeviceDefinitions(const VX::Array<DeviceDefinition>& definitions) override;
+    VX::VXRESULT GetFoundDevices(VX::Array<DeviceDefinition>& out) override;
+    VX::VXRESULT RefreshSelectedDevice() override;
+    VX::VXRESULT DoEnterUpdateMode() override;
+    VX::VXRESULT CancelUpdate() override;
+    VX::VXRESULT RefreshDeviceList() override;
+    uint32_t GetFoundDeviceCount() override;
+    bool IsDeviceInUpdateMode(uint32_t index) override;
+    VX::VXRESULT GetDeviceStatus(uint32_t index, int32_t* status) override;
+    VX::VXRESULT GetDeviceVersion(uint32_t index, FirmwareVersion& out) override;
+    // The record-protocol run (Engine/UpdateEngineBase.cpp).
+    VX::VXRESULT RunUpdate() override;
+    // The USB search by normal-mode ids and revision (Engine/UpdateEngineBase.cpp).
+    virtual VX::VXRESULT FindDevice(DeviceDefinitionEx& device);
+    // A USB revision in BCD as a version: 0x0213 gives 2.1.3; 0 gives all zero and no text.
+    static void VersionFromBcd(uint16_t value, FirmwareVersion& out);
+
+    // Vendor and product id from the "VID_xxxx" and "PID_xxxx" tags of a device path (any case);
+    // a missing tag gives 0, a character that is no hex digit counts 0, a path that ends early
+    // counts the missing digits as 0.
+    static void ParseVidPid(const VX::StringT<char16_t, char>& path, int32_t* vid, int32_t* pid);
+
+    void SetTiming(const Timing& timing);
+
+protected:
+    // Opens the device for its lifetime and undoes that one open at its end.
+    class DeviceOpenScope
+    {
+    public:
+        explicit DeviceOpenScope(LUpdateEngine& engine);
+        DeviceOpenScope(const DeviceOpenScope&) = delete;
+        DeviceOpenScope& operator=(const DeviceOpenScope&) = delete;
+        ~DeviceOpenScope();
+        bool IsOpen() const { return m_open; }
+
+    private:
+        LUpdateEngine& m_engine;
+        bool m_open;
+    };
+
+    VX::VXRESULT BindHidLibrary();
+    // The first present HID interface with the definition's update-mode ids; 0 and its path, or E_FAIL.
+    VX::VXRESULT FindUpdateModeInterface(const DeviceDefinition& definition, VX::StringT<char16_t, char>& path);
+    // Up to ten searches with a pause after each failed one; E_FAIL at once on a cancel request.
+    VX::VXRESULT ConnectWithRetry(const DeviceDefinition& definition, VX::StringT<char16_t, char>& path);
+    // Every present HID device in enumeration order; false without a bound library or on failure.
+    bool EnumerateHidDevices(std::vector<HidLibrary::DeviceInfo>& out);
+    bool OpenDevice();
+    void CloseDevice();
+    // One request out, one reply in (each at most 64 bytes). Input already waiting is discarded
+    // first, so that only the answer to this request is taken as the reply.
+    VX::VXRESULT TransferReport(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t replyLength);
+    // The write half alone, for a command that gets no reply.
+    VX::VXRESULT SendReport(const uint8_t* request, uint32_t requestLength);
+    // Posts the share done of a run: done / total, 1.0 once done reaches total.
+    void ReportProgress(uint64_t total, uint64_t done);
+    void Sleep(uint32_t milliseconds);
+
+    // Found-device entries are read by the user-interface thread while a run updates them.
+    bool CopyFoundDevice(uint32_t index, DeviceDefinitionEx& out);
+    bool SetFoundDeviceStatus(uint32_t index, int32_t status);
+    bool SetFoundDeviceVersion(uint32_t index, const FirmwareVersion& version);
+
+    const HidLibrary* hid = nullptr;
+    Timing timing;
+    mutable std::mutex foundDevicesLock;
+    VX::Array<DeviceDefinitionEx> foundDevices;
+    hid_device_* deviceHandle = nullptr;
+    VX::StringT<char16_t, char> devicePath;
+    int32_t openCount = 0;
+    // The image stream of the record run while it has one open.
+    std::FILE* imageFile = nullptr;
+
+    // State of the record run.
+    int32_t checksumMode = 0;
+    uint32_t regionBounds[4] = {0, 0, 0, 0};
+    double linesRemaining = 0.0;
+    double linesTotal = 0.0;
+
+    // The record run's commands (Engine/UpdateEngineBase.cpp); each fails unless its reply passes.
+    // The image is read whole and every record checked before anything is sent.
+    VX::VXRESULT LoadRecordImage(const VX::StringT<char16_t, char>& path, RecordProtocol::Image& image);
+    VX::VXRESULT ExchangeFrame(const RecordProtocol::Bytes& frame, uint8_t* reply, uint32_t replySize,
+                               uint16_t replyPayload);
+    VX::VXRESULT QueryDevice(RecordProtocol::DeviceReply& out);
+    VX::VXRESULT QueryRegion(uint8_t type, RecordProtocol::RegionReply& out);
+    // The type's region (asked for once per run) must hold the address.
+    VX::VXRESULT CheckRegion(uint8_t type, uint16_t address);
+    // WriteDataChunk frames, then WriteLastChunk.
+    VX::VXRESULT SendRecord(const RecordProtocol::Record& record);
+    VX::VXRESULT CommitRecord(uint8_t type, uint16_t address);
+    VX::VXRESULT EndProgramming();
+    void ReportRecordProgress();
+
+private:
+    VX::VXRESULT WriteReport(const uint8_t* request, uint32_t requestLength);
+    // Discards input reports that are already waiting; false when the device has gone.
+    bool DrainInput();
+};

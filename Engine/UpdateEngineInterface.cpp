@@ -1,0 +1,468 @@
+#include "Engine/UpdateEngineInterface.h"
+
+#include <sys/stat.h>
+
+#include "VXFramework/Notification/Notification.h"
+#include "VXFramework/Notification/NotificationCenter.h"
+#include "VXFramework/Notification/NotificationCenterManager.h"
+#include "VXFramework/Utilities/Storage/Path.h"
+
+using namespace VX;
+
+namespace {
+
+constexpr uint32_t kProbeWaitMs = 60000;
+constexpr int64_t kMaxImageBytes = 16777216;
+
+// A notification the queue refuses is dropped without a report.
+void Post(const char16_t* name, const RCPtr<LRefCountedObject>& data)
+{
+    const RCPtr<LNotification> notification = LNotification::Create(name, data);
+    if (!notification)
+        return;
+    const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
+    if (center)
+        center->Post(notification);
+}
+
+} // namespace
+
+LUpdateEngineInterface::LUpdateEngineInterface(ThreadOptions workerOptions)
+    : worker(std::make_unique<RetriggerableThreader>(String(), std::move(workerOptions))),
+      completionEvent(new LEvent())
+{
+}
+
+LUpdateEngineInterface::~LUpdateEngineInterface()
+{
+    if (IsOnWorkerThread())
+    {
+        // The last reference went with the task on the worker thread itself, which cannot wait for
+        // its own end: another thread stops and joins it once the task has unwound.
+        std::thread([threader = std::move(worker)]() mutable { threader.reset(); }).detach();
+        return;
+    }
+    // Stops the thread; a task still running is waited for (up to the worker's join time-out).
+    worker.reset();
+}
+
+VXRESULT LUpdateEngineInterface::Initialize(const String commandLine)
+{
+    if (IsTaskOutstanding() || worker->IsBusy())
+        return S_OK;
+    // A worker whose thread is not running would refuse every update: find that out now.
+    const RCPtr<LEvent> probe(new LEvent());
+    if (FAILED(worker->Trigger(nullptr, nullptr, probe, 0)))
+        return E_FAIL;
+    return probe->Wait(kProbeWaitMs) == WAIT_OBJECT_0 ? S_OK : E_FAIL;
+}
+
+LUpdateEngineInterface::DeviceState LUpdateEngineInterface::GetDeviceState()
+{
+    return DeviceState(deviceState.load());
+}
+
+VXRESULT LUpdateEngineInterface::ReservedHook(intptr_t argument)
+{
+    return S_OK;
+}
+
+namespace {
+
+bool IsBusyState(int32_t state)
+{
+    return state == LUpdateEngineInterface::DeviceStateScanning ||
+           state == LUpdateEngineInterface::DeviceStateEnteringUpdateMode ||
+           state == LUpdateEngineInterface::DeviceStateUpdating;
+}
+
+} // namespace
+
+VXRESULT LUpdateEngineInterface::SetDeviceDefinitions(const Array<DeviceDefinition>& definitions)
+{
+    if (IsBusyState(deviceState.load()))
+        return E_FAIL;
+    deviceDefinitions = definitions;
+    selectedDevice = -1;
+    SetDeviceState(DeviceStateNoDeviceFound);
+    return S_OK;
+}
+
+VXRESULT LUpdateEngineInterface::RefreshDevices()
+{
+    if (IsBusyState(deviceState.load()))
+        return E_FAIL;
+    selectedDevice = -1;
+    const VXRESULT result = RefreshDeviceList();
+    const uint32_t count = GetFoundDeviceCount();
+    if (count == 0 || FAILED(result))
+        SetDeviceState(DeviceStateNoDeviceFound);
+    else if (count == 1)
+    {
+        // The selection's notification is the only one, and its old state reads 3.
+        deviceState = DeviceStateDevicesAvailable;
+        SelectDevice(0);
+    }
+    else
+        SetDeviceState(DeviceStateDevicesAvailable);
+    return result;
+}
+
+VXRESULT LUpdateEngineInterface::SelectDevice(uint32_t index)
+{
+    const int32_t state = deviceState.load();
+    if (state < DeviceStateDevicesAvailable || state == DeviceStateEnteringUpdateMode || state == DeviceStateUpdating)
+        return E_FAIL;
+    selectedDevice = -1;
+    if (index >= GetFoundDeviceCount())
+    {
+        SetDeviceState(DeviceStateDevicesAvailable);
+        return E_INVALIDARG;
+    }
+    selectedDevice = int32_t(index);
+    int32_t status = 0;
+    if (FAILED(GetDeviceStatus(index, &status)) || status != DeviceFailureNoReason)
+    {
+        SetDeviceState(DeviceStateDeviceFailed);
+        return S_OK;
+    }
+    SetDeviceState(IsDeviceInUpdateMode(index) ? DeviceStateInUpdateMode : DeviceStateNotInUpdateMode);
+    return S_OK;
+}
+
+int32_t LUpdateEngineInterface::GetSelectedDeviceIndex()
+{
+    return selectedDevice.load();
+}
+
+VXRESULT LUpdateEngineInterface::GetSelectedDeviceStatus(int32_t* status)
+{
+    if (deviceState.load() != DeviceStateDeviceFailed)
+    {
+        if (status)
+            *status = DeviceFailureNoReason;
+        return E_FAIL;
+    }
+    return GetDeviceStatus(uint32_t(selectedDevice.load()), status);
+}
+
+VXRESULT LUpdateEngineInterface::GetSelectedDeviceVersionText(String& out)
+{
+    out = u"N/A";
+    const int32_t state = deviceState.load();
+    if (state < DeviceStateDeviceFailed || state > DeviceStateUpdating)
+        return E_FAIL;
+    FirmwareVersion version;
+    if (FAILED(GetDeviceVersion(uint32_t(selectedDevice.load()), version)))
+        return E_FAIL;
+    out = version.text;
+    return S_OK;
+}
+
+int32_t LUpdateEngineInterface::GetModeTransitionType()
+{
+    return 4;
+}
+
+VXRESULT LUpdateEngineInterface::EnterUpdateMode()
+{
+    if (IsEnterUpdateModeAsync())
+    {
+        const DeviceState previous = GetDeviceState();
+        cancelRequested = false;
+        SetDeviceState(DeviceStateEnteringUpdateMode);
+        return HandOver(TaskEnterUpdateMode, previous);
+    }
+    return DoEnterUpdateMode();
+}
+
+bool LUpdateEngineInterface::IsFirmwareFileNewer()
+{
+    if (firmwareFileState.load() != FirmwareFileStateVersionKnown || deviceState.load() <= DeviceStateDevicesAvailable)
+        return false;
+    const int32_t selected = selectedDevice.load();
+    if (selected < 0 || uint32_t(selected) >= GetFoundDeviceCount())
+        return false;
+    FirmwareVersion device;
+    if (FAILED(GetDeviceVersion(uint32_t(selected), device)))
+        return false;
+    const uint32_t image[3] = {uint32_t(firmwareVersion.major), uint32_t(firmwareVersion.minor),
+                               uint32_t(firmwareVersion.build)};
+    const uint32_t present[3] = {uint32_t(device.major), uint32_t(device.minor), uint32_t(device.build)};
+    for (int i = 0; i < 3; ++i)
+        if (image[i] != present[i])
+            return image[i] > present[i];
+    return false;
+}
+
+bool LUpdateEngineInterface::ReservedQuery()
+{
+    return true;
+}
+
+VXRESULT LUpdateEngineInterface::StartUpdate()
+{
+    const int32_t fileState = firmwareFileState.load();
+    if ((fileState != FirmwareFileStateVersionUnknown && fileState != FirmwareFileStateVersionKnown) ||
+        deviceState.load() != DeviceStateInUpdateMode)
+        return E_FAIL;
+    cancelRequested = false;
+    runImagePath = firmwareFilePath;
+    SetDeviceState(DeviceStateUpdating);
+    return HandOver(TaskUpdateFirmware, DeviceStateInUpdateMode);
+}
+
+VXRESULT LUpdateEngineInterface::HandOver(ThreadWorkerTask task, DeviceState previousState)
+{
+    const RCPtr<LRefCountedObject> argument(new LHolder<ThreadWorkerTask>(task));
+    // The worker keeps the engine until the task has returned.
+    const RCPtr<LThreadWorker> self(static_cast<LThreadWorker*>(this));
+    m_taskOutstanding = true;
+    const VXRESULT result = worker->Trigger(self, argument, completionEvent, 0);
+    if (FAILED(result))
+    {
+        m_taskOutstanding = false;
+        SetDeviceState(previousState);
+    }
+    return result;
+}
+
+bool LUpdateEngineInterface::IsTaskOutstanding()
+{
+    if (!m_taskOutstanding.load())
+        return false;
+    // The worker sets the event once the task has ended (and never before it took it).
+    if (completionEvent->IsSet())
+    {
+        m_taskOutstanding = false;
+        return false;
+    }
+    return true;
+}
+
+bool LUpdateEngineInterface::IsOnWorkerThread() const
+{
+    return m_workerThreadId.load() == std::this_thread::get_id();
+}
+
+VXRESULT LUpdateEngineInterface::WaitForUpdate(uint32_t timeoutMs)
+{
+    if (!m_taskOutstanding.load())
+        return S_OK;
+    if (completionEvent->Wait(timeoutMs) != WAIT_OBJECT_0)
+        return E_FAIL;
+    m_taskOutstanding = false;
+    return S_OK;
+}
+
+LUpdateEngineInterface::UpdateResult LUpdateEngineInterface::GetUpdateResult(bool reset)
+{
+    int32_t result = updateResult.load();
+    // Only a final result is cleared, and only when no run has replaced it meanwhile.
+    if (reset && result > UpdateResultRunning)
+        updateResult.compare_exchange_strong(result, UpdateResultNone);
+    return UpdateResult(result);
+}
+
+LUpdateEngineInterface::FirmwareFileState LUpdateEngineInterface::GetFirmwareFileState()
+{
+    return FirmwareFileState(firmwareFileState.load());
+}
+
+bool LUpdateEngineInterface::IsFirmwareFileUsable(const String& path)
+{
+    if (path.IsEmpty())
+        return false;
+    struct stat info
+    {
+    };
+    if (::stat(ToNativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    return info.st_size >= 1 && info.st_size <= kMaxImageBytes;
+}
+
+VXRESULT LUpdateEngineInterface::SetFirmwareFileAndVersion(const String path, const FirmwareVersion& version)
+{
+    firmwareFilePath = path;
+    firmwareVersion = version;
+    if (IsFirmwareFileUsable(path))
+    {
+        SetFirmwareFileState(FirmwareFileStateVersionKnown);
+        return S_OK;
+    }
+    SetFirmwareFileState(FirmwareFileStateInvalid);
+    return E_FAIL;
+}
+
+VXRESULT LUpdateEngineInterface::SetFirmwareFile(const String path)
+{
+    firmwareFilePath = path;
+    if (!IsFirmwareFileUsable(path))
+    {
+        SetFirmwareFileState(FirmwareFileStateInvalid);
+        return E_FAIL;
+    }
+    firmwareVersion.major = 1;
+    firmwareVersion.minor = 10;
+    firmwareVersion.build = 0;
+    firmwareVersion.extra = 0;
+    firmwareVersion.text = u"1.10";
+    SetFirmwareFileState(FirmwareFileStateVersionKnown);
+    return S_OK;
+}
+
+void LUpdateEngineInterface::SetFirmwareVersion(const FirmwareVersion& version)
+{
+    firmwareVersion = version;
+    if (firmwareFileState.load() == FirmwareFileStateVersionUnknown)
+        SetFirmwareFileState(FirmwareFileStateVersionKnown);
+}
+
+VXRESULT LUpdateEngineInterface::GetFirmwareFilePath(String& out)
+{
+    out = firmwareFilePath;
+    return firmwareFilePath.IsEmpty() ? E_FAIL : S_OK;
+}
+
+VXRESULT LUpdateEngineInterface::GetFirmwareVersionText(String& out)
+{
+    out = u"N/A";
+    if (firmwareFileState.load() != FirmwareFileStateVersionKnown)
+        return E_FAIL;
+    out = firmwareVersion.text;
+    return S_OK;
+}
+
+VXRESULT LUpdateEngineInterface::GetFirmwareVersion(FirmwareVersion& out)
+{
+    out = firmwareVersion;
+    return firmwareFileState.load() == FirmwareFileStateVersionKnown ? S_OK : E_FAIL;
+}
+
+namespace {
+
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
+bool LUpdateEngineInterface::ParseVersionFromFileName()
+{
+    String path;
+    if (FAILED(GetFirmwareFilePath(path)))
+        return false;
+    const String name = GetFileNameFromPath(path);
+    const int32_t tag = name.ToUpper().Find(String(u"_V"));
+    if (tag < 0)
+        return false;
+    const char16_t* text = name.GetData();
+    const int32_t length = name.GetLength();
+    int32_t at = tag + 2;
+    auto digitAt = [&](int32_t i) { return i < length && IsDigit(text[i]); };
+    if (!digitAt(at))
+        return false;
+    int32_t major = text[at++] - u'0';
+    if (digitAt(at))
+        major = major * 10 + (text[at++] - u'0');
+    if (at >= length || text[at] != u'_')
+        return false;
+    ++at;
+    if (!digitAt(at))
+        return false;
+    const int32_t minor = text[at++] - u'0';
+    if (!digitAt(at))
+        return false;
+    const int32_t build = text[at] - u'0';
+
+    FirmwareVersion version;
+    version.major = major;
+    version.minor = minor;
+    version.build = build;
+    version.extra = 0;
+    version.text = String::FromFormat(u"%d.%d.%d", major, minor, build);
+    SetFirmwareVersion(version);
+    return true;
+}
+
+void LUpdateEngineInterface::SetDeviceState(DeviceState state)
+{
+    const int32_t old = deviceState.exchange(state);
+    if (old != state)
+        PostDeviceStateChange(state, old);
+}
+
+bool LUpdateEngineInterface::IsEnterUpdateModeAsync()
+{
+    return enterUpdateModeAsync;
+}
+
+void LUpdateEngineInterface::PostUpdateProgress(int32_t stage, double fraction, bool estimateTimeRemaining,
+                                                int32_t secondsRemaining, bool spareFlag, const String text)
+{
+    Post(NID_FIRMWARE_UPDATE_PROGRESS,
+         RCPtr<LRefCountedObject>(new LFirmwareUpdateProgressNotificationData(
+             stage, fraction, secondsRemaining, estimateTimeRemaining, spareFlag, text)));
+}
+
+void LUpdateEngineInterface::PostDeviceStateChange(int32_t newState, int32_t oldState)
+{
+    if (!m_notificationsEnabled.load())
+        return;
+    Post(NID_DEVICE_STATE_CHANGE, RCPtr<LRefCountedObject>(new LDeviceStateChangeNotificationData(newState, oldState)));
+}
+
+void LUpdateEngineInterface::PostFirmwareFileStateChange(int32_t newState, int32_t oldState)
+{
+    if (!m_notificationsEnabled.load())
+        return;
+    Post(NID_FIRMWARE_FILE_STATE_CHANGE,
+         RCPtr<LRefCountedObject>(new LFirmwareFileStateChangeNotificationData(newState, oldState)));
+}
+
+void LUpdateEngineInterface::PostFoundDeviceListChange()
+{
+    Post(NID_FOUND_DEVICE_LIST_CHANGE, nullptr);
+}
+
+void LUpdateEngineInterface::PostUpdateCompleted(bool success)
+{
+    if (!m_notificationsEnabled.load())
+        return;
+    Post(NID_FIRMWARE_UPDATE_COMPLETED, RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(success)));
+}
+
+void LUpdateEngineInterface::SetFirmwareFileState(FirmwareFileState state)
+{
+    const int32_t old = firmwareFileState.exchange(state);
+    if (old != state)
+        PostFirmwareFileStateChange(state, old);
+}
+
+void LUpdateEngineInterface::SetNotificationsEnabled(bool enabled)
+{
+    m_notificationsEnabled = enabled;
+}
+
+bool LUpdateEngineInterface::AreNotificationsEnabled() const
+{
+    return m_notificationsEnabled.load();
+}
+
+VXRESULT LUpdateEngineInterface::DoWork(const ConstRCPtr<LRefCountedObject>& argument)
+{
+    m_workerThreadId = std::this_thread::get_id();
+    const auto* holder = dynamic_cast<const LHolder<ThreadWorkerTask>*>(argument.Get());
+    if (!holder)
+        return E_FAIL;
+    switch (holder->Value())
+    {
+    case TaskEnterUpdateMode:
+        return DoEnterUpdateMode();
+    case TaskUpdateFirmware:
+        return RunUpdate();
+    default:
+        return E_FAIL;
+    }
+}

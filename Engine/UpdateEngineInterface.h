@@ -1,0 +1,240 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "VXFramework/Notification/RetriggerableThreader.h"
+#include "VXFramework/Notification/ThreadWorker.h"
+#include "VXFramework/ObjectBase/Event.h"
+#include "VXFramework/ObjectBase/RCPtr.h"
+#include "VXFramework/ObjectBase/RefCountedObject.h"
+#include "VXFramework/ObjectBase/Result.h"
+#include "VXFramework/Utilities/Storage/Array.h"
+#include "VXFramework/Utilities/Storage/String.h"
+
+namespace VX {
+
+// Names of the engine's notifications, posted into the "application" center's queue.
+inline constexpr const char16_t* NID_DEVICE_STATE_CHANGE = u"NID_DEVICE_STATE_CHANGE";
+inline constexpr const char16_t* NID_FIRMWARE_FILE_STATE_CHANGE = u"NID_FIRMWARE_FILE_STATE_CHANGE";
+inline constexpr const char16_t* NID_FIRMWARE_UPDATE_PROGRESS = u"NID_FIRMWARE_UPDATE_PROGRESS";
+inline constexpr const char16_t* NID_FIRMWARE_UPDATE_COMPLETED = u"NID_FIRMWARE_UPDATE_COMPLETED";
+inline constexpr const char16_t* NID_FOUND_DEVICE_LIST_CHANGE = u"NID_FOUND_DEVICE_LIST_CHANGE";
+
+// The data objects are made once with the values of the moment and never changed afterwards.
+class LDeviceStateChangeNotificationData : public virtual LRefCountedObject
+{
+public:
+    LDeviceStateChangeNotificationData(int32_t newStateValue, int32_t oldStateValue)
+        : newState(newStateValue), oldState(oldStateValue)
+    {
+    }
+
+    const int32_t newState;
+    const int32_t oldState;
+};
+
+class LFirmwareFileStateChangeNotificationData : public virtual LRefCountedObject
+{
+public:
+    LFirmwareFileStateChangeNotificationData(int32_t newStateValue, int32_t oldStateValue)
+        : newState(newStateValue), oldState(oldStateValue)
+    {
+    }
+
+    const int32_t newState;
+    const int32_t oldState;
+};
+
+class LFirmwareUpdateCompletedNotificationData : public virtual LRefCountedObject
+{
+public:
+    explicit LFirmwareUpdateCompletedNotificationData(bool successValue) : success(successValue) {}
+
+    const bool success;
+};
+
+class LFirmwareUpdateProgressNotificationData : public virtual LRefCountedObject
+{
+public:
+    LFirmwareUpdateProgressNotificationData(int32_t stageValue, double fractionValue, int32_t secondsRemainingValue,
+                                            bool estimateTimeRemainingValue, bool spareFlagValue,
+                                            const StringT<char16_t, char>& textValue)
+        : stage(stageValue), fraction(fractionValue), secondsRemaining(secondsRemainingValue),
+          estimateTimeRemaining(estimateTimeRemainingValue), spareFlag(spareFlagValue), text(textValue)
+    {
+    }
+
+    const int32_t stage;
+    // Share of the work done, 0.0 to 1.0.
+    const double fraction;
+    // Only meaningful when estimateTimeRemaining is false.
+    const int32_t secondsRemaining;
+    const bool estimateTimeRemaining;
+    const bool spareFlag;
+    const StringT<char16_t, char> text;
+};
+
+} // namespace VX
+
+// A firmware version of the device or of the image. Compared by major, minor and build only.
+struct FirmwareVersion
+{
+    int32_t major = 0;
+    int32_t minor = 0;
+    int32_t build = 0;
+    int32_t extra = 0;
+    VX::StringT<char16_t, char> text;
+};
+
+// The firmware update engine as the application sees it. All operations belong to the
+// user-interface thread, except DoWork and what it runs, which belong to the engine's worker.
+class LUpdateEngineInterface : public virtual VX::LRefCountedObject, protected virtual VX::LThreadWorker
+{
+public:
+    enum DeviceState : int32_t
+    {
+        DeviceStateNoDeviceDefined = 0,
+        DeviceStateNoDeviceFound = 1,
+        DeviceStateScanning = 2,
+        DeviceStateDevicesAvailable = 3,
+        DeviceStateDeviceFailed = 4,
+        DeviceStateNotInUpdateMode = 5,
+        DeviceStateEnteringUpdateMode = 6,
+        DeviceStateInUpdateMode = 7,
+        DeviceStateUpdating = 8,
+    };
+
+    enum FirmwareFileState : int32_t
+    {
+        FirmwareFileStateNone = 0,
+        FirmwareFileStateInvalid = 1,
+        FirmwareFileStateVersionUnknown = 2,
+        FirmwareFileStateVersionKnown = 3,
+    };
+
+    enum UpdateResult : int32_t
+    {
+        UpdateResultNone = 0,
+        UpdateResultRunning = 1,
+        UpdateResultFailed = 2,
+        UpdateResultCancelled = 3,
+        UpdateResultSucceeded = 4,
+    };
+
+    enum DeviceFailureReason : int32_t
+    {
+        DeviceFailureNoReason = 0,
+        DeviceFailureDriverTooOld = 1,
+        DeviceFailureSystem = 2,
+        DeviceFailureFileAccess = 3,
+        DeviceFailureDeviceAccess = 4,
+    };
+
+    enum ThreadWorkerTask : int32_t
+    {
+        TaskEnterUpdateMode = 0,
+        TaskUpdateFirmware = 1,
+    };
+
+    // The USB ids by which the engine looks for one kind of controller.
+    struct DeviceDefinition
+    {
+        int32_t vid = 0;
+        int32_t pid = 0;
+        int32_t updateModeVid = 0;
+        int32_t updateModePid = 0;
+    };
+
+    explicit LUpdateEngineInterface(VX::ThreadOptions workerOptions = {});
+    LUpdateEngineInterface(const LUpdateEngineInterface&) = delete;
+    LUpdateEngineInterface& operator=(const LUpdateEngineInterface&) = delete;
+    ~LUpdateEngineInterface() override;
+
+    virtual VX::VXRESULT Initialize(const VX::StringT<char16_t, char> commandLine);
+    virtual DeviceState GetDeviceState();
+    virtual VX::VXRESULT ReservedHook(intptr_t argument);
+    virtual VX::VXRESULT SetDeviceDefinitions(const VX::Array<DeviceDefinition>& definitions);
+    virtual VX::VXRESULT RefreshDevices();
+    virtual VX::VXRESULT GetFoundDevices(VX::Array<DeviceDefinition>& out) = 0;
+    virtual VX::VXRESULT SelectDevice(uint32_t index);
+    virtual int32_t GetSelectedDeviceIndex();
+    virtual VX::VXRESULT GetSelectedDeviceStatus(int32_t* status);
+    virtual VX::VXRESULT GetSelectedDeviceVersionText(VX::StringT<char16_t, char>& out);
+    virtual VX::VXRESULT RefreshSelectedDevice() = 0;
+    virtual int32_t GetModeTransitionType();
+    virtual VX::VXRESULT DoEnterUpdateMode() = 0;
+    virtual VX::VXRESULT EnterUpdateMode();
+    virtual bool IsFirmwareFileNewer();
+    virtual bool ReservedQuery();
+    virtual VX::VXRESULT StartUpdate();
+    virtual VX::VXRESULT WaitForUpdate(uint32_t timeoutMs);
+    virtual VX::VXRESULT CancelUpdate() = 0;
+    virtual UpdateResult GetUpdateResult(bool reset);
+    virtual FirmwareFileState GetFirmwareFileState();
+    virtual VX::VXRESULT SetFirmwareFileAndVersion(const VX::StringT<char16_t, char> path,
+                                                   const FirmwareVersion& version);
+    virtual VX::VXRESULT SetFirmwareFile(const VX::StringT<char16_t, char> path);
+    virtual void SetFirmwareVersion(const FirmwareVersion& version);
+    virtual VX::VXRESULT GetFirmwareFilePath(VX::StringT<char16_t, char>& out);
+    virtual VX::VXRESULT GetFirmwareVersionText(VX::StringT<char16_t, char>& out);
+    virtual VX::VXRESULT GetFirmwareVersion(FirmwareVersion& out);
+    virtual bool ParseVersionFromFileName();
+    virtual void SetDeviceState(DeviceState state);
+    virtual bool IsEnterUpdateModeAsync();
+    virtual void PostUpdateProgress(int32_t stage, double fraction, bool estimateTimeRemaining,
+                                    int32_t secondsRemaining, bool spareFlag, const VX::StringT<char16_t, char> text);
+    virtual void PostDeviceStateChange(int32_t newState, int32_t oldState);
+    virtual void PostFirmwareFileStateChange(int32_t newState, int32_t oldState);
+    virtual void PostFoundDeviceListChange();
+    virtual void PostUpdateCompleted(bool success);
+    virtual void SetFirmwareFileState(FirmwareFileState state);
+    virtual VX::VXRESULT RefreshDeviceList() = 0;
+    virtual uint32_t GetFoundDeviceCount() = 0;
+    virtual bool IsDeviceInUpdateMode(uint32_t index) = 0;
+    virtual VX::VXRESULT GetDeviceStatus(uint32_t index, int32_t* status) = 0;
+    virtual VX::VXRESULT GetDeviceVersion(uint32_t index, FirmwareVersion& out) = 0;
+    virtual VX::VXRESULT RunUpdate() = 0;
+
+    // While off, no device-state, file-state or completion notification is posted (on from construction).
+    void SetNotificationsEnabled(bool enabled);
+    bool AreNotificationsEnabled() const;
+
+protected:
+    // The worker's task; runs on the worker thread.
+    VX::VXRESULT DoWork(const VX::ConstRCPtr<VX::LRefCountedObject>& argument) override;
+
+    // Hands a task to the worker; on refusal the device state goes back to what it was before.
+    VX::VXRESULT HandOver(ThreadWorkerTask task, DeviceState previousState);
+    // True from a successful hand-over until the worker has signalled the task's end.
+    bool IsTaskOutstanding();
+    // True on the engine's own worker thread.
+    bool IsOnWorkerThread() const;
+    // A usable image: an existing regular file of 1 to 16,777,216 bytes.
+    virtual bool IsFirmwareFileUsable(const VX::StringT<char16_t, char>& path);
+
+    std::unique_ptr<VX::RetriggerableThreader> worker;
+    VX::RCPtr<VX::LEvent> completionEvent;
+    // Written by the worker during a run and read by the user-interface thread.
+    std::atomic<int32_t> deviceState{DeviceStateNoDeviceDefined};
+    VX::Array<DeviceDefinition> deviceDefinitions;
+    std::atomic<int32_t> selectedDevice{-1};
+    std::atomic<int32_t> updateResult{UpdateResultNone};
+    std::atomic<bool> cancelRequested{false};
+    bool enterUpdateModeAsync = false;
+    std::atomic<int32_t> firmwareFileState{FirmwareFileStateNone};
+    VX::StringT<char16_t, char> firmwareFilePath;
+    FirmwareVersion firmwareVersion;
+    // The image path as it was when the update was handed over; the run reads only this copy.
+    VX::StringT<char16_t, char> runImagePath;
+
+private:
+    std::atomic<bool> m_notificationsEnabled{true};
+    std::atomic<bool> m_taskOutstanding{false};
+    std::atomic<std::thread::id> m_workerThreadId{};
+};
+
+// Creates the program's update engine, the controller's HID engine.
+VX::RCPtr<LUpdateEngineInterface> CreateUpdateEngine();

@@ -1,0 +1,257 @@
+#include "Tools/FwSim/RecordProtocol.h"
+
+#include <cstdio>
+
+namespace fwsim
+{
+namespace
+{
+
+constexpr size_t kOverhead = 7; // SOH, code, 2 length bytes, 2 checksum bytes, ETB
+constexpr size_t kMaxChunkData = 53;
+
+uint16_t Checksum(const uint8_t* bytes, size_t count)
+{
+    unsigned sum = 0;
+    for (size_t i = 0; i < count; ++i)
+        sum += bytes[i];
+    return static_cast<uint16_t>(0x10000u - (sum & 0xFFFF));
+}
+
+std::string Hex2(unsigned v)
+{
+    char b[8];
+    std::snprintf(b, sizeof b, "0x%02x", v);
+    return b;
+}
+
+std::string Hex4(unsigned v)
+{
+    char b[8];
+    std::snprintf(b, sizeof b, "0x%04x", v);
+    return b;
+}
+
+bool KnownCode(uint8_t code)
+{
+    switch (code)
+    {
+    case RecordProtocol::kQueryRegion:
+    case RecordProtocol::kWriteDataChunk:
+    case RecordProtocol::kQueryDevice:
+    case RecordProtocol::kWriteLastChunk:
+    case RecordProtocol::kCommitRecord:
+    case RecordProtocol::kEndProgramming:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+RecordProtocol::RecordProtocol(const Scenario& scenario)
+    : identity_(scenario.recordIdentity), product_(scenario.recordProduct), value_(scenario.recordValue),
+      regions_(scenario.regions)
+{
+}
+
+std::optional<CommandRef> RecordProtocol::Identify(const OutputPacket& packet) const
+{
+    if (packet[0] != kSOH)
+        return std::nullopt;
+    switch (packet[1])
+    {
+    case kQueryRegion:
+        return CommandRef{FaultCommand::Region};
+    case kWriteDataChunk:
+        return CommandRef{FaultCommand::Chunk};
+    case kQueryDevice:
+        return CommandRef{FaultCommand::Device};
+    case kWriteLastChunk:
+        return CommandRef{FaultCommand::Last};
+    case kCommitRecord:
+        return CommandRef{FaultCommand::Commit};
+    case kEndProgramming:
+        return CommandRef{FaultCommand::End};
+    default:
+        return std::nullopt;
+    }
+}
+
+Outcome RecordProtocol::Handle(const OutputPacket& packet)
+{
+    if (packet[0] != kSOH)
+        return Outcome{false, {}, "ignored: no SOH"};
+    const uint8_t code = packet[1];
+    if (!KnownCode(code))
+        return Outcome{false, {}, "ignored: unknown command " + Hex2(code)};
+
+    const size_t length = packet[2] | (packet[3] << 8);
+    if (length + kOverhead > packet.size())
+        return Reply(kBadFrame, {}, "refused: length " + std::to_string(length) + " does not fit a report");
+    const size_t sumAt = 4 + length;
+    const uint16_t sent = static_cast<uint16_t>(packet[sumAt] | (packet[sumAt + 1] << 8));
+    const uint16_t expected = Checksum(packet.data(), sumAt);
+    if (sent != expected)
+        return Reply(kBadFrame, {}, "refused: checksum " + Hex4(sent) + ", expected " + Hex4(expected));
+    if (packet[sumAt + 2] != kETB)
+        return Reply(kBadFrame, {}, "refused: no ETB at byte " + std::to_string(sumAt + 2));
+    for (size_t i = sumAt + 3; i < packet.size(); ++i)
+        if (packet[i] != 0)
+            return Reply(kBadFrame, {}, "refused: byte " + std::to_string(i) + " after the frame is not 0");
+
+    Outcome o = Command(code, packet.data() + 4, length);
+    // EndProgramming is never answered; a refusal shows in the transcript only.
+    if (code == kEndProgramming)
+        o.answered = false;
+    return o;
+}
+
+Outcome RecordProtocol::Command(uint8_t code, const uint8_t* payload, size_t length)
+{
+    switch (code)
+    {
+    case kQueryDevice:
+    {
+        if (length != 0)
+            return Reply(kBadFrame, {}, "refused: QueryDevice takes no payload");
+        // Each run starts with this query: a new programming session.
+        session_ = true;
+        chunks_.clear();
+        staged_ = Staged{};
+        flash_.written = true;
+        flash_.dirty = true;
+        flash_.bytes.clear();
+        return Reply(kOk, {uint8_t(identity_), uint8_t(identity_ >> 8), uint8_t(identity_ >> 16),
+                           uint8_t(identity_ >> 24), product_, uint8_t(value_), uint8_t(value_ >> 8),
+                           uint8_t(value_ >> 16)});
+    }
+    case kQueryRegion:
+    {
+        if (length != 1)
+            return Reply(kBadFrame, {}, "refused: QueryRegion takes one byte");
+        const Region* r = RegionOf(payload[0]);
+        if (!r)
+            return Reply(kNoRegion, {}, "refused: no region for type " + std::to_string(payload[0]));
+        return Reply(kOk, {uint8_t(r->start), uint8_t(r->start >> 8), uint8_t(r->end), uint8_t(r->end >> 8)});
+    }
+    case kWriteDataChunk:
+        if (!session_)
+            return Reply(kNoSession, {}, "refused: no QueryDevice before the data");
+        if (length == 0 || length > kMaxChunkData)
+            return Reply(kBadFrame, {},
+                         "refused: a data chunk holds 1 to 53 bytes, not " + std::to_string(length));
+        chunks_.insert(chunks_.end(), payload, payload + length);
+        return Reply(kOk);
+    case kWriteLastChunk:
+    {
+        if (!session_)
+            return Reply(kNoSession, {}, "refused: no QueryDevice before the data");
+        if (length < 3 || length - 3 > kMaxChunkData)
+            return Reply(kBadFrame, {}, "refused: a last chunk holds type, address and 0 to 53 bytes");
+        const uint8_t type = payload[0];
+        const uint16_t address = static_cast<uint16_t>(payload[1] | (payload[2] << 8));
+        const Region* r = RegionOf(type);
+        if (!r)
+        {
+            chunks_.clear();
+            return Reply(kNoRegion, {}, "refused: no region for type " + std::to_string(type));
+        }
+        if (address < r->start || address > r->end)
+        {
+            chunks_.clear();
+            return Reply(kOutOfRegion, {},
+                         "refused: address " + Hex4(address) + " outside region " + std::to_string(type));
+        }
+        staged_.present = true;
+        staged_.type = type;
+        staged_.address = address;
+        staged_.data = std::move(chunks_);
+        staged_.data.insert(staged_.data.end(), payload + 3, payload + length);
+        chunks_.clear();
+        return Reply(kOk);
+    }
+    case kCommitRecord:
+    {
+        if (length != 3)
+            return Reply(kBadFrame, {}, "refused: CommitRecord takes type and address");
+        const uint16_t address = static_cast<uint16_t>(payload[1] | (payload[2] << 8));
+        if (!session_ || !staged_.present || staged_.type != payload[0] || staged_.address != address)
+            return Reply(kNotStaged, {},
+                         "refused: no record of type " + std::to_string(payload[0]) + " at " + Hex4(address) +
+                             " to commit");
+        const size_t count = staged_.data.size();
+        flash_.bytes.insert(flash_.bytes.end(), {staged_.type, uint8_t(address >> 8), uint8_t(address),
+                                                 uint8_t(count >> 8), uint8_t(count)});
+        flash_.bytes.insert(flash_.bytes.end(), staged_.data.begin(), staged_.data.end());
+        flash_.dirty = true;
+        staged_ = Staged{};
+        return Reply(kOk);
+    }
+    case kEndProgramming:
+    default:
+    {
+        if (length != 1 || payload[0] != 0)
+            return Outcome{false, {}, "refused: EndProgramming takes one byte 0"};
+        if (!session_)
+            return Outcome{false, {}, "refused: no programming session"};
+        session_ = false;
+        Outcome o;
+        o.endedUpdate = true;
+        return o;
+    }
+    }
+}
+
+const Region* RecordProtocol::RegionOf(uint8_t type) const
+{
+    static const Region kWhole[] = {{0, 0, 0xFFFF}, {1, 0, 0xFFFF}, {2, 0, 0xFFFF}, {3, 0, 0xFFFF}};
+    if (regions_.empty())
+        return type < 4 ? &kWhole[type] : nullptr;
+    for (const Region& r : regions_)
+        if (r.type == type)
+            return &r;
+    return nullptr;
+}
+
+void RecordProtocol::SetReplyCode(InputReport& reply, uint8_t code) const
+{
+    // The status takes the reply's code place; the checksum follows it.
+    reply[1] = code;
+    const size_t length = reply[2] | (reply[3] << 8);
+    if (length + kOverhead <= reply.size())
+    {
+        const uint16_t sum = Checksum(reply.data(), 4 + length);
+        reply[4 + length] = static_cast<uint8_t>(sum);
+        reply[5 + length] = static_cast<uint8_t>(sum >> 8);
+    }
+}
+
+void RecordProtocol::Interrupt()
+{
+    session_ = false;
+    chunks_.clear();
+    staged_ = Staged{};
+}
+
+Outcome RecordProtocol::Reply(uint8_t status, const std::vector<uint8_t>& payload, const std::string& note)
+{
+    Outcome o;
+    o.answered = true;
+    o.note = note;
+    InputReport& r = o.reply;
+    r[0] = kSOH;
+    r[1] = status;
+    r[2] = static_cast<uint8_t>(payload.size());
+    r[3] = static_cast<uint8_t>(payload.size() >> 8);
+    std::copy(payload.begin(), payload.end(), r.begin() + 4);
+    const size_t sumAt = 4 + payload.size();
+    const uint16_t sum = Checksum(r.data(), sumAt);
+    r[sumAt] = static_cast<uint8_t>(sum);
+    r[sumAt + 1] = static_cast<uint8_t>(sum >> 8);
+    r[sumAt + 2] = kETB;
+    return o;
+}
+
+} // namespace fwsim

@@ -1,0 +1,226 @@
+#include "VXFramework/Application/ApplicationBase.h"
+
+#include <vector>
+
+#include "VXFramework/Notification/NotificationCenterManager.h"
+#include "VXFramework/Platform/Folders.h"
+#include "VXFramework/Platform/MessageBox.h"
+#include "VXFramework/Platform/SingleInstance.h"
+#include "VXFramework/System/Version.h"
+#include "VXFramework/Utilities/Storage/Folder.h"
+#include "VXFramework/Utilities/Storage/Path.h"
+
+namespace VX::Detail
+{
+
+StringT<char16_t, char> GetApplicationFolder(int32_t id, const StringT<char16_t, char>& company,
+                                             const StringT<char16_t, char>& product, const std::string& method)
+{
+    using String = StringT<char16_t, char>;
+    switch (id)
+    {
+    case FolderProgram:
+        return Platform::GetProgramFolder();
+    case FolderResources:
+        return String(u"::");
+    case FolderCommonAppData:
+    case FolderUserAppData: {
+        String folder =
+            id == FolderCommonAppData ? Platform::GetCommonAppDataFolder() : Platform::GetUserAppDataFolder();
+        if (folder.IsEmpty())
+            return String();
+        folder += String(u"/") + SanitizeFileName(company);
+        EnsureFolderExists(folder);
+        folder += String(u"/") + SanitizeFileName(product);
+        EnsureFolderExists(folder);
+        return folder;
+    }
+    case FolderDocuments: {
+        const String folder = Platform::GetDocumentsFolder();
+        if (!folder.IsEmpty())
+            EnsureFolderExists(folder);
+        return folder;
+    }
+    default:
+        ThrowException<std::out_of_range>(std::string_view("Unknown Path ID."), method, __FILE__, __LINE__);
+    }
+}
+
+ApplicationBaseCore::ApplicationBaseCore(const RCPtr<LRefCountedObject>& controlFactory,
+                                         const RCPtr<LRefCountedObject>& stringTable, const String& commandLine,
+                                         const std::string& applicationClassName, const String& prefwardenFolder)
+    : LFrameworkApp(controlFactory, stringTable, commandLine.ToUTF8()),
+      m_applicationClassName(applicationClassName),
+      m_prefwarden(LPrefwarden::Create()),
+      m_clock(&SystemClock()),
+      m_lastTick(m_clock->GetMilliseconds())
+{
+    // Without the library the program runs on with default settings.
+    m_prefwarden->Load(prefwardenFolder);
+}
+
+ApplicationBaseCore::~ApplicationBaseCore()
+{
+    if (m_prefwarden)
+        m_prefwarden->Unload();
+    m_prefwarden = nullptr;
+}
+
+VXRESULT ApplicationBaseCore::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+                                                  const ConstRCPtr<LNotification>& notification)
+{
+    NID nid = nullptr;
+    {
+        MutexLock lock(FrameworkMutex());
+        nid = notification ? notification->nid : nullptr;
+    }
+    if (nid != NIDTable::Intern(u"NID_APP_EXIT_REQ"))
+        return LFrameworkApp::ReceiveNotification(sender, notification);
+    // Refused while the program must not end (a firmware update runs); dropped, not deferred.
+    if (!CanExit())
+        return S_OK;
+    LFrameworkApp::ReceiveNotification(sender, notification);
+    PostQuitMessage(0);
+    return S_OK;
+}
+
+VXRESULT ApplicationBaseCore::ReleaseInternalReferences()
+{
+    UnregisterAll();
+    return GetInternalRefCount() == 0 && GetRefCount() == 1 ? S_OK : E_FAIL;
+}
+
+ApplicationBaseCore::String ApplicationBaseCore::GetCompanyName()
+{
+    return Version().GetCompanyName();
+}
+
+ApplicationBaseCore::String ApplicationBaseCore::GetProductName()
+{
+    return Version().GetProductName();
+}
+
+ApplicationBaseCore::String ApplicationBaseCore::GetProductVersion()
+{
+    return Version().GetProductVersion();
+}
+
+ApplicationBaseCore::String ApplicationBaseCore::GetApplicationName()
+{
+    return GetProductName();
+}
+
+int32_t ApplicationBaseCore::GetLanguageId()
+{
+    return m_languageId;
+}
+
+ApplicationBaseCore::String ApplicationBaseCore::GetFolder(int32_t id)
+{
+    const std::string method = "VX::MFCFrameworkApp<class " + m_applicationClassName + ">::GetFolder";
+    if (id == FolderCommonAppData || id == FolderUserAppData)
+        return GetApplicationFolder(id, GetCompanyName(), GetProductName(), method);
+    return GetApplicationFolder(id, String(), String(), method);
+}
+
+double ApplicationBaseCore::GetTime()
+{
+    const uint32_t now = m_clock->GetMilliseconds();
+    // Unsigned difference: a wrap of the tick still gives the right step.
+    m_seconds += static_cast<double>(static_cast<uint32_t>(now - m_lastTick)) / 1000.0;
+    m_lastTick = now;
+    return m_seconds;
+}
+
+uint32_t ApplicationBaseCore::GetMilliseconds()
+{
+    return m_clock->GetMilliseconds();
+}
+
+VXRESULT ApplicationBaseCore::GetLocalTime(LocalTime& time)
+{
+    time = GetSystemLocalTime();
+    return S_OK;
+}
+
+int32_t ApplicationBaseCore::MessageBox(const String& text, const String& caption, uint32_t style)
+{
+    return Platform::ShowMessageBox(text, caption, style);
+}
+
+RCPtr<LPrefwarden> ApplicationBaseCore::GetPrefwardenObject()
+{
+    return m_prefwarden;
+}
+
+int32_t ApplicationBaseCore::OnPowerBroadcast(int32_t event, intptr_t data)
+{
+    return 1;
+}
+
+VXRESULT ApplicationBaseCore::CreateMainWindow(int32_t rendererType)
+{
+    return E_NOTIMPL;
+}
+
+VXRESULT ApplicationBaseCore::CreateMainControl()
+{
+    return E_NOTIMPL;
+}
+
+void ApplicationBaseCore::ShowMainWindow() {}
+
+VXRESULT ApplicationBaseCore::RunApplicationStartup()
+{
+    if (FAILED(LFrameworkApp::RunApplicationStartup()))
+        return E_FAIL;
+    const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
+    Register(center.Get(), u"NID_APP_EXIT_REQ");
+    return S_OK;
+}
+
+VXRESULT ApplicationBaseCore::RunMessageLoop()
+{
+    while (!IsQuitPosted())
+    {
+        // The idle rule: up to three passes in a row while work remains.
+        for (int32_t count = 0; OnIdle(count); ++count)
+        {
+        }
+        ProcessRemoteCommandLines();
+        if (IsQuitPosted())
+            break;
+        m_clock->Sleep(IdleTick);
+    }
+    return S_OK;
+}
+
+VXRESULT ApplicationBaseCore::RunApplicationShutdown()
+{
+    LFrameworkApp::RunApplicationShutdown();
+    return S_OK;
+}
+
+void ApplicationBaseCore::PostQuitMessage(int32_t code)
+{
+    m_quitPosted = true;
+}
+
+void ApplicationBaseCore::SetClock(IClock* clock)
+{
+    m_clock = clock ? clock : &SystemClock();
+    m_lastTick = m_clock->GetMilliseconds();
+}
+
+int32_t ApplicationBaseCore::ProcessRemoteCommandLines()
+{
+    if (!m_instanceGuard)
+        return 0;
+    std::vector<std::string> texts;
+    m_instanceGuard->ReceivePending(texts);
+    for (const std::string& text : texts)
+        ProcessRemoteCommandLine(String(text.c_str()));
+    return static_cast<int32_t>(texts.size());
+}
+
+} // namespace VX::Detail

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <typeinfo>
+
+#include "VXFramework/Application/FrameworkApp.h"
+#include "VXFramework/System/Prefwarden.h"
+
+namespace VX
+{
+
+class SingleInstanceGuard;
+
+namespace Detail
+{
+
+// The platform-bound layer of LApplicationBase<T>; the template only adds the application's
+// class name to the error texts.
+class ApplicationBaseCore : public LFrameworkApp
+{
+public:
+    // The message loop's tick without windows, in milliseconds.
+    static constexpr uint32_t IdleTick = 33;
+
+    // prefwardenFolder: where libprefwarden.so is loaded from; empty: the program's folder.
+    ApplicationBaseCore(const RCPtr<LRefCountedObject>& controlFactory, const RCPtr<LRefCountedObject>& stringTable,
+                        const String& commandLine, const std::string& applicationClassName,
+                        const String& prefwardenFolder);
+    ~ApplicationBaseCore() override;
+
+    // "NID_APP_EXIT_REQ" is dropped while CanExit is false; accepted, it ends the message loop.
+    VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+                                 const ConstRCPtr<LNotification>& notification) override;
+    // Unregisters everywhere; 0 only when no internal reference is left and the count is 1.
+    VXRESULT ReleaseInternalReferences() override;
+
+    // "CompanyName", "ProductName", "ProductVersion" of the version block, read anew each call.
+    String GetCompanyName() override;
+    String GetProductName() override;
+    String GetProductVersion() override;
+    String GetApplicationName() override;
+    int32_t GetLanguageId() override;
+    void SetLanguageId(int32_t languageId) { m_languageId = languageId; }
+    // 0 program folder, 1 "::", 2 machine data + company + product, 3 user data + company +
+    // product (2 and 3 created), 4 documents.
+    String GetFolder(int32_t id) override;
+
+    double GetTime() override;
+    uint32_t GetMilliseconds() override;
+    VXRESULT GetLocalTime(LocalTime& time) override;
+    // A box without owner (no windows yet); stderr without a display.
+    int32_t MessageBox(const String& text, const String& caption, uint32_t style) override;
+
+    RCPtr<LPrefwarden> GetPrefwardenObject() override;
+
+    int32_t OnPowerBroadcast(int32_t event, intptr_t data) override;
+    // The native window layer is not part of this build: E_NOTIMPL.
+    VXRESULT CreateMainWindow(int32_t rendererType) override;
+    VXRESULT CreateMainControl() override;
+    void ShowMainWindow() override;
+
+    // Registers for "NID_APP_EXIT_REQ" with the "application" center after the framework part.
+    VXRESULT RunApplicationStartup() override;
+    // The loop without windows: on each tick the idle passes (OnIdle's rule), the command lines
+    // handed over by second instances, then a sleep of IdleTick on the clock; ends when an
+    // accepted exit request posted the quit.
+    VXRESULT RunMessageLoop() override;
+    VXRESULT RunApplicationShutdown() override;
+
+    // False while the program must not end (the updater: while the firmware is written).
+    virtual bool CanExit() = 0;
+
+    // Ends the message loop at its next step.
+    virtual void PostQuitMessage(int32_t code);
+    bool IsQuitPosted() const { return m_quitPosted.load(); }
+
+    // The clock of GetTime, GetMilliseconds and the loop's sleeps; tests pass a fake one. The
+    // clock must outlive its use; null restores the system clock.
+    void SetClock(IClock* clock);
+    IClock& GetClock() const { return *m_clock; }
+
+    // The guard whose handed-over command lines the loop delivers (set by the entry routine).
+    void SetInstanceGuard(SingleInstanceGuard* guard) { m_instanceGuard = guard; }
+
+    // Delivers every command line waiting at the guard; the number delivered.
+    int32_t ProcessRemoteCommandLines();
+
+protected:
+    const std::string& GetApplicationClassName() const { return m_applicationClassName; }
+
+    std::string m_applicationClassName;
+    RCPtr<LPrefwarden> m_prefwarden;
+    IClock* m_clock;
+    uint32_t m_lastTick;
+    double m_seconds = 0.0;
+    int32_t m_languageId = 0x0409;
+    std::atomic<bool> m_quitPosted{false};
+    SingleInstanceGuard* m_instanceGuard = nullptr;
+};
+
+// The folder lookup of GetFolder for given names (the method name goes into the error text).
+StringT<char16_t, char> GetApplicationFolder(int32_t id, const StringT<char16_t, char>& company,
+                                             const StringT<char16_t, char>& product, const std::string& method);
+
+} // namespace Detail
+
+// The application base the program's own class derives from: LApplication : LApplicationBase<LApplication>.
+template <class TApp> class LApplicationBase : public Detail::ApplicationBaseCore
+{
+public:
+    LApplicationBase(const RCPtr<LRefCountedObject>& controlFactory, const RCPtr<LRefCountedObject>& stringTable,
+                     const String& commandLine, const String& prefwardenFolder = String())
+        : Detail::ApplicationBaseCore(controlFactory, stringTable, commandLine, TypeName(typeid(TApp)),
+                                      prefwardenFolder)
+    {
+    }
+};
+
+} // namespace VX

@@ -1,0 +1,196 @@
+#include "VXFramework/Application/FrameworkApp.h"
+
+#include <exception>
+
+#include "VXFramework/Notification/NotificationCenterManager.h"
+#include "VXFramework/Platform/MessageBox.h"
+#include "VXFramework/System/IPrefwarden.h"
+#include "VXFramework/System/Prefwarden.h"
+
+namespace VX
+{
+
+int32_t ExitStatus = 0;
+
+const char16_t* const DefaultStartupErrorText =
+    u"The application encountered problems during startup and will now close.";
+const char16_t* const DefaultStartupErrorCaption = u"Error";
+
+LFrameworkApp* LFrameworkApp::Instance = nullptr;
+
+bool IsQuitResult(VXRESULT result)
+{
+    const uint32_t code = static_cast<uint32_t>(result);
+    return (code >= 0x8000A000u && code <= 0x8000A003u) || code == 0x8000A010u || code == 0x8000A020u;
+}
+
+int32_t ClampSkinIndex(int32_t storedIndex, int32_t skinCount)
+{
+    if (skinCount <= 0 || storedIndex < 0)
+        return 0;
+    return storedIndex < skinCount ? storedIndex : skinCount - 1;
+}
+
+LFrameworkApp::LFrameworkApp(const RCPtr<LRefCountedObject>& controlFactory, const RCPtr<LRefCountedObject>& stringTable,
+                             const StringT<char, char16_t>& commandLine)
+    : m_controlFactory(controlFactory), m_stringTable(stringTable), m_commandLine(commandLine)
+{
+    Instance = this;
+    m_exiting = false;
+    // The "application" center exists from now on, so the engine and the screen can post into it.
+    LNotificationCenterManager::GetApplicationCenter();
+}
+
+LFrameworkApp::~LFrameworkApp()
+{
+    UnregisterAll();
+    LNotificationCenterManager::ReleaseInstance();
+    LNotification::SetPoolingEnabled(false);
+    if (Instance == this)
+        Instance = nullptr;
+}
+
+VXRESULT LFrameworkApp::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+                                            const ConstRCPtr<LNotification>& notification)
+{
+    if (notification && notification->nid == NIDTable::Intern(u"NID_APP_EXIT_REQ"))
+    {
+        m_exiting = true;
+        RequestCloseSecondaryWindows();
+    }
+    return S_OK;
+}
+
+VXRESULT LFrameworkApp::PreStartup(const String& commandLine)
+{
+    return S_OK;
+}
+
+VXRESULT LFrameworkApp::PostStartup(const String& commandLine)
+{
+    return S_OK;
+}
+
+VXRESULT LFrameworkApp::ProcessRemoteCommandLine(const String& commandLine)
+{
+    return S_OK;
+}
+
+bool LFrameworkApp::Run()
+{
+    try
+    {
+        OnBeforeRun();
+        ProcessIdle(true);
+        RunMessageLoop();
+    }
+    catch (const std::exception&)
+    {
+        MessageBox(GetFrameworkString(u"STARTUP_ERROR", DefaultStartupErrorText),
+                   GetFrameworkString(u"STARTUP_ERROR_CAPTION", DefaultStartupErrorCaption), MB_ICONERROR);
+        const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
+        if (center)
+            center->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
+    }
+    return ProcessIdle(true);
+}
+
+bool LFrameworkApp::IsExiting() const
+{
+    return m_exiting;
+}
+
+int32_t LFrameworkApp::GetCurrentSkinIndex()
+{
+    const int32_t file = GetSettingsFile(SettingsFileUser);
+    IPrefwarden* settings = GetPrefwarden();
+    if (!file || !settings)
+        return 0;
+    int32_t index = 0;
+    settings->GetIniValueInt(file, u"CurrentSkinIndex", 0, index);
+    return index;
+}
+
+VXRESULT LFrameworkApp::SetSkin(int32_t index)
+{
+    m_skinIndex = index;
+    const int32_t file = GetSettingsFile(SettingsFileUser);
+    if (IPrefwarden* settings = GetPrefwarden(); file && settings)
+        settings->SetIniValueInt(file, u"CurrentSkinIndex", index);
+    return S_OK;
+}
+
+int32_t LFrameworkApp::GetSkinCount()
+{
+    return 0;
+}
+
+IPrefwarden* LFrameworkApp::GetPrefwarden()
+{
+    const RCPtr<LPrefwarden> object = GetPrefwardenObject();
+    // The application keeps the object for its whole life.
+    return object.Get();
+}
+
+bool LFrameworkApp::ProcessIdle(bool sendIdle)
+{
+    bool more = false;
+    if (const RCPtr<LNotificationCenterManager> manager = LNotificationCenterManager::Instance())
+        more = manager->ProcessAllQueues(sendIdle);
+    if (ProcessWindowEvents(sendIdle))
+        more = true;
+    return more;
+}
+
+bool LFrameworkApp::OnIdle(int32_t count)
+{
+    if (IsExiting())
+        return false;
+    const bool more = ProcessIdle(count == 0);
+    return more && count < 2;
+}
+
+VXRESULT LFrameworkApp::RunApplicationStartup()
+{
+    try
+    {
+        LNotification::SetPoolingEnabled(true);
+        // A stored index may be anything a user or an older version wrote: keep it in range.
+        const int32_t skins = GetSkinCount();
+        if (skins > 0)
+            SetSkin(ClampSkinIndex(GetCurrentSkinIndex(), skins));
+    }
+    catch (const std::exception&)
+    {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+void LFrameworkApp::OnBeforeRun() {}
+
+VXRESULT LFrameworkApp::RunApplicationShutdown()
+{
+    m_controlFactory = nullptr;
+    return S_OK;
+}
+
+LFrameworkApp::String LFrameworkApp::GetFrameworkString(const char16_t* id)
+{
+    return String();
+}
+
+LFrameworkApp::String LFrameworkApp::GetFrameworkString(const char16_t* id, const char16_t* fallback)
+{
+    const String text = GetFrameworkString(id);
+    return text.IsEmpty() ? String(fallback) : text;
+}
+
+bool LFrameworkApp::ProcessWindowEvents(bool sendIdle)
+{
+    return false;
+}
+
+void LFrameworkApp::RequestCloseSecondaryWindows() {}
+
+} // namespace VX

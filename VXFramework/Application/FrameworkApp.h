@@ -1,0 +1,157 @@
+#pragma once
+
+#include <cstdint>
+
+#include "VXFramework/Notification/NotificationClient.h"
+#include "VXFramework/ObjectBase/RCPtr.h"
+#include "VXFramework/ObjectBase/Result.h"
+#include "VXFramework/Platform/Clock.h"
+#include "VXFramework/Utilities/Storage/String.h"
+
+namespace VX
+{
+
+class IPrefwarden;
+class LPrefwarden;
+
+// The process exit code: 0 at start, written by the application (the updater's status road);
+// the entry routine returns it.
+extern int32_t ExitStatus;
+
+// Start-up results that end the program quietly, without a main window.
+constexpr VXRESULT QuitResultFirst = static_cast<VXRESULT>(0x8000A000u);
+constexpr VXRESULT QuitResultSilent = static_cast<VXRESULT>(0x8000A020u);
+bool IsQuitResult(VXRESULT result);
+
+// The start-up error texts when no string table holds them.
+extern const char16_t* const DefaultStartupErrorText;
+extern const char16_t* const DefaultStartupErrorCaption;
+
+// The folder ids of GetFolder.
+enum FolderId : int32_t
+{
+    FolderProgram = 0,
+    FolderResources = 1,
+    FolderCommonAppData = 2,
+    FolderUserAppData = 3,
+    FolderDocuments = 4,
+};
+
+// The settings files of GetSettingsFile.
+enum SettingsFileKind : int32_t
+{
+    SettingsFileApplication = 0,
+    SettingsFileUser = 1,
+};
+
+// The skin index that start-up selects: the stored index limited to the skins there are
+// (0 to count - 1; 0 when there are none).
+int32_t ClampSkinIndex(int32_t storedIndex, int32_t skinCount);
+
+// The framework's application object, one per process, reached through Instance. It drains the
+// notification queues, turns "NID_APP_EXIT_REQ" into the end of the program and offers the
+// platform services as virtual operations.
+//
+// Still to come with the skin and window subsystems: the control factory and string tables are
+// held as plain counted objects (their types do not exist yet), and root windows, hot keys, the
+// clipboard, cursors and fonts have no operations here. The window layer fills the hooks
+// ProcessWindowEvents, RequestCloseSecondaryWindows, CreateMainWindow, CreateMainControl and
+// ShowMainWindow.
+class LFrameworkApp : public LNotificationClient
+{
+public:
+    using String = StringT<char16_t, char>;
+
+    // The one application object, null before its construction and after its destruction.
+    static LFrameworkApp* Instance;
+
+    LFrameworkApp(const RCPtr<LRefCountedObject>& controlFactory, const RCPtr<LRefCountedObject>& stringTable,
+                  const StringT<char, char16_t>& commandLine);
+    ~LFrameworkApp() override;
+
+    // "NID_APP_EXIT_REQ": exiting := true and every root window but the first is asked to close.
+    VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+                                 const ConstRCPtr<LNotification>& notification) override;
+
+    virtual VXRESULT PreStartup(const String& commandLine);
+    virtual VXRESULT PostStartup(const String& commandLine);
+    // A command line handed over by a second instance; does nothing here.
+    virtual VXRESULT ProcessRemoteCommandLine(const String& commandLine);
+    // The message-loop frame: OnBeforeRun, an idle pass, RunMessageLoop; a last idle pass after it.
+    virtual bool Run();
+    virtual bool IsExiting() const;
+
+    virtual String GetCompanyName() = 0;
+    virtual String GetProductName() = 0;
+    virtual String GetProductVersion() = 0;
+    // The version text handed to the settings library.
+    virtual String GetSettingsVersion() = 0;
+    virtual String GetApplicationName() = 0;
+    virtual String GetMainControlName() = 0;
+    virtual int32_t GetLanguageId() = 0;
+    // A path without trailing separator; see FolderId. Unknown ids raise "Unknown Path ID.".
+    virtual String GetFolder(int32_t id) = 0;
+
+    // "CurrentSkinIndex" of the user settings (default 0), 0 without a user settings file.
+    virtual int32_t GetCurrentSkinIndex();
+    // Makes the index current and stores it as "CurrentSkinIndex" in the user settings.
+    virtual VXRESULT SetSkin(int32_t index);
+    // The number of skins loaded (none until the skin loader exists).
+    virtual int32_t GetSkinCount();
+    int32_t GetSkinIndex() const { return m_skinIndex; }
+
+    // The application clock in seconds, counted from the object's construction.
+    virtual double GetTime() = 0;
+    virtual uint32_t GetMilliseconds() = 0;
+    virtual VXRESULT GetLocalTime(LocalTime& time) = 0;
+    virtual int32_t MessageBox(const String& text, const String& caption, uint32_t style) = 0;
+
+    // The settings manager as the settings interface; null without one.
+    virtual IPrefwarden* GetPrefwarden();
+    virtual RCPtr<LPrefwarden> GetPrefwardenObject() = 0;
+    // The settings file handle of a SettingsFileKind, 0 when none.
+    virtual int32_t GetSettingsFile(int32_t kind) = 0;
+
+    // One idle pass: drains every notification queue, then each root window's step (last first);
+    // true when any still has work.
+    virtual bool ProcessIdle(bool sendIdle);
+    // The idle rule of the message loop for the count-th call in a row: runs ProcessIdle (sendIdle
+    // only for count 0) unless exiting; true when more work waits and count < 2.
+    bool OnIdle(int32_t count);
+
+    // 0 OpenGL, 1 GDI+, 2 Direct3D 9.
+    virtual int32_t GetRendererType() = 0;
+    virtual int32_t OnPowerBroadcast(int32_t event, intptr_t data) = 0;
+    virtual VXRESULT CreateMainWindow(int32_t rendererType) = 0;
+    // Fills the first root window with the control named by GetMainControlName.
+    virtual VXRESULT CreateMainControl() = 0;
+    virtual void ShowMainWindow() = 0;
+    // Turns notification pooling on and selects the stored skin; E_FAIL when a step raised.
+    virtual VXRESULT RunApplicationStartup();
+    virtual void OnBeforeRun();
+    virtual VXRESULT RunMessageLoop() = 0;
+    virtual VXRESULT RunApplicationShutdown();
+
+    // The framework string table's text for an id; empty when there is no table or no such id.
+    virtual String GetFrameworkString(const char16_t* id);
+    // The table's text for an id, else the fallback.
+    String GetFrameworkString(const char16_t* id, const char16_t* fallback);
+
+    const StringT<char, char16_t>& GetCommandLineUTF8() const { return m_commandLine; }
+    const RCPtr<LRefCountedObject>& GetControlFactory() const { return m_controlFactory; }
+    const RCPtr<LRefCountedObject>& GetFrameworkStringTable() const { return m_stringTable; }
+
+protected:
+    // Root-window hooks of the window layer: each window's event step (true when it has more
+    // work), and the close request of every window but the first, from the last.
+    virtual bool ProcessWindowEvents(bool sendIdle);
+    virtual void RequestCloseSecondaryWindows();
+
+    RCPtr<LRefCountedObject> m_controlFactory;
+    RCPtr<LRefCountedObject> m_stringTable;
+    StringT<char, char16_t> m_commandLine;
+    bool m_exiting = false;
+    int32_t m_skinIndex = 0;
+};
+
+} // namespace VX

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "VXFramework/Application/ApplicationBase.h"
+#include "VXFramework/Platform/CommandLine.h"
+#include "VXFramework/Platform/SingleInstance.h"
+
+// Supplied by the application: its unique name, made once. It names the single-instance guard
+// (with "Prevent" appended) and, later, the main window's class and the settings section.
+const VX::StringT<char16_t, char>& GetUniqueAppName();
+
+namespace VX
+{
+
+// The exit code of a start-up that failed (an error during start-up, or a start-up result that
+// is neither 0 nor a quit result), unless the application wrote a non-zero ExitStatus first.
+constexpr int32_t ExitCodeStartupFailure = 70;
+
+namespace Detail
+{
+
+// The parts of the process's life that do not depend on the application class.
+class FrameworkEntryCore
+{
+public:
+    FrameworkEntryCore();
+    FrameworkEntryCore(const FrameworkEntryCore&) = delete;
+    FrameworkEntryCore& operator=(const FrameworkEntryCore&) = delete;
+    virtual ~FrameworkEntryCore();
+
+    // Reads the version block and runs the single-instance check. False ends the process: a
+    // second instance that handed its command line over (exit code ExitStatus), or a start-up
+    // error (reported; see ExitCode).
+    bool InitApplication();
+    // Turns on the debug log that "-DEBUG_CONSOLE" asks for (any letter case).
+    bool InitInstance();
+    int32_t ExitInstance() { return 1; }
+
+    // The start-up error: a message box when there is a display and the command line has no
+    // silent option ("-SILENT...", "-RETURN_UPDATE_MODE_STATUS"), else stderr; the exception's
+    // own text always goes to stderr. Marks the start-up as failed.
+    void ReportStartupError(const std::exception* error);
+    bool HasStartupFailed() const { return m_startupFailed; }
+
+    // ExitStatus, or after a failed start-up ExitCodeStartupFailure when ExitStatus is 0.
+    int32_t ExitCode() const;
+
+    // -1: the user's default language.
+    void SetLanguageId(int32_t languageId);
+    int32_t GetLanguageId() const { return m_languageId; }
+    bool IsFirstInstance() const { return m_firstInstance; }
+    SingleInstanceGuard* GetInstanceGuard() const { return m_guard.get(); }
+
+    // The command line in UTF-16 and upper-cased UTF-8.
+    StringT<char16_t, char> GetCommandLineText() const;
+    const std::string& GetUpperCommandLine() const { return m_upperCommandLine; }
+
+    // Whether the upper-cased command line asks for a run without windows or boxes.
+    static bool IsSilentCommandLine(const std::string& upperCommandLine);
+
+protected:
+    // The framework string table's text, or the default when there is no table or entry.
+    StringT<char16_t, char> GetStartupText(const char16_t* id, const char16_t* fallback) const;
+
+    std::unique_ptr<SingleInstanceGuard> m_guard;
+    std::string m_upperCommandLine;
+    int32_t m_languageId = 0x0409;
+    bool m_firstInstance = true;
+    bool m_startupFailed = false;
+};
+
+} // namespace Detail
+
+// The application template: creates the application object, starts it up and runs it.
+// TApp derives from LApplicationBase<TApp> and has
+//   static RCPtr<TApp> Create(const RCPtr<LRefCountedObject>& controlFactory,
+//                             const RCPtr<LRefCountedObject>& stringTable, const StringT<char16_t,char>& commandLine);
+template <class TApp> class MFCFrameworkApp : public Detail::FrameworkEntryCore
+{
+public:
+    // The owning reference to the application object while Run runs.
+    static inline RCPtr<TApp> CurrentApplication;
+
+    // Creates the application, runs its start-up and either ends quietly (a quit result) or shows
+    // the main window and runs the loop; then shuts it down and releases it. Failures raise
+    // FailedResultException; the application is shut down and released first.
+    bool Run()
+    {
+        const std::string method = "VX::MFCFrameworkApp<class " + TypeName(typeid(TApp)) + ">::Run";
+        const StringT<char16_t, char> commandLine = GetCommandLineText();
+        CurrentApplication = TApp::Create(RCPtr<LRefCountedObject>(), RCPtr<LRefCountedObject>(), commandLine);
+        TApp* app = CurrentApplication.Get();
+        VX_CHECK_POINTER(app, "Application not created", method);
+        app->SetLanguageId(m_languageId);
+        app->SetInstanceGuard(m_guard.get());
+        try
+        {
+            app->PreStartup(commandLine);
+            const VXRESULT result = app->RunApplicationStartup();
+            if (FAILED(result) && !IsQuitResult(result))
+                ThrowFailedResult(result, method, __FILE__, __LINE__);
+            if (SUCCEEDED(result))
+            {
+                app->PostStartup(commandLine);
+                VX_THROW_FAILED(app->CreateMainWindow(app->GetRendererType()), method);
+                VX_THROW_FAILED(app->CreateMainControl(), method);
+                app->ShowMainWindow();
+                app->Run();
+            }
+            // A quit result: no window, and the loop would end at once.
+        }
+        catch (...)
+        {
+            Shutdown();
+            throw;
+        }
+        Shutdown();
+        return true;
+    }
+
+    // The idle hook of a message loop.
+    bool OnIdle(int32_t count) { return CurrentApplication ? CurrentApplication->OnIdle(count) : false; }
+
+private:
+    void Shutdown()
+    {
+        if (CurrentApplication)
+        {
+            CurrentApplication->SetInstanceGuard(nullptr);
+            try
+            {
+                CurrentApplication->RunApplicationShutdown();
+            }
+            catch (...)
+            {
+                CurrentApplication = nullptr;
+                throw;
+            }
+        }
+        CurrentApplication = nullptr;
+    }
+};
+
+// The process entry: argv as the system gives it; languageId -1 is the user's default. Returns
+// the exit code (ExitStatus; see ExitCodeStartupFailure).
+template <class TApp> int32_t FrameworkWinMain(int argc, const char* const* argv, int32_t languageId = -1)
+{
+    Platform::SetCommandLineArguments(argc, argv);
+    MFCFrameworkApp<TApp> theApp;
+    theApp.SetLanguageId(languageId);
+    if (theApp.InitApplication())
+    {
+        if (theApp.InitInstance())
+        {
+            try
+            {
+                theApp.Run();
+            }
+            catch (const std::exception& error)
+            {
+                theApp.ReportStartupError(&error);
+            }
+            catch (...)
+            {
+                theApp.ReportStartupError(nullptr);
+            }
+        }
+        else
+        {
+            theApp.ExitInstance();
+        }
+    }
+    return theApp.ExitCode();
+}
+
+} // namespace VX

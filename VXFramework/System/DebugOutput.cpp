@@ -1,0 +1,337 @@
+#include "VXFramework/System/DebugOutput.h"
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace VX
+{
+
+namespace
+{
+
+// The process-wide state of the log. Never destroyed, so that static destructors may still log.
+struct DebugState
+{
+    std::recursive_mutex lock; // the target, the socket and the sinks
+    std::mutex printLock;      // whole texts written by Print
+    std::string host;
+    int32_t port = -1;
+    int socket = -1;
+    sockaddr_in target{};
+    bool console = false;
+    DebugOutput::Sink sink;
+};
+
+DebugState& State()
+{
+    static DebugState* const state = new DebugState();
+    return *state;
+}
+
+void AppendUtf8(std::string& out, uint32_t c)
+{
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        c = 0xFFFD;
+    if (c < 0x80)
+        out += char(c);
+    else if (c < 0x800)
+    {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    }
+    else if (c < 0x10000)
+    {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+    else
+    {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// The own computer's first IPv4 address, or "127.0.0.1".
+std::string ResolveAddress(const std::string& host)
+{
+    auto resolve = [](const char* name, std::string& text) {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_DGRAM;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found)
+            return false;
+        char buffer[INET_ADDRSTRLEN] = {};
+        const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+        const bool ok = inet_ntop(AF_INET, &address->sin_addr, buffer, sizeof(buffer)) != nullptr;
+        freeaddrinfo(found);
+        if (ok)
+            text = buffer;
+        return ok;
+    };
+    std::string text;
+    if (!host.empty() && resolve(host.c_str(), text))
+        return text;
+    char name[65] = {};
+    if (gethostname(name, 64) == 0 && resolve(name, text))
+        return text;
+    return "127.0.0.1";
+}
+
+void SendDatagram(DebugState& state, std::string_view text)
+{
+    sendto(state.socket, text.data(), text.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&state.target),
+           sizeof(state.target));
+}
+
+} // namespace
+
+// ---- buffers ----
+
+template <class C> basic_debugbuf<C>::~basic_debugbuf()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_text.empty())
+        FlushLocked();
+}
+
+template <class C>
+typename std::basic_streambuf<C>::int_type basic_debugbuf<C>::overflow(typename std::basic_streambuf<C>::int_type c)
+{
+    using Traits = typename std::basic_streambuf<C>::traits_type;
+    if (Traits::eq_int_type(c, Traits::eof()))
+        return Traits::not_eof(c);
+    const C unit = Traits::to_char_type(c);
+    Append(&unit, 1);
+    return c;
+}
+
+template <class C> std::streamsize basic_debugbuf<C>::xsputn(const C* text, std::streamsize count)
+{
+    if (count > 0)
+        Append(text, static_cast<size_t>(count));
+    return count;
+}
+
+template <class C> int basic_debugbuf<C>::sync()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    FlushLocked();
+    return 0;
+}
+
+template <class C> void basic_debugbuf<C>::Append(const C* text, size_t count)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_text.append(text, count);
+    // Full pieces go out as soon as more text follows them.
+    while (m_text.size() > MaxText)
+    {
+        size_t cut = MaxText;
+        if constexpr (sizeof(C) == 1)
+        {
+            // The piece ends before the UTF-8 sequence that the cut would split.
+            size_t start = cut;
+            while (start > 0 && cut - start < 3 && (static_cast<unsigned char>(m_text[start]) & 0xC0) == 0x80)
+                --start;
+            if ((static_cast<unsigned char>(m_text[start]) & 0xC0) != 0x80 && start > 0)
+                cut = start;
+        }
+        DebugOutput::Emit(std::string_view(Narrow(m_text.substr(0, cut))));
+        m_text.erase(0, cut);
+    }
+}
+
+template <class C> std::string basic_debugbuf<C>::Narrow(const std::basic_string<C>& text)
+{
+    if constexpr (sizeof(C) == 1)
+        return text;
+    else
+    {
+        std::string utf8;
+        for (const C unit : text)
+            AppendUtf8(utf8, static_cast<uint32_t>(unit));
+        return utf8;
+    }
+}
+
+template <class C> void basic_debugbuf<C>::FlushLocked()
+{
+    const std::string text = Narrow(m_text);
+    m_text.clear();
+    DebugOutput::Emit(text);
+}
+
+template class basic_debugbuf<char>;
+template class basic_debugbuf<wchar_t>;
+
+// ---- option ----
+
+DebugConsoleOption ParseDebugConsoleOption(const std::string& upper)
+{
+    DebugConsoleOption option;
+    static const std::string word = "-DEBUG_CONSOLE";
+    if (upper.find(word) == std::string::npos)
+        return option;
+    const size_t p = upper.find(word + ":");
+    if (p == std::string::npos)
+    {
+        option.mode = DebugConsoleOption::Console;
+        return option;
+    }
+    const size_t start = p + word.size() + 1;
+    size_t end = upper.find(' ', start);
+    if (end == std::string::npos)
+        end = upper.size();
+    size_t sep = upper.find(':', start);
+    if (sep == std::string::npos || sep > end)
+        sep = end;
+    if (sep <= start + 1)
+        return option; // a port text of fewer than two characters turns nothing on
+    const std::string portText = upper.substr(start, sep - start);
+    char* stop = nullptr;
+    const long port = std::strtol(portText.c_str(), &stop, 10);
+    if (stop == portText.c_str() || *stop != 0 || port < 1 || port > 65535)
+        return option;
+    option.mode = DebugConsoleOption::Udp;
+    option.port = static_cast<int32_t>(port);
+    if (sep + 1 < end)
+        option.host = upper.substr(sep + 1, end - sep - 1);
+    return option;
+}
+
+// ---- output ----
+
+std::ostream& DebugOutput::GetDebugStream()
+{
+    static basic_dostream<char>* const stream = new basic_dostream<char>();
+    return *stream;
+}
+
+std::wostream& DebugOutput::GetWideDebugStream()
+{
+    static basic_dostream<wchar_t>* const stream = new basic_dostream<wchar_t>();
+    return *stream;
+}
+
+std::ostream& DebugOutput::GetCurrentStream()
+{
+    return IsConsoleAttached() ? std::cerr : GetDebugStream();
+}
+
+std::wostream& DebugOutput::GetCurrentWideStream()
+{
+    return IsConsoleAttached() ? std::wcerr : GetWideDebugStream();
+}
+
+void DebugOutput::Print(std::string_view utf8)
+{
+    DebugState& state = State();
+    std::lock_guard<std::mutex> guard(state.printLock);
+    std::ostream& stream = GetCurrentStream();
+    stream.write(utf8.data(), static_cast<std::streamsize>(utf8.size()));
+    stream.flush();
+}
+
+void DebugOutput::AttachConsole()
+{
+    DebugState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    std::ios::sync_with_stdio(true);
+    state.console = true;
+}
+
+bool DebugOutput::IsConsoleAttached()
+{
+    DebugState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    return state.console;
+}
+
+bool DebugOutput::SetUdpTarget(const char* host, int32_t port)
+{
+    if (port < 1 || port > 65535)
+        return false;
+    DebugState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    if (host && *host)
+        state.host = host;
+    state.port = port;
+    return true;
+}
+
+void DebugOutput::SendUdp(const char* host, int32_t port, std::string_view text)
+{
+    if (port < 1 || port > 65535)
+        return;
+    DebugState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    if (state.socket < 0)
+    {
+        const std::string address = ResolveAddress(host ? std::string(host) : std::string());
+        state.target = sockaddr_in{};
+        state.target.sin_family = AF_INET;
+        state.target.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, address.c_str(), &state.target.sin_addr);
+        state.socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+        if (state.socket < 0)
+            return; // tried again with the next text
+        SendDatagram(state, "*** APPLICATION Launched on ");
+        SendDatagram(state, address);
+        SendDatagram(state, "***\n");
+    }
+    if (!text.empty())
+        SendDatagram(state, text);
+}
+
+void DebugOutput::SetDebuggerSink(Sink sink)
+{
+    DebugState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    state.sink = std::move(sink);
+}
+
+void DebugOutput::Emit(std::string_view utf8)
+{
+    DebugState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    if (state.port > 0)
+    {
+        SendUdp(state.host.empty() ? nullptr : state.host.c_str(), state.port, utf8);
+        return;
+    }
+    if (state.console)
+    {
+        std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+        return;
+    }
+    if (state.sink && !utf8.empty())
+        state.sink(utf8);
+}
+
+void DebugOutput::Reset()
+{
+    DebugState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    if (state.socket >= 0)
+        close(state.socket);
+    state.socket = -1;
+    state.port = -1;
+    state.host.clear();
+    state.console = false;
+    state.sink = nullptr;
+}
+
+} // namespace VX

@@ -1,0 +1,282 @@
+#include "VXFramework/System/PrefwardenProxy.h"
+
+#include <dlfcn.h>
+#include <memory>
+#include <vector>
+
+#include "Prefwarden/Prefwarden.h"
+#include "VXFramework/Platform/Folders.h"
+
+namespace VX
+{
+
+struct CPrefwardenProxy::Functions
+{
+    PrefwardenOpenIniFileFn openIniFile = nullptr;
+    PrefwardenWriteIniFileFn writeIniFile = nullptr;
+    PrefwardenCloseIniFileFn closeIniFile = nullptr;
+    PrefwardenDoesNodeExistFn doesNodeExist = nullptr;
+    PrefwardenGetIniValueIntFn getIniValueInt = nullptr;
+    PrefwardenSetIniValueIntFn setIniValueInt = nullptr;
+    PrefwardenGetIniValueStrFn getIniValueStr = nullptr;
+    PrefwardenSetIniValueStrFn setIniValueStr = nullptr;
+    PrefwardenGetKeyCountFn getKeyCount = nullptr;
+    PrefwardenGetKeyNameAtFn getKeyNameAt = nullptr;
+    PrefwardenGetArrayCountFn getArrayCount = nullptr;
+    PrefwardenSetArrayCountFn setArrayCount = nullptr;
+    PrefwardenGetArrayItemAtFn getArrayItemAt = nullptr;
+    PrefwardenSetArrayItemAtFn setArrayItemAt = nullptr;
+    PrefwardenRemoveArrayItemAtFn removeArrayItemAt = nullptr;
+};
+
+namespace
+{
+
+std::string Utf8(const IPrefwarden::String& text)
+{
+    return std::string(text.ToUTF8().GetData());
+}
+
+template <class F> void Bind(void* module, const char* name, F& function, int& missing)
+{
+    function = reinterpret_cast<F>(dlsym(module, name));
+    if (!function)
+        ++missing;
+}
+
+// The library's text results: a first buffer of FirstBufferSize bytes, and on -2 one of the
+// size it asked for. The text is taken only on success; otherwise it stays as it was.
+template <class Call> VXRESULT ReadText(Call call, IPrefwarden::String& text)
+{
+    std::vector<char> buffer(CPrefwardenProxy::FirstBufferSize, 0);
+    int32_t needed = 0;
+    int32_t result = call(buffer.data(), int32_t(buffer.size()), &needed);
+    if (result == CPrefwardenProxy::ResultBufferTooSmall)
+    {
+        if (needed <= 0 || needed > 64 * 1024 * 1024)
+            return result;
+        buffer.assign(size_t(needed), 0);
+        int32_t neededAgain = 0;
+        result = call(buffer.data(), needed, &neededAgain);
+        if (result < 0)
+            return result;
+    }
+    else if (result != 0)
+        return result;
+    // The text ends at its zero, and never beyond the buffer.
+    buffer.back() = 0;
+    text = IPrefwarden::String(buffer.data());
+    return result;
+}
+
+} // namespace
+
+CPrefwardenProxy::~CPrefwardenProxy()
+{
+    Unload();
+}
+
+std::string CPrefwardenProxy::LibraryPath(const String& folder)
+{
+    std::string path = Utf8(folder.IsEmpty() ? Platform::GetProgramFolder() : folder);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path + LibraryName;
+}
+
+VXRESULT CPrefwardenProxy::Load(const String& folder)
+{
+    if (m_module)
+        return S_FALSE;
+    const std::string path = LibraryPath(folder);
+    // Always an absolute path: a bare name would be searched for along the library path.
+    if (path.empty() || path[0] != '/')
+        return E_FAIL;
+    m_module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_module)
+        return E_FAIL;
+    m_functions = new Functions();
+    int missing = 0;
+    Bind(m_module, "OpenIniFile", m_functions->openIniFile, missing);
+    Bind(m_module, "WriteIniFile", m_functions->writeIniFile, missing);
+    Bind(m_module, "CloseIniFile", m_functions->closeIniFile, missing);
+    Bind(m_module, "DoesNodeExist", m_functions->doesNodeExist, missing);
+    Bind(m_module, "GetIniValueInt", m_functions->getIniValueInt, missing);
+    Bind(m_module, "SetIniValueInt", m_functions->setIniValueInt, missing);
+    Bind(m_module, "GetIniValueStr", m_functions->getIniValueStr, missing);
+    Bind(m_module, "SetIniValueStr", m_functions->setIniValueStr, missing);
+    Bind(m_module, "GetKeyCount", m_functions->getKeyCount, missing);
+    Bind(m_module, "GetKeyNameAt", m_functions->getKeyNameAt, missing);
+    Bind(m_module, "GetArrayCount", m_functions->getArrayCount, missing);
+    Bind(m_module, "SetArrayCount", m_functions->setArrayCount, missing);
+    Bind(m_module, "GetArrayItemAt", m_functions->getArrayItemAt, missing);
+    Bind(m_module, "SetArrayItemAt", m_functions->setArrayItemAt, missing);
+    Bind(m_module, "RemoveArrayItemAt", m_functions->removeArrayItemAt, missing);
+    return missing == 0 ? S_OK : E_FAIL;
+}
+
+VXRESULT CPrefwardenProxy::Unload()
+{
+    if (!m_module)
+        return S_FALSE;
+    const int closed = dlclose(m_module);
+    m_module = nullptr;
+    ClearFunctions();
+    return closed == 0 ? S_OK : E_FAIL;
+}
+
+void CPrefwardenProxy::ClearFunctions()
+{
+    delete m_functions;
+    m_functions = nullptr;
+}
+
+int32_t CPrefwardenProxy::GetBoundFunctionCount() const
+{
+    if (!m_functions)
+        return 0;
+    const Functions& f = *m_functions;
+    const void* all[] = {reinterpret_cast<const void*>(f.openIniFile),    reinterpret_cast<const void*>(f.writeIniFile),
+                         reinterpret_cast<const void*>(f.closeIniFile),   reinterpret_cast<const void*>(f.doesNodeExist),
+                         reinterpret_cast<const void*>(f.getIniValueInt), reinterpret_cast<const void*>(f.setIniValueInt),
+                         reinterpret_cast<const void*>(f.getIniValueStr), reinterpret_cast<const void*>(f.setIniValueStr),
+                         reinterpret_cast<const void*>(f.getKeyCount),    reinterpret_cast<const void*>(f.getKeyNameAt),
+                         reinterpret_cast<const void*>(f.getArrayCount),  reinterpret_cast<const void*>(f.setArrayCount),
+                         reinterpret_cast<const void*>(f.getArrayItemAt), reinterpret_cast<const void*>(f.setArrayItemAt),
+                         reinterpret_cast<const void*>(f.removeArrayItemAt)};
+    int32_t count = 0;
+    for (const void* function : all)
+        count += function ? 1 : 0;
+    return count;
+}
+
+// Each operation: a library that is not loaded, or a function that was not found, gives E_FAIL.
+#define VX_PREFWARDEN_FUNCTION(member) (m_functions ? m_functions->member : nullptr)
+
+VXRESULT CPrefwardenProxy::OpenIniFile(const String& path, const String& version, const String& productName,
+                                       int32_t& handle)
+{
+    handle = 0;
+    const auto function = VX_PREFWARDEN_FUNCTION(openIniFile);
+    if (!function)
+        return E_FAIL;
+    return function(Utf8(path).c_str(), Utf8(version).c_str(), Utf8(productName).c_str(), &handle);
+}
+
+VXRESULT CPrefwardenProxy::WriteIniFile(int32_t handle)
+{
+    const auto function = VX_PREFWARDEN_FUNCTION(writeIniFile);
+    return function ? function(handle) : E_FAIL;
+}
+
+bool CPrefwardenProxy::DoesNodeExist(int32_t handle, const String& keyPath)
+{
+    const auto function = VX_PREFWARDEN_FUNCTION(doesNodeExist);
+    return function ? function(handle, Utf8(keyPath).c_str()) : false;
+}
+
+VXRESULT CPrefwardenProxy::CloseIniFile(int32_t handle, int32_t flag)
+{
+    const auto function = VX_PREFWARDEN_FUNCTION(closeIniFile);
+    return function ? function(handle, flag) : E_FAIL;
+}
+
+VXRESULT CPrefwardenProxy::GetIniValueInt(int32_t handle, const String& keyPath, int32_t defaultValue, int32_t& value)
+{
+    value = defaultValue;
+    const auto function = VX_PREFWARDEN_FUNCTION(getIniValueInt);
+    return function ? function(handle, Utf8(keyPath).c_str(), defaultValue, &value) : E_FAIL;
+}
+
+VXRESULT CPrefwardenProxy::SetIniValueInt(int32_t handle, const String& keyPath, int32_t value)
+{
+    const auto function = VX_PREFWARDEN_FUNCTION(setIniValueInt);
+    return function ? function(handle, Utf8(keyPath).c_str(), value) : E_FAIL;
+}
+
+VXRESULT CPrefwardenProxy::GetIniValueStr(int32_t handle, const String& keyPath, const String& defaultText,
+                                          String& text)
+{
+    text = defaultText;
+    const auto function = VX_PREFWARDEN_FUNCTION(getIniValueStr);
+    if (!function)
+        return E_FAIL;
+    const std::string key = Utf8(keyPath);
+    const std::string fallback = Utf8(defaultText);
+    return ReadText(
+        [&](char* buffer, int32_t size, int32_t* needed) {
+            return function(handle, key.c_str(), fallback.c_str(), buffer, size, needed);
+        },
+        text);
+}
+
+VXRESULT CPrefwardenProxy::SetIniValueStr(int32_t handle, const String& keyPath, const String& text)
+{
+    const auto function = VX_PREFWARDEN_FUNCTION(setIniValueStr);
+    return function ? function(handle, Utf8(keyPath).c_str(), Utf8(text).c_str()) : E_FAIL;
+}
+
+VXRESULT CPrefwardenProxy::GetKeyCount(int32_t handle, const String& path, int32_t& count)
+{
+    count = 0;
+    const auto function = VX_PREFWARDEN_FUNCTION(getKeyCount);
+    return function ? function(handle, Utf8(path).c_str(), &count) : E_FAIL;
+}
+
+VXRESULT CPrefwardenProxy::GetKeyNameAt(int32_t handle, const String& path, int32_t index, String& name)
+{
+    const auto function = VX_PREFWARDEN_FUNCTION(getKeyNameAt);
+    if (!function)
+        return E_FAIL;
+    const std::string where = Utf8(path);
+    return ReadText(
+        [&](char* buffer, int32_t size, int32_t* needed) {
+            return function(handle, where.c_str(), index, buffer, size, needed);
+        },
+        name);
+}
+
+VXRESULT CPrefwardenProxy::GetArrayCount(int32_t handle, const String& path, int32_t& count)
+{
+    count = 0;
+    const auto function = VX_PREFWARDEN_FUNCTION(getArrayCount);
+    return function ? function(handle, Utf8(path).c_str(), &count) : E_FAIL;
+}
+
+VXRESULT CPrefwardenProxy::SetArrayCount(int32_t handle, const String& path, int32_t count)
+{
+    const auto function = VX_PREFWARDEN_FUNCTION(setArrayCount);
+    return function ? function(handle, Utf8(path).c_str(), count) : E_FAIL;
+}
+
+VXRESULT CPrefwardenProxy::GetArrayItemAt(int32_t handle, const String& path, int32_t index, String& text)
+{
+    const auto function = VX_PREFWARDEN_FUNCTION(getArrayItemAt);
+    if (!function)
+        return E_FAIL;
+    const std::string where = Utf8(path);
+    return ReadText(
+        [&](char* buffer, int32_t size, int32_t* needed) {
+            return function(handle, where.c_str(), index, buffer, size, needed);
+        },
+        text);
+}
+
+VXRESULT CPrefwardenProxy::SetArrayItemAt(int32_t handle, const String& path, int32_t index, const String& text)
+{
+    const auto function = VX_PREFWARDEN_FUNCTION(setArrayItemAt);
+    return function ? function(handle, Utf8(path).c_str(), index, Utf8(text).c_str()) : E_FAIL;
+}
+
+VXRESULT CPrefwardenProxy::RemoveArrayItemAt(int32_t handle, const String& path, int32_t index)
+{
+    const auto function = VX_PREFWARDEN_FUNCTION(removeArrayItemAt);
+    return function ? function(handle, Utf8(path).c_str(), index) : E_FAIL;
+}
+
+#undef VX_PREFWARDEN_FUNCTION
+
+} // namespace VX

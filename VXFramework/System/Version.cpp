@@ -1,0 +1,127 @@
+#include "VXFramework/System/Version.h"
+
+#include "VXFramework/Application/FrameworkApp.h"
+#include "VXFramework/Platform/Locale.h"
+#include "VXFramework/Utilities/Storage/StringFormat.h"
+
+// The block that fw_version_block() compiles into a module; absent (null) in modules without one.
+extern "C" const VX::VersionBlock FwModuleVersionBlock __attribute__((weak));
+
+namespace VX
+{
+
+namespace
+{
+
+constexpr const char* ConstructorMethod = "VX::Version::Version";
+
+[[noreturn]] void Raise(int32_t code, int line)
+{
+    const StringT<char16_t, char> text = FormatStartupError(code);
+    ThrowException<std::runtime_error>(std::u16string_view(text.GetData(), size_t(text.GetLength())),
+                                       ConstructorMethod, __FILE__, line);
+}
+
+uint16_t PrimaryLanguage(uint16_t languageId)
+{
+    return languageId & 0x3FF;
+}
+
+} // namespace
+
+const VersionBlock* GetModuleVersionBlock()
+{
+    return &FwModuleVersionBlock;
+}
+
+StringT<char16_t, char> FormatStartupError(int32_t code)
+{
+    if (LFrameworkApp::Instance)
+    {
+        const StringT<char16_t, char> format = LFrameworkApp::Instance->GetFrameworkString(u"EXCEPTION_ID");
+        if (!format.IsEmpty())
+            return StringT<char16_t, char>(FormatText(format.GetData(), code).c_str());
+    }
+    return StringT<char16_t, char>(
+        FormatText(u"The application encountered problems during startup and will now close.  (Error code = %d)",
+                   code)
+            .c_str());
+}
+
+Version::Version()
+{
+    Read(GetModuleVersionBlock(), Platform::GetUserDefaultLangID(), Platform::GetSystemDefaultLangID());
+}
+
+Version::Version(const VersionBlock* block, uint16_t userLanguage, uint16_t systemLanguage)
+{
+    Read(block, userLanguage, systemLanguage);
+}
+
+void Version::Read(const VersionBlock* block, uint16_t userLanguage, uint16_t systemLanguage)
+{
+    if (!block)
+        Raise(VersionErrorNoBlock, __LINE__);
+    if (!block->moduleName || !block->moduleName[0])
+        Raise(VersionErrorNoModuleName, __LINE__);
+    if (block->translationCount == 0)
+        Raise(VersionErrorNoTranslation, __LINE__);
+    if (!block->translations)
+        Raise(VersionErrorUnreadableBlock, __LINE__);
+
+    const VersionTranslation* table = block->translations;
+    const uint32_t count = block->translationCount;
+    const VersionTranslation* chosen = nullptr;
+    for (const uint16_t wanted :
+         {PrimaryLanguage(userLanguage), PrimaryLanguage(systemLanguage), uint16_t(0x09)})
+    {
+        for (uint32_t i = 0; i < count && !chosen; ++i)
+            if (PrimaryLanguage(table[i].languageId) == wanted)
+                chosen = &table[i];
+        if (chosen)
+            break;
+    }
+    m_block = block;
+    m_translation = chosen ? chosen : &table[0];
+}
+
+StringT<char16_t, char> Version::QueryString(const char16_t* key) const
+{
+    if (!m_translation || !key || !m_translation->strings)
+        return StringT<char16_t, char>();
+    const StringT<char16_t, char> wanted(key);
+    for (uint32_t i = 0; i < m_translation->stringCount; ++i)
+    {
+        const VersionString& entry = m_translation->strings[i];
+        if (entry.key && wanted == entry.key)
+            return StringT<char16_t, char>(entry.value ? entry.value : u"");
+    }
+    return StringT<char16_t, char>();
+}
+
+StringT<char16_t, char> Version::GetCompanyName() const
+{
+    return QueryString(u"CompanyName");
+}
+
+StringT<char16_t, char> Version::GetProductName() const
+{
+    return QueryString(u"ProductName");
+}
+
+StringT<char16_t, char> Version::GetProductVersion() const
+{
+    return QueryString(u"ProductVersion");
+}
+
+uint16_t Version::GetLanguageId() const
+{
+    return m_translation ? m_translation->languageId : 0;
+}
+
+uint16_t Version::GetCodePage() const
+{
+    return m_translation ? m_translation->codePage : 0;
+}
+
+} // namespace VX

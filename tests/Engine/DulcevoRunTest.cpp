@@ -1,0 +1,399 @@
+// The controller's update run against the simulated controller.
+#include <chrono>
+#include <condition_variable>
+#include <system_error>
+#include <thread>
+
+#include "EngineTestSupport.h"
+
+namespace EngineTesting {
+namespace {
+
+using E = LUpdateEngineInterface;
+using fwsim::Fault;
+using fwsim::FaultCommand;
+using fwsim::FaultKind;
+
+constexpr uint32_t kWait = 120000;
+
+// The transcript a whole run writes: the search's version query, then the run.
+std::vector<std::string> ExpectedRunWrites(const std::vector<uint8_t>& image)
+{
+    std::vector<std::string> lines = {WrittenHex(CommandPacket(0xC4)), WrittenHex(CommandPacket(0xC1))};
+    for (size_t offset = 0; offset < image.size(); offset += 16)
+    {
+        std::vector<uint8_t> block(16, 0xFF);
+        for (size_t i = 0; i < 16 && offset + i < image.size(); ++i)
+            block[i] = image[offset + i];
+        lines.push_back(WrittenHex(WriteBlockPacket(block, uint32_t(offset))));
+    }
+    lines.push_back(WrittenHex(CommandPacket(0xC4)));
+    lines.push_back(WrittenHex(CommandPacket(0xC3)));
+    return lines;
+}
+
+class DulcevoRunTest : public FwSimTest
+{
+};
+
+TEST_F(DulcevoRunTest, RunsAreByteExactForWholeShortAndLargeImages)
+{
+    for (const size_t size : {size_t(64), size_t(40), size_t(16384)})
+    {
+        SCOPED_TRACE(size);
+        WriteScenario(DefaultScenario());
+        const std::vector<uint8_t> image = PatternImage(size);
+        RCPtr<TestEngine> engine = MakeReadyEngine(WriteImage(image));
+
+        ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+        ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+
+        const std::vector<TranscriptLine> transcript = ReadTranscript(m_transcriptPath);
+        const std::vector<std::string> expected = ExpectedRunWrites(image);
+        ASSERT_EQ(transcript.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            ASSERT_EQ(transcript[i].written, expected[i]) << "line " << i;
+            ASSERT_TRUE(transcript[i].note.empty()) << transcript[i].note;
+        }
+        EXPECT_EQ(transcript.front().reply, ReplyHex(0xC4, 0x13));
+        EXPECT_EQ(transcript[transcript.size() - 2].reply, ReplyHex(0xC4, 0x1A));
+
+        // The device holds the image, a short last block filled with 0xFF.
+        std::vector<uint8_t> flashed = image;
+        flashed.resize((size + 15) / 16 * 16, 0xFF);
+        EXPECT_EQ(ReadFileBytes(m_flashPath), flashed);
+
+        EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultSucceeded);
+        EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateNotInUpdateMode);
+        String version;
+        EXPECT_EQ(engine->GetSelectedDeviceVersionText(version), VX::S_OK);
+        EXPECT_TRUE(version == u"1.10");
+        EXPECT_EQ(m_recorder->Briefs(), (std::vector<std::string>{"state 7>8", "state 8>5", "completed ok"}));
+    }
+}
+
+TEST_F(DulcevoRunTest, ProgressGoesBlockByBlockAndEndsAtOne)
+{
+    struct Case
+    {
+        size_t size;
+        std::vector<double> fractions;
+    };
+    const Case cases[] = {
+        {64, {0.0, 0.25, 0.5, 0.75, 1.0}},
+        {40, {0.0, 0.4, 0.8, 1.0}},
+        {16, {0.0, 1.0}},
+        {1, {0.0, 1.0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        WriteScenario(DefaultScenario());
+        RCPtr<TestEngine> engine = MakeReadyEngine(WriteImage(PatternImage(c.size)));
+        ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+        ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+        const std::vector<Seen> seen = m_recorder->Drain();
+        std::vector<double> fractions;
+        for (const Seen& s : seen)
+            if (s.nid == "NID_FIRMWARE_UPDATE_PROGRESS")
+                fractions.push_back(s.fraction);
+        ASSERT_EQ(fractions.size(), c.fractions.size());
+        for (size_t i = 0; i < fractions.size(); ++i)
+            EXPECT_DOUBLE_EQ(fractions[i], c.fractions[i]) << i;
+        // Progress in block order, then the state change, then the completion.
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(seen[seen.size() - 2].Brief(), "state 8>5");
+        EXPECT_EQ(seen.back().Brief(), "completed ok");
+    }
+}
+
+struct FaultCase
+{
+    const char* name;
+    FaultCommand command;
+    int32_t block;
+    uint32_t occurrence;
+    FaultKind kind;
+    size_t progressPosts;
+    bool finishSent;
+};
+
+// Image of 64 bytes (four blocks). The search's query is the first query; the run's is the second.
+const FaultCase kFaultCases[] = {
+    {"begin write fails", FaultCommand::Begin, -1, 0, FaultKind::WriteFails, 0, false},
+    {"begin short write", FaultCommand::Begin, -1, 0, FaultKind::ShortWrite, 0, false},
+    {"begin no reply", FaultCommand::Begin, -1, 0, FaultKind::NoReply, 0, false},
+    {"begin wrong reply", FaultCommand::Begin, -1, 0, FaultKind::WrongReply, 0, false},
+    {"block 1 wrong reply", FaultCommand::Block, 1, 0, FaultKind::WrongReply, 3, false},
+    {"block 2 short write", FaultCommand::Block, 2, 0, FaultKind::ShortWrite, 4, false},
+    {"block 0 no reply", FaultCommand::Block, 0, 0, FaultKind::NoReply, 2, false},
+    {"block 3 write fails", FaultCommand::Block, 3, 0, FaultKind::WriteFails, 5, false},
+    {"block 1 disconnect", FaultCommand::Block, 1, 0, FaultKind::Disconnect, 3, false},
+    {"run query no reply", FaultCommand::Query, -1, 2, FaultKind::NoReply, 5, false},
+    {"run query wrong reply", FaultCommand::Query, -1, 2, FaultKind::WrongReply, 5, false},
+    {"finish wrong reply", FaultCommand::Finish, -1, 0, FaultKind::WrongReply, 5, true},
+    {"finish no reply", FaultCommand::Finish, -1, 0, FaultKind::NoReply, 5, true},
+    {"finish write fails", FaultCommand::Finish, -1, 0, FaultKind::WriteFails, 5, false},
+};
+
+TEST_F(DulcevoRunTest, EveryFaultFailsTheRunWithDeviceAccessFailure)
+{
+    for (const FaultCase& c : kFaultCases)
+    {
+        SCOPED_TRACE(c.name);
+        fwsim::Scenario scenario = DefaultScenario();
+        Fault fault;
+        fault.command = c.command;
+        fault.block = c.block;
+        fault.occurrence = c.occurrence;
+        fault.kind = c.kind;
+        // 0xF1 is what BeginUpdate expects, so it answers only the other commands wrongly.
+        fault.replyByte = c.command == FaultCommand::Begin ? 0x00 : 0xF1;
+        scenario.faults.push_back(fault);
+        WriteScenario(scenario);
+        RCPtr<TestEngine> engine = MakeReadyEngine(WriteImage(PatternImage(64)), 100);
+
+        ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+        ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+
+        EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultFailed);
+        EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateDeviceFailed);
+        int32_t status = -1;
+        EXPECT_EQ(engine->GetSelectedDeviceStatus(&status), VX::S_OK);
+        EXPECT_EQ(status, E::DeviceFailureDeviceAccess);
+        const std::vector<Seen> seen = m_recorder->Drain();
+        EXPECT_EQ(Fractions(seen).size(), c.progressPosts);
+        EXPECT_EQ(Briefs(seen), (std::vector<std::string>{"state 7>8", "state 8>4", "completed failed"}));
+
+        bool finishSent = false;
+        const std::string finish = WrittenHex(CommandPacket(0xC3));
+        for (const TranscriptLine& line : ReadTranscript(m_transcriptPath))
+            finishSent = finishSent || (line.written == finish && line.note.find("write-fails") == std::string::npos &&
+                                        line.note.find("short-write") == std::string::npos);
+        EXPECT_EQ(finishSent, c.finishSent);
+
+        // A failed run leaves the device to be searched again.
+        m_recorder->Drain();
+        EXPECT_EQ(engine->RefreshSelectedDevice(), VX::S_OK);
+    }
+}
+
+TEST_F(DulcevoRunTest, CancelDuringTheBlocksStopsWithoutFinishing)
+{
+    for (const int cancelAfterBlocks : {0, 1, 3})
+    {
+        SCOPED_TRACE(cancelAfterBlocks);
+        WriteScenario(DefaultScenario());
+        const std::vector<uint8_t> image = PatternImage(64);
+        RCPtr<TestEngine> engine = MakeReadyEngine(WriteImage(image));
+        TestEngine* raw = engine.Get();
+        // Progress post n + 1 follows block n; cancelling there stops before the next block.
+        engine->onProgress = [raw, cancelAfterBlocks](int post)
+        {
+            if (post == cancelAfterBlocks + 1)
+            {
+                EXPECT_EQ(raw->CancelUpdate(), VX::S_OK);
+            }
+        };
+        ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+        ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+
+        EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultCancelled);
+        EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateInUpdateMode);
+        EXPECT_EQ(m_recorder->Briefs(), (std::vector<std::string>{"state 7>8", "state 8>7", "completed failed"}));
+
+        const std::vector<TranscriptLine> transcript = ReadTranscript(m_transcriptPath);
+        // The search's query, BeginUpdate and the blocks before the cancel; nothing after them.
+        ASSERT_EQ(transcript.size(), size_t(2 + cancelAfterBlocks));
+        const std::vector<std::string> expected = ExpectedRunWrites(image);
+        for (size_t i = 0; i < transcript.size(); ++i)
+            EXPECT_EQ(transcript[i].written, expected[i]);
+
+        // Still in update mode: the engine looks for it again and can update it again.
+        EXPECT_EQ(engine->RefreshSelectedDevice(), VX::S_OK);
+        EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateInUpdateMode);
+        engine->onProgress = nullptr;
+        ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+        ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+        EXPECT_EQ(engine->GetUpdateResult(true), E::UpdateResultSucceeded);
+        EXPECT_EQ(ReadFileBytes(m_flashPath), image);
+    }
+}
+
+TEST_F(DulcevoRunTest, CancelAfterTheLastBlockKeepsTheSuccess)
+{
+    RCPtr<TestEngine> engine = MakeReadyEngine(WriteImage(PatternImage(64)));
+    TestEngine* raw = engine.Get();
+    engine->onProgress = [raw](int post)
+    {
+        if (post == 5)
+            raw->CancelUpdate();
+    };
+    ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+    ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+    EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultSucceeded);
+    EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateNotInUpdateMode);
+    EXPECT_EQ(ReadTranscript(m_transcriptPath).back().written, WrittenHex(CommandPacket(0xC3)));
+    // After a finished update the engine keeps the state the run left, without searching.
+    const size_t lines = ReadTranscript(m_transcriptPath).size();
+    EXPECT_EQ(engine->RefreshSelectedDevice(), VX::S_OK);
+    EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateNotInUpdateMode);
+    EXPECT_EQ(ReadTranscript(m_transcriptPath).size(), lines);
+}
+
+TEST_F(DulcevoRunTest, DeviceAppearingOnTheThirdSearchIsFoundAfterTwoPauses)
+{
+    fwsim::Scenario scenario = DefaultScenario();
+    scenario.appearAt = 3;
+    WriteScenario(scenario);
+    RCPtr<TestEngine> engine = MakeEngine();
+    ASSERT_EQ(engine->Initialize(String()), VX::S_OK);
+    VX::Array<E::DeviceDefinition> definitions;
+    definitions.Add({kVid, kPid, kVid, kPid});
+    engine->SetDeviceDefinitions(definitions);
+    m_recorder->Drain();
+    EXPECT_EQ(engine->RefreshDevices(), VX::S_OK);
+    EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateInUpdateMode);
+    EXPECT_EQ(Sleeps(), (std::vector<uint32_t>{500, 500}));
+    // One notification only, from the selection, with old state 3.
+    EXPECT_EQ(m_recorder->Briefs(), (std::vector<std::string>{"state 3>7"}));
+    String version;
+    EXPECT_EQ(engine->GetSelectedDeviceVersionText(version), VX::S_OK);
+    EXPECT_TRUE(version == u"1.3");
+}
+
+TEST_F(DulcevoRunTest, AbsentDeviceCostsTenSearchesAndTenPauses)
+{
+    fwsim::Scenario scenario = DefaultScenario();
+    scenario.present = false;
+    WriteScenario(scenario);
+    RCPtr<TestEngine> engine = MakeEngine();
+    ASSERT_EQ(engine->Initialize(String()), VX::S_OK);
+    VX::Array<E::DeviceDefinition> definitions;
+    definitions.Add({kVid, kPid, kVid, kPid});
+    engine->SetDeviceDefinitions(definitions);
+    EXPECT_EQ(engine->RefreshDevices(), VX::S_OK);
+    EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateNoDeviceFound);
+    EXPECT_EQ(Sleeps(), std::vector<uint32_t>(10, 500));
+    EXPECT_EQ(engine->GetFoundDeviceCount(), 0u);
+}
+
+TEST_F(DulcevoRunTest, DecoysAndOtherIdsAreNotTheController)
+{
+    fwsim::Scenario scenario = DefaultScenario();
+    scenario.decoys.push_back({kVid, 0x0056});
+    scenario.decoys.push_back({0x046d, kPid});
+    WriteScenario(scenario);
+    RCPtr<TestEngine> engine = MakeReadyEngine(WriteImage(PatternImage(16)));
+    EXPECT_EQ(engine->GetFoundDeviceCount(), 1u);
+    EXPECT_TRUE(engine->IsDeviceInUpdateMode(0));
+}
+
+TEST_F(DulcevoRunTest, ImageRemovedBeforeTheRunSendsNothingAndInvalidatesTheFile)
+{
+    const std::string path = WriteImage(PatternImage(64));
+    RCPtr<TestEngine> engine = MakeReadyEngine(path);
+    std::remove(path.c_str());
+    ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+    ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+    EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultFailed);
+    EXPECT_EQ(engine->GetFirmwareFileState(), E::FirmwareFileStateInvalid);
+    // Only the search's version query reached the device.
+    EXPECT_EQ(ReadTranscript(m_transcriptPath).size(), 1u);
+    EXPECT_EQ(m_recorder->Briefs(), (std::vector<std::string>{"state 7>8", "file 3>1", "state 8>4", "completed failed"}));
+}
+
+TEST_F(DulcevoRunTest, WaitForUpdateTimesOutWhileTheRunIsHeldUp)
+{
+    RCPtr<TestEngine> engine = MakeReadyEngine(WriteImage(PatternImage(64)));
+    std::mutex lock;
+    std::condition_variable changed;
+    bool release = false;
+    engine->onProgress = [&](int post)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return release; });
+    };
+    ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+    EXPECT_EQ(engine->WaitForUpdate(20), VX::E_FAIL);
+    // A second start and a search are refused while the run holds the device.
+    EXPECT_EQ(engine->StartUpdate(), VX::E_FAIL);
+    EXPECT_EQ(engine->RefreshSelectedDevice(), VX::E_FAIL);
+    EXPECT_EQ(engine->RefreshDevices(), VX::E_FAIL);
+    EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateUpdating);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        release = true;
+    }
+    changed.notify_all();
+    EXPECT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+    EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultSucceeded);
+    // Nothing outstanding any more.
+    EXPECT_EQ(engine->WaitForUpdate(0), VX::S_OK);
+}
+
+TEST_F(DulcevoRunTest, WorkerWithoutThreadRefusesAndTheStateReturns)
+{
+    VX::ThreadOptions options;
+    options.launcher = [](std::function<void()>) -> std::thread
+    { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); };
+    RCPtr<TestEngine> engine = MakeEngine(5000, options);
+    EXPECT_EQ(engine->Initialize(String()), VX::E_FAIL);
+
+    VX::Array<E::DeviceDefinition> definitions;
+    definitions.Add({kVid, kPid, kVid, kPid});
+    engine->SetDeviceDefinitions(definitions);
+    engine->SetFirmwareFile(String(WriteImage(PatternImage(16)).c_str()));
+    ASSERT_EQ(engine->RefreshDevices(), VX::S_OK);
+    ASSERT_EQ(engine->GetDeviceState(), E::DeviceStateInUpdateMode);
+    m_recorder->Drain();
+    m_recorder->Detach();
+    m_recorder = RCPtr<Recorder>(new Recorder());
+    m_recorder->Attach();
+
+    EXPECT_EQ(engine->StartUpdate(), VX::E_FAIL);
+    EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateInUpdateMode);
+    EXPECT_EQ(engine->WaitForUpdate(0), VX::S_OK);
+    EXPECT_EQ(m_recorder->Briefs(), (std::vector<std::string>{"state 7>8", "state 8>7"}));
+}
+
+TEST_F(DulcevoRunTest, EngineReleasedDuringItsRunEndsOnItsWorkerWithoutJoiningItself)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    bool destroyed = false;
+    std::thread::id destroyedOn;
+    std::thread::id runOn;
+    {
+        RCPtr<TestEngine> engine = MakeReadyEngine(WriteImage(PatternImage(64)));
+        engine->onProgress = [&](int post)
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            runOn = std::this_thread::get_id();
+            changed.wait(guard, [&] { return released; });
+        };
+        engine->onDestroyed = [&]
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            destroyed = true;
+            destroyedOn = std::this_thread::get_id();
+            changed.notify_all();
+        };
+        ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+    }
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        released = true;
+        changed.notify_all();
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(60), [&] { return destroyed; }));
+        EXPECT_EQ(destroyedOn, runOn);
+        EXPECT_NE(destroyedOn, std::this_thread::get_id());
+    }
+    // The run finished before the engine went.
+    EXPECT_EQ(m_recorder->Briefs(), (std::vector<std::string>{"state 7>8", "state 8>5", "completed ok"}));
+}
+
+} // namespace
+} // namespace EngineTesting

@@ -1,0 +1,222 @@
+// The entry template, watched from outside: a probe program built on it runs as its own process.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "VXFramework/Application/AppTestSupport.h"
+
+extern char** environ;
+
+using VX::Test::TempFolder;
+
+namespace
+{
+
+struct Probe
+{
+    pid_t pid = -1;
+    std::string stderrPath;
+};
+
+// Starts the probe with argv and the environment changed as given (no display, own runtime folder).
+Probe StartProbe(const TempFolder& temp, const std::vector<std::string>& args, std::map<std::string, std::string> env)
+{
+    env.emplace("XDG_RUNTIME_DIR", temp.Path());
+    env.emplace("DISPLAY", "");
+    env.emplace("WAYLAND_DISPLAY", "");
+    std::vector<std::string> entries;
+    for (char** e = environ; *e; ++e)
+    {
+        const std::string entry(*e);
+        if (!env.count(entry.substr(0, entry.find('='))))
+            entries.push_back(entry);
+    }
+    for (const auto& [name, value] : env)
+        entries.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argvText = {ENTRY_PROBE};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argvText)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    Probe probe;
+    static int counter = 0;
+    probe.stderrPath = temp.Path() + "/stderr" + std::to_string(++counter) + ".txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, probe.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&probe.pid, ENTRY_PROBE, &actions, nullptr, argv.data(), envp.data()) != 0)
+        probe.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return probe;
+}
+
+int Wait(const Probe& probe)
+{
+    int status = 0;
+    if (probe.pid < 0 || waitpid(probe.pid, &status, 0) != probe.pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+int RunProbe(const TempFolder& temp, const std::vector<std::string>& args, std::map<std::string, std::string> env,
+             std::string* errors = nullptr)
+{
+    const Probe probe = StartProbe(temp, args, std::move(env));
+    const int code = Wait(probe);
+    if (errors)
+        *errors = ReadFile(probe.stderrPath);
+    return code;
+}
+
+// Waits (bounded) until another process has made a file.
+bool WaitForFile(const std::string& path)
+{
+    for (int i = 0; i < 1000; ++i)
+    {
+        if (access(path.c_str(), F_OK) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class UdpReceiver
+{
+public:
+    UdpReceiver()
+    {
+        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t length = sizeof(address);
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~UdpReceiver() { close(m_fd); }
+    int Port() const { return m_port; }
+    // What has arrived by now (the sender has ended, so everything it sent is here).
+    std::vector<std::string> Drain()
+    {
+        std::vector<std::string> all;
+        char buffer[4096];
+        for (;;)
+        {
+            const ssize_t got = recv(m_fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (got < 0)
+                break;
+            all.emplace_back(buffer, size_t(got));
+        }
+        return all;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+} // namespace
+
+TEST(Entry, QuitResultEndsWithTheApplicationsExitStatus)
+{
+    TempFolder temp;
+    EXPECT_EQ(RunProbe(temp, {"-RETURN_UPDATE_MODE_STATUS"}, {{"PROBE_STARTUP", "quit"}, {"PROBE_EXIT_STATUS", "3"}}), 3);
+    EXPECT_EQ(RunProbe(temp, {}, {{"PROBE_STARTUP", "quit"}, {"PROBE_EXIT_STATUS", "0"}}), 0);
+}
+
+TEST(Entry, StartupFailuresExitNonZeroWithTheStartupErrorOnStderr)
+{
+    TempFolder temp;
+    struct Case
+    {
+        const char* mode;
+        const char* code;
+    } cases[] = {{"fail", "VXRESULT = 80004005"}, {"nowindow", "VXRESULT = 80004001"}};
+    for (const Case& c : cases)
+    {
+        std::string errors;
+        EXPECT_EQ(RunProbe(temp, {"-SILENT"}, {{"PROBE_STARTUP", c.mode}}, &errors), 70) << c.mode;
+        EXPECT_NE(errors.find("Error: The application encountered problems during startup and will now close.\n"),
+                  std::string::npos)
+            << errors;
+        EXPECT_NE(errors.find(std::string("Failed Result : ") + c.code +
+                              " : VX::MFCFrameworkApp<class LProbeApplication>::Run : "),
+                  std::string::npos)
+            << errors;
+    }
+}
+
+TEST(Entry, SecondInstanceHandsOverItsCommandLineAndEnds)
+{
+    TempFolder temp;
+    const std::string ready = temp.Path() + "/ready";
+    const std::string output = temp.Path() + "/output";
+    const Probe first = StartProbe(temp, {}, {{"PROBE_STARTUP", "loop"}, {"PROBE_READY", ready}, {"PROBE_OUTPUT", output}});
+    ASSERT_TRUE(WaitForFile(ready));
+
+    std::string errors;
+    EXPECT_EQ(RunProbe(temp, {"-FROM_SECOND", "-PATH=/a b/c.bin"}, {{"PROBE_STARTUP", "fail"}}, &errors), 0);
+    EXPECT_EQ(errors, "") << "the second instance never started up";
+
+    // The first one receives it in its loop, records it and asks to exit.
+    EXPECT_EQ(Wait(first), 0);
+    EXPECT_EQ(ReadFile(output), std::string(ENTRY_PROBE) + " -FROM_SECOND -PATH=\"/a b/c.bin\"");
+}
+
+TEST(Entry, DebugConsoleOptionSendsTheLogOverUdp)
+{
+    TempFolder temp;
+    UdpReceiver receiver;
+    const std::string port = std::to_string(receiver.Port());
+    // Written in lower case: the option is found in any letter case.
+    EXPECT_EQ(RunProbe(temp, {"-debug_console:" + port + ":127.0.0.1"},
+                       {{"PROBE_STARTUP", "quit"}, {"PROBE_LOG", "probe says hello"}}),
+              0);
+    const std::vector<std::string> datagrams = receiver.Drain();
+    const std::vector<std::string> expected = {"*** APPLICATION Launched on ", "127.0.0.1", "***\n", "probe says hello"};
+    EXPECT_EQ(datagrams, expected);
+}
+
+TEST(Entry, ShortOrInvalidPortTurnsNothingOnAndTheConsoleGoesToStderr)
+{
+    TempFolder temp;
+    UdpReceiver receiver;
+    std::string errors;
+    for (const char* option : {"-DEBUG_CONSOLE:7", "-DEBUG_CONSOLE:0:127.0.0.1", "-DEBUG_CONSOLE:70000:127.0.0.1"})
+    {
+        EXPECT_EQ(RunProbe(temp, {option}, {{"PROBE_STARTUP", "quit"}, {"PROBE_LOG", "quiet"}}, &errors), 0);
+        EXPECT_EQ(errors, "") << option;
+    }
+    EXPECT_TRUE(receiver.Drain().empty());
+
+    EXPECT_EQ(RunProbe(temp, {"-DEBUG_CONSOLE"}, {{"PROBE_STARTUP", "quit"}, {"PROBE_LOG", "to the console\n"}}, &errors), 0);
+    EXPECT_EQ(errors, "to the console\n");
+}
