@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Engine/UpdateProcessor.h"
+#include "VXFramework/Application/ApplicationBase.h"
+#include "VXFramework/ObjectBase/RCPtr.h"
+#include "VXFramework/Utilities/Storage/String.h"
+
+#include <cstdint>
+
+// The updater's application object: its names and settings files, when it may quit, and the
+// start-up step that creates the update processor.
+class LApplication : public VX::LApplicationBase<LApplication>
+{
+public:
+    static VX::RCPtr<LApplication> Create(const VX::RCPtr<VX::LRefCountedObject>& resourceManager,
+                                          const VX::RCPtr<VX::LRefCountedObject>& stringTable,
+                                          const String& commandLine);
+
+    LApplication(const VX::RCPtr<VX::LRefCountedObject>& resourceManager,
+                 const VX::RCPtr<VX::LRefCountedObject>& stringTable, const String& commandLine,
+                 const String& prefwardenFolder = String());
+    ~LApplication() override;
+
+    String GetSettingsVersion() override;
+    String GetMainControlName() override;
+    // 0: "AppSettings.ini" of the machine's folder, 1: "UserSettings.ini" of the user's folder,
+    // opened on first use; 0 for any other kind or when the settings library is absent.
+    int32_t GetSettingsFile(int32_t kind) override;
+    int32_t GetRendererType() override;
+    VX::VXRESULT RunApplicationStartup() override;
+    // False while the firmware is being written.
+    bool CanExit() override;
+
+    VX::RCPtr<LUpdateProcessor> GetUpdateProcessor() const { return m_processor; }
+
+    // Whether this build has the main window. Without it, a start-up that wants the window ends
+    // with ExitStatusNoWindow instead.
+    static constexpr bool HasMainWindow = false;
+
+protected:
+    // The processor of the start-up; tests give one driving a fake engine.
+    virtual VX::RCPtr<LUpdateProcessor> CreateUpdateProcessor();
+
+private:
+    // Ends a start-up that wanted the window: an update started by the command line is waited
+    // for, then the program quits with ExitStatusNoWindow.
+    VX::VXRESULT QuitWithoutMainWindow();
+
+    VX::RCPtr<LUpdateProcessor> m_processor;
+    int32_t m_applicationSettings = 0;
+    int32_t m_userSettings = 0;
+};
+
+// "Halvek_DEVICE_FAMILY_NAME_String_Flashwright": the window class, single-instance and settings
+// section name; built once.
+const VX::StringT<char16_t, char>& GetUniqueAppName();

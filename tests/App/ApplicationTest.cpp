@@ -1,0 +1,151 @@
+// The updater's application object: its answers to the framework, settings files, start-up and
+// the exit check.
+#include "App/Application.h"
+#include "ProgramRunner.h"
+#include "RecordingEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace VX;
+using apptest::Narrow;
+using apptest::RecordingEngine;
+using Engine = LUpdateEngineInterface;
+
+namespace
+{
+
+// The application with a processor that drives a recording engine.
+class TestApplication : public LApplication
+{
+public:
+    TestApplication(const String& commandLine, const String& prefwardenFolder, RCPtr<RecordingEngine> fake)
+        : LApplication(RCPtr<LRefCountedObject>(), RCPtr<LRefCountedObject>(), commandLine, prefwardenFolder),
+          engine(std::move(fake))
+    {
+    }
+
+    RCPtr<RecordingEngine> engine;
+
+protected:
+    RCPtr<LUpdateProcessor> CreateUpdateProcessor() override
+    {
+        return RCPtr<LUpdateProcessor>(
+            new LUpdateProcessor(RCPtr<LUpdateEngineInterface>(engine.Get()), String(u"/opt/fw")));
+    }
+};
+
+class ApplicationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Settings folders below a temporary folder.
+        setenv("VX_COMMON_APPDATA", temp.File("common").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", temp.File("config").c_str(), 1);
+        ExitStatus = 0;
+    }
+    void TearDown() override { ExitStatus = 0; }
+
+    RCPtr<TestApplication> Make(const char16_t* commandLine,
+                                const char* prefwardenFolder = PREFWARDEN_LIBRARY_DIR)
+    {
+        return RCPtr<TestApplication>(
+            new TestApplication(String(commandLine), String(prefwardenFolder), engine));
+    }
+
+    apptest::TempFolder temp;
+    RCPtr<RecordingEngine> engine{new RecordingEngine()};
+};
+
+TEST_F(ApplicationTest, AnswersTheFrameworkWithTheUpdatersNames)
+{
+    EXPECT_EQ("Halvek_DEVICE_FAMILY_NAME_String_Flashwright", Narrow(GetUniqueAppName()));
+    EXPECT_EQ(&GetUniqueAppName(), &GetUniqueAppName()) << "built once";
+
+    auto app = Make(u"");
+    EXPECT_EQ("1_0_0", Narrow(app->GetSettingsVersion()));
+    EXPECT_EQ("mainControl", Narrow(app->GetMainControlName()));
+    EXPECT_EQ(1, app->GetRendererType());
+}
+
+TEST_F(ApplicationTest, SettingsFilesOpenOnceEach)
+{
+    auto app = Make(u"");
+    const int32_t application = app->GetSettingsFile(SettingsFileApplication);
+    const int32_t user = app->GetSettingsFile(SettingsFileUser);
+    EXPECT_NE(0, application);
+    EXPECT_NE(0, user);
+    EXPECT_NE(application, user);
+    EXPECT_EQ(application, app->GetSettingsFile(SettingsFileApplication));
+    EXPECT_EQ(user, app->GetSettingsFile(SettingsFileUser));
+    EXPECT_EQ(0, app->GetSettingsFile(2));
+    EXPECT_EQ(0, app->GetSettingsFile(-1));
+}
+
+TEST_F(ApplicationTest, SettingsFilesWithoutTheLibraryAreNone)
+{
+    auto app = Make(u"", temp.File("no-library-here").c_str());
+    EXPECT_EQ(0, app->GetSettingsFile(SettingsFileApplication));
+    EXPECT_EQ(0, app->GetSettingsFile(SettingsFileUser));
+}
+
+TEST_F(ApplicationTest, StatusRoadEndsStartUpWithoutWindow)
+{
+    engine->stateAfterRefresh = Engine::DeviceStateInUpdateMode;
+    auto app = Make(u"flashwright -RETURN_UPDATE_MODE_STATUS");
+    EXPECT_EQ(QuitResultSilent, app->RunApplicationStartup());
+    EXPECT_EQ(3, ExitStatus);
+    ASSERT_TRUE(app->GetUpdateProcessor());
+    EXPECT_EQ("flashwright -RETURN_UPDATE_MODE_STATUS", engine->initializedWith);
+    app->RunApplicationShutdown();
+}
+
+TEST_F(ApplicationTest, StartUpWantingTheWindowQuitsWithItsOwnStatus)
+{
+    auto app = Make(u"flashwright");
+    EXPECT_EQ(QuitResultSilent, app->RunApplicationStartup());
+    EXPECT_EQ(ExitStatusNoWindow, ExitStatus);
+    EXPECT_FALSE(engine->Called("StartUpdate"));
+    app->RunApplicationShutdown();
+}
+
+TEST_F(ApplicationTest, StartUpWantingTheWindowWaitsForAStartedUpdate)
+{
+    engine->waitResults = {E_FAIL};
+    auto app = Make(u"flashwright -START_UPDATE_AUTOMATICALLY");
+    EXPECT_EQ(QuitResultSilent, app->RunApplicationStartup());
+    EXPECT_EQ(ExitStatusNoWindow, ExitStatus);
+    EXPECT_TRUE(engine->Called("StartUpdate"));
+    EXPECT_EQ(2u, engine->waitTimes.size()) << "waited until the run had ended";
+    EXPECT_FALSE(engine->Called("CancelUpdate"));
+    EXPECT_EQ(Engine::DeviceStateNotInUpdateMode, engine->GetDeviceState());
+    app->RunApplicationShutdown();
+}
+
+TEST_F(ApplicationTest, EngineFailureLeavesTheStartUp)
+{
+    engine->initializeResult = E_FAIL;
+    auto app = Make(u"flashwright -SILENT");
+    EXPECT_THROW(app->RunApplicationStartup(), FailedResultException);
+    EXPECT_EQ(0, ExitStatus);
+    app->RunApplicationShutdown();
+}
+
+TEST_F(ApplicationTest, CanExitExceptWhileUpdating)
+{
+    engine->stateAfterRefresh = Engine::DeviceStateNoDeviceFound;
+    auto app = Make(u"flashwright -RETURN_UPDATE_MODE_STATUS");
+    EXPECT_TRUE(app->CanExit()) << "no processor yet";
+    app->RunApplicationStartup();
+    EXPECT_TRUE(app->CanExit());
+    engine->ForceState(Engine::DeviceStateUpdating);
+    EXPECT_FALSE(app->CanExit());
+    engine->ForceState(Engine::DeviceStateInUpdateMode);
+    EXPECT_TRUE(app->CanExit());
+    app->RunApplicationShutdown();
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+// Runs the built updater as a separate process with its own argv and environment.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace apptest
+{
+
+struct ProgramResult
+{
+    int exitStatus = -1; // the exit code; -1 when the program did not exit normally
+    std::string output;  // stdout and stderr together
+};
+
+// A temporary folder, removed with its contents at the end.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+class ProgramRunner
+{
+public:
+    // The environment starts as this process's own, without a display (no message boxes).
+    ProgramRunner();
+
+    void SetEnv(const std::string& name, const std::string& value) { m_env[name] = value; }
+    void UnsetEnv(const std::string& name) { m_env.erase(name); }
+
+    // Starts the program with the given arguments (argv[0] is the program's path).
+    int Start(const std::string& program, const std::vector<std::string>& args);
+    // Waits for a started program; its result.
+    ProgramResult Wait(int pid);
+    ProgramResult Run(const std::string& program, const std::vector<std::string>& args)
+    {
+        return Wait(Start(program, args));
+    }
+
+private:
+    std::map<std::string, std::string> m_env;
+    std::map<int, std::string> m_outputFiles;
+    int m_runs = 0;
+    TempFolder m_outputFolder;
+};
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// A firmware image of the given size with a pattern that shows misplaced blocks.
+std::vector<uint8_t> MakeImage(size_t size);
+
+} // namespace apptest

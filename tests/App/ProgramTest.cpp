@@ -1,0 +1,311 @@
+// The built program against the simulated controller: exit statuses and what reaches the device.
+#include "ProgramRunner.h"
+
+#include "Engine/UpdateProcessor.h"
+#include "Tools/FwSim/Scenario.h"
+#include "VXFramework/Application/MFCFrameworkApp.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+using namespace apptest;
+
+namespace
+{
+constexpr uint8_t ImageVersionByte = 0x1A; // 1.10: the version every existing image is given
+
+class ProgramTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* sub : {"config", "common", "run"})
+            mkdir(temp.File(sub).c_str(), 0700);
+        runner.SetEnv("HOME", temp.Path());
+        runner.SetEnv("XDG_CONFIG_HOME", temp.File("config"));
+        runner.SetEnv("XDG_RUNTIME_DIR", temp.File("run"));
+        runner.SetEnv("VX_COMMON_APPDATA", temp.File("common"));
+        runner.SetEnv("FLASHWRIGHT_HID_LIBRARY", FWSIM_LIBRARY_PATH);
+        runner.SetEnv("FWSIM_SCENARIO", temp.File("scenario"));
+        runner.SetEnv("FWSIM_TRANSCRIPT", temp.File("transcript"));
+        runner.SetEnv("FWSIM_FLASH_OUT", temp.File("flash.bin"));
+
+        scenario.vendorId = FW_DEFAULT_VID;
+        scenario.productId = LUpdateProcessor::DefaultProductId;
+        scenario.version = 0x13;
+        image = MakeImage(64 * 1024);
+        imagePath = temp.File("image.bin");
+        WriteFileBytes(imagePath, image);
+    }
+
+    ProgramResult Run(std::vector<std::string> args)
+    {
+        EXPECT_TRUE(fwsim::WriteScenarioFile(temp.File("scenario"), scenario));
+        return runner.Run(FLASHWRIGHT_PROGRAM, args);
+    }
+
+    std::string ImageOption() const { return "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath; }
+
+    std::vector<uint8_t> Flash() const { return ReadFileBytes(temp.File("flash.bin")); }
+    bool FlashWritten() const { return std::filesystem::exists(temp.File("flash.bin")); }
+
+    // Lines of the device's transcript whose command code (packet byte 3) is the given one.
+    int CountCommands(uint8_t code) const
+    {
+        std::ifstream file(temp.File("transcript"));
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", code);
+        const std::string prefix = std::string("W 00554f01") + hex;
+        int count = 0;
+        for (std::string line; std::getline(file, line);)
+            if (line.rfind(prefix, 0) == 0)
+                ++count;
+        return count;
+    }
+
+    TempFolder temp;
+    ProgramRunner runner;
+    fwsim::Scenario scenario;
+    std::vector<uint8_t> image;
+    std::string imagePath;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Status road
+
+struct StatusCase
+{
+    const char* name;
+    bool present;
+    uint8_t version;
+    const char* option;
+    int exitStatus;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StatusRoadTest : public ProgramTest, public testing::WithParamInterface<StatusCase>
+{
+};
+
+TEST_P(StatusRoadTest, ExitStatusTellsDeviceAndImageState)
+{
+    const StatusCase& c = GetParam();
+    scenario.present = c.present;
+    scenario.version = c.version;
+    std::vector<std::string> args;
+    std::istringstream words(c.option);
+    for (std::string word; words >> word;)
+        args.push_back(word);
+    args.push_back(ImageOption());
+    const ProgramResult r = Run(args);
+    EXPECT_EQ(c.exitStatus, r.exitStatus) << r.output;
+    EXPECT_EQ(0, CountCommands(0xC1)) << "the status road never begins an update";
+}
+
+const StatusCase StatusCases[] = {
+    {"NoDevice", false, 0x13, "-RETURN_UPDATE_MODE_STATUS", 1},
+    {"ImageNewer", true, 0x13, "-RETURN_UPDATE_MODE_STATUS", 3},
+    {"ImageEqual", true, ImageVersionByte, "-RETURN_UPDATE_MODE_STATUS", 2},
+    {"ImageOlder", true, 0x20, "-RETURN_UPDATE_MODE_STATUS", 2},
+    {"LowerCaseOption", true, 0x13, "-return_update_mode_status", 3},
+    {"BeatsSilent", true, 0x13, "-SILENT -RETURN_UPDATE_MODE_STATUS", 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, StatusRoadTest, testing::ValuesIn(StatusCases),
+                         [](const testing::TestParamInfo<StatusCase>& info)
+                         { return std::string(info.param.name); });
+
+TEST_F(ProgramTest, StatusRoadWithMissingImageIsNotNewer)
+{
+    const ProgramResult r =
+        Run({"-RETURN_UPDATE_MODE_STATUS", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + temp.File("none")});
+    EXPECT_EQ(2, r.exitStatus) << r.output;
+}
+
+TEST_F(ProgramTest, StatusRoadFindsDeviceByGivenIds)
+{
+    scenario.productId = 0xE001;
+    EXPECT_EQ(1, Run({"-RETURN_UPDATE_MODE_STATUS", ImageOption()}).exitStatus);
+    const ProgramResult r =
+        Run({"-RETURN_UPDATE_MODE_STATUS", "-DEVICE_BOOTLOADER_PID=57345", ImageOption()});
+    EXPECT_EQ(3, r.exitStatus) << r.output;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Silent road
+
+TEST_F(ProgramTest, SilentUpdatesTheDeviceAndExitsZero)
+{
+    scenario.versionAfter = ImageVersionByte;
+    const ProgramResult r = Run({"-SILENT", ImageOption()});
+    EXPECT_EQ(0, r.exitStatus) << r.output;
+    EXPECT_EQ(image, Flash());
+    EXPECT_EQ(1, CountCommands(0xC1));
+    EXPECT_EQ(1, CountCommands(0xC3));
+}
+
+TEST_F(ProgramTest, SilentTakesAQuotedPathWithBlanks)
+{
+    const std::string folder = temp.File("my images");
+    std::filesystem::create_directory(folder);
+    imagePath = folder + "/fw image.bin";
+    image = MakeImage(40);
+    WriteFileBytes(imagePath, image);
+    const ProgramResult r = Run({"-silent", ImageOption()});
+    EXPECT_EQ(0, r.exitStatus) << r.output;
+    // The short last block goes out padded.
+    std::vector<uint8_t> padded = image;
+    padded.resize(48, 0xFF);
+    EXPECT_EQ(padded, Flash());
+}
+
+struct FailureCase
+{
+    const char* name;
+    fwsim::FaultCommand command;
+    fwsim::FaultKind kind;
+    int32_t block;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SilentFailureTest : public ProgramTest, public testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(SilentFailureTest, FailedUpdateExitsNonZero)
+{
+    const FailureCase& c = GetParam();
+    fwsim::Fault fault;
+    fault.command = c.command;
+    fault.kind = c.kind;
+    fault.block = c.block;
+    fault.replyByte = 0x00;
+    scenario.faults.push_back(fault);
+    const ProgramResult r = Run({"-SILENT", ImageOption()});
+    EXPECT_EQ(ExitStatusSilentUpdateFailed, r.exitStatus) << r.output;
+    EXPECT_EQ(0, CountCommands(0xC3)) << "no FinishUpdate after a failed block";
+}
+
+const FailureCase FailureCases[] = {
+    {"WrongReply", fwsim::FaultCommand::Block, fwsim::FaultKind::WrongReply, 3},
+    {"WriteFails", fwsim::FaultCommand::Block, fwsim::FaultKind::WriteFails, 100},
+    {"Disconnect", fwsim::FaultCommand::Block, fwsim::FaultKind::Disconnect, 7},
+    {"BeginRefused", fwsim::FaultCommand::Begin, fwsim::FaultKind::WrongReply, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SilentFailureTest, testing::ValuesIn(FailureCases),
+                         [](const testing::TestParamInfo<FailureCase>& info)
+                         { return std::string(info.param.name); });
+
+TEST_F(ProgramTest, SilentWithoutNeedQuitsWithoutUpdating)
+{
+    scenario.version = ImageVersionByte;
+    for (const char* option : {"-SILENT", "-SILENT_IF_UPDATE_NOT_NEEDED"})
+    {
+        const ProgramResult r = Run({option, ImageOption()});
+        EXPECT_EQ(0, r.exitStatus) << option << "\n" << r.output;
+        EXPECT_EQ(0, CountCommands(0xC1)) << option;
+        EXPECT_FALSE(FlashWritten()) << option;
+    }
+}
+
+TEST_F(ProgramTest, AlwaysUpdateRewritesAnEqualVersion)
+{
+    scenario.version = ImageVersionByte;
+    const ProgramResult r = Run({"-ALWAYS_UPDATE", "-SILENT", ImageOption()});
+    EXPECT_EQ(0, r.exitStatus) << r.output;
+    EXPECT_EQ(image, Flash());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Roads to the window, which this build does not have, and start-up failures
+
+TEST_F(ProgramTest, StartUpWantingTheWindowSaysSoAndExitsWithItsStatus)
+{
+    struct Case
+    {
+        const char* name;
+        bool present;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"NoOption", true, {}},
+        {"SilentNoDevice", false, {"-SILENT"}},
+        {"SilentIfNotNeededWithUpdate", true, {"-SILENT_IF_UPDATE_NOT_NEEDED"}},
+    };
+    for (const Case& c : cases)
+    {
+        scenario.present = c.present;
+        std::vector<std::string> args = c.args;
+        args.push_back(ImageOption());
+        const ProgramResult r = Run(args);
+        EXPECT_EQ(ExitStatusNoWindow, r.exitStatus) << c.name << "\n" << r.output;
+        EXPECT_NE(std::string::npos, r.output.find("window is not built")) << c.name << "\n" << r.output;
+        EXPECT_EQ(0, CountCommands(0xC1)) << c.name;
+    }
+}
+
+TEST_F(ProgramTest, StartUpdateAutomaticallyFinishesTheUpdateBeforeEnding)
+{
+    const ProgramResult r = Run({"-START_UPDATE_AUTOMATICALLY", ImageOption()});
+    EXPECT_EQ(ExitStatusNoWindow, r.exitStatus) << r.output;
+    EXPECT_EQ(image, Flash());
+    EXPECT_EQ(1, CountCommands(0xC3));
+}
+
+TEST_F(ProgramTest, EngineThatCannotStartEndsTheProgramNonZero)
+{
+    runner.SetEnv("FLASHWRIGHT_HID_LIBRARY", temp.File("no-such-library.so"));
+    for (const char* option : {"-SILENT", "-RETURN_UPDATE_MODE_STATUS"})
+    {
+        const ProgramResult r = Run({option, ImageOption()});
+        EXPECT_EQ(VX::ExitCodeStartupFailure, r.exitStatus) << option << "\n" << r.output;
+        EXPECT_NE(std::string::npos, r.output.find("LUpdateProcessor::Initialize")) << r.output;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Single instance
+
+TEST_F(ProgramTest, SecondInstanceHandsOverAndEnds)
+{
+    // The first instance updates slowly enough to be still running when the second starts.
+    scenario.latencyMs = 20;
+    image = MakeImage(2048);
+    WriteFileBytes(imagePath, image);
+    ASSERT_TRUE(fwsim::WriteScenarioFile(temp.File("scenario"), scenario));
+    const int first = runner.Start(FLASHWRIGHT_PROGRAM, {"-SILENT", ImageOption()});
+
+    // Wait until the first instance writes to the device, so it holds the guard.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (CountCommands(0xC2) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_GT(CountCommands(0xC2), 0) << "the first instance never began";
+
+    const ProgramResult second = runner.Run(FLASHWRIGHT_PROGRAM, {"-SILENT", ImageOption()});
+    EXPECT_EQ(0, second.exitStatus) << second.output;
+
+    const ProgramResult firstResult = runner.Wait(first);
+    EXPECT_EQ(0, firstResult.exitStatus) << firstResult.output;
+    EXPECT_EQ(image, Flash());
+    EXPECT_EQ(1, CountCommands(0xC1)) << "the second instance began no update of its own";
+}
+
+} // namespace

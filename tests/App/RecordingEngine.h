@@ -1,0 +1,157 @@
+// A fake engine for the processor and the application: records the calls it gets, and its
+// device search, update mode and run end as the test chooses.
+#pragma once
+
+#include "Engine/UpdateEngineInterface.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace apptest
+{
+
+inline std::string Narrow(const VX::String& text)
+{
+    return text.ToUTF8().GetData();
+}
+
+using namespace VX;
+
+class RecordingEngine : public LUpdateEngineInterface
+{
+public:
+    // What the fake does.
+    VXRESULT initializeResult = S_OK;
+    DeviceState initialState = DeviceStateNoDeviceDefined;
+    DeviceState stateAfterRefresh = DeviceStateInUpdateMode;
+    bool fileExists = true;
+    bool newer = true;
+    DeviceState stateAfterEnter = DeviceStateDeviceFailed;
+    VXRESULT startResult = S_OK;
+    std::deque<VXRESULT> waitResults; // one per WaitForUpdate call; S_OK when used up
+    UpdateResult resultAfterRun = UpdateResultSucceeded;
+
+    // What it saw.
+    std::vector<std::string> calls;
+    std::vector<DeviceDefinition> definitions;
+    std::vector<std::string> firmwarePaths;
+    std::vector<uint32_t> waitTimes;
+    std::string initializedWith;
+
+    RecordingEngine() { m_state = initialState; }
+
+    void SetInitialState(DeviceState state) { m_state = initialState = state; }
+    void ForceState(DeviceState state) { m_state = state; }
+
+    VXRESULT Initialize(const String commandLine) override
+    {
+        calls.push_back("Initialize");
+        initializedWith = Narrow(commandLine);
+        return initializeResult;
+    }
+    DeviceState GetDeviceState() override { return m_state; }
+    VXRESULT SetDeviceDefinitions(const Array<DeviceDefinition>& list) override
+    {
+        calls.push_back("SetDeviceDefinitions");
+        for (int32_t i = 0; i < list.GetCount(); ++i)
+            definitions.push_back(list.GetAt(uint32_t(i)));
+        m_state = DeviceStateNoDeviceFound;
+        return S_OK;
+    }
+    VXRESULT RefreshDevices() override
+    {
+        calls.push_back("RefreshDevices");
+        m_state = stateAfterRefresh;
+        return S_OK;
+    }
+    VXRESULT EnterUpdateMode() override
+    {
+        calls.push_back("EnterUpdateMode");
+        m_state = stateAfterEnter;
+        return m_state == DeviceStateInUpdateMode ? S_FALSE : E_NOTIMPL;
+    }
+    bool IsFirmwareFileNewer() override { return newer && m_fileState == FirmwareFileStateVersionKnown; }
+    VXRESULT StartUpdate() override
+    {
+        calls.push_back("StartUpdate");
+        if (m_state != DeviceStateInUpdateMode)
+            return E_FAIL;
+        if (SUCCEEDED(startResult))
+        {
+            m_state = DeviceStateUpdating;
+            m_running = true;
+        }
+        return startResult;
+    }
+    VXRESULT WaitForUpdate(uint32_t timeoutMs) override
+    {
+        calls.push_back("WaitForUpdate");
+        waitTimes.push_back(timeoutMs);
+        VXRESULT r = S_OK;
+        if (!waitResults.empty())
+        {
+            r = waitResults.front();
+            waitResults.pop_front();
+        }
+        if (SUCCEEDED(r) && m_running)
+        {
+            m_running = false;
+            m_result = m_cancelled ? UpdateResultCancelled : resultAfterRun;
+            m_state =
+                m_result == UpdateResultSucceeded ? DeviceStateNotInUpdateMode : DeviceStateInUpdateMode;
+        }
+        return r;
+    }
+    VXRESULT CancelUpdate() override
+    {
+        calls.push_back("CancelUpdate");
+        if (m_state != DeviceStateUpdating)
+            return E_FAIL;
+        m_cancelled = true;
+        return S_OK;
+    }
+    UpdateResult GetUpdateResult(bool reset) override
+    {
+        const UpdateResult r = m_result;
+        if (reset && r > UpdateResultRunning)
+            m_result = UpdateResultNone;
+        return r;
+    }
+    FirmwareFileState GetFirmwareFileState() override { return m_fileState; }
+    VXRESULT SetFirmwareFile(const String path) override
+    {
+        calls.push_back("SetFirmwareFile");
+        firmwarePaths.push_back(Narrow(path));
+        m_fileState = fileExists ? FirmwareFileStateVersionKnown : FirmwareFileStateInvalid;
+        return fileExists ? S_OK : E_FAIL;
+    }
+
+    // The rest is not used by the processor.
+    VXRESULT GetFoundDevices(Array<DeviceDefinition>&) override { return E_NOTIMPL; }
+    VXRESULT RefreshSelectedDevice() override { return E_NOTIMPL; }
+    VXRESULT DoEnterUpdateMode() override { return E_NOTIMPL; }
+    VXRESULT RefreshDeviceList() override { return E_NOTIMPL; }
+    uint32_t GetFoundDeviceCount() override { return 0; }
+    bool IsDeviceInUpdateMode(uint32_t) override { return false; }
+    VXRESULT GetDeviceStatus(uint32_t, int32_t*) override { return E_NOTIMPL; }
+    VXRESULT GetDeviceVersion(uint32_t, FirmwareVersion&) override { return E_NOTIMPL; }
+    VXRESULT RunUpdate() override { return E_NOTIMPL; }
+
+    bool Called(const std::string& name) const
+    {
+        for (const auto& c : calls)
+            if (c == name)
+                return true;
+        return false;
+    }
+
+private:
+    DeviceState m_state;
+    FirmwareFileState m_fileState = FirmwareFileStateNone;
+    UpdateResult m_result = UpdateResultNone;
+    bool m_running = false;
+    bool m_cancelled = false;
+};
+
+} // namespace apptest

@@ -1,0 +1,426 @@
+// The update processor's option parser and start-up decisions, against a recording engine.
+#include "Engine/UpdateProcessor.h"
+#include "RecordingEngine.h"
+#include "VXFramework/Application/FrameworkApp.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+using namespace VX;
+using Engine = LUpdateEngineInterface;
+using apptest::Narrow;
+using apptest::RecordingEngine;
+
+namespace
+{
+// ---------------------------------------------------------------------------------------------
+// Option parser
+
+struct OptionCase
+{
+    const char* name;
+    const char16_t* line;
+    const char16_t* option;
+    bool found;
+    const char16_t* value;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OptionParser : public testing::TestWithParam<OptionCase>
+{
+};
+
+TEST_P(OptionParser, FindsFirstOccurrenceAndCutsValue)
+{
+    const OptionCase& c = GetParam();
+    String value(u"stale");
+    EXPECT_EQ(c.found, LUpdateProcessor::GetCommandLineOption(String(c.line), String(c.option), value));
+    EXPECT_EQ(Narrow(String(c.value)), Narrow(value));
+}
+
+const OptionCase OptionCases[] = {
+    {"FlagAlone", u"-SILENT", u"-SILENT", true, u""},
+    {"FlagBetweenOthers", u"a -SILENT b", u"-SILENT", true, u""},
+    {"FlagLowerCase", u"-silent", u"-SILENT", true, u""},
+    {"FlagMixedCase", u"x -Return_Update_Mode_Status", u"-RETURN_UPDATE_MODE_STATUS", true, u""},
+    {"FlagFollowedByLetters", u"-SILENTLY", u"-SILENT", false, u""},
+    {"FlagFollowedByTab", u"-SILENT\t-X", u"-SILENT", false, u""},
+    {"FlagInsideLongerOptionFirst", u"-SILENT_IF_UPDATE_NOT_NEEDED -SILENT", u"-SILENT", false, u""},
+    {"FlagBeforeLongerOption", u"-SILENT -SILENT_IF_UPDATE_NOT_NEEDED", u"-SILENT", true, u""},
+    {"LongerOptionAfterShort", u"-SILENT -SILENT_IF_UPDATE_NOT_NEEDED", u"-SILENT_IF_UPDATE_NOT_NEEDED", true,
+     u""},
+    {"FlagInsideValue", u"-FIRMWARE_IMAGE_NAME=a-SILENT", u"-SILENT", true, u""},
+    {"FlagMissing", u"-ALWAYS_UPDATE", u"-SILENT", false, u""},
+    {"EmptyLine", u"", u"-SILENT", false, u""},
+    {"OptionWithoutDash", u"SILENT", u"SILENT", false, u""},
+    {"OptionTooShort", u"- -", u"-", false, u""},
+    {"ValueToBlank", u"-DEVICE_PID=123 -SILENT", u"-DEVICE_PID=", true, u"123"},
+    {"ValueToEnd", u"-DEVICE_PID=42", u"-DEVICE_PID=", true, u"42"},
+    {"ValueKeepsCase", u"-firmware_image_name=Image.BIN", u"-FIRMWARE_IMAGE_NAME=", true, u"Image.BIN"},
+    {"ValueEmptyAtEnd", u"-SILENT -FIRMWARE_IMAGE_NAME=", u"-FIRMWARE_IMAGE_NAME=", true, u""},
+    {"ValueBlankAfterEqualsIsAbsent", u"-DEVICE_PID= 12", u"-DEVICE_PID=", false, u""},
+    {"ValueTabIsOrdinary", u"-DEVICE_PID=1\t2 x", u"-DEVICE_PID=", true, u"1\t2"},
+    {"QuotedValueLosesQuotes", u"-ABSOLUTE_FIRMWARE_FILE_PATH=\"/tmp/a b/c.bin\" -SILENT",
+     u"-ABSOLUTE_FIRMWARE_FILE_PATH=", true, u"/tmp/a b/c.bin"},
+    {"QuotedValueLosesOnePairOnly", u"-FIRMWARE_IMAGE_NAME=\"\"x\"\"", u"-FIRMWARE_IMAGE_NAME=", true, u""},
+    {"QuotedEmptyValue", u"-FIRMWARE_IMAGE_NAME=\"\" -SILENT", u"-FIRMWARE_IMAGE_NAME=", true, u""},
+    {"UnclosedQuoteKeepsRest", u"-FIRMWARE_IMAGE_NAME=\"a b", u"-FIRMWARE_IMAGE_NAME=", true, u"\"a b"},
+    {"OnlyFirstOccurrenceCounts", u"-DEVICE_PID= 1 -DEVICE_PID=2", u"-DEVICE_PID=", false, u""},
+    {"OptionInsideValue", u"-FIRMWARE_IMAGE_NAME=-DEVICE_PID=7", u"-DEVICE_PID=", true, u"7"},
+    {"NonAsciiValueKept", u"-FIRMWARE_IMAGE_NAME=\u00e9t\u00e9.bin", u"-FIRMWARE_IMAGE_NAME=", true,
+     u"\u00e9t\u00e9.bin"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, OptionParser, testing::ValuesIn(OptionCases),
+                         [](const testing::TestParamInfo<OptionCase>& info)
+                         { return std::string(info.param.name); });
+
+class UpdateProcessorTest : public testing::Test
+{
+protected:
+    void SetUp() override { ExitStatus = 0; }
+    void TearDown() override { ExitStatus = 0; }
+
+    RCPtr<LUpdateProcessor> MakeProcessor()
+    {
+        return RCPtr<LUpdateProcessor>(
+            new LUpdateProcessor(RCPtr<LUpdateEngineInterface>(engine.Get()), u"/opt/fw"));
+    }
+
+    RCPtr<RecordingEngine> engine{new RecordingEngine()};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Device definition
+
+struct DefinitionCase
+{
+    const char* name;
+    const char16_t* line;
+    int32_t vid, pid, updateModeVid, updateModePid;
+};
+
+void PrintTo(const DefinitionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DeviceDefinitionTest : public UpdateProcessorTest, public testing::WithParamInterface<DefinitionCase>
+{
+};
+
+TEST_P(DeviceDefinitionTest, BuildsOneDefinitionFromTheCommandLine)
+{
+    const DefinitionCase& c = GetParam();
+    auto processor = MakeProcessor();
+    processor->Initialize(String(c.line));
+    ASSERT_EQ(1u, engine->definitions.size());
+    const auto& d = engine->definitions[0];
+    EXPECT_EQ(c.vid, d.vid);
+    EXPECT_EQ(c.pid, d.pid);
+    EXPECT_EQ(c.updateModeVid, d.updateModeVid);
+    EXPECT_EQ(c.updateModePid, d.updateModePid);
+}
+
+const int32_t Vid = LUpdateProcessor::GetDefaultVendorId();
+
+const DefinitionCase DefinitionCases[] = {
+    {"Defaults", u"", Vid, 0x55, Vid, 0x55},
+    {"ProductId", u"-DEVICE_PID=300", Vid, 300, Vid, 0x55},
+    {"ProductAndVendorId", u"-DEVICE_VID=4660 -DEVICE_PID=300", 4660, 300, 4660, 0x55},
+    {"VendorIdAloneHasNoEffect", u"-DEVICE_VID=4660", Vid, 0x55, Vid, 0x55},
+    {"BootloaderIdAloneKeepsDefaultVendor", u"-DEVICE_BOOTLOADER_PID=57345", Vid, 0x55, Vid, 57345},
+    {"AllThree", u"-device_pid=1 -device_vid=2 -device_bootloader_pid=3", 2, 1, 2, 3},
+    {"QuotedNumberIsZero", u"-DEVICE_PID=\"12\"", Vid, 12, Vid, 0x55},
+    {"LetterNumberIsZero", u"-DEVICE_PID=x12", Vid, 0, Vid, 0x55},
+    {"BlankAfterEqualsIsAbsent", u"-DEVICE_BOOTLOADER_PID= 7", Vid, 0x55, Vid, 0x55},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, DeviceDefinitionTest, testing::ValuesIn(DefinitionCases),
+                         [](const testing::TestParamInfo<DefinitionCase>& info)
+                         { return std::string(info.param.name); });
+
+TEST_F(UpdateProcessorTest, DefaultVendorIdIsNeverZero)
+{
+    EXPECT_NE(0, LUpdateProcessor::GetDefaultVendorId());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Image path
+
+struct PathCase
+{
+    const char* name;
+    const char16_t* line;
+    const char* path; // null: the engine is given no file
+};
+
+void PrintTo(const PathCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FirmwarePathTest : public UpdateProcessorTest, public testing::WithParamInterface<PathCase>
+{
+};
+
+TEST_P(FirmwarePathTest, GivesTheEngineTheImagePath)
+{
+    const PathCase& c = GetParam();
+    auto processor = MakeProcessor();
+    processor->Initialize(String(c.line));
+    if (c.path == nullptr)
+    {
+        EXPECT_TRUE(engine->firmwarePaths.empty());
+        EXPECT_EQ(Engine::FirmwareFileStateNone, engine->GetFirmwareFileState());
+    }
+    else
+    {
+        ASSERT_EQ(1u, engine->firmwarePaths.size());
+        EXPECT_EQ(c.path, engine->firmwarePaths[0]);
+    }
+}
+
+const PathCase PathCases[] = {
+    {"Default", u"", "/opt/fw/VRKL_ICYH108C02_Y1-10_C903.bin"},
+    {"ImageName", u"-FIRMWARE_IMAGE_NAME=Other.bin", "/opt/fw/Other.bin"},
+    {"EmptyImageName", u"-FIRMWARE_IMAGE_NAME=", "/opt/fw/"},
+    {"AbsolutePath", u"-ABSOLUTE_FIRMWARE_FILE_PATH=/srv/img.bin -FIRMWARE_IMAGE_NAME=x", "/srv/img.bin"},
+    {"QuotedPathWithBlanks", u"-ABSOLUTE_FIRMWARE_FILE_PATH=\"/srv/my images/img.bin\"",
+     "/srv/my images/img.bin"},
+    {"EmptyAbsolutePath", u"-ABSOLUTE_FIRMWARE_FILE_PATH=", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, FirmwarePathTest, testing::ValuesIn(PathCases),
+                         [](const testing::TestParamInfo<PathCase>& info)
+                         { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Start-up decision
+
+struct DecisionCase
+{
+    const char* name;
+    const char16_t* line;
+    Engine::DeviceState found; // state the device search ends in
+    bool fileExists;
+    bool newer;
+    VXRESULT result;
+    int32_t exitStatus;
+    bool startsUpdate;
+    bool waits;
+};
+
+void PrintTo(const DecisionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StartupDecisionTest : public UpdateProcessorTest, public testing::WithParamInterface<DecisionCase>
+{
+};
+
+TEST_P(StartupDecisionTest, ChoosesTheRoad)
+{
+    const DecisionCase& c = GetParam();
+    engine->stateAfterRefresh = c.found;
+    engine->fileExists = c.fileExists;
+    engine->newer = c.newer;
+    auto processor = MakeProcessor();
+    EXPECT_EQ(c.result, processor->Initialize(String(c.line)));
+    EXPECT_EQ(c.exitStatus, ExitStatus);
+    EXPECT_EQ(c.startsUpdate, engine->Called("StartUpdate"));
+    EXPECT_EQ(c.waits, engine->Called("WaitForUpdate"));
+    if (c.waits)
+    {
+        EXPECT_EQ(LUpdateProcessor::SilentUpdateTimeoutMs, engine->waitTimes.front());
+    }
+}
+
+constexpr VXRESULT Quit = LUpdateProcessor::QuitWithoutWindow;
+constexpr auto NoDevice = Engine::DeviceStateNoDeviceFound;
+constexpr auto InUpdate = Engine::DeviceStateInUpdateMode;
+constexpr auto Normal = Engine::DeviceStateNotInUpdateMode;
+constexpr auto Several = Engine::DeviceStateDevicesAvailable;
+
+const DecisionCase DecisionCases[] = {
+    // name, line, found, file, newer -> result, exit status, StartUpdate, WaitForUpdate
+    {"StatusNoDevice", u"-RETURN_UPDATE_MODE_STATUS", NoDevice, true, true, Quit, 1, false, false},
+    {"StatusUpdateModeNotNewer", u"-RETURN_UPDATE_MODE_STATUS", InUpdate, true, false, Quit, 2, false, false},
+    {"StatusUpdateModeNewer", u"-return_update_mode_status", InUpdate, true, true, Quit, 3, false, false},
+    {"StatusNormalNotNewer", u"-RETURN_UPDATE_MODE_STATUS", Normal, true, false, Quit, 4, false, false},
+    {"StatusNormalNewer", u"-RETURN_UPDATE_MODE_STATUS", Normal, true, true, Quit, 5, false, false},
+    {"StatusOtherStateUnwritten", u"-RETURN_UPDATE_MODE_STATUS", Several, true, true, Quit, 0, false, false},
+    {"StatusIgnoresAlwaysUpdate", u"-RETURN_UPDATE_MODE_STATUS -ALWAYS_UPDATE", InUpdate, true, false, Quit,
+     2, false, false},
+    {"StatusBeatsSilent", u"-SILENT -RETURN_UPDATE_MODE_STATUS", InUpdate, true, true, Quit, 3, false, false},
+    {"StatusWithMissingImage", u"-RETURN_UPDATE_MODE_STATUS", InUpdate, false, true, Quit, 2, false, false},
+    {"NoOptionShowsWindow", u"", InUpdate, true, true, 0, 0, false, false},
+    {"SilentUpdates", u"-SILENT", InUpdate, true, true, Quit, 0, true, true},
+    {"SilentLowerCase", u"-silent", InUpdate, true, true, Quit, 0, true, true},
+    {"SilentNoDeviceShowsWindow", u"-SILENT", NoDevice, true, true, 0, 0, false, false},
+    {"SilentInvalidImageShowsWindow", u"-SILENT", InUpdate, false, true, 0, 0, false, false},
+    {"SilentNotWantedQuitsQuietly", u"-SILENT", InUpdate, true, false, Quit, 0, false, true},
+    {"SilentAlwaysUpdate", u"-SILENT -ALWAYS_UPDATE", InUpdate, true, false, Quit, 0, true, true},
+    {"SilentSeveralDevices", u"-SILENT", Several, true, false, 0, 0, false, false},
+    {"SilentBehindLongerOptionIsAbsent", u"-SILENT_IF_UPDATE_NOT_NEEDED -SILENT", InUpdate, true, true, 0, 0,
+     false, false},
+    {"SilentIfNotNeededQuits", u"-SILENT_IF_UPDATE_NOT_NEEDED", InUpdate, true, false, Quit, 0, false, false},
+    {"SilentIfNotNeededWithUpdateShowsWindow", u"-SILENT_IF_UPDATE_NOT_NEEDED", InUpdate, true, true, 0, 0,
+     false, false},
+    {"SilentIfNotNeededAlwaysUpdate", u"-SILENT_IF_UPDATE_NOT_NEEDED -ALWAYS_UPDATE", InUpdate, true, false,
+     0, 0, false, false},
+    {"StartAutomatically", u"-START_UPDATE_AUTOMATICALLY", InUpdate, true, true, 0, 0, true, false},
+    {"StartAutomaticallyNotWanted", u"-START_UPDATE_AUTOMATICALLY", InUpdate, true, false, 0, 0, false,
+     false},
+    // From normal mode the engine cannot switch the device, so nothing starts.
+    {"SilentNormalModeNotStarted", u"-SILENT", Normal, true, true, Quit, ExitStatusSilentUpdateNotStarted,
+     false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, StartupDecisionTest, testing::ValuesIn(DecisionCases),
+                         [](const testing::TestParamInfo<DecisionCase>& info)
+                         { return std::string(info.param.name); });
+
+TEST_F(UpdateProcessorTest, SilentFromNormalModeEntersUpdateModeFirst)
+{
+    engine->stateAfterRefresh = Normal;
+    engine->stateAfterEnter = InUpdate;
+    auto processor = MakeProcessor();
+    EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
+    const std::vector<std::string> tail(engine->calls.end() - 3, engine->calls.end());
+    EXPECT_EQ((std::vector<std::string>{"EnterUpdateMode", "StartUpdate", "WaitForUpdate"}), tail);
+    EXPECT_EQ(0, ExitStatus);
+}
+
+struct SilentOutcomeCase
+{
+    const char* name;
+    Engine::UpdateResult runResult;
+    VXRESULT startResult;
+    int32_t exitStatus;
+};
+
+void PrintTo(const SilentOutcomeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SilentOutcomeTest : public UpdateProcessorTest, public testing::WithParamInterface<SilentOutcomeCase>
+{
+};
+
+TEST_P(SilentOutcomeTest, ExitStatusTellsWhetherTheUpdateSucceeded)
+{
+    const SilentOutcomeCase& c = GetParam();
+    engine->resultAfterRun = c.runResult;
+    engine->startResult = c.startResult;
+    auto processor = MakeProcessor();
+    EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
+    EXPECT_EQ(c.exitStatus, ExitStatus);
+}
+
+const SilentOutcomeCase SilentOutcomeCases[] = {
+    {"Succeeded", Engine::UpdateResultSucceeded, S_OK, 0},
+    {"Failed", Engine::UpdateResultFailed, S_OK, ExitStatusSilentUpdateFailed},
+    {"Cancelled", Engine::UpdateResultCancelled, S_OK, ExitStatusSilentUpdateCancelled},
+    {"Refused", Engine::UpdateResultSucceeded, E_FAIL, ExitStatusSilentUpdateNotStarted},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SilentOutcomeTest, testing::ValuesIn(SilentOutcomeCases),
+                         [](const testing::TestParamInfo<SilentOutcomeCase>& info)
+                         { return std::string(info.param.name); });
+
+TEST_F(UpdateProcessorTest, SilentTimeOutCancelsAndWaitsForTheRunToEnd)
+{
+    // The run outlasts the time limit twice: the processor must not quit until it has ended.
+    engine->waitResults = {E_FAIL, E_FAIL, E_FAIL};
+    auto processor = MakeProcessor();
+    EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
+
+    std::vector<std::string> tail;
+    for (const auto& c : engine->calls)
+        if (c == "WaitForUpdate" || c == "CancelUpdate")
+            tail.push_back(c);
+    EXPECT_EQ((std::vector<std::string>{"WaitForUpdate", "CancelUpdate", "WaitForUpdate", "WaitForUpdate",
+                                        "WaitForUpdate"}),
+              tail);
+    EXPECT_EQ(Engine::DeviceStateInUpdateMode, engine->GetDeviceState());
+    EXPECT_EQ(ExitStatusSilentUpdateTimedOut, ExitStatus);
+}
+
+TEST_F(UpdateProcessorTest, EngineThatCannotStartRaisesFailedResult)
+{
+    engine->initializeResult = E_FAIL;
+    auto processor = MakeProcessor();
+    try
+    {
+        processor->Initialize(u"-SILENT");
+        FAIL() << "no exception";
+    }
+    catch (const FailedResultException& e)
+    {
+        const std::string text = e.what();
+        EXPECT_EQ(0u, text.find("Failed Result : VXRESULT = 80004005 : LUpdateProcessor::Initialize : "
+                                "Engine/UpdateProcessor : Line "))
+            << text;
+    }
+    EXPECT_FALSE(engine->Called("SetFirmwareFile"));
+    EXPECT_FALSE(engine->Called("StartUpdate"));
+}
+
+TEST_F(UpdateProcessorTest, ReinitializeRepeatsTheStoredLineAndReadsAlwaysUpdateOnce)
+{
+    auto processor = MakeProcessor();
+    engine->stateAfterRefresh = NoDevice;
+    EXPECT_EQ(0, processor->Initialize(u"-ALWAYS_UPDATE -DEVICE_PID=9"));
+    EXPECT_TRUE(processor->GetAllowDowngrade());
+
+    EXPECT_EQ(0, processor->SetAllowDowngrade(false));
+    EXPECT_EQ(1, processor->SetAllowDowngrade(false));
+    EXPECT_EQ(0, processor->Reinitialize());
+    EXPECT_FALSE(processor->GetAllowDowngrade()) << "the stored line is read for the option only once";
+    EXPECT_EQ("-ALWAYS_UPDATE -DEVICE_PID=9", engine->initializedWith);
+
+    // A later line does not replace the stored one.
+    processor->Initialize(u"-SILENT");
+    EXPECT_EQ("-ALWAYS_UPDATE -DEVICE_PID=9", engine->initializedWith);
+    EXPECT_EQ(3u, engine->firmwarePaths.size());
+}
+
+TEST_F(UpdateProcessorTest, ReinitializeAfterFailedDevice)
+{
+    engine->SetInitialState(Engine::DeviceStateDeviceFailed);
+    engine->initializeResult = S_FALSE;
+    {
+        auto processor = MakeProcessor();
+        EXPECT_EQ(S_FALSE, processor->Initialize(u"-SILENT"));
+        EXPECT_EQ(0, ExitStatus);
+    }
+    {
+        auto processor = MakeProcessor();
+        EXPECT_EQ(Quit, processor->Initialize(u"-RETURN_UPDATE_MODE_STATUS"));
+        EXPECT_EQ(1, ExitStatus);
+    }
+    EXPECT_FALSE(engine->Called("SetFirmwareFile"));
+    EXPECT_FALSE(engine->Called("RefreshDevices"));
+}
+
+TEST_F(UpdateProcessorTest, DefinitionsAreGivenOnlyWhileNoneAreDefined)
+{
+    engine->SetInitialState(Engine::DeviceStateNotInUpdateMode);
+    auto processor = MakeProcessor();
+    EXPECT_EQ(0, processor->Initialize(u""));
+    EXPECT_FALSE(engine->Called("SetDeviceDefinitions"));
+    EXPECT_FALSE(engine->Called("RefreshDevices"));
+    EXPECT_TRUE(engine->Called("SetFirmwareFile"));
+}
+
+} // namespace
