@@ -76,6 +76,24 @@ Node* ArrayAt(HandleTable::OpenFile& file, const IniTree::Path& path)
     return node != nullptr && node->kind == Node::Kind::Array ? node : nullptr;
 }
 
+// The common start of every keyed call: the lock, a live handle and a well-formed path.
+template <class F> int32_t WithPath(int32_t handle, const char* path, bool allowEmpty, F&& body)
+{
+    return Guarded(
+        [&]
+        {
+            HandleTable& table = HandleTable::Instance();
+            auto lock = table.Lock();
+            HandleTable::OpenFile* file = table.Find(handle);
+            if (file == nullptr)
+                return PW_E_HANDLE;
+            IniTree::Path names;
+            if (int32_t result = IniTree::SplitPath(path, allowEmpty, names); result != PW_OK)
+                return result;
+            return body(*file, names);
+        });
+}
+
 } // namespace
 
 extern "C"
@@ -155,100 +173,69 @@ extern "C"
         if (value == nullptr)
             return PW_E_ARG;
         *value = defaultValue;
-        return Guarded(
-            [&]
-            {
-                HandleTable& table = HandleTable::Instance();
-                auto lock = table.Lock();
-                HandleTable::OpenFile* file = table.Find(handle);
-                if (file == nullptr)
-                    return PW_E_HANDLE;
-                IniTree::Path path;
-                if (int32_t result = IniTree::SplitPath(keyPath, false, path); result != PW_OK)
-                    return result;
-                const Node* node = file->tree.Find(path);
-                int32_t parsed = 0;
-                if (node == nullptr || node->kind != Node::Kind::Value || !ParseInt(node->value, parsed))
-                    return PW_DEFAULT;
-                *value = parsed;
-                return PW_OK;
-            });
+        return WithPath(handle, keyPath, false,
+                        [&](HandleTable::OpenFile& file, const IniTree::Path& path)
+                        {
+                            const Node* node = file.tree.Find(path);
+                            int32_t parsed = 0;
+                            if (node == nullptr || node->kind != Node::Kind::Value ||
+                                !ParseInt(node->value, parsed))
+                                return PW_DEFAULT;
+                            *value = parsed;
+                            return PW_OK;
+                        });
     }
 
     PW_API int32_t SetIniValueInt(int32_t handle, const char* keyPath, int32_t value)
     {
-        return Guarded(
-            [&]
-            {
-                HandleTable& table = HandleTable::Instance();
-                auto lock = table.Lock();
-                HandleTable::OpenFile* file = table.Find(handle);
-                if (file == nullptr)
-                    return PW_E_HANDLE;
-                IniTree::Path path;
-                if (int32_t result = IniTree::SplitPath(keyPath, false, path); result != PW_OK)
-                    return result;
-                Node* node = file->tree.FindOrCreate(path);
-                if (node == nullptr)
-                    return PW_E_LIMIT;
-                std::string text = std::to_string(value);
-                if (node->kind != Node::Kind::Value || node->value != text)
-                {
-                    node->SetValue(std::move(text));
-                    file->dirty = true;
-                }
-                return PW_OK;
-            });
+        return WithPath(handle, keyPath, false,
+                        [&](HandleTable::OpenFile& file, const IniTree::Path& path)
+                        {
+                            Node* node = file.tree.FindOrCreate(path);
+                            if (node == nullptr)
+                                return PW_E_LIMIT;
+                            std::string text = std::to_string(value);
+                            if (node->kind != Node::Kind::Value || node->value != text)
+                            {
+                                node->SetValue(std::move(text));
+                                file.dirty = true;
+                            }
+                            return PW_OK;
+                        });
     }
 
     PW_API int32_t GetIniValueStr(int32_t handle, const char* keyPath, const char* defaultText, char* buffer,
                                   int32_t bufferSize, int32_t* needed)
     {
         ClearText(buffer, bufferSize, needed);
-        return Guarded(
-            [&]
-            {
-                HandleTable& table = HandleTable::Instance();
-                auto lock = table.Lock();
-                HandleTable::OpenFile* file = table.Find(handle);
-                if (file == nullptr)
-                    return PW_E_HANDLE;
-                IniTree::Path path;
-                if (int32_t result = IniTree::SplitPath(keyPath, false, path); result != PW_OK)
-                    return result;
-                const Node* node = file->tree.Find(path);
-                if (node != nullptr && node->kind == Node::Kind::Value)
-                    return CopyText(node->value, buffer, bufferSize, needed, PW_OK);
-                return CopyText(defaultText != nullptr ? defaultText : "", buffer, bufferSize, needed,
-                                PW_DEFAULT);
-            });
+        return WithPath(handle, keyPath, false,
+                        [&](HandleTable::OpenFile& file, const IniTree::Path& path)
+                        {
+                            const Node* node = file.tree.Find(path);
+                            if (node != nullptr && node->kind == Node::Kind::Value)
+                                return CopyText(node->value, buffer, bufferSize, needed, PW_OK);
+                            return CopyText(defaultText != nullptr ? defaultText : "", buffer, bufferSize,
+                                            needed, PW_DEFAULT);
+                        });
     }
 
     PW_API int32_t SetIniValueStr(int32_t handle, const char* keyPath, const char* text)
     {
-        return Guarded(
-            [&]
-            {
-                HandleTable& table = HandleTable::Instance();
-                auto lock = table.Lock();
-                HandleTable::OpenFile* file = table.Find(handle);
-                if (file == nullptr)
-                    return PW_E_HANDLE;
-                IniTree::Path path;
-                if (int32_t result = IniTree::SplitPath(keyPath, false, path); result != PW_OK)
-                    return result;
-                if (int32_t result = CheckText(text); result != PW_OK)
-                    return result;
-                Node* node = file->tree.FindOrCreate(path);
-                if (node == nullptr)
-                    return PW_E_LIMIT;
-                if (node->kind != Node::Kind::Value || node->value != text)
-                {
-                    node->SetValue(text);
-                    file->dirty = true;
-                }
-                return PW_OK;
-            });
+        return WithPath(handle, keyPath, false,
+                        [&](HandleTable::OpenFile& file, const IniTree::Path& path)
+                        {
+                            if (int32_t result = CheckText(text); result != PW_OK)
+                                return result;
+                            Node* node = file.tree.FindOrCreate(path);
+                            if (node == nullptr)
+                                return PW_E_LIMIT;
+                            if (node->kind != Node::Kind::Value || node->value != text)
+                            {
+                                node->SetValue(text);
+                                file.dirty = true;
+                            }
+                            return PW_OK;
+                        });
     }
 
     PW_API int32_t GetKeyCount(int32_t handle, const char* path, int32_t* count)
@@ -256,46 +243,31 @@ extern "C"
         if (count == nullptr)
             return PW_E_ARG;
         *count = 0;
-        return Guarded(
-            [&]
-            {
-                HandleTable& table = HandleTable::Instance();
-                auto lock = table.Lock();
-                HandleTable::OpenFile* file = table.Find(handle);
-                if (file == nullptr)
-                    return PW_E_HANDLE;
-                IniTree::Path names;
-                if (int32_t result = IniTree::SplitPath(path, true, names); result != PW_OK)
-                    return result;
-                const Node* node = file->tree.Find(names);
-                if (node == nullptr)
-                    return PW_E_NOT_FOUND;
-                *count = static_cast<int32_t>(node->children.size());
-                return PW_OK;
-            });
+        return WithPath(handle, path, true,
+                        [&](HandleTable::OpenFile& file, const IniTree::Path& names)
+                        {
+                            const Node* node = file.tree.Find(names);
+                            if (node == nullptr)
+                                return PW_E_NOT_FOUND;
+                            *count = static_cast<int32_t>(node->children.size());
+                            return PW_OK;
+                        });
     }
 
     PW_API int32_t GetKeyNameAt(int32_t handle, const char* path, int32_t index, char* buffer,
                                 int32_t bufferSize, int32_t* needed)
     {
         ClearText(buffer, bufferSize, needed);
-        return Guarded(
-            [&]
-            {
-                HandleTable& table = HandleTable::Instance();
-                auto lock = table.Lock();
-                HandleTable::OpenFile* file = table.Find(handle);
-                if (file == nullptr)
-                    return PW_E_HANDLE;
-                IniTree::Path names;
-                if (int32_t result = IniTree::SplitPath(path, true, names); result != PW_OK)
-                    return result;
-                const Node* node = file->tree.Find(names);
-                if (node == nullptr || index < 0 || static_cast<std::size_t>(index) >= node->children.size())
-                    return PW_E_NOT_FOUND;
-                auto it = std::next(node->children.begin(), index);
-                return CopyText(it->first, buffer, bufferSize, needed, PW_OK);
-            });
+        return WithPath(handle, path, true,
+                        [&](HandleTable::OpenFile& file, const IniTree::Path& names)
+                        {
+                            const Node* node = file.tree.Find(names);
+                            if (node == nullptr || index < 0 ||
+                                static_cast<std::size_t>(index) >= node->children.size())
+                                return PW_E_NOT_FOUND;
+                            auto it = std::next(node->children.begin(), index);
+                            return CopyText(it->first, buffer, bufferSize, needed, PW_OK);
+                        });
     }
 
     PW_API int32_t GetArrayCount(int32_t handle, const char* path, int32_t* count)
@@ -303,135 +275,98 @@ extern "C"
         if (count == nullptr)
             return PW_E_ARG;
         *count = 0;
-        return Guarded(
-            [&]
-            {
-                HandleTable& table = HandleTable::Instance();
-                auto lock = table.Lock();
-                HandleTable::OpenFile* file = table.Find(handle);
-                if (file == nullptr)
-                    return PW_E_HANDLE;
-                IniTree::Path names;
-                if (int32_t result = IniTree::SplitPath(path, false, names); result != PW_OK)
-                    return result;
-                const Node* node = ArrayAt(*file, names);
-                if (node == nullptr)
-                    return PW_E_NOT_FOUND;
-                *count = static_cast<int32_t>(node->items.size());
-                return PW_OK;
-            });
+        return WithPath(handle, path, false,
+                        [&](HandleTable::OpenFile& file, const IniTree::Path& names)
+                        {
+                            const Node* node = ArrayAt(file, names);
+                            if (node == nullptr)
+                                return PW_E_NOT_FOUND;
+                            *count = static_cast<int32_t>(node->items.size());
+                            return PW_OK;
+                        });
     }
 
     PW_API int32_t SetArrayCount(int32_t handle, const char* path, int32_t count)
     {
-        return Guarded(
-            [&]
-            {
-                HandleTable& table = HandleTable::Instance();
-                auto lock = table.Lock();
-                HandleTable::OpenFile* file = table.Find(handle);
-                if (file == nullptr)
-                    return PW_E_HANDLE;
-                IniTree::Path names;
-                if (int32_t result = IniTree::SplitPath(path, false, names); result != PW_OK)
-                    return result;
-                if (count < 0)
-                    return PW_E_ARG;
-                if (count > PW_MAX_ARRAY_COUNT)
-                    return PW_E_LIMIT;
-                Node* node = file->tree.FindOrCreate(names);
-                if (node == nullptr)
-                    return PW_E_LIMIT;
-                if (node->kind != Node::Kind::Array || node->items.size() != static_cast<std::size_t>(count))
-                {
-                    node->MakeArray();
-                    node->items.resize(static_cast<std::size_t>(count));
-                    file->dirty = true;
-                }
-                return PW_OK;
-            });
+        return WithPath(handle, path, false,
+                        [&](HandleTable::OpenFile& file, const IniTree::Path& names)
+                        {
+                            if (count < 0)
+                                return PW_E_ARG;
+                            if (count > PW_MAX_ARRAY_COUNT)
+                                return PW_E_LIMIT;
+                            Node* node = file.tree.FindOrCreate(names);
+                            if (node == nullptr)
+                                return PW_E_LIMIT;
+                            if (node->kind != Node::Kind::Array ||
+                                node->items.size() != static_cast<std::size_t>(count))
+                            {
+                                node->MakeArray();
+                                node->items.resize(static_cast<std::size_t>(count));
+                                file.dirty = true;
+                            }
+                            return PW_OK;
+                        });
     }
 
     PW_API int32_t GetArrayItemAt(int32_t handle, const char* path, int32_t index, char* buffer,
                                   int32_t bufferSize, int32_t* needed)
     {
         ClearText(buffer, bufferSize, needed);
-        return Guarded(
-            [&]
-            {
-                HandleTable& table = HandleTable::Instance();
-                auto lock = table.Lock();
-                HandleTable::OpenFile* file = table.Find(handle);
-                if (file == nullptr)
-                    return PW_E_HANDLE;
-                IniTree::Path names;
-                if (int32_t result = IniTree::SplitPath(path, false, names); result != PW_OK)
-                    return result;
-                const Node* node = ArrayAt(*file, names);
-                if (node == nullptr || index < 0 || static_cast<std::size_t>(index) >= node->items.size())
-                    return PW_E_NOT_FOUND;
-                return CopyText(node->items[static_cast<std::size_t>(index)], buffer, bufferSize, needed,
-                                PW_OK);
-            });
+        return WithPath(handle, path, false,
+                        [&](HandleTable::OpenFile& file, const IniTree::Path& names)
+                        {
+                            const Node* node = ArrayAt(file, names);
+                            if (node == nullptr || index < 0 ||
+                                static_cast<std::size_t>(index) >= node->items.size())
+                                return PW_E_NOT_FOUND;
+                            return CopyText(node->items[static_cast<std::size_t>(index)], buffer, bufferSize,
+                                            needed, PW_OK);
+                        });
     }
 
     PW_API int32_t SetArrayItemAt(int32_t handle, const char* path, int32_t index, const char* text)
     {
-        return Guarded(
-            [&]
-            {
-                HandleTable& table = HandleTable::Instance();
-                auto lock = table.Lock();
-                HandleTable::OpenFile* file = table.Find(handle);
-                if (file == nullptr)
-                    return PW_E_HANDLE;
-                IniTree::Path names;
-                if (int32_t result = IniTree::SplitPath(path, false, names); result != PW_OK)
-                    return result;
-                if (int32_t result = CheckText(text); result != PW_OK)
-                    return result;
-                Node* node = ArrayAt(*file, names);
-                std::size_t size = node != nullptr ? node->items.size() : 0;
-                if (index < 0 || static_cast<std::size_t>(index) > size)
-                    return PW_E_NOT_FOUND;
-                if (static_cast<std::size_t>(index) == size)
-                {
-                    if (size >= PW_MAX_ARRAY_COUNT)
-                        return PW_E_LIMIT;
-                    if (node == nullptr && (node = file->tree.FindOrCreate(names)) == nullptr)
-                        return PW_E_LIMIT;
-                    node->MakeArray();
-                    node->items.emplace_back(text);
-                }
-                else if (node->items[static_cast<std::size_t>(index)] != text)
-                    node->items[static_cast<std::size_t>(index)] = text;
-                else
-                    return PW_OK;
-                file->dirty = true;
-                return PW_OK;
-            });
+        return WithPath(handle, path, false,
+                        [&](HandleTable::OpenFile& file, const IniTree::Path& names)
+                        {
+                            if (int32_t result = CheckText(text); result != PW_OK)
+                                return result;
+                            Node* node = ArrayAt(file, names);
+                            std::size_t size = node != nullptr ? node->items.size() : 0;
+                            if (index < 0 || static_cast<std::size_t>(index) > size)
+                                return PW_E_NOT_FOUND;
+                            if (static_cast<std::size_t>(index) == size)
+                            {
+                                if (size >= PW_MAX_ARRAY_COUNT)
+                                    return PW_E_LIMIT;
+                                if (node == nullptr && (node = file.tree.FindOrCreate(names)) == nullptr)
+                                    return PW_E_LIMIT;
+                                node->MakeArray();
+                                node->items.emplace_back(text);
+                            }
+                            else if (node->items[static_cast<std::size_t>(index)] != text)
+                                node->items[static_cast<std::size_t>(index)] = text;
+                            else
+                                return PW_OK;
+                            file.dirty = true;
+                            return PW_OK;
+                        });
     }
 
     PW_API int32_t RemoveArrayItemAt(int32_t handle, const char* path, int32_t index)
     {
-        return Guarded(
-            [&]
-            {
-                HandleTable& table = HandleTable::Instance();
-                auto lock = table.Lock();
-                HandleTable::OpenFile* file = table.Find(handle);
-                if (file == nullptr)
-                    return PW_E_HANDLE;
-                IniTree::Path names;
-                if (int32_t result = IniTree::SplitPath(path, false, names); result != PW_OK)
-                    return result;
-                Node* node = ArrayAt(*file, names);
-                if (node == nullptr || index < 0 || static_cast<std::size_t>(index) >= node->items.size())
-                    return PW_E_NOT_FOUND;
-                node->items.erase(node->items.begin() + index);
-                file->dirty = true;
-                return PW_OK;
-            });
+        return WithPath(handle, path, false,
+                        [&](HandleTable::OpenFile& file, const IniTree::Path& names)
+                        {
+                            Node* node = ArrayAt(file, names);
+                            if (node == nullptr || index < 0 ||
+                                static_cast<std::size_t>(index) >= node->items.size())
+                                return PW_E_NOT_FOUND;
+                            node->items.erase(node->items.begin() + index);
+                            file.dirty = true;
+                            return PW_OK;
+                        });
     }
 
 } // extern "C"

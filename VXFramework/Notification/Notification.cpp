@@ -45,21 +45,24 @@ RCPtr<LNotification> LNotification::CreateNew(const char16_t* name, const RCPtr<
 
 RCPtr<LNotification> LNotification::Create(const char16_t* name, const RCPtr<LRefCountedObject>& data)
 {
-    // Interned first: a recycled object must never go out with the id of its previous use.
-    const NID id = NIDTable::Intern(name);
-    if (!id)
+    if (!name || name[0] == 0)
         return nullptr;
     NotificationPool& pool = Pool();
     LNotification* recycled = nullptr;
-    if (pool.enabled.load(std::memory_order_acquire))
+    NID id = nullptr;
     {
+        // The id table and the pool share this lock: one pass serves both.
         MutexLock lock(FrameworkMutex());
-        if (!pool.items.empty())
+        // Interned first: a recycled object must never go out with the id of its previous use.
+        id = NIDTable::Intern(name);
+        if (id && pool.enabled.load(std::memory_order_acquire) && !pool.items.empty())
         {
             recycled = pool.items.back();
             pool.items.pop_back();
         }
     }
+    if (!id)
+        return nullptr;
     if (!recycled)
         return RCPtr<LNotification>(new LNotification(id, data));
     // Hand the pool's reference over to the caller's pointer.
@@ -67,6 +70,8 @@ RCPtr<LNotification> LNotification::Create(const char16_t* name, const RCPtr<LRe
     recycled->Release();
     result->nid = id;
     result->data = data;
+    // Whatever became of its last use, a handed-out notification is in no queue.
+    result->m_posted.store(false, std::memory_order_release);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "VXFramework/Notification/NotificationDistributor.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "VXFramework/Notification/NotificationClient.h"
 
@@ -30,24 +31,36 @@ LNotificationDistributor::LNotificationRegisteredClientInfo::~LNotificationRegis
 
 // ---------------------------------------------------------------------------------------------
 
-// Registers a delivery's position with the pool for as long as the delivery runs.
+// Registers a delivery's position with the pool for as long as the delivery runs, so that a
+// removal during the delivery keeps it on its next entry.
 class LNotificationDistributor::LNotificationClientPool::CursorScope
 {
 public:
+    // Call with the pool's lock held.
     CursorScope(LNotificationClientPool& pool, int32_t& cursor) : m_pool(pool), m_cursor(&cursor)
     {
-        MutexLock lock(m_pool.m_lock);
         m_pool.m_cursors.push_back(m_cursor);
     }
     CursorScope(const CursorScope&) = delete;
     CursorScope& operator=(const CursorScope&) = delete;
     ~CursorScope()
     {
-        MutexLock lock(m_pool.m_lock);
+        // Left early only when a client threw.
+        if (m_cursor)
+        {
+            MutexLock lock(m_pool.m_lock);
+            EndLocked();
+        }
+    }
+
+    // Call with the pool's lock held.
+    void EndLocked()
+    {
         auto& cursors = m_pool.m_cursors;
         const auto found = std::find(cursors.rbegin(), cursors.rend(), m_cursor);
         if (found != cursors.rend())
             cursors.erase(std::next(found).base());
+        m_cursor = nullptr;
     }
 
 private:
@@ -169,53 +182,57 @@ void LNotificationDistributor::LNotificationClientPool::SetLatest(const ConstRCP
     }
 }
 
-void LNotificationDistributor::LNotificationClientPool::ServeAt(int32_t& cursor,
-                                                               const ConstRCPtr<LNotificationDistributor>& sender,
-                                                               const ConstRCPtr<LNotification>& notification)
+RCPtr<LNotificationDistributor::LNotificationRegisteredClientInfo>
+LNotificationDistributor::LNotificationClientPool::TakeEntryLocked(int32_t& cursor,
+                                                                    const ConstRCPtr<LNotification>& notification)
 {
-    RCPtr<LNotificationRegisteredClientInfo> entry;
+    if (cursor >= int32_t(m_clients.size()))
     {
-        MutexLock lock(m_lock);
-        if (cursor >= int32_t(m_clients.size()))
-        {
-            // Entries left meanwhile: go on from the top of what remains.
-            cursor = int32_t(m_clients.size());
-            return;
-        }
-        entry = m_clients[size_t(cursor)];
-        if (entry->mask & LatestOnly)
-        {
-            if (entry->latest.Get() != notification.Get())
-                return;
-            entry->latest = nullptr;
-        }
-        m_servingIndex = cursor;
+        // Entries left meanwhile: go on from the top of what remains.
+        cursor = int32_t(m_clients.size());
+        return nullptr;
     }
-    const RCPtr<LNotificationClient> client = entry->client;
-    client->ReceiveNotification(sender, notification);
+    LNotificationRegisteredClientInfo& entry = *m_clients[size_t(cursor)];
+    if (entry.mask & LatestOnly)
+    {
+        if (entry.latest.Get() != notification.Get())
+            return nullptr;
+        entry.latest = nullptr;
+    }
+    m_servingIndex = cursor;
+    return m_clients[size_t(cursor)];
 }
 
 VXRESULT LNotificationDistributor::LNotificationClientPool::Deliver(const ConstRCPtr<LNotificationDistributor>& sender,
                                                                    const ConstRCPtr<LNotification>& notification)
 {
     int32_t cursor;
+    std::optional<CursorScope> scope;
     {
         MutexLock lock(m_lock);
         if (m_clients.empty())
             return S_FALSE;
         cursor = int32_t(m_clients.size()) - 1;
+        scope.emplace(*this, cursor);
     }
-    CursorScope scope(*this, cursor);
-    for (;;)
+    // The pool's lock is taken once per entry: to step to it and fetch it. The entry reference
+    // keeps its client alive while the client is called without any lock.
+    for (bool first = true;; first = false)
     {
+        RCPtr<LNotificationRegisteredClientInfo> entry;
         {
             MutexLock lock(m_lock);
+            if (!first)
+                --cursor;
             if (cursor < 0)
+            {
+                scope->EndLocked();
                 break;
+            }
+            entry = TakeEntryLocked(cursor, notification);
         }
-        ServeAt(cursor, sender, notification);
-        MutexLock lock(m_lock);
-        --cursor;
+        if (entry)
+            entry->client->ReceiveNotification(sender, notification);
     }
     return S_OK;
 }
@@ -223,15 +240,20 @@ VXRESULT LNotificationDistributor::LNotificationClientPool::Deliver(const ConstR
 int32_t LNotificationDistributor::LNotificationClientPool::DeliverToClient(
     const ConstRCPtr<LNotificationDistributor>& sender, int32_t index, const ConstRCPtr<LNotification>& notification)
 {
+    int32_t cursor = index;
+    std::optional<CursorScope> scope;
+    RCPtr<LNotificationRegisteredClientInfo> entry;
     {
         MutexLock lock(m_lock);
         if (index < 0 || index >= int32_t(m_clients.size()))
             return int32_t(m_clients.size());
+        scope.emplace(*this, cursor);
+        entry = TakeEntryLocked(cursor, notification);
     }
-    int32_t cursor = index;
-    CursorScope scope(*this, cursor);
-    ServeAt(cursor, sender, notification);
+    if (entry)
+        entry->client->ReceiveNotification(sender, notification);
     MutexLock lock(m_lock);
+    scope->EndLocked();
     return cursor;
 }
 
@@ -285,6 +307,9 @@ VXRESULT LNotificationDistributor::RegisterClient(LNotificationClient* client, c
         pool = RCPtr<LNotificationClientPool>(new LNotificationClientPool(nid));
         m_pools.push_back(pool);
     }
+    // Set before the entry exists, so that a post that finds the entry also finds the flag.
+    if (mask & LatestOnly)
+        m_latestOnlySeen.store(true, std::memory_order_release);
     pool->AddClient(client, mask);
     return repeat ? S_FALSE : S_OK;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -69,9 +70,10 @@ public:
     private:
         class CursorScope;
 
-        // Serves the entry at *cursor unless the latest-only rule skips it.
-        void ServeAt(int32_t& cursor, const ConstRCPtr<LNotificationDistributor>& sender,
-                     const ConstRCPtr<LNotification>& notification);
+        // The entry at cursor to serve, or null when the latest-only rule skips it or the cursor
+        // is past the end (then moved to the end). Call with the lock held.
+        RCPtr<LNotificationRegisteredClientInfo> TakeEntryLocked(int32_t& cursor,
+                                                                 const ConstRCPtr<LNotification>& notification);
         int32_t FindLocked(const LNotificationClient* client) const;
 
         int32_t m_mask = 0;
@@ -106,6 +108,9 @@ public:
     VXRESULT GetClientMask(const LNotificationClient* client, const char16_t* name, int32_t* mask) const;
     bool IsClientRegistered(const LNotificationClient* client) const;
     int32_t GetRegistrationCount() const;
+    // Whether any registration ever asked for latest-only delivery; posting skips the latest
+    // slots while none did.
+    bool HasLatestOnlyClients() const noexcept { return m_latestOnlySeen.load(std::memory_order_acquire); }
 
     // Whether the distributor is in the process-wide list of distributors with registrations.
     static bool IsRegisteredDistributor(const LNotificationDistributor* distributor);
@@ -117,6 +122,7 @@ private:
     mutable Mutex m_lock;
     std::vector<RCPtr<LNotificationClientPool>> m_pools;
     int32_t m_registrationCount = 0;
+    std::atomic<bool> m_latestOnlySeen{false};
 };
 
 } // namespace VX

@@ -2,6 +2,9 @@
 
 #include "VXFramework/Notification/NotificationDistributor.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace VX {
 
 Mutex& NotificationQueueMutex()
@@ -73,11 +76,21 @@ VXRESULT LNotificationQueue::Post(const RCPtr<LNotification>& notification)
     bool expected = false;
     if (!notification->m_posted.compare_exchange_strong(expected, true, std::memory_order_acq_rel))
         return E_INVALIDARG;
-    const RCPtr<LNotificationDistributor> distributor = GetDistributor();
-    if (!distributor)
+    RCPtr<LNotificationDistributor> distributor;
     {
-        notification->m_posted.store(false, std::memory_order_release);
-        return E_FAIL;
+        MutexLock lock(NotificationQueueMutex());
+        if (!m_distributor)
+        {
+            notification->m_posted.store(false, std::memory_order_release);
+            return E_FAIL;
+        }
+        // Nobody registered for latest-only delivery: no slot to mark, so one pass under the lock.
+        if (!m_distributor->HasLatestOnlyClients())
+        {
+            m_ring.Enqueue(notification);
+            return S_OK;
+        }
+        distributor = m_distributor;
     }
     const RCPtr<LNotificationDistributor::LNotificationClientPool> pool =
         distributor->FindClientPool(notification->nid);
@@ -108,20 +121,62 @@ bool LNotificationQueue::Process(bool sendIdle)
         } scope{m_processing};
         m_processing = true;
         // Only what is queued now: items posted meanwhile, also by handlers, wait for the next pass.
-        const int32_t count = m_ring.GetCount();
-        for (int32_t i = 0; i < count; ++i)
+        int32_t remaining = m_ring.GetCount();
+        // Taken out a few at a time, so that posting threads meet the ring's lock once per batch
+        // rather than once per item.
+        constexpr int32_t BatchSize = 32;
+        RCPtr<LNotification> batch[BatchSize];
+        while (remaining > 0)
         {
-            RCPtr<LNotification> item;
+            int32_t taken = 0;
+            uint32_t generation = 0;
             {
                 MutexLock lock(NotificationQueueMutex());
+                generation = m_flushGeneration.load(std::memory_order_acquire);
                 // A handler may have flushed or shut the queue down.
-                if (m_ring.GetCount() == 0)
-                    break;
-                item = m_ring.Dequeue();
+                taken = std::min({remaining, m_ring.GetCount(), BatchSize});
+                for (int32_t i = 0; i < taken; ++i)
+                    batch[i] = m_ring.Dequeue();
             }
-            if (distributor)
-                distributor->Distribute(item);
-            item->m_posted.store(false, std::memory_order_release);
+            if (taken == 0)
+                break;
+            int32_t next = 0;
+            try
+            {
+                for (; next < taken; ++next)
+                {
+                    const RCPtr<LNotification> item = std::move(batch[next]);
+                    // The mark goes when the item does, also when a handler throws.
+                    const PostedMarkScope unmark{*item};
+                    // Items taken out with this batch still count as queued: a flush meanwhile
+                    // drops them, and with them the rest of the pass; what is posted after it waits.
+                    if (FlushedSince(generation))
+                    {
+                        remaining = 0;
+                        continue;
+                    }
+                    --remaining;
+                    if (distributor)
+                        distributor->Distribute(item);
+                }
+            }
+            catch (...)
+            {
+                // What this batch has not delivered stays queued, in front and in order.
+                MutexLock lock(NotificationQueueMutex());
+                if (!FlushedSince(generation))
+                {
+                    for (int32_t i = taken - 1; i > next; --i)
+                        m_ring.PutBack(batch[i]);
+                }
+                for (int32_t i = next + 1; i < taken; ++i)
+                {
+                    if (FlushedSince(generation))
+                        batch[i]->m_posted.store(false, std::memory_order_release);
+                    batch[i] = nullptr;
+                }
+                throw;
+            }
         }
     }
     if (sendIdle && distributor && m_idleNotification)
@@ -129,8 +184,22 @@ bool LNotificationQueue::Process(bool sendIdle)
     return m_ring.GetCount() > 0;
 }
 
+LNotificationQueue::PostedMarkScope::~PostedMarkScope()
+{
+    notification.m_posted.store(false, std::memory_order_release);
+}
+
+bool LNotificationQueue::FlushedSince(uint32_t generation) const
+{
+    return m_flushGeneration.load(std::memory_order_acquire) != generation;
+}
+
 bool LNotificationQueue::Flush()
 {
+    {
+        MutexLock lock(NotificationQueueMutex());
+        m_flushGeneration.fetch_add(1, std::memory_order_acq_rel);
+    }
     const int32_t count = m_ring.GetCount();
     for (int32_t i = 0; i < count; ++i)
     {

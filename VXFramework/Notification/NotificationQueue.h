@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "VXFramework/Notification/Notification.h"
@@ -63,7 +64,19 @@ public:
     int32_t GetCount() const;
 
 private:
+    // Clears a notification's posted mark when the scope ends.
+    struct PostedMarkScope
+    {
+        ~PostedMarkScope();
+        LNotification& notification;
+    };
+
+    bool FlushedSince(uint32_t generation) const;
+
     bool m_processing = false;
+    // Raised by every Flush, under NotificationQueueMutex, so that a pass drops what it took out
+    // of the ring when a handler flushes the queue.
+    std::atomic<uint32_t> m_flushGeneration{0};
     RCPtrQueue<LNotification, 256> m_ring;
     // Written on the user-interface thread, read by posting threads: both under NotificationQueueMutex.
     RCPtr<LNotificationDistributor> m_distributor;

@@ -16,6 +16,24 @@ public:
 
 private:
     friend class MutexLock;
+
+    // The guarded sections are a few instructions long (a ring slot, a pool entry), so a
+    // contender spins briefly before it sleeps: a sleep and wake-up costs far more than the wait.
+    static constexpr int SpinCount = 100;
+
+    void Lock()
+    {
+        for (int i = 0; i < SpinCount; ++i)
+        {
+            if (m_mutex.try_lock())
+                return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        m_mutex.lock();
+    }
+
     std::recursive_mutex m_mutex;
 };
 
@@ -23,7 +41,7 @@ private:
 class MutexLock
 {
 public:
-    explicit MutexLock(Mutex& mutex) : m_mutex(&mutex) { m_mutex->m_mutex.lock(); }
+    explicit MutexLock(Mutex& mutex) : m_mutex(&mutex) { m_mutex->Lock(); }
     explicit MutexLock(Mutex* mutex) : MutexLock(*mutex) {}
     MutexLock(const MutexLock&) = delete;
     MutexLock& operator=(const MutexLock&) = delete;

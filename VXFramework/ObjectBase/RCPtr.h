@@ -4,6 +4,7 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 #include "VXFramework/ObjectBase/Exception.h"
 
@@ -45,6 +46,8 @@ public:
     constexpr ConstRCPtr(std::nullptr_t) noexcept : m_ptr(nullptr) {}
     ConstRCPtr(const T* object) : m_ptr(const_cast<T*>(object)) { AddRefStepOnConstruction(); }
     ConstRCPtr(const ConstRCPtr& other) : m_ptr(other.m_ptr) { AddRefStepOnConstruction(); }
+    // A move hands the reference over: no count changes, and the source is left null.
+    ConstRCPtr(ConstRCPtr&& other) noexcept : m_ptr(other.m_ptr) { other.m_ptr = nullptr; }
     template <class U, class Q>
     requires std::is_convertible_v<U*, T*> ConstRCPtr(const ConstRCPtr<U, Q>& other) : m_ptr(other.m_ptr)
     {
@@ -60,6 +63,12 @@ public:
     ConstRCPtr& operator=(const ConstRCPtr& other)
     {
         Assign(other.m_ptr);
+        return *this;
+    }
+
+    ConstRCPtr& operator=(ConstRCPtr&& other) noexcept
+    {
+        MoveFrom(other);
         return *this;
     }
 
@@ -86,6 +95,14 @@ public:
 
     // Copy-on-write: a pointer that shares an unshareable object takes a private copy of it.
     void Unshare();
+
+    // Exchanges the held objects; no count changes.
+    void Swap(ConstRCPtr& other) noexcept
+    {
+        P held = m_ptr;
+        m_ptr = other.m_ptr;
+        other.m_ptr = held;
+    }
 
     typename Detail::WideString<T>::Type ToString() const
     {
@@ -115,6 +132,18 @@ protected:
                 throw;
             }
         }
+        if (old)
+            Detail::AsObject(old)->Release();
+    }
+
+    // Takes over other's reference, then releases the one held before.
+    void MoveFrom(ConstRCPtr& other) noexcept
+    {
+        if (&other == this)
+            return;
+        T* old = m_ptr;
+        m_ptr = other.m_ptr;
+        other.m_ptr = nullptr;
         if (old)
             Detail::AsObject(old)->Release();
     }
@@ -163,12 +192,19 @@ public:
     constexpr RCPtr(std::nullptr_t) noexcept {}
     RCPtr(T* object) : Base(object) {}
     RCPtr(const RCPtr& other) : Base(other) {}
+    RCPtr(RCPtr&& other) noexcept : Base(std::move(other)) {}
     template <class U, class Q>
     requires std::is_convertible_v<U*, T*> RCPtr(const RCPtr<U, Q>& other) : Base(other) {}
 
     RCPtr& operator=(const RCPtr& other)
     {
         this->Assign(other.m_ptr);
+        return *this;
+    }
+
+    RCPtr& operator=(RCPtr&& other) noexcept
+    {
+        this->MoveFrom(other);
         return *this;
     }
 
@@ -189,6 +225,9 @@ public:
     T* operator->() const noexcept { return this->m_ptr; }
     T& operator*() const noexcept { return *this->m_ptr; }
     T* Get() const noexcept { return this->m_ptr; }
+
+    // Only with a pointer of the same kind, so that no read-only holder gains write access.
+    void Swap(RCPtr& other) noexcept { Base::Swap(other); }
 };
 
 template <class T, class P> const RCPtr<T, P> RCPtr<T, P>::Null{};

@@ -53,11 +53,30 @@ public:
         if (ItemCount() == 0)
             VX_THROW(std::runtime_error, "", Detail::InstanceMethodName<T>("RCPtrQueue", "," + std::to_string(N),
                                                                            "Dequeue"));
-        RCPtr<T>& slot = m_ring.GetAt(m_read);
-        result = slot;
-        slot = nullptr;
+        // The slot's reference is handed over as it is: one count up and one down cancel out.
+        result.Swap(m_ring.GetAt(m_read));
         m_read = (m_read + 1) % uint32_t(m_ring.GetCount());
         return result;
+    }
+
+    // Puts an item taken out by Dequeue back in front of the others, so that it comes out first
+    // again (a consumer that could not hand it on).
+    VXRESULT PutBack(const RCPtr<T>& item)
+    {
+        std::optional<MutexLock> lock;
+        Lock(lock);
+        if (m_ring.GetCount() == 0)
+        {
+            m_ring.SetCount(2);
+            m_write = 0;
+            m_read = 0;
+        }
+        if (uint32_t(m_ring.GetCount()) == ItemCount() + 1)
+            Grow();
+        const uint32_t slots = uint32_t(m_ring.GetCount());
+        m_read = (m_read + slots - 1) % slots;
+        m_ring.GetAt(m_read) = item;
+        return S_OK;
     }
 
     int32_t GetCount() const

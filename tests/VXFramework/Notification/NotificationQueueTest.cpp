@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -112,7 +113,9 @@ TEST_F(NotificationQueueTest, HandlerThatPostsIsServedOnTheNextPass)
     int reposts = 0;
     client->onReceive = [&](const ConstRCPtr<LNotification>&) {
         if (reposts++ == 0)
+        {
             EXPECT_EQ(queue->Post(LNotification::Create(u"NID_VALUE_CHANGE")), S_OK);
+        }
     };
     PostNew(u"NID_VALUE_CHANGE");
     EXPECT_TRUE(queue->Process(false));
@@ -257,6 +260,122 @@ TEST_F(NotificationQueueTest, ManyThreadsPostingAreDeliveredOnceInOrderPerThread
         for (int s = 0; s < PerThread; ++s)
             ASSERT_EQ(received[size_t(t)][size_t(s)], s) << "thread " << t;
     }
+}
+
+} // namespace
+} // namespace VX
+
+namespace VX {
+namespace {
+
+// Posting threads write the latest-only slots while this thread registers, unregisters and
+// drains: every slot access must be ordered (TSan checks it), nothing may be delivered twice, and
+// no slot may keep a notification or its payload alive afterwards.
+TEST_F(NotificationQueueTest, LatestOnlySlotsAreSafeWhilePostersRaceRegistration)
+{
+    LNotification::SetPoolingEnabled(true);
+    std::atomic<int> live{0};
+    {
+        const RCPtr<RecordingClient> steady =
+            AddClient("steady", u"NID_SET_STATUS_TEXT", LNotificationDistributor::LatestOnly);
+        std::vector<const LNotification*> steadySeen;
+        steady->onReceive = [&](const ConstRCPtr<LNotification>& n) { steadySeen.push_back(n.Get()); };
+
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> posters;
+        for (int t = 0; t < 2; ++t)
+        {
+            posters.emplace_back([&] {
+                while (!stop.load())
+                {
+                    queue->Post(LNotification::Create(u"NID_SET_STATUS_TEXT",
+                                                      RCPtr<LRefCountedObject>(new CountingPayload(live))));
+                    std::this_thread::yield();
+                }
+            });
+        }
+        for (int round = 0; round < 300; ++round)
+        {
+            const RCPtr<RecordingClient> passing(new RecordingClient("passing", log));
+            passing->Register(distributor.Get(), u"NID_SET_STATUS_TEXT", LNotificationDistributor::LatestOnly);
+            queue->Process(false);
+            passing->UnregisterAll();
+            // Only the pointers matter here; keep the log small.
+            log.clear();
+            steadySeen.clear();
+        }
+        stop.store(true);
+        for (std::thread& poster : posters)
+            poster.join();
+        queue->Process(false);
+
+        // Once the posters are done, the last post is the one a latest-only client gets.
+        steadySeen.clear();
+        const RCPtr<LNotification> last = PostNew(u"NID_SET_STATUS_TEXT");
+        queue->Process(false);
+        EXPECT_EQ(steadySeen, std::vector<const LNotification*>{last.Get()});
+        steady->UnregisterAll();
+    }
+    LNotification::SetPoolingEnabled(false);
+    EXPECT_EQ(live.load(), 0);
+}
+
+// What a flush leaves is posted after the pass began, so it waits for the next pass.
+TEST_F(NotificationQueueTest, FlushInsideAPassEndsIt)
+{
+    const RCPtr<RecordingClient> client = AddClient("A", u"NID_VALUE_CHANGE");
+    AddClient("B", u"NID_MOUSE_MOVE");
+    const RCPtr<LNotification> first = PostNew(u"NID_VALUE_CHANGE");
+    const RCPtr<LNotification> dropped = PostNew(u"NID_VALUE_CHANGE");
+    RCPtr<LNotification> late;
+    client->onReceive = [&](const ConstRCPtr<LNotification>& n) {
+        if (n.Get() != first.Get())
+            return;
+        EXPECT_FALSE(queue->Flush());
+        late = LNotification::Create(u"NID_MOUSE_MOVE");
+        EXPECT_EQ(queue->Post(late), S_OK);
+    };
+    EXPECT_TRUE(queue->Process(false));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].notification, first.Get());
+    EXPECT_FALSE(dropped->IsPosted());
+    EXPECT_TRUE(late->IsPosted());
+
+    EXPECT_FALSE(queue->Process(false));
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].notification, late.Get());
+    EXPECT_FALSE(late->IsPosted());
+}
+
+
+// A throwing handler ends the pass: what the pass had not delivered stays queued in order, and
+// no notification keeps a stale posted mark into its next use.
+TEST_F(NotificationQueueTest, HandlerThatThrowsLeavesTheRestQueuedInOrder)
+{
+    LNotification::SetPoolingEnabled(true);
+    const RCPtr<RecordingClient> client = AddClient("A", u"NID_VALUE_CHANGE");
+    std::vector<const LNotification*> posted;
+    for (int i = 0; i < 5; ++i)
+        posted.push_back(PostNew(u"NID_VALUE_CHANGE").Get());
+    client->onReceive = [&](const ConstRCPtr<LNotification>& n) {
+        if (n.Get() == posted[1])
+            throw std::runtime_error("handler failed");
+    };
+    EXPECT_THROW(queue->Process(false), std::runtime_error);
+    EXPECT_EQ(queue->GetCount(), 3);
+
+    // The throwing one went back to the pool unmarked: it can be posted again.
+    const RCPtr<LNotification> again = LNotification::Create(u"NID_MOUSE_MOVE");
+    EXPECT_EQ(again.Get(), posted[1]);
+    EXPECT_FALSE(again->IsPosted());
+    EXPECT_EQ(queue->Post(again), S_OK);
+
+    log.clear();
+    client->onReceive = nullptr;
+    EXPECT_FALSE(queue->Process(false));
+    ASSERT_EQ(log.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(log[i].notification, posted[i + 2]);
 }
 
 } // namespace

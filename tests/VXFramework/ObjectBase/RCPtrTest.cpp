@@ -63,6 +63,38 @@ TEST_F(RCPtrTest, AssigningTheHeldObjectChangesNoCount)
     EXPECT_TRUE(a == b);
 }
 
+// A move hands the reference over: no count changes, the source is left null, and a
+// move-assignment releases what the target held only after taking the new object.
+TEST_F(RCPtrTest, MovesHandTheReferenceOver)
+{
+    RCPtr<LValue> a(new LValue(1));
+    LValue* const first = a.Get();
+    RCPtr<LValue> b(std::move(a));
+    EXPECT_TRUE(a.IsNull());
+    EXPECT_EQ(b.Get(), first);
+    EXPECT_EQ(first->GetRefCount(), 1);
+
+    RCPtr<LValue>& alias = b;
+    b = std::move(alias);
+    EXPECT_EQ(b.Get(), first);
+    EXPECT_EQ(first->GetRefCount(), 1);
+
+    // The second object lives only through the first one's member until the move ends.
+    b->m_next = new LValue(2);
+    b = std::move(b->m_next);
+    ASSERT_FALSE(b.IsNull());
+    EXPECT_EQ(b->m_value, 2);
+    EXPECT_EQ(b->GetRefCount(), 1);
+
+    ConstRCPtr<LValue> c;
+    c = ConstRCPtr<LValue>(b);
+    EXPECT_EQ(b->GetRefCount(), 2);
+    b.Swap(a);
+    EXPECT_TRUE(b.IsNull());
+    EXPECT_EQ(a->GetRefCount(), 2);
+    EXPECT_EQ(LValue::copies, 0);
+}
+
 TEST_F(RCPtrTest, NewObjectIsTakenBeforeTheOldOneIsReleased)
 {
     RCPtr<LValue> head(new LValue(1));

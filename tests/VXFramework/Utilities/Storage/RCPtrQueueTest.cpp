@@ -57,6 +57,36 @@ protected:
     Queue queue{&mutex, 256};
 };
 
+// Items a consumer could not hand on go back in front, in order, growing a full ring by a slot.
+TEST_F(RCPtrQueueTest, PutBackPlacesItemsInFrontAcrossTheEndAndWhenFull)
+{
+    Enqueue(0, 255);
+    ExpectDequeued(0, 3);
+    RCPtr<Note> third = MakeNote(-1);
+    ASSERT_EQ(queue.PutBack(third), 0);
+    ASSERT_EQ(queue.PutBack(MakeNote(-2)), 0);
+    ASSERT_EQ(queue.PutBack(MakeNote(-3)), 0);
+    EXPECT_EQ(Slots(), 256);
+    ASSERT_EQ(queue.PutBack(MakeNote(-4)), 0); // the ring was full
+    EXPECT_EQ(Slots(), 257);
+    EXPECT_EQ(third->GetRefCount(), 2);
+    third = nullptr;
+    ExpectDequeued(-4, 1);
+    ExpectDequeued(-3, 1);
+    ExpectDequeued(-2, 1);
+    ExpectDequeued(-1, 1);
+    ExpectDequeued(3, 252);
+    EXPECT_EQ(queue.GetCount(), 0);
+
+    // From the very first slot, the read index moves back across the end of the ring.
+    VX::RCPtrQueue<Note, 256> fresh(nullptr, 256);
+    ASSERT_EQ(fresh.Enqueue(MakeNote(1)), 0);
+    ASSERT_EQ(fresh.PutBack(MakeNote(0)), 0);
+    EXPECT_EQ(fresh.Dequeue()->sequence, 0);
+    EXPECT_EQ(fresh.Dequeue()->sequence, 1);
+    EXPECT_EQ(fresh.GetCount(), 0);
+}
+
 TEST_F(RCPtrQueueTest, TakesOneItemFewerThanSlotsBeforeGrowing)
 {
     Enqueue(0, 255);
