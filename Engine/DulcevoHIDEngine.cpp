@@ -237,23 +237,5 @@ VXRESULT LDulcevoHIDEngine::RunUpdate()
         }
     }
 
-    if (FAILED(result))
-    {
-        updateResult = UpdateResultFailed;
-        SetFoundDeviceStatus(uint32_t(selected), DeviceFailureDeviceAccess);
-        SetDeviceState(DeviceStateDeviceFailed);
-        PostUpdateCompleted(false);
-        return result;
-    }
-    if (cancelled)
-    {
-        updateResult = UpdateResultCancelled;
-        SetDeviceState(DeviceStateInUpdateMode);
-        PostUpdateCompleted(false);
-        return E_ABORT;
-    }
-    updateResult = UpdateResultSucceeded;
-    SetDeviceState(DeviceStateNotInUpdateMode);
-    PostUpdateCompleted(true);
-    return S_OK;
+    return EndRun(result, cancelled, selected);
 }

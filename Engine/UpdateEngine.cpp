@@ -361,6 +361,31 @@ VXRESULT LUpdateEngine::TransferReport(const uint8_t* request, uint32_t requestL
     return S_OK;
 }
 
+VXRESULT LUpdateEngine::EndRun(VXRESULT result, bool cancelled, int32_t selected)
+{
+    if (FAILED(result))
+    {
+        updateResult = UpdateResultFailed;
+        if (selected >= 0)
+            SetFoundDeviceStatus(uint32_t(selected), DeviceFailureDeviceAccess);
+        SetDeviceState(DeviceStateDeviceFailed);
+        PostUpdateCompleted(false);
+        return result;
+    }
+    if (cancelled)
+    {
+        updateResult = UpdateResultCancelled;
+        SetDeviceState(DeviceStateInUpdateMode);
+        PostUpdateCompleted(false);
+        return E_ABORT;
+    }
+    updateResult = UpdateResultSucceeded;
+    // The device leaves update mode; the refresh after completion finds it again.
+    SetDeviceState(DeviceStateNotInUpdateMode);
+    PostUpdateCompleted(true);
+    return S_OK;
+}
+
 void LUpdateEngine::ReportProgress(uint64_t total, uint64_t done)
 {
     const double fraction = done < total ? (double(done) * 100.0 / double(total)) * 0.01 : 1.0;

@@ -107,6 +107,8 @@ protected:
     VX::VXRESULT SendReport(const uint8_t* request, uint32_t requestLength);
     // Posts the share done of a run: done / total, 1.0 once done reaches total.
     void ReportProgress(uint64_t total, uint64_t done);
+    // Sets the run's result and the device state, then posts the completion: a run's last steps.
+    VX::VXRESULT EndRun(VX::VXRESULT result, bool cancelled, int32_t selected);
     void Sleep(uint32_t milliseconds);
 
     // Found-device entries are read by the user-interface thread while a run updates them.

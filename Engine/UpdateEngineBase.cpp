@@ -232,25 +232,5 @@ VXRESULT LUpdateEngine::RunUpdate()
         }
     }
 
-    if (FAILED(result))
-    {
-        updateResult = UpdateResultFailed;
-        if (selected >= 0)
-            SetFoundDeviceStatus(uint32_t(selected), DeviceFailureDeviceAccess);
-        SetDeviceState(DeviceStateDeviceFailed);
-        PostUpdateCompleted(false);
-        return result;
-    }
-    if (cancelled)
-    {
-        updateResult = UpdateResultCancelled;
-        SetDeviceState(DeviceStateInUpdateMode);
-        PostUpdateCompleted(false);
-        return E_ABORT;
-    }
-    updateResult = UpdateResultSucceeded;
-    // The device leaves programming after EndProgramming; the refresh after completion finds it again.
-    SetDeviceState(DeviceStateNotInUpdateMode);
-    PostUpdateCompleted(true);
-    return S_OK;
+    return EndRun(result, cancelled, selected);
 }
