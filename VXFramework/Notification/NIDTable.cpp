@@ -2,6 +2,9 @@
 
 #include "VXFramework/Utilities/Storage/String.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace VX {
 
 Mutex& FrameworkMutex()
@@ -17,12 +20,34 @@ NIDTable& NIDTable::Get()
     return *table;
 }
 
+namespace {
+
+// The ids this thread has met, by address. An id stays one for the life of the process (its text
+// is never freed, so no other text can come to live at its address), so a hit needs no lock:
+// passing an id it already holds, as posting and delivery do, costs a thread no shared lock.
+struct KnownIds
+{
+    static constexpr size_t Size = 64;
+    static size_t SlotOf(const char16_t* name) { return (reinterpret_cast<uintptr_t>(name) >> 4) % Size; }
+    const char16_t* slots[Size] = {};
+};
+thread_local KnownIds knownIds;
+
+} // namespace
+
 NID NIDTable::Intern(const char16_t* name)
 {
     if (!name || name[0] == 0)
         return nullptr;
-    MutexLock lock(FrameworkMutex());
-    return Get().InternLocked(name);
+    if (knownIds.slots[KnownIds::SlotOf(name)] == name)
+        return name;
+    NID id;
+    {
+        MutexLock lock(FrameworkMutex());
+        id = Get().InternLocked(name);
+    }
+    knownIds.slots[KnownIds::SlotOf(id)] = id;
+    return id;
 }
 
 NID NIDTable::Intern(const StringT<char16_t, char>& name)

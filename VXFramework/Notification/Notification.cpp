@@ -1,5 +1,7 @@
 #include "VXFramework/Notification/Notification.h"
 
+#include <algorithm>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -7,14 +9,21 @@ namespace VX {
 
 namespace {
 
-// The pool of spent notifications, guarded by FrameworkMutex. Never destroyed, so that a
-// notification released during static destruction finds it; ExitGuard empties it at exit.
+struct LocalPool;
+
+// The pool of spent notifications: a process-wide part guarded by FrameworkMutex, and a small
+// part per thread (LocalPool), so that a thread that keeps creating and releasing notifications
+// (a worker posting progress, the user-interface thread draining it) meets the process-wide lock
+// once per batch rather than twice per notification. Never destroyed, so that a notification
+// released during static destruction finds it; ExitGuard empties it at exit.
 struct NotificationPool
 {
     std::atomic<bool> enabled{false};
-    // Each entry holds one counted reference. A plain vector: it keeps its capacity, so a pool in
+    // Each entry holds one counted reference. Plain vectors keep their capacity, so a pool in
     // steady use does not allocate.
     std::vector<LNotification*> items;
+    // Every thread's own part, so that turning pooling off can empty them all.
+    std::vector<LocalPool*> locals;
 };
 
 NotificationPool& Pool()
@@ -23,11 +32,127 @@ NotificationPool& Pool()
     return *pool;
 }
 
+// A thread's own spares, used last in, first out like the process-wide part. Its lock is taken
+// by its own thread, and by other threads only to count or to empty it (after FrameworkMutex).
+struct LocalPool
+{
+    // Most spares a thread keeps; half of them move to the process-wide part when it is full.
+    static constexpr size_t Capacity = 32;
+
+    LocalPool()
+    {
+        items.reserve(Capacity);
+        MutexLock lock(FrameworkMutex());
+        Pool().locals.push_back(this);
+    }
+
+    // At thread exit the spares go to the process-wide part (or are freed when pooling is off).
+    ~LocalPool();
+
+    std::mutex lock;
+    std::vector<LNotification*> items;
+};
+
+// Trivially destructible, so it can still be read after the thread's LocalPool is gone (a
+// notification released by a later thread-exit or static destructor then uses the shared part).
+thread_local bool localPoolGone = false;
+thread_local LocalPool localPool;
+
+LocalPool::~LocalPool()
+{
+    std::vector<LNotification*> spent;
+    {
+        MutexLock guard(FrameworkMutex());
+        NotificationPool& pool = Pool();
+        pool.locals.erase(std::find(pool.locals.begin(), pool.locals.end(), this));
+        std::lock_guard<std::mutex> own(lock);
+        if (pool.enabled.load(std::memory_order_relaxed))
+            pool.items.insert(pool.items.end(), items.begin(), items.end());
+        else
+            spent.swap(items);
+        items.clear();
+        localPoolGone = true;
+    }
+    for (LNotification* notification : spent)
+        notification->Release();
+}
+
 struct ExitGuard
 {
     ExitGuard() { Pool(); }
     ~ExitGuard() { LNotification::SetPoolingEnabled(false); }
 } exitGuard;
+
+// Takes the most recently pooled notification, from this thread's part first; null when none.
+LNotification* TakeFromPool()
+{
+    NotificationPool& pool = Pool();
+    if (!localPoolGone)
+    {
+        LocalPool& local = localPool;
+        {
+            std::lock_guard<std::mutex> own(local.lock);
+            if (!local.items.empty())
+            {
+                LNotification* taken = local.items.back();
+                local.items.pop_back();
+                return taken;
+            }
+        }
+        // Refill from the shared part in one pass; the most recently pooled ends up on top.
+        MutexLock guard(FrameworkMutex());
+        if (!pool.enabled.load(std::memory_order_relaxed) || pool.items.empty())
+            return nullptr;
+        std::lock_guard<std::mutex> own(local.lock);
+        const size_t moved = std::min(pool.items.size(), LocalPool::Capacity / 2);
+        local.items.insert(local.items.end(), pool.items.end() - std::ptrdiff_t(moved), pool.items.end());
+        pool.items.resize(pool.items.size() - moved);
+        LNotification* taken = local.items.back();
+        local.items.pop_back();
+        return taken;
+    }
+    MutexLock guard(FrameworkMutex());
+    if (!pool.enabled.load(std::memory_order_relaxed) || pool.items.empty())
+        return nullptr;
+    LNotification* taken = pool.items.back();
+    pool.items.pop_back();
+    return taken;
+}
+
+// Keeps notification (and the reference the caller gives with it) while pooling is on; false
+// when pooling is off, and then the reference stays the caller's.
+bool PutIntoPool(LNotification* notification)
+{
+    NotificationPool& pool = Pool();
+    if (!localPoolGone)
+    {
+        LocalPool& local = localPool;
+        {
+            std::lock_guard<std::mutex> own(local.lock);
+            // Pooling is turned off under the local lock too, so this test cannot go stale.
+            if (local.items.size() < LocalPool::Capacity && pool.enabled.load(std::memory_order_acquire))
+            {
+                local.items.push_back(notification);
+                return true;
+            }
+        }
+        // Full: the older half moves to the shared part, where other threads find it.
+        MutexLock guard(FrameworkMutex());
+        if (!pool.enabled.load(std::memory_order_relaxed))
+            return false;
+        std::lock_guard<std::mutex> own(local.lock);
+        const size_t moved = std::min(local.items.size(), LocalPool::Capacity / 2);
+        pool.items.insert(pool.items.end(), local.items.begin(), local.items.begin() + std::ptrdiff_t(moved));
+        local.items.erase(local.items.begin(), local.items.begin() + std::ptrdiff_t(moved));
+        local.items.push_back(notification);
+        return true;
+    }
+    MutexLock guard(FrameworkMutex());
+    if (!pool.enabled.load(std::memory_order_relaxed))
+        return false;
+    pool.items.push_back(notification);
+    return true;
+}
 
 } // namespace
 
@@ -45,24 +170,11 @@ RCPtr<LNotification> LNotification::CreateNew(const char16_t* name, const RCPtr<
 
 RCPtr<LNotification> LNotification::Create(const char16_t* name, const RCPtr<LRefCountedObject>& data)
 {
-    if (!name || name[0] == 0)
-        return nullptr;
-    NotificationPool& pool = Pool();
-    LNotification* recycled = nullptr;
-    NID id = nullptr;
-    {
-        // The id table and the pool share this lock: one pass serves both.
-        MutexLock lock(FrameworkMutex());
-        // Interned first: a recycled object must never go out with the id of its previous use.
-        id = NIDTable::Intern(name);
-        if (id && pool.enabled.load(std::memory_order_acquire) && !pool.items.empty())
-        {
-            recycled = pool.items.back();
-            pool.items.pop_back();
-        }
-    }
+    // Interned first: a recycled object must never go out with the id of its previous use.
+    const NID id = NIDTable::Intern(name);
     if (!id)
         return nullptr;
+    LNotification* recycled = Pool().enabled.load(std::memory_order_acquire) ? TakeFromPool() : nullptr;
     if (!recycled)
         return RCPtr<LNotification>(new LNotification(id, data));
     // Hand the pool's reference over to the caller's pointer.
@@ -83,7 +195,18 @@ void LNotification::SetPoolingEnabled(bool enabled)
         MutexLock lock(FrameworkMutex());
         pool.enabled.store(enabled, std::memory_order_release);
         if (!enabled)
-            spent.swap(pool.items);
+        {
+            // Each thread's part is emptied under its lock after the flag went off: a thread that
+            // takes its lock later sees the flag and adds nothing.
+            for (LocalPool* local : pool.locals)
+            {
+                std::lock_guard<std::mutex> own(local->lock);
+                spent.insert(spent.end(), local->items.begin(), local->items.end());
+                local->items.clear();
+            }
+            spent.insert(spent.end(), pool.items.begin(), pool.items.end());
+            pool.items.clear();
+        }
     }
     // Released outside the lock: with pooling off each one is destroyed.
     for (LNotification* notification : spent)
@@ -98,7 +221,14 @@ bool LNotification::IsPoolingEnabled()
 int32_t LNotification::GetPoolCount()
 {
     MutexLock lock(FrameworkMutex());
-    return int32_t(Pool().items.size());
+    NotificationPool& pool = Pool();
+    size_t count = pool.items.size();
+    for (LocalPool* local : pool.locals)
+    {
+        std::lock_guard<std::mutex> own(local->lock);
+        count += local->items.size();
+    }
+    return int32_t(count);
 }
 
 int32_t LNotification::Release()
@@ -117,18 +247,17 @@ void LNotification::ReturnToPool()
     // A pooled notification keeps no payload alive.
     if (!IsPosted())
         data = nullptr;
-    NotificationPool& pool = Pool();
-    if (pool.enabled.load(std::memory_order_acquire))
+    if (Pool().enabled.load(std::memory_order_acquire))
     {
-        MutexLock lock(FrameworkMutex());
-        if (pool.enabled.load(std::memory_order_relaxed))
-        {
-            pool.items.push_back(this);
-            AddRef();
-            // Cleared before another thread can take it from the pool.
-            m_recycling = false;
+        // Cleared before the pool can hand it to another thread.
+        m_recycling = false;
+        AddRef();
+        if (PutIntoPool(this))
             return;
-        }
+        // Pooling went off meanwhile: give the pool's reference back; the caller's is not the
+        // last one yet, so this only counts down.
+        LRefCountedObject::Release();
+        return;
     }
     m_recycling = false;
 }

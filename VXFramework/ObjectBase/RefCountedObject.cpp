@@ -62,25 +62,22 @@ int32_t LRefCountedObject::Release()
                     expected = 1;
                     m_releaseGuard.compare_exchange_strong(expected, 0);
                 }
-                return Decrement();
+                return Finish(this, m_refCount.fetch_sub(1) - 1);
             }
         }
         // Decrement only from the count the decision was made on: when two holders release at
         // once, the one that loses re-reads and may be the one that finds itself last.
         if (m_refCount.compare_exchange_weak(refs, refs - 1))
-            return Finish(refs - 1);
+            return Finish(this, refs - 1);
     }
 }
 
-int32_t LRefCountedObject::Decrement()
+int32_t LRefCountedObject::Finish(LRefCountedObject* object, int32_t left)
 {
-    return Finish(m_refCount.fetch_sub(1) - 1);
-}
-
-int32_t LRefCountedObject::Finish(int32_t left)
-{
+    // Static on purpose: once the caller's reference is gone another holder may free the object,
+    // so nothing may touch it (not even a member call) unless this was the last reference.
     if (left == 0)
-        delete this;
+        delete object;
     return left;
 }
 

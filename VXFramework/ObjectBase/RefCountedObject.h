@@ -62,8 +62,7 @@ protected:
     VXRESULT OnlyCallerReferenceLeft() const noexcept;
 
 private:
-    int32_t Decrement();
-    int32_t Finish(int32_t left);
+    static int32_t Finish(LRefCountedObject* object, int32_t left);
 
     std::atomic<int32_t> m_refCount{0};
     std::atomic<int32_t> m_internalRefCount{0};
