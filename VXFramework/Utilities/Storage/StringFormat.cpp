@@ -26,7 +26,7 @@ enum class Size
     Narrow, // an explicit narrow %s / %c
 };
 
-struct Spec
+struct Conversion
 {
     bool left = false;
     bool plus = false;
@@ -44,12 +44,12 @@ void Pad(std::u16string& out, size_t count, char16_t unit)
 }
 
 // Writes body (with its sign or prefix) into the field width.
-void EmitField(std::u16string& out, const Spec& spec, const std::u16string& prefix, const std::u16string& body,
+void EmitField(std::u16string& out, const Conversion& conv, const std::u16string& prefix, const std::u16string& body,
                bool zeroPad)
 {
     const size_t length = prefix.size() + body.size();
-    const size_t fill = spec.width > 0 && size_t(spec.width) > length ? size_t(spec.width) - length : 0;
-    if (spec.left)
+    const size_t fill = conv.width > 0 && size_t(conv.width) > length ? size_t(conv.width) - length : 0;
+    if (conv.left)
     {
         out += prefix;
         out += body;
@@ -77,7 +77,7 @@ std::u16string Ascii(const char* text, size_t length)
     return result;
 }
 
-void EmitInteger(std::u16string& out, const Spec& spec, char conversion, uint64_t magnitude, bool negative)
+void EmitInteger(std::u16string& out, const Conversion& conv, char conversion, uint64_t magnitude, bool negative)
 {
     const unsigned base = conversion == 'o' ? 8 : (conversion == 'x' || conversion == 'X') ? 16 : 10;
     const char* digitSet = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -86,7 +86,7 @@ void EmitInteger(std::u16string& out, const Spec& spec, char conversion, uint64_
     for (uint64_t v = magnitude; v != 0; v /= base)
         digits[count++] = digitSet[v % base];
     std::u16string body;
-    const size_t minimum = spec.precision >= 0 ? size_t(spec.precision) : 1;
+    const size_t minimum = conv.precision >= 0 ? size_t(conv.precision) : 1;
     if (count < minimum)
         body.append(minimum - count, u'0');
     for (size_t i = count; i > 0; --i)
@@ -97,69 +97,69 @@ void EmitInteger(std::u16string& out, const Spec& spec, char conversion, uint64_
     {
         if (negative)
             prefix = u"-";
-        else if (spec.plus)
+        else if (conv.plus)
             prefix = u"+";
-        else if (spec.space)
+        else if (conv.space)
             prefix = u" ";
     }
-    else if (spec.alternate && magnitude != 0)
+    else if (conv.alternate && magnitude != 0)
     {
         if (base == 16)
             prefix = conversion == 'X' ? u"0X" : u"0x";
         else if (base == 8 && (body.empty() || body[0] != u'0'))
             prefix = u"0";
     }
-    EmitField(out, spec, prefix, body, spec.zero && !spec.left && spec.precision < 0);
+    EmitField(out, conv, prefix, body, conv.zero && !conv.left && conv.precision < 0);
 }
 
-void EmitFloat(std::u16string& out, const Spec& spec, char conversion, va_list& args)
+void EmitFloat(std::u16string& out, const Conversion& conv, char conversion, va_list& args)
 {
     // Numbers are plain ASCII, so the C library formats them; strings never go through it.
     char format[32];
     size_t f = 0;
     format[f++] = '%';
-    if (spec.left)
+    if (conv.left)
         format[f++] = '-';
-    if (spec.plus)
+    if (conv.plus)
         format[f++] = '+';
-    if (spec.space)
+    if (conv.space)
         format[f++] = ' ';
-    if (spec.alternate)
+    if (conv.alternate)
         format[f++] = '#';
-    if (spec.zero)
+    if (conv.zero)
         format[f++] = '0';
     format[f++] = '*';
     format[f++] = '.';
     format[f++] = '*';
-    if (spec.size == Size::LongDouble)
+    if (conv.size == Size::LongDouble)
         format[f++] = 'L';
     format[f++] = conversion;
     format[f] = '\0';
 
-    const int precision = spec.precision;
+    const int precision = conv.precision;
     char small[128];
     int length;
     std::vector<char> large;
     const char* text = small;
-    if (spec.size == Size::LongDouble)
+    if (conv.size == Size::LongDouble)
     {
         const long double value = va_arg(args, long double);
-        length = std::snprintf(small, sizeof small, format, spec.width, precision, value);
+        length = std::snprintf(small, sizeof small, format, conv.width, precision, value);
         if (length >= int(sizeof small))
         {
             large.resize(size_t(length) + 1);
-            std::snprintf(large.data(), large.size(), format, spec.width, precision, value);
+            std::snprintf(large.data(), large.size(), format, conv.width, precision, value);
             text = large.data();
         }
     }
     else
     {
         const double value = va_arg(args, double);
-        length = std::snprintf(small, sizeof small, format, spec.width, precision, value);
+        length = std::snprintf(small, sizeof small, format, conv.width, precision, value);
         if (length >= int(sizeof small))
         {
             large.resize(size_t(length) + 1);
-            std::snprintf(large.data(), large.size(), format, spec.width, precision, value);
+            std::snprintf(large.data(), large.size(), format, conv.width, precision, value);
             text = large.data();
         }
     }
@@ -167,11 +167,11 @@ void EmitFloat(std::u16string& out, const Spec& spec, char conversion, va_list& 
         out += Ascii(text, size_t(length));
 }
 
-void EmitText(std::u16string& out, const Spec& spec, std::u16string text)
+void EmitText(std::u16string& out, const Conversion& conv, std::u16string text)
 {
-    if (spec.precision >= 0 && text.size() > size_t(spec.precision))
-        text.resize(size_t(spec.precision));
-    EmitField(out, spec, std::u16string(), text, false);
+    if (conv.precision >= 0 && text.size() > size_t(conv.precision))
+        text.resize(size_t(conv.precision));
+    EmitField(out, conv, std::u16string(), text, false);
 }
 
 std::u16string FromUtf8(const char* text)
@@ -207,74 +207,74 @@ std::u16string VFormatText(const char16_t* format, va_list source)
             ++p;
             continue;
         }
-        Spec spec;
+        Conversion conv;
         for (;; ++p)
         {
             if (*p == u'-')
-                spec.left = true;
+                conv.left = true;
             else if (*p == u'+')
-                spec.plus = true;
+                conv.plus = true;
             else if (*p == u' ')
-                spec.space = true;
+                conv.space = true;
             else if (*p == u'#')
-                spec.alternate = true;
+                conv.alternate = true;
             else if (*p == u'0')
-                spec.zero = true;
+                conv.zero = true;
             else
                 break;
         }
         if (*p == u'*')
         {
-            spec.width = va_arg(args, int);
-            if (spec.width < 0)
+            conv.width = va_arg(args, int);
+            if (conv.width < 0)
             {
-                spec.left = true;
-                spec.width = spec.width == INT32_MIN ? INT32_MAX : -spec.width;
+                conv.left = true;
+                conv.width = conv.width == INT32_MIN ? INT32_MAX : -conv.width;
             }
             ++p;
         }
         else
         {
             for (; *p >= u'0' && *p <= u'9'; ++p)
-                spec.width = spec.width > 100000000 ? spec.width : spec.width * 10 + (*p - u'0');
+                conv.width = conv.width > 100000000 ? conv.width : conv.width * 10 + (*p - u'0');
         }
         if (*p == u'.')
         {
             ++p;
             if (*p == u'*')
             {
-                spec.precision = va_arg(args, int);
-                if (spec.precision < 0)
-                    spec.precision = -1;
+                conv.precision = va_arg(args, int);
+                if (conv.precision < 0)
+                    conv.precision = -1;
                 ++p;
             }
             else
             {
-                spec.precision = 0;
+                conv.precision = 0;
                 for (; *p >= u'0' && *p <= u'9'; ++p)
-                    spec.precision =
-                        spec.precision > 100000000 ? spec.precision : spec.precision * 10 + (*p - u'0');
+                    conv.precision =
+                        conv.precision > 100000000 ? conv.precision : conv.precision * 10 + (*p - u'0');
             }
         }
         // Length modifiers.
         if (p[0] == u'h' && p[1] == u'h')
-            spec.size = Size::Char, p += 2;
+            conv.size = Size::Char, p += 2;
         else if (p[0] == u'h')
-            spec.size = Size::Short, ++p;
+            conv.size = Size::Short, ++p;
         else if (p[0] == u'l' && p[1] == u'l')
-            spec.size = Size::Int64, p += 2;
+            conv.size = Size::Int64, p += 2;
         else if (p[0] == u'l' || p[0] == u'w')
-            spec.size = Size::Wide, ++p;
+            conv.size = Size::Wide, ++p;
         else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4')
-            spec.size = Size::Int64, p += 3;
+            conv.size = Size::Int64, p += 3;
         else if (p[0] == u'I' && p[1] == u'3' && p[2] == u'2')
-            spec.size = Size::Int32, p += 3;
+            conv.size = Size::Int32, p += 3;
         else if (p[0] == u'I' || p[0] == u'z' || p[0] == u't')
-            spec.size = Size::Pointer, ++p;
+            conv.size = Size::Pointer, ++p;
         else if (p[0] == u'j')
-            spec.size = Size::Int64, ++p;
+            conv.size = Size::Int64, ++p;
         else if (p[0] == u'L')
-            spec.size = Size::LongDouble, ++p;
+            conv.size = Size::LongDouble, ++p;
 
         const char16_t conversion = *p;
         switch (conversion)
@@ -283,7 +283,7 @@ std::u16string VFormatText(const char16_t* format, va_list source)
         case u'i':
         {
             int64_t value;
-            switch (spec.size)
+            switch (conv.size)
             {
             case Size::Char:
                 value = static_cast<signed char>(va_arg(args, int));
@@ -301,7 +301,7 @@ std::u16string VFormatText(const char16_t* format, va_list source)
                 value = va_arg(args, int);
             }
             const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
-            EmitInteger(out, spec, char(conversion), magnitude, value < 0);
+            EmitInteger(out, conv, char(conversion), magnitude, value < 0);
             break;
         }
         case u'u':
@@ -310,7 +310,7 @@ std::u16string VFormatText(const char16_t* format, va_list source)
         case u'X':
         {
             uint64_t value;
-            switch (spec.size)
+            switch (conv.size)
             {
             case Size::Char:
                 value = static_cast<unsigned char>(va_arg(args, unsigned));
@@ -327,12 +327,12 @@ std::u16string VFormatText(const char16_t* format, va_list source)
             default:
                 value = va_arg(args, unsigned);
             }
-            EmitInteger(out, spec, char(conversion), value, false);
+            EmitInteger(out, conv, char(conversion), value, false);
             break;
         }
         case u'p':
         {
-            Spec pointer = spec;
+            Conversion pointer = conv;
             pointer.precision = int(sizeof(void*) * 2);
             EmitInteger(out, pointer, 'X', reinterpret_cast<uintptr_t>(va_arg(args, void*)), false);
             break;
@@ -345,21 +345,21 @@ std::u16string VFormatText(const char16_t* format, va_list source)
         case u'G':
         case u'a':
         case u'A':
-            EmitFloat(out, spec, char(conversion), args);
+            EmitFloat(out, conv, char(conversion), args);
             break;
         case u'c':
         case u'C':
         {
-            const bool narrow = spec.size == Size::Short || (conversion == u'C' && spec.size != Size::Wide);
+            const bool narrow = conv.size == Size::Short || (conversion == u'C' && conv.size != Size::Wide);
             const int value = va_arg(args, int);
             const char16_t unit = narrow ? char16_t(static_cast<unsigned char>(value)) : char16_t(value);
-            EmitText(out, Spec{spec.left, false, false, false, false, spec.width, -1}, std::u16string(1, unit));
+            EmitText(out, Conversion{conv.left, false, false, false, false, conv.width, -1}, std::u16string(1, unit));
             break;
         }
         case u's':
         case u'S':
         {
-            const bool narrow = spec.size == Size::Short || (conversion == u'S' && spec.size != Size::Wide);
+            const bool narrow = conv.size == Size::Short || (conversion == u'S' && conv.size != Size::Wide);
             std::u16string text;
             if (narrow)
             {
@@ -371,7 +371,7 @@ std::u16string VFormatText(const char16_t* format, va_list source)
                 const char16_t* value = va_arg(args, const char16_t*);
                 text = value ? std::u16string(value) : u"(null)";
             }
-            EmitText(out, spec, std::move(text));
+            EmitText(out, conv, std::move(text));
             break;
         }
         default:
