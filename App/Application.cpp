@@ -117,7 +117,9 @@ VXRESULT LApplication::QuitWithoutMainWindow()
         {
         }
     }
-    std::fputs("flashwright: the window is not built yet; use -SILENT or -RETURN_UPDATE_MODE_STATUS\n",
+    // Reached when no option ends the program: no controller ready for -SILENT, or no option at all.
+    std::fputs("flashwright: the window is not built yet, and the command line left the rest to it "
+               "(no controller ready for -SILENT, or neither -SILENT nor -RETURN_UPDATE_MODE_STATUS)\n",
                stderr);
     ExitStatus = ExitStatusNoWindow;
     return QuitResultSilent;
