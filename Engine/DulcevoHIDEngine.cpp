@@ -1,13 +1,6 @@
 #include "Engine/DulcevoHIDEngine.h"
 
-#include <algorithm>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "VXFramework/Utilities/Storage/Path.h"
 
 using namespace VX;
 
@@ -58,80 +51,31 @@ void LDulcevoHIDEngine::BuildWriteBlockPacket(const uint8_t data[kBlockSize], ui
     packet[31] = uint8_t(checksum);
 }
 
-VXRESULT LDulcevoHIDEngine::LoadImage(const String& path, std::vector<uint8_t>& image)
-{
-    image.clear();
-    if (path.IsEmpty())
-        return E_FAIL;
-    const int fd = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return E_FAIL;
-    struct stat info
-    {
-    };
-    VXRESULT result = E_FAIL;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 1 &&
-        uint64_t(info.st_size) <= kMaxImageSize)
-    {
-        std::vector<uint8_t> bytes(size_t(info.st_size));
-        size_t have = 0;
-        while (have < bytes.size())
-        {
-            const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            have += size_t(got);
-        }
-        // A file that changed size while being read is not the image that was checked.
-        uint8_t extra = 0;
-        if (have == bytes.size() && ::read(fd, &extra, 1) == 0)
-        {
-            image = std::move(bytes);
-            result = S_OK;
-        }
-    }
-    ::close(fd);
-    return result;
-}
-
 VXRESULT LDulcevoHIDEngine::Exchange(const uint8_t packet[kPacketSize], uint8_t reply[kPacketSize])
 {
-    std::memset(reply, 0, kPacketSize);
     const VXRESULT result = TransferReport(packet, kPacketSize, reply, kPacketSize);
     if (FAILED(result))
         return result;
     return reply[3] == uint8_t(packet[3] + kReplyOffset) ? S_OK : E_FAIL;
 }
 
+VXRESULT LDulcevoHIDEngine::SendCommand(uint8_t code, uint8_t* reply)
+{
+    uint8_t packet[kPacketSize];
+    uint8_t ownReply[kPacketSize];
+    BuildCommandPacket(code, packet);
+    return Exchange(packet, reply ? reply : ownReply);
+}
+
 VXRESULT LDulcevoHIDEngine::QueryVersion(uint8_t* version)
 {
     if (version)
         *version = 0;
-    uint8_t packet[kPacketSize];
     uint8_t reply[kPacketSize];
-    BuildCommandPacket(CommandQueryVersion, packet);
-    const VXRESULT result = Exchange(packet, reply);
+    const VXRESULT result = SendCommand(CommandQueryVersion, reply);
     if (SUCCEEDED(result) && version)
         *version = reply[4] == 0xFF ? 0 : reply[4];
     return result;
-}
-
-VXRESULT LDulcevoHIDEngine::BeginUpdate()
-{
-    uint8_t packet[kPacketSize];
-    uint8_t reply[kPacketSize];
-    BuildCommandPacket(CommandBeginUpdate, packet);
-    return Exchange(packet, reply);
-}
-
-VXRESULT LDulcevoHIDEngine::FinishUpdate()
-{
-    uint8_t packet[kPacketSize];
-    uint8_t reply[kPacketSize];
-    BuildCommandPacket(CommandFinishUpdate, packet);
-    return Exchange(packet, reply);
 }
 
 VXRESULT LDulcevoHIDEngine::WriteBlock(const uint8_t* data, uint32_t offset)
@@ -175,34 +119,25 @@ VXRESULT LDulcevoHIDEngine::RefreshSelectedDevice()
 
 VXRESULT LDulcevoHIDEngine::RunUpdate()
 {
-    updateResult = UpdateResultRunning;
-    const int32_t selected = selectedDevice.load();
-    DeviceDefinitionEx entry;
-    VXRESULT result = CopyFoundDevice(uint32_t(selected), entry) ? S_OK : E_FAIL;
-    const String path = runImagePath;
+    int32_t selected = -1;
     std::vector<uint8_t> image;
     bool cancelled = false;
 
-    if (SUCCEEDED(result))
-        result = ConnectWithRetry(entry, devicePath);
     // The whole image is in memory before the device is told anything.
-    if (SUCCEEDED(result) && FAILED(LoadImage(path, image)))
-    {
-        SetFirmwareFileState(FirmwareFileStateInvalid);
-        result = E_FAIL;
-    }
+    VXRESULT result = BeginRun(selected, image);
     if (SUCCEEDED(result))
     {
         DeviceOpenScope scope(*this);
         if (!scope.IsOpen())
             result = E_FAIL;
         if (SUCCEEDED(result))
-            result = BeginUpdate();
+            result = SendCommand(CommandBeginUpdate);
         if (SUCCEEDED(result))
         {
             const uint64_t size = image.size();
+            // A short last block is filled as erased flash reads.
+            image.resize((size + kBlockSize - 1) / kBlockSize * kBlockSize, 0xFF);
             ReportProgress(size, 0);
-            uint8_t block[kBlockSize];
             for (uint64_t offset = 0; offset < size; offset += kBlockSize)
             {
                 if (cancelRequested.load())
@@ -210,11 +145,7 @@ VXRESULT LDulcevoHIDEngine::RunUpdate()
                     cancelled = true;
                     break;
                 }
-                const size_t count = size_t(std::min<uint64_t>(kBlockSize, size - offset));
-                std::memcpy(block, image.data() + offset, count);
-                // A short last block is filled as erased flash reads.
-                std::memset(block + count, 0xFF, kBlockSize - count);
-                result = WriteBlock(block, uint32_t(offset));
+                result = WriteBlock(image.data() + offset, uint32_t(offset));
                 ReportProgress(size, offset + kBlockSize);
                 if (FAILED(result))
                     break;
@@ -226,7 +157,7 @@ VXRESULT LDulcevoHIDEngine::RunUpdate()
             uint8_t version = 0;
             result = QueryVersion(&version);
             if (SUCCEEDED(result))
-                result = FinishUpdate();
+                result = SendCommand(CommandFinishUpdate);
             if (SUCCEEDED(result))
             {
                 FirmwareVersion reported;

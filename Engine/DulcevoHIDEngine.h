@@ -21,8 +21,6 @@ public:
 
     static constexpr uint32_t kPacketSize = 32;
     static constexpr uint32_t kBlockSize = 16;
-    // The offset field has 24 bits.
-    static constexpr uint64_t kMaxImageSize = 16777216;
 
     explicit LDulcevoHIDEngine(VX::ThreadOptions workerOptions = {});
 
@@ -36,14 +34,12 @@ public:
     static void BuildCommandPacket(uint8_t code, uint8_t packet[kPacketSize]);
     // The WriteBlock packet for 16 data bytes at offset.
     static void BuildWriteBlockPacket(const uint8_t data[kBlockSize], uint32_t offset, uint8_t packet[kPacketSize]);
-    // Reads a whole image: a regular file of 1 to 16 MiB; E_FAIL (and nothing read) otherwise.
-    static VX::VXRESULT LoadImage(const VX::StringT<char16_t, char>& path, std::vector<uint8_t>& image);
 
 protected:
     VX::VXRESULT QueryVersion(uint8_t* version);
-    VX::VXRESULT BeginUpdate();
-    VX::VXRESULT FinishUpdate();
     VX::VXRESULT WriteBlock(const uint8_t* data, uint32_t offset);
+    // A command without arguments (BeginUpdate, FinishUpdate, QueryVersion); reply is optional.
+    VX::VXRESULT SendCommand(uint8_t code, uint8_t* reply = nullptr);
 
     // Set once a run has finished with its closing commands; the device has left update mode then.
     std::atomic<bool> updateDone{false};

@@ -48,11 +48,6 @@ LUpdateEngine::~LUpdateEngine()
         openCount = 1;
         CloseDevice();
     }
-    if (imageFile)
-    {
-        std::fclose(imageFile);
-        imageFile = nullptr;
-    }
 }
 
 VXRESULT LUpdateEngine::Initialize(const String commandLine)
@@ -318,10 +313,6 @@ bool LUpdateEngine::DrainInput()
 
 VXRESULT LUpdateEngine::WriteReport(const uint8_t* request, uint32_t requestLength)
 {
-    if (requestLength > kMaxTransferLength || (requestLength > 0 && !request))
-        return E_FAIL;
-    if (!hid || !deviceHandle)
-        return E_FAIL;
     uint8_t report[kReportSize] = {};
     // Byte 0 is the report id, always 0.
     if (requestLength > 0)
@@ -333,7 +324,7 @@ VXRESULT LUpdateEngine::WriteReport(const uint8_t* request, uint32_t requestLeng
 
 VXRESULT LUpdateEngine::SendReport(const uint8_t* request, uint32_t requestLength)
 {
-    if (requestLength > kMaxTransferLength || !hid || !deviceHandle)
+    if (requestLength > kMaxTransferLength || (requestLength > 0 && !request) || !hid || !deviceHandle)
         return E_FAIL;
     if (!DrainInput())
         return E_FAIL;
@@ -343,13 +334,9 @@ VXRESULT LUpdateEngine::SendReport(const uint8_t* request, uint32_t requestLengt
 VXRESULT LUpdateEngine::TransferReport(const uint8_t* request, uint32_t requestLength, uint8_t* reply,
                                        uint32_t replyLength)
 {
-    if (requestLength > kMaxTransferLength || replyLength > kMaxTransferLength || (replyLength > 0 && !reply))
+    if (replyLength > kMaxTransferLength || (replyLength > 0 && !reply))
         return E_FAIL;
-    if (!hid || !deviceHandle)
-        return E_FAIL;
-    if (!DrainInput())
-        return E_FAIL;
-    if (FAILED(WriteReport(request, requestLength)))
+    if (FAILED(SendReport(request, requestLength)))
         return E_FAIL;
     // The input report carries no report-id byte: reply byte i is input byte i.
     uint8_t input[kMaxTransferLength] = {};
@@ -358,6 +345,24 @@ VXRESULT LUpdateEngine::TransferReport(const uint8_t* request, uint32_t requestL
         return E_FAIL;
     if (replyLength > 0)
         std::memcpy(reply, input, replyLength);
+    return S_OK;
+}
+
+VXRESULT LUpdateEngine::BeginRun(int32_t& selected, std::vector<uint8_t>& image)
+{
+    updateResult = UpdateResultRunning;
+    selected = selectedDevice.load();
+    DeviceDefinitionEx entry;
+    if (selected < 0 || !CopyFoundDevice(uint32_t(selected), entry))
+        return E_FAIL;
+    const VXRESULT result = ConnectWithRetry(entry, devicePath);
+    if (FAILED(result))
+        return result;
+    if (FAILED(ReadImageFile(runImagePath, image)))
+    {
+        SetFirmwareFileState(FirmwareFileStateInvalid);
+        return E_FAIL;
+    }
     return S_OK;
 }
 

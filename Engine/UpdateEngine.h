@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -109,6 +108,9 @@ protected:
     void ReportProgress(uint64_t total, uint64_t done);
     // Sets the run's result and the device state, then posts the completion: a run's last steps.
     VX::VXRESULT EndRun(VX::VXRESULT result, bool cancelled, int32_t selected);
+    // A run's first steps: the selected device connected and the image of StartUpdate read whole
+    // (an unreadable image marks the file invalid); the device is not told anything yet.
+    VX::VXRESULT BeginRun(int32_t& selected, std::vector<uint8_t>& image);
     void Sleep(uint32_t milliseconds);
 
     // Found-device entries are read by the user-interface thread while a run updates them.
@@ -124,7 +126,6 @@ protected:
     VX::StringT<char16_t, char> devicePath;
     int32_t openCount = 0;
     // The image stream of the record run while it has one open.
-    std::FILE* imageFile = nullptr;
 
     // State of the record run.
     int32_t checksumMode = 0;
@@ -134,7 +135,7 @@ protected:
 
     // The record run's commands (Engine/UpdateEngineBase.cpp); each fails unless its reply passes.
     // The image is read whole and every record checked before anything is sent.
-    VX::VXRESULT LoadRecordImage(const VX::StringT<char16_t, char>& path, RecordProtocol::Image& image);
+    VX::VXRESULT ParseRecordImage(const std::vector<uint8_t>& bytes, RecordProtocol::Image& image);
     VX::VXRESULT ExchangeFrame(const RecordProtocol::Bytes& frame, uint8_t* reply, uint32_t replySize,
                                uint16_t replyPayload);
     VX::VXRESULT QueryDevice(RecordProtocol::DeviceReply& out);

@@ -1,20 +1,13 @@
 // The base engine's own device search and its record update run.
 #include "Engine/UpdateEngine.h"
 
-#include <cerrno>
-#include <string>
-
-#include <sys/stat.h>
-
-#include "VXFramework/Utilities/Storage/Path.h"
+#include <string_view>
 
 using namespace VX;
 
 namespace
 {
 
-// Same limit as any image the engine takes.
-constexpr long kMaxRecordImageBytes = 16777216;
 // Bits 23 to 16 of the QueryDevice value: the device takes records.
 constexpr uint32_t kRecordCapable = 1;
 
@@ -56,30 +49,9 @@ VXRESULT LUpdateEngine::FindDevice(DeviceDefinitionEx& device)
     return result;
 }
 
-VXRESULT LUpdateEngine::LoadRecordImage(const String& path, RecordProtocol::Image& image)
+VXRESULT LUpdateEngine::ParseRecordImage(const std::vector<uint8_t>& bytes, RecordProtocol::Image& image)
 {
-    if (path.IsEmpty())
-        return E_FAIL;
-    imageFile = std::fopen(ToNativePath(path).c_str(), "r");
-    if (!imageFile)
-        return E_FAIL;
-    std::string text;
-    struct stat info
-    {
-    };
-    bool read = ::fstat(fileno(imageFile), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 1 &&
-                info.st_size <= kMaxRecordImageBytes;
-    if (read)
-    {
-        text.resize(size_t(info.st_size));
-        const size_t got = std::fread(text.data(), 1, text.size(), imageFile);
-        // A file that changed size while being read is not the image that was checked.
-        read = got == text.size() && std::fgetc(imageFile) == EOF && !std::ferror(imageFile);
-    }
-    std::fclose(imageFile);
-    imageFile = nullptr;
-    if (!read)
-        return E_FAIL;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     size_t line = 0;
     return RecordProtocol::ParseImage(text, image, line) == RecordProtocol::ImageError::None ? S_OK : E_FAIL;
 }
@@ -170,18 +142,14 @@ void LUpdateEngine::ReportRecordProgress()
 
 VXRESULT LUpdateEngine::RunUpdate()
 {
-    updateResult = UpdateResultRunning;
-    const int32_t selected = selectedDevice.load();
-    DeviceDefinitionEx entry;
-    VXRESULT result = selected >= 0 && CopyFoundDevice(uint32_t(selected), entry) ? S_OK : E_FAIL;
-    const String path = runImagePath;
+    int32_t selected = -1;
+    std::vector<uint8_t> bytes;
     RecordProtocol::Image image;
     bool cancelled = false;
 
-    if (SUCCEEDED(result))
-        result = ConnectWithRetry(entry, devicePath);
     // Every record is read and checked before the device is told anything.
-    if (SUCCEEDED(result) && FAILED(LoadRecordImage(path, image)))
+    VXRESULT result = BeginRun(selected, bytes);
+    if (SUCCEEDED(result) && FAILED(ParseRecordImage(bytes, image)))
     {
         SetFirmwareFileState(FirmwareFileStateInvalid);
         result = E_FAIL;

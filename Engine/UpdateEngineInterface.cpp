@@ -1,7 +1,12 @@
 #include "Engine/UpdateEngineInterface.h"
 
-#include <sys/stat.h>
+#include <cerrno>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "VXFramework/Notification/NIDTable.h"
 #include "VXFramework/Notification/Notification.h"
 #include "VXFramework/Notification/NotificationCenter.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
@@ -12,12 +17,12 @@ using namespace VX;
 namespace {
 
 constexpr uint32_t kProbeWaitMs = 60000;
-constexpr int64_t kMaxImageBytes = 16777216;
 
-// A notification the queue refuses is dropped without a report.
-void Post(const char16_t* name, const RCPtr<LRefCountedObject>& data)
+// Callers pass ids interned once: interning a name's text takes the framework lock, and progress
+// is posted once a block. A notification the queue refuses is dropped without a report.
+void Post(NID id, const RCPtr<LRefCountedObject>& data)
 {
-    const RCPtr<LNotification> notification = LNotification::Create(name, data);
+    const RCPtr<LNotification> notification = LNotification::Create(id, data);
     if (!notification)
         return;
     const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
@@ -269,6 +274,44 @@ LUpdateEngineInterface::FirmwareFileState LUpdateEngineInterface::GetFirmwareFil
     return FirmwareFileState(firmwareFileState.load());
 }
 
+VXRESULT LUpdateEngineInterface::ReadImageFile(const String& path, std::vector<uint8_t>& image)
+{
+    image.clear();
+    if (path.IsEmpty())
+        return E_FAIL;
+    const int fd = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return E_FAIL;
+    struct stat info
+    {
+    };
+    VXRESULT result = E_FAIL;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 1 &&
+        info.st_size <= kMaxImageBytes)
+    {
+        std::vector<uint8_t> bytes(size_t(info.st_size));
+        size_t have = 0;
+        while (have < bytes.size())
+        {
+            const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            have += size_t(got);
+        }
+        // A file that changed size while being read is not the image that was checked.
+        uint8_t extra = 0;
+        if (have == bytes.size() && ::read(fd, &extra, 1) == 0)
+        {
+            image = std::move(bytes);
+            result = S_OK;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
 bool LUpdateEngineInterface::IsFirmwareFileUsable(const String& path)
 {
     if (path.IsEmpty())
@@ -401,7 +444,8 @@ bool LUpdateEngineInterface::IsEnterUpdateModeAsync()
 void LUpdateEngineInterface::PostUpdateProgress(int32_t stage, double fraction, bool estimateTimeRemaining,
                                                 int32_t secondsRemaining, bool spareFlag, const String text)
 {
-    Post(NID_FIRMWARE_UPDATE_PROGRESS,
+    static const NID id = NIDTable::Intern(NID_FIRMWARE_UPDATE_PROGRESS);
+    Post(id,
          RCPtr<LRefCountedObject>(new LFirmwareUpdateProgressNotificationData(
              stage, fraction, secondsRemaining, estimateTimeRemaining, spareFlag, text)));
 }
@@ -410,27 +454,31 @@ void LUpdateEngineInterface::PostDeviceStateChange(int32_t newState, int32_t old
 {
     if (!m_notificationsEnabled.load())
         return;
-    Post(NID_DEVICE_STATE_CHANGE, RCPtr<LRefCountedObject>(new LDeviceStateChangeNotificationData(newState, oldState)));
+    static const NID id = NIDTable::Intern(NID_DEVICE_STATE_CHANGE);
+    Post(id, RCPtr<LRefCountedObject>(new LDeviceStateChangeNotificationData(newState, oldState)));
 }
 
 void LUpdateEngineInterface::PostFirmwareFileStateChange(int32_t newState, int32_t oldState)
 {
     if (!m_notificationsEnabled.load())
         return;
-    Post(NID_FIRMWARE_FILE_STATE_CHANGE,
+    static const NID id = NIDTable::Intern(NID_FIRMWARE_FILE_STATE_CHANGE);
+    Post(id,
          RCPtr<LRefCountedObject>(new LFirmwareFileStateChangeNotificationData(newState, oldState)));
 }
 
 void LUpdateEngineInterface::PostFoundDeviceListChange()
 {
-    Post(NID_FOUND_DEVICE_LIST_CHANGE, nullptr);
+    static const NID id = NIDTable::Intern(NID_FOUND_DEVICE_LIST_CHANGE);
+    Post(id, nullptr);
 }
 
 void LUpdateEngineInterface::PostUpdateCompleted(bool success)
 {
     if (!m_notificationsEnabled.load())
         return;
-    Post(NID_FIRMWARE_UPDATE_COMPLETED, RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(success)));
+    static const NID id = NIDTable::Intern(NID_FIRMWARE_UPDATE_COMPLETED);
+    Post(id, RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(success)));
 }
 
 void LUpdateEngineInterface::SetFirmwareFileState(FirmwareFileState state)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "VXFramework/Notification/RetriggerableThreader.h"
 #include "VXFramework/Notification/ThreadWorker.h"
@@ -215,6 +216,14 @@ protected:
     // A usable image: an existing regular file of 1 to 16,777,216 bytes.
     virtual bool IsFirmwareFileUsable(const VX::StringT<char16_t, char>& path);
 
+public:
+    // The largest image any engine takes (the block offset field has 24 bits).
+    static constexpr int64_t kMaxImageBytes = 16777216;
+    // Reads a whole image: a regular file of 1 to kMaxImageBytes bytes that does not change size
+    // while it is read; E_FAIL (and nothing read) otherwise.
+    static VX::VXRESULT ReadImageFile(const VX::StringT<char16_t, char>& path, std::vector<uint8_t>& bytes);
+
+protected:
     std::unique_ptr<VX::RetriggerableThreader> worker;
     VX::RCPtr<VX::LEvent> completionEvent;
     // Written by the worker during a run and read by the user-interface thread.

@@ -25,13 +25,6 @@ const char16_t* const OptionDeviceVid = u"-DEVICE_VID=";
 const char16_t* const OptionBootloaderPid = u"-DEVICE_BOOTLOADER_PID=";
 const char16_t* const OptionAbsolutePath = u"-ABSOLUTE_FIRMWARE_FILE_PATH=";
 const char16_t* const OptionImageName = u"-FIRMWARE_IMAGE_NAME=";
-
-String Units(const char16_t* data, int32_t start, int32_t count)
-{
-    String text;
-    text.Assign(data + start, count);
-    return text;
-}
 } // namespace
 
 int32_t LUpdateProcessor::GetDefaultVendorId()
@@ -78,17 +71,17 @@ bool LUpdateProcessor::GetCommandLineOption(const String& commandLine, const Str
         {
             if (line[quote] == u'"')
             {
-                value = Units(line, end + 1, quote - end - 1);
+                value = commandLine.Mid(end + 1, quote - end - 1);
                 return true;
             }
         }
-        value = Units(line, end, length - end);
+        value = commandLine.Mid(end, length - end);
         return true;
     }
     int32_t blank = end;
     while (blank < length && line[blank] != u' ')
         ++blank;
-    value = Units(line, end, blank - end);
+    value = commandLine.Mid(end, blank - end);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/UpdateEngineInterface.h"
+#include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/ObjectBase/RCPtr.h"
 #include "VXFramework/ObjectBase/RefCountedObject.h"
 #include "VXFramework/ObjectBase/Result.h"
@@ -25,7 +26,7 @@ class LUpdateProcessor : public virtual VX::LRefCountedObject
 {
 public:
     // The start-up result that ends the program without a window.
-    static constexpr VX::VXRESULT QuitWithoutWindow = static_cast<VX::VXRESULT>(0x8000A020u); // a QuitResult
+    static constexpr VX::VXRESULT QuitWithoutWindow = VX::QuitResultSilent;
     // How long the silent road waits for the update before it cancels it.
     static constexpr uint32_t SilentUpdateTimeoutMs = 600000;
     static constexpr int32_t DefaultProductId = 0x55;
