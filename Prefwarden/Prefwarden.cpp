@@ -76,8 +76,8 @@ Node* ArrayAt(HandleTable::OpenFile& file, const IniTree::Path& path)
     return node != nullptr && node->kind == Node::Kind::Array ? node : nullptr;
 }
 
-// The common start of every keyed call: the lock, a live handle and a well-formed path.
-template <class F> int32_t WithPath(int32_t handle, const char* path, bool allowEmpty, F&& body)
+// The common start of every call on an open file: the lock and a live handle.
+template <class F> int32_t WithFile(int32_t handle, F&& body)
 {
     return Guarded(
         [&]
@@ -87,11 +87,35 @@ template <class F> int32_t WithPath(int32_t handle, const char* path, bool allow
             HandleTable::OpenFile* file = table.Find(handle);
             if (file == nullptr)
                 return PW_E_HANDLE;
-            IniTree::Path names;
-            if (int32_t result = IniTree::SplitPath(path, allowEmpty, names); result != PW_OK)
-                return result;
-            return body(*file, names);
+            return body(table, *file);
         });
+}
+
+// The same for keyed calls, with a well-formed path.
+template <class F> int32_t WithPath(int32_t handle, const char* path, bool allowEmpty, F&& body)
+{
+    return WithFile(handle,
+                    [&](HandleTable&, HandleTable::OpenFile& file)
+                    {
+                        IniTree::Path names;
+                        if (int32_t result = IniTree::SplitPath(path, allowEmpty, names); result != PW_OK)
+                            return result;
+                        return body(file, names);
+                    });
+}
+
+// Stores a value at path; the file becomes dirty only when the value changes.
+int32_t StoreValue(HandleTable::OpenFile& file, const IniTree::Path& path, std::string_view text)
+{
+    Node* node = file.tree.FindOrCreate(path);
+    if (node == nullptr)
+        return PW_E_LIMIT;
+    if (node->kind != Node::Kind::Value || node->value != text)
+    {
+        node->SetValue(std::string(text));
+        file.dirty = true;
+    }
+    return PW_OK;
 }
 
 } // namespace
@@ -121,51 +145,32 @@ extern "C"
 
     PW_API int32_t WriteIniFile(int32_t handle)
     {
-        return Guarded(
-            [&]
-            {
-                HandleTable& table = HandleTable::Instance();
-                auto lock = table.Lock();
-                HandleTable::OpenFile* file = table.Find(handle);
-                return file == nullptr ? PW_E_HANDLE : table.Save(*file);
-            });
+        return WithFile(handle,
+                        [](HandleTable& table, HandleTable::OpenFile& file) { return table.Save(file); });
     }
 
     PW_API int32_t CloseIniFile(int32_t handle, int32_t flag)
     {
-        return Guarded(
-            [&]
-            {
-                HandleTable& table = HandleTable::Instance();
-                auto lock = table.Lock();
-                HandleTable::OpenFile* file = table.Find(handle);
-                if (file == nullptr)
-                    return PW_E_HANDLE;
-                if (flag != 0 && file->dirty)
-                {
-                    // A failed save keeps the handle so the changes are not lost.
-                    int32_t result = table.Save(*file);
-                    if (result != PW_OK)
-                        return result;
-                }
-                table.Close(handle);
-                return PW_OK;
-            });
+        return WithFile(handle,
+                        [&](HandleTable& table, HandleTable::OpenFile& file)
+                        {
+                            if (flag != 0 && file.dirty)
+                            {
+                                // A failed save keeps the handle so the changes are not lost.
+                                int32_t result = table.Save(file);
+                                if (result != PW_OK)
+                                    return result;
+                            }
+                            table.Close(handle);
+                            return PW_OK;
+                        });
     }
 
     PW_API bool DoesNodeExist(int32_t handle, const char* keyPath)
     {
-        return Guarded(
-                   [&]
-                   {
-                       HandleTable& table = HandleTable::Instance();
-                       auto lock = table.Lock();
-                       HandleTable::OpenFile* file = table.Find(handle);
-                       IniTree::Path path;
-                       if (file == nullptr || IniTree::SplitPath(keyPath, false, path) != PW_OK)
-                           return 0;
-                       return file->tree.Find(path) != nullptr ? 1 : 0;
-                   }) == 1;
+        return WithPath(handle, keyPath, false,
+                        [](HandleTable::OpenFile& file, const IniTree::Path& path)
+                        { return file.tree.Find(path) != nullptr ? 1 : 0; }) == 1;
     }
 
     PW_API int32_t GetIniValueInt(int32_t handle, const char* keyPath, int32_t defaultValue, int32_t* value)
@@ -190,18 +195,7 @@ extern "C"
     {
         return WithPath(handle, keyPath, false,
                         [&](HandleTable::OpenFile& file, const IniTree::Path& path)
-                        {
-                            Node* node = file.tree.FindOrCreate(path);
-                            if (node == nullptr)
-                                return PW_E_LIMIT;
-                            std::string text = std::to_string(value);
-                            if (node->kind != Node::Kind::Value || node->value != text)
-                            {
-                                node->SetValue(std::move(text));
-                                file.dirty = true;
-                            }
-                            return PW_OK;
-                        });
+                        { return StoreValue(file, path, std::to_string(value)); });
     }
 
     PW_API int32_t GetIniValueStr(int32_t handle, const char* keyPath, const char* defaultText, char* buffer,
@@ -226,15 +220,7 @@ extern "C"
                         {
                             if (int32_t result = CheckText(text); result != PW_OK)
                                 return result;
-                            Node* node = file.tree.FindOrCreate(path);
-                            if (node == nullptr)
-                                return PW_E_LIMIT;
-                            if (node->kind != Node::Kind::Value || node->value != text)
-                            {
-                                node->SetValue(text);
-                                file.dirty = true;
-                            }
-                            return PW_OK;
+                            return StoreValue(file, path, text);
                         });
     }
 

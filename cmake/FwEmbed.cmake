@@ -87,9 +87,8 @@ function(fw_embed_resources)
       message(FATAL_ERROR "fw_embed_resources(${ARG_TARGET}): cannot embed a file named ${file}")
     endif()
     list(APPEND files "${file}")
-    # The assembler reads the path as a quoted string.
-    string(REPLACE "\\" "\\\\" asm_path "${file}")
-    string(REPLACE "\"" "\\\"" asm_path "${asm_path}")
+    # The assembler reads the path as a quoted string, escaped as in C++.
+    _fw_embed_cxx_escape(asm_path "${file}")
     set(sym "${prefix}_${index}")
     string(APPEND asm
       "    .balign 16\n"

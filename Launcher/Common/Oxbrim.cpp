@@ -80,12 +80,8 @@ int COxbrim::InitInstance(std::string_view commandLine)
         return kExitBitness;
     }
 
-    if (InstallRuntimes() != 0)
-    {
-        DeleteTempFolder();
-        return kExitRuntime;
-    }
-    int status = InstallPackage();
+    // A failed run-time installer stops the installation; the temporary folder goes either way.
+    const int status = InstallRuntimes() != 0 ? kExitRuntime : InstallPackage();
     DeleteTempFolder();
     return status;
 }

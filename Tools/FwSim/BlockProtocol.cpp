@@ -33,13 +33,6 @@ size_t FirstNonZero(const OutputPacket& p, size_t from, size_t to)
     return to;
 }
 
-std::string Hex2(unsigned v)
-{
-    char b[8];
-    std::snprintf(b, sizeof b, "0x%02x", v);
-    return b;
-}
-
 } // namespace
 
 BlockProtocol::BlockProtocol(uint8_t version, uint8_t versionAfter)
@@ -72,7 +65,7 @@ Outcome BlockProtocol::Handle(const OutputPacket& packet)
         return Outcome{false, {}, "ignored: no command header"};
     const uint8_t code = packet[3];
     if (code < kBeginUpdate || code > kQueryVersion)
-        return Outcome{false, {}, "ignored: unknown command " + Hex2(code)};
+        return Outcome{false, {}, "ignored: unknown command " + FormatHex(code, 2)};
 
     if (code == kWriteBlock)
         return WriteBlock(packet);

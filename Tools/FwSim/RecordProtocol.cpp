@@ -18,36 +18,6 @@ uint16_t Checksum(const uint8_t* bytes, size_t count)
     return static_cast<uint16_t>(0x10000u - (sum & 0xFFFF));
 }
 
-std::string Hex2(unsigned v)
-{
-    char b[8];
-    std::snprintf(b, sizeof b, "0x%02x", v);
-    return b;
-}
-
-std::string Hex4(unsigned v)
-{
-    char b[8];
-    std::snprintf(b, sizeof b, "0x%04x", v);
-    return b;
-}
-
-bool KnownCode(uint8_t code)
-{
-    switch (code)
-    {
-    case RecordProtocol::kQueryRegion:
-    case RecordProtocol::kWriteDataChunk:
-    case RecordProtocol::kQueryDevice:
-    case RecordProtocol::kWriteLastChunk:
-    case RecordProtocol::kCommitRecord:
-    case RecordProtocol::kEndProgramming:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 RecordProtocol::RecordProtocol(const Scenario& scenario)
@@ -84,8 +54,8 @@ Outcome RecordProtocol::Handle(const OutputPacket& packet)
     if (packet[0] != kSOH)
         return Outcome{false, {}, "ignored: no SOH"};
     const uint8_t code = packet[1];
-    if (!KnownCode(code))
-        return Outcome{false, {}, "ignored: unknown command " + Hex2(code)};
+    if (!Identify(packet))
+        return Outcome{false, {}, "ignored: unknown command " + FormatHex(code, 2)};
 
     const size_t length = packet[2] | (packet[3] << 8);
     if (length + kOverhead > packet.size())
@@ -94,7 +64,8 @@ Outcome RecordProtocol::Handle(const OutputPacket& packet)
     const uint16_t sent = static_cast<uint16_t>(packet[sumAt] | (packet[sumAt + 1] << 8));
     const uint16_t expected = Checksum(packet.data(), sumAt);
     if (sent != expected)
-        return Reply(kBadFrame, {}, "refused: checksum " + Hex4(sent) + ", expected " + Hex4(expected));
+        return Reply(kBadFrame, {},
+                     "refused: checksum " + FormatHex(sent, 4) + ", expected " + FormatHex(expected, 4));
     if (packet[sumAt + 2] != kETB)
         return Reply(kBadFrame, {}, "refused: no ETB at byte " + std::to_string(sumAt + 2));
     for (size_t i = sumAt + 3; i < packet.size(); ++i)
@@ -162,7 +133,8 @@ Outcome RecordProtocol::Command(uint8_t code, const uint8_t* payload, size_t len
         {
             chunks_.clear();
             return Reply(kOutOfRegion, {},
-                         "refused: address " + Hex4(address) + " outside region " + std::to_string(type));
+                         "refused: address " + FormatHex(address, 4) + " outside region " +
+                             std::to_string(type));
         }
         staged_.present = true;
         staged_.type = type;
@@ -179,8 +151,8 @@ Outcome RecordProtocol::Command(uint8_t code, const uint8_t* payload, size_t len
         const uint16_t address = static_cast<uint16_t>(payload[1] | (payload[2] << 8));
         if (!session_ || !staged_.present || staged_.type != payload[0] || staged_.address != address)
             return Reply(kNotStaged, {},
-                         "refused: no record of type " + std::to_string(payload[0]) + " at " + Hex4(address) +
-                             " to commit");
+                         "refused: no record of type " + std::to_string(payload[0]) + " at " +
+                             FormatHex(address, 4) + " to commit");
         const size_t count = staged_.data.size();
         flash_.bytes.insert(flash_.bytes.end(), {staged_.type, uint8_t(address >> 8), uint8_t(address),
                                                  uint8_t(count >> 8), uint8_t(count)});

@@ -29,9 +29,7 @@ StringT<char16_t, char> GetApplicationFolder(int32_t id, const StringT<char16_t,
             id == FolderCommonAppData ? Platform::GetCommonAppDataFolder() : Platform::GetUserAppDataFolder();
         if (folder.IsEmpty())
             return String();
-        folder += String(u"/") + SanitizeFileName(company);
-        EnsureFolderExists(folder);
-        folder += String(u"/") + SanitizeFileName(product);
+        folder += String(u"/") + SanitizeFileName(company) + String(u"/") + SanitizeFileName(product);
         EnsureFolderExists(folder);
         return folder;
     }

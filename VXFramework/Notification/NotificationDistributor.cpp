@@ -371,8 +371,6 @@ int32_t LNotificationDistributor::UnregisterClientFromAll(LNotificationClient* c
     keepAlive = this;
     for (int32_t i = int32_t(m_pools.size()) - 1; i >= 0; --i)
     {
-        if (i >= int32_t(m_pools.size()))
-            continue;
         const NID nid = m_pools[size_t(i)]->GetNID();
         if (UnregisterClient(client, nid) == S_OK)
             ++removed;

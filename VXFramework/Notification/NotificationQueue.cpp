@@ -94,7 +94,8 @@ VXRESULT LNotificationQueue::Post(const RCPtr<LNotification>& notification)
     }
     const RCPtr<LNotificationDistributor::LNotificationClientPool> pool =
         distributor->FindClientPool(notification->nid);
-    if (pool && (pool->GetMask() & LNotificationDistributor::LatestOnly))
+    // Marks only the latest-only entries; the others are left as they are.
+    if (pool)
         pool->SetLatest(notification);
     {
         // Checked again with the ring's lock held, so nothing lands in a queue being shut down.

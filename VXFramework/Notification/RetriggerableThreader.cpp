@@ -4,7 +4,7 @@ namespace VX {
 
 RetriggerableThreader::RetriggerableThreader(const StringT<char16_t, char>& name, ThreadOptions options)
     : m_core(new Core()), m_thread(&RetriggerableThreader::ThreadCallback, m_core.Get(), options),
-      m_teardownJoinMs(options.teardownJoinMs), m_name(name)
+      m_name(name)
 {
     m_thread.SetPriorityBoost(false);
     // The thread's own reference, handed over to ThreadCallback.
@@ -21,7 +21,7 @@ RetriggerableThreader::~RetriggerableThreader()
         m_core->wake = true;
     }
     m_core->wakeCondition.notify_one();
-    m_thread.Join(m_teardownJoinMs);
+    // m_thread's destructor joins it (or leaves it detached after its time-out) before m_core goes.
 }
 
 StringT<char16_t, char> RetriggerableThreader::ToString() const

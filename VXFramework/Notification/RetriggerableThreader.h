@@ -57,7 +57,6 @@ private:
 
     RCPtr<Core> m_core;
     Thread m_thread;
-    uint32_t m_teardownJoinMs;
     StringT<char16_t, char> m_name;
 };
 

@@ -49,7 +49,8 @@ int32_t LRefCountedObject::Release()
         int32_t refs = m_refCount.load();
         const int32_t internalRefs = m_internalRefCount.load();
         // Only the caller's reference is not an internal one: let the object drop its own links first.
-        if (refs - internalRefs == 1)
+        // Without internal references there is nothing to drop, and the decrement below decides.
+        if (internalRefs > 0 && refs - internalRefs == 1)
         {
             int32_t expected = 0;
             if (m_releaseGuard.compare_exchange_strong(expected, 1))

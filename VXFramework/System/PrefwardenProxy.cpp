@@ -6,6 +6,7 @@
 
 #include "Prefwarden/Prefwarden.h"
 #include "VXFramework/Platform/Folders.h"
+#include "VXFramework/Utilities/Storage/Path.h"
 
 namespace VX
 {
@@ -27,6 +28,8 @@ struct CPrefwardenProxy::Functions
     PrefwardenGetArrayItemAtFn getArrayItemAt = nullptr;
     PrefwardenSetArrayItemAtFn setArrayItemAt = nullptr;
     PrefwardenRemoveArrayItemAtFn removeArrayItemAt = nullptr;
+    int32_t bound = 0;
+    static constexpr int32_t Count = 15;
 };
 
 namespace
@@ -37,17 +40,23 @@ std::string Utf8(const IPrefwarden::String& text)
     return std::string(text.ToUTF8().GetData());
 }
 
-template <class F> void Bind(void* module, const char* name, F& function, int& missing)
+template <class F> void Bind(void* module, const char* name, F& function, int32_t& bound)
 {
     function = reinterpret_cast<F>(dlsym(module, name));
-    if (!function)
-        ++missing;
+    if (function)
+        ++bound;
 }
 
-// The library's text results: a first buffer of FirstBufferSize bytes, and on -2 one of the
-// size it asked for. The text is taken only on success; otherwise it stays as it was.
-template <class Call> VXRESULT ReadText(Call call, IPrefwarden::String& text)
+// The library's text results: function(arguments..., buffer, size, &needed), first with a buffer
+// of FirstBufferSize bytes and on -2 with one of the size it asked for. The text is taken only on
+// success; otherwise it stays as it was. A function that was not bound gives E_FAIL.
+template <class F, class... Arguments>
+VXRESULT ReadText(F function, IPrefwarden::String& text, Arguments... arguments)
 {
+    if (!function)
+        return E_FAIL;
+    const auto call = [&](char* buffer, int32_t size, int32_t* needed)
+    { return function(arguments..., buffer, size, needed); };
     std::vector<char> buffer(CPrefwardenProxy::FirstBufferSize, 0);
     int32_t needed = 0;
     int32_t result = call(buffer.data(), int32_t(buffer.size()), &needed);
@@ -71,6 +80,8 @@ template <class Call> VXRESULT ReadText(Call call, IPrefwarden::String& text)
 
 } // namespace
 
+CPrefwardenProxy::CPrefwardenProxy() = default;
+
 CPrefwardenProxy::~CPrefwardenProxy()
 {
     Unload();
@@ -78,10 +89,7 @@ CPrefwardenProxy::~CPrefwardenProxy()
 
 std::string CPrefwardenProxy::LibraryPath(const String& folder)
 {
-    std::string path = Utf8(folder.IsEmpty() ? Platform::GetProgramFolder() : folder);
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
+    std::string path = ToNativePath(folder.IsEmpty() ? Platform::GetProgramFolder() : folder);
     if (path.empty() || path.back() != '/')
         path += '/';
     return path + LibraryName;
@@ -98,24 +106,24 @@ VXRESULT CPrefwardenProxy::Load(const String& folder)
     m_module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_module)
         return E_FAIL;
-    m_functions = new Functions();
-    int missing = 0;
-    Bind(m_module, "OpenIniFile", m_functions->openIniFile, missing);
-    Bind(m_module, "WriteIniFile", m_functions->writeIniFile, missing);
-    Bind(m_module, "CloseIniFile", m_functions->closeIniFile, missing);
-    Bind(m_module, "DoesNodeExist", m_functions->doesNodeExist, missing);
-    Bind(m_module, "GetIniValueInt", m_functions->getIniValueInt, missing);
-    Bind(m_module, "SetIniValueInt", m_functions->setIniValueInt, missing);
-    Bind(m_module, "GetIniValueStr", m_functions->getIniValueStr, missing);
-    Bind(m_module, "SetIniValueStr", m_functions->setIniValueStr, missing);
-    Bind(m_module, "GetKeyCount", m_functions->getKeyCount, missing);
-    Bind(m_module, "GetKeyNameAt", m_functions->getKeyNameAt, missing);
-    Bind(m_module, "GetArrayCount", m_functions->getArrayCount, missing);
-    Bind(m_module, "SetArrayCount", m_functions->setArrayCount, missing);
-    Bind(m_module, "GetArrayItemAt", m_functions->getArrayItemAt, missing);
-    Bind(m_module, "SetArrayItemAt", m_functions->setArrayItemAt, missing);
-    Bind(m_module, "RemoveArrayItemAt", m_functions->removeArrayItemAt, missing);
-    return missing == 0 ? S_OK : E_FAIL;
+    m_functions = std::make_unique<Functions>();
+    int32_t& bound = m_functions->bound;
+    Bind(m_module, "OpenIniFile", m_functions->openIniFile, bound);
+    Bind(m_module, "WriteIniFile", m_functions->writeIniFile, bound);
+    Bind(m_module, "CloseIniFile", m_functions->closeIniFile, bound);
+    Bind(m_module, "DoesNodeExist", m_functions->doesNodeExist, bound);
+    Bind(m_module, "GetIniValueInt", m_functions->getIniValueInt, bound);
+    Bind(m_module, "SetIniValueInt", m_functions->setIniValueInt, bound);
+    Bind(m_module, "GetIniValueStr", m_functions->getIniValueStr, bound);
+    Bind(m_module, "SetIniValueStr", m_functions->setIniValueStr, bound);
+    Bind(m_module, "GetKeyCount", m_functions->getKeyCount, bound);
+    Bind(m_module, "GetKeyNameAt", m_functions->getKeyNameAt, bound);
+    Bind(m_module, "GetArrayCount", m_functions->getArrayCount, bound);
+    Bind(m_module, "SetArrayCount", m_functions->setArrayCount, bound);
+    Bind(m_module, "GetArrayItemAt", m_functions->getArrayItemAt, bound);
+    Bind(m_module, "SetArrayItemAt", m_functions->setArrayItemAt, bound);
+    Bind(m_module, "RemoveArrayItemAt", m_functions->removeArrayItemAt, bound);
+    return bound == Functions::Count ? S_OK : E_FAIL;
 }
 
 VXRESULT CPrefwardenProxy::Unload()
@@ -124,33 +132,13 @@ VXRESULT CPrefwardenProxy::Unload()
         return S_FALSE;
     const int closed = dlclose(m_module);
     m_module = nullptr;
-    ClearFunctions();
+    m_functions.reset();
     return closed == 0 ? S_OK : E_FAIL;
-}
-
-void CPrefwardenProxy::ClearFunctions()
-{
-    delete m_functions;
-    m_functions = nullptr;
 }
 
 int32_t CPrefwardenProxy::GetBoundFunctionCount() const
 {
-    if (!m_functions)
-        return 0;
-    const Functions& f = *m_functions;
-    const void* all[] = {reinterpret_cast<const void*>(f.openIniFile),    reinterpret_cast<const void*>(f.writeIniFile),
-                         reinterpret_cast<const void*>(f.closeIniFile),   reinterpret_cast<const void*>(f.doesNodeExist),
-                         reinterpret_cast<const void*>(f.getIniValueInt), reinterpret_cast<const void*>(f.setIniValueInt),
-                         reinterpret_cast<const void*>(f.getIniValueStr), reinterpret_cast<const void*>(f.setIniValueStr),
-                         reinterpret_cast<const void*>(f.getKeyCount),    reinterpret_cast<const void*>(f.getKeyNameAt),
-                         reinterpret_cast<const void*>(f.getArrayCount),  reinterpret_cast<const void*>(f.setArrayCount),
-                         reinterpret_cast<const void*>(f.getArrayItemAt), reinterpret_cast<const void*>(f.setArrayItemAt),
-                         reinterpret_cast<const void*>(f.removeArrayItemAt)};
-    int32_t count = 0;
-    for (const void* function : all)
-        count += function ? 1 : 0;
-    return count;
+    return m_functions ? m_functions->bound : 0;
 }
 
 // Each operation: a library that is not loaded, or a function that was not found, gives E_FAIL.
@@ -184,7 +172,8 @@ VXRESULT CPrefwardenProxy::CloseIniFile(int32_t handle, int32_t flag)
     return function ? function(handle, flag) : E_FAIL;
 }
 
-VXRESULT CPrefwardenProxy::GetIniValueInt(int32_t handle, const String& keyPath, int32_t defaultValue, int32_t& value)
+VXRESULT CPrefwardenProxy::GetIniValueInt(int32_t handle, const String& keyPath, int32_t defaultValue,
+                                          int32_t& value)
 {
     value = defaultValue;
     const auto function = VX_PREFWARDEN_FUNCTION(getIniValueInt);
@@ -201,16 +190,9 @@ VXRESULT CPrefwardenProxy::GetIniValueStr(int32_t handle, const String& keyPath,
                                           String& text)
 {
     text = defaultText;
-    const auto function = VX_PREFWARDEN_FUNCTION(getIniValueStr);
-    if (!function)
-        return E_FAIL;
     const std::string key = Utf8(keyPath);
     const std::string fallback = Utf8(defaultText);
-    return ReadText(
-        [&](char* buffer, int32_t size, int32_t* needed) {
-            return function(handle, key.c_str(), fallback.c_str(), buffer, size, needed);
-        },
-        text);
+    return ReadText(VX_PREFWARDEN_FUNCTION(getIniValueStr), text, handle, key.c_str(), fallback.c_str());
 }
 
 VXRESULT CPrefwardenProxy::SetIniValueStr(int32_t handle, const String& keyPath, const String& text)
@@ -228,15 +210,7 @@ VXRESULT CPrefwardenProxy::GetKeyCount(int32_t handle, const String& path, int32
 
 VXRESULT CPrefwardenProxy::GetKeyNameAt(int32_t handle, const String& path, int32_t index, String& name)
 {
-    const auto function = VX_PREFWARDEN_FUNCTION(getKeyNameAt);
-    if (!function)
-        return E_FAIL;
-    const std::string where = Utf8(path);
-    return ReadText(
-        [&](char* buffer, int32_t size, int32_t* needed) {
-            return function(handle, where.c_str(), index, buffer, size, needed);
-        },
-        name);
+    return ReadText(VX_PREFWARDEN_FUNCTION(getKeyNameAt), name, handle, Utf8(path).c_str(), index);
 }
 
 VXRESULT CPrefwardenProxy::GetArrayCount(int32_t handle, const String& path, int32_t& count)
@@ -254,18 +228,11 @@ VXRESULT CPrefwardenProxy::SetArrayCount(int32_t handle, const String& path, int
 
 VXRESULT CPrefwardenProxy::GetArrayItemAt(int32_t handle, const String& path, int32_t index, String& text)
 {
-    const auto function = VX_PREFWARDEN_FUNCTION(getArrayItemAt);
-    if (!function)
-        return E_FAIL;
-    const std::string where = Utf8(path);
-    return ReadText(
-        [&](char* buffer, int32_t size, int32_t* needed) {
-            return function(handle, where.c_str(), index, buffer, size, needed);
-        },
-        text);
+    return ReadText(VX_PREFWARDEN_FUNCTION(getArrayItemAt), text, handle, Utf8(path).c_str(), index);
 }
 
-VXRESULT CPrefwardenProxy::SetArrayItemAt(int32_t handle, const String& path, int32_t index, const String& text)
+VXRESULT CPrefwardenProxy::SetArrayItemAt(int32_t handle, const String& path, int32_t index,
+                                          const String& text)
 {
     const auto function = VX_PREFWARDEN_FUNCTION(setArrayItemAt);
     return function ? function(handle, Utf8(path).c_str(), index, Utf8(text).c_str()) : E_FAIL;

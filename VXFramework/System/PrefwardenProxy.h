@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include "VXFramework/System/IPrefwarden.h"
 
 namespace VX
@@ -18,7 +19,7 @@ public:
     static constexpr int32_t ResultBufferTooSmall = -2;
     static constexpr int32_t FirstBufferSize = 1024;
 
-    CPrefwardenProxy() = default;
+    CPrefwardenProxy();
     CPrefwardenProxy(const CPrefwardenProxy&) = delete;
     CPrefwardenProxy& operator=(const CPrefwardenProxy&) = delete;
     ~CPrefwardenProxy() override;
@@ -55,10 +56,9 @@ public:
 
 private:
     struct Functions;
-    void ClearFunctions();
 
     void* m_module = nullptr;
-    Functions* m_functions = nullptr;
+    std::unique_ptr<Functions> m_functions;
 };
 
 } // namespace VX

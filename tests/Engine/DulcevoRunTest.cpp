@@ -348,9 +348,6 @@ TEST_F(DulcevoRunTest, WorkerWithoutThreadRefusesAndTheStateReturns)
     ASSERT_EQ(engine->RefreshDevices(), VX::S_OK);
     ASSERT_EQ(engine->GetDeviceState(), E::DeviceStateInUpdateMode);
     m_recorder->Drain();
-    m_recorder->Detach();
-    m_recorder = RCPtr<Recorder>(new Recorder());
-    m_recorder->Attach();
 
     EXPECT_EQ(engine->StartUpdate(), VX::E_FAIL);
     EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateInUpdateMode);

@@ -280,9 +280,6 @@ RCPtr<TestEngine> FwSimTest::MakeReadyEngine(const std::string& imagePath, uint3
     EXPECT_EQ(engine->RefreshDevices(), VX::S_OK);
     EXPECT_EQ(engine->GetDeviceState(), LUpdateEngineInterface::DeviceStateInUpdateMode);
     m_recorder->Drain();
-    m_recorder->Detach();
-    m_recorder = RCPtr<Recorder>(new Recorder());
-    m_recorder->Attach();
     return engine;
 }
 

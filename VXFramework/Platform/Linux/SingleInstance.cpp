@@ -231,10 +231,7 @@ int32_t SingleInstanceGuard::ReceivePending(std::vector<std::string>& texts)
                 continue;
             break; // nothing more waiting (EAGAIN) or an error
         }
-        // The accepted socket blocks; ReadAll bounds every wait.
-        const int flags = fcntl(fd, F_GETFL);
-        if (flags >= 0)
-            fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        // Accepted sockets do not inherit O_NONBLOCK: this one blocks, and ReadAll bounds every wait.
         std::string text;
         if (ReceiveOne(fd, text))
         {

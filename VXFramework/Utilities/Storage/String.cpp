@@ -48,6 +48,16 @@ template <class C> RCPtr<LIBuffer> NewBuffer(const C* text, size_t length)
     return buffer;
 }
 
+// Inserts the first maxLength units of text (of either unit type); nothing is built for a bad index.
+template <class S, class T> VXRESULT InsertPart(S& string, uint32_t index, const T* text, uint32_t maxLength)
+{
+    if (index > uint32_t(string.GetLength()))
+        return E_INVALIDARG;
+    S part;
+    part.Assign(text, maxLength >= uint32_t(S::WholeText) ? S::WholeText : int32_t(maxLength));
+    return string.Insert(index, part);
+}
+
 } // namespace
 
 template <class C, class O> const RCPtr<LIBuffer>& StringT<C, O>::SharedEmptyBuffer()
@@ -294,22 +304,14 @@ template <class C, class O>
 VXRESULT StringT<C, O>::Insert(uint32_t index, const C* text, uint32_t maxLength)
     requires Wide
 {
-    if (index > uint32_t(GetLength()))
-        return E_INVALIDARG;
-    StringT part;
-    part.Assign(text, maxLength >= uint32_t(WholeText) ? WholeText : int32_t(maxLength));
-    return Insert(index, part);
+    return InsertPart(*this, index, text, maxLength);
 }
 
 template <class C, class O>
 VXRESULT StringT<C, O>::Insert(uint32_t index, const O* text, uint32_t maxLength)
     requires Wide
 {
-    if (index > uint32_t(GetLength()))
-        return E_INVALIDARG;
-    StringT part;
-    part.Assign(text, maxLength >= uint32_t(WholeText) ? WholeText : int32_t(maxLength));
-    return Insert(index, part);
+    return InsertPart(*this, index, text, maxLength);
 }
 
 template <class C, class O>
