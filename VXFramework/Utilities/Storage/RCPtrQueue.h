@@ -30,14 +30,7 @@ public:
     {
         std::optional<MutexLock> lock;
         Lock(lock);
-        if (m_ring.GetCount() == 0)
-        {
-            m_ring.SetCount(2);
-            m_write = 0;
-            m_read = 0;
-        }
-        if (uint32_t(m_ring.GetCount()) == ItemCount() + 1)
-            Grow();
+        MakeRoom();
         const uint32_t slot = m_write;
         m_write = (m_write + 1) % uint32_t(m_ring.GetCount());
         m_ring.GetAt(slot) = item;
@@ -65,14 +58,7 @@ public:
     {
         std::optional<MutexLock> lock;
         Lock(lock);
-        if (m_ring.GetCount() == 0)
-        {
-            m_ring.SetCount(2);
-            m_write = 0;
-            m_read = 0;
-        }
-        if (uint32_t(m_ring.GetCount()) == ItemCount() + 1)
-            Grow();
+        MakeRoom();
         const uint32_t slots = uint32_t(m_ring.GetCount());
         m_read = (m_read + slots - 1) % slots;
         m_ring.GetAt(m_read) = item;
@@ -103,6 +89,19 @@ private:
         if (slots == 0)
             return 0;
         return m_write >= m_read ? m_write - m_read : m_write + slots - m_read;
+    }
+
+    // Makes sure one more item fits: an empty ring gets its first two slots, a full one grows.
+    void MakeRoom()
+    {
+        if (m_ring.GetCount() == 0)
+        {
+            m_ring.SetCount(2);
+            m_write = 0;
+            m_read = 0;
+        }
+        if (uint32_t(m_ring.GetCount()) == ItemCount() + 1)
+            Grow();
     }
 
     // Opens one null slot at the read index: the items from there on move up one place.
