@@ -7,11 +7,20 @@
 
 using namespace VX;
 
-const StringT<char16_t, char>& GetUniqueAppName()
+const String& GetUniqueAppName()
 {
-    static const StringT<char16_t, char> name =
-        StringT<char16_t, char>(u"Halvek") + u"_" + u"DEVICE_FAMILY_NAME_String" + u"_Flashwright";
+    static const String name = String(u"Halvek") + u"_" + u"DEVICE_FAMILY_NAME_String" + u"_Flashwright";
     return name;
+}
+
+bool LApplication::IsSilentCommandLine(const String& commandLine)
+{
+    return LUpdateProcessor::IsSilentCommandLine(commandLine);
+}
+
+int32_t LApplication::GetHandOverExitStatus(const String& commandLine)
+{
+    return LUpdateProcessor::GetHandOverExitStatus(commandLine);
 }
 
 RCPtr<LApplication> LApplication::Create(const RCPtr<LRefCountedObject>& resourceManager,
@@ -113,9 +122,7 @@ VXRESULT LApplication::QuitWithoutMainWindow()
     if (engine && engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateUpdating)
     {
         std::fputs("flashwright: waiting for the firmware update to end\n", stderr);
-        while (FAILED(engine->WaitForUpdate(LUpdateProcessor::SilentUpdateTimeoutMs)))
-        {
-        }
+        m_processor->WaitForRunToEnd();
     }
     // Reached when no option ends the program: no controller ready for -SILENT, or no option at all.
     std::fputs("flashwright: the window is not built yet, and the command line left the rest to it "

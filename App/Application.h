@@ -33,6 +33,10 @@ public:
 
     VX::RCPtr<LUpdateProcessor> GetUpdateProcessor() const { return m_processor; }
 
+    // Read by the framework's entry before the application exists (the processor's options).
+    static bool IsSilentCommandLine(const String& commandLine);
+    static int32_t GetHandOverExitStatus(const String& commandLine);
+
     // Whether this build has the main window. Without it, a start-up that wants the window ends
     // with ExitStatusNoWindow instead.
     static constexpr bool HasMainWindow = false;
@@ -53,4 +57,4 @@ private:
 
 // "Halvek_DEVICE_FAMILY_NAME_String_Flashwright": the window class, single-instance and settings
 // section name; built once.
-const VX::StringT<char16_t, char>& GetUniqueAppName();
+const VX::String& GetUniqueAppName();

@@ -1,6 +1,7 @@
 #include "Engine/UpdateEngine.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -39,7 +40,21 @@ int32_t ParseTaggedHex(const String& path, const String& upper, const char16_t* 
 
 } // namespace
 
-LUpdateEngine::LUpdateEngine(ThreadOptions workerOptions) : LUpdateEngineInterface(std::move(workerOptions)) {}
+LUpdateEngine::LUpdateEngine(ThreadOptions workerOptions) : LUpdateEngineInterface(std::move(workerOptions))
+{
+    timing.retryDelayMs = RetryDelayFromEnvironment(timing.retryDelayMs);
+}
+
+uint32_t LUpdateEngine::RetryDelayFromEnvironment(uint32_t fallback)
+{
+    // A test seam: black-box tests of a program that finds no controller need not wait 5 s.
+    const char* text = std::getenv("FLASHWRIGHT_CONNECT_RETRY_MS");
+    if (!text || !*text)
+        return fallback;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    return (*end == 0 && text[0] != '-' && value <= 60000) ? uint32_t(value) : fallback;
+}
 
 LUpdateEngine::~LUpdateEngine()
 {
@@ -368,6 +383,7 @@ VXRESULT LUpdateEngine::BeginRun(int32_t& selected, std::vector<uint8_t>& image)
 
 VXRESULT LUpdateEngine::EndRun(VXRESULT result, bool cancelled, int32_t selected)
 {
+    SetLastRunComplete(SUCCEEDED(result) && !cancelled);
     if (FAILED(result))
     {
         updateResult = UpdateResultFailed;

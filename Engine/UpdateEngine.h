@@ -73,6 +73,8 @@ public:
     static void ParseVidPid(const VX::StringT<char16_t, char>& path, int32_t* vid, int32_t* pid);
 
     void SetTiming(const Timing& timing);
+    // The pause between searches that FLASHWRIGHT_CONNECT_RETRY_MS asks for (0 to 60000), else fallback.
+    static uint32_t RetryDelayFromEnvironment(uint32_t fallback);
 
 protected:
     // Opens the device for its lifetime and undoes that one open at its end.

@@ -1,6 +1,7 @@
 #include "Engine/UpdateEngineInterface.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -188,6 +189,9 @@ bool LUpdateEngineInterface::IsFirmwareFileNewer()
     const int32_t selected = selectedDevice.load();
     if (selected < 0 || uint32_t(selected) >= GetFoundDeviceCount())
         return false;
+    // A half-written controller may report any version, the new one included.
+    if (m_lastRunIncomplete.load())
+        return true;
     FirmwareVersion device;
     if (FAILED(GetDeviceVersion(uint32_t(selected), device)))
         return false;
@@ -312,16 +316,48 @@ VXRESULT LUpdateEngineInterface::ReadImageFile(const String& path, std::vector<u
     return result;
 }
 
-bool LUpdateEngineInterface::IsFirmwareFileUsable(const String& path)
+bool LUpdateEngineInterface::CheckImageFile(const String& path, std::string* problem)
 {
-    if (path.IsEmpty())
+    auto fail = [problem](std::string why)
+    {
+        if (problem)
+            *problem = std::move(why);
         return false;
+    };
+    if (path.IsEmpty())
+        return fail("no path was given");
+    // Arguments are decoded one by one; bytes that were not UTF-8 stand as U+FFFD.
+    const bool undecodable = path.Find(String(u"\uFFFD")) >= 0;
+    const std::string native = ToNativePath(path);
     struct stat info
     {
     };
-    if (::stat(ToNativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    return info.st_size >= 1 && info.st_size <= kMaxImageBytes;
+    if (::stat(native.c_str(), &info) != 0)
+    {
+        const int error = errno;
+        if (undecodable)
+            return fail("its path is not valid UTF-8; give a path without such bytes");
+        return fail(error == ENOENT ? "there is no such file" : std::strerror(error));
+    }
+    if (S_ISDIR(info.st_mode))
+        return fail("it is a folder");
+    if (!S_ISREG(info.st_mode))
+        return fail("it is not a regular file");
+    if (info.st_size < 1)
+        return fail("it is empty");
+    if (info.st_size > kMaxImageBytes)
+        return fail("it has " + std::to_string(info.st_size) + " bytes, more than the " +
+                    std::to_string(kMaxImageBytes) + " a controller can take");
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return fail(std::string("it cannot be read: ") + std::strerror(errno));
+    ::close(fd);
+    return true;
+}
+
+bool LUpdateEngineInterface::IsFirmwareFileUsable(const String& path)
+{
+    return CheckImageFile(path, nullptr);
 }
 
 VXRESULT LUpdateEngineInterface::SetFirmwareFileAndVersion(const String path, const FirmwareVersion& version)
@@ -444,6 +480,7 @@ bool LUpdateEngineInterface::IsEnterUpdateModeAsync()
 void LUpdateEngineInterface::PostUpdateProgress(int32_t stage, double fraction, bool estimateTimeRemaining,
                                                 int32_t secondsRemaining, bool spareFlag, const String text)
 {
+    m_progressCount.fetch_add(1, std::memory_order_relaxed);
     static const NID id = NIDTable::Intern(NID_FIRMWARE_UPDATE_PROGRESS);
     Post(id,
          RCPtr<LRefCountedObject>(new LFirmwareUpdateProgressNotificationData(

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -203,6 +204,10 @@ public:
     void SetNotificationsEnabled(bool enabled);
     bool AreNotificationsEnabled() const;
 
+    // How many progress reports the engine has made so far; any thread. A waiter that sees it
+    // stand still knows the run has stalled.
+    uint64_t GetProgressCount() const { return m_progressCount.load(std::memory_order_relaxed); }
+
 protected:
     // The worker's task; runs on the worker thread.
     VX::VXRESULT DoWork(const VX::ConstRCPtr<VX::LRefCountedObject>& argument) override;
@@ -213,8 +218,11 @@ protected:
     bool IsTaskOutstanding();
     // True on the engine's own worker thread.
     bool IsOnWorkerThread() const;
-    // A usable image: an existing regular file of 1 to 16,777,216 bytes.
+    // A usable image: an existing, readable regular file of 1 to 16,777,216 bytes.
     virtual bool IsFirmwareFileUsable(const VX::StringT<char16_t, char>& path);
+    // Records how a run ended (EndRun of the engines): a run that failed or was cancelled leaves
+    // the controller wanting an update, whatever version it reports afterwards.
+    void SetLastRunComplete(bool complete) { m_lastRunIncomplete = !complete; }
 
 public:
     // The largest image any engine takes (the block offset field has 24 bits).
@@ -222,6 +230,8 @@ public:
     // Reads a whole image: a regular file of 1 to kMaxImageBytes bytes that does not change size
     // while it is read; E_FAIL (and nothing read) otherwise.
     static VX::VXRESULT ReadImageFile(const VX::StringT<char16_t, char>& path, std::vector<uint8_t>& bytes);
+    // Whether the path names a usable image; when not, what is wrong with it in a few words.
+    static bool CheckImageFile(const VX::StringT<char16_t, char>& path, std::string* problem);
 
 protected:
     std::unique_ptr<VX::RetriggerableThreader> worker;
@@ -241,6 +251,8 @@ protected:
 
 private:
     std::atomic<bool> m_notificationsEnabled{true};
+    std::atomic<uint64_t> m_progressCount{0};
+    std::atomic<bool> m_lastRunIncomplete{false};
     std::atomic<bool> m_taskOutstanding{false};
     std::atomic<std::thread::id> m_workerThreadId{};
 };

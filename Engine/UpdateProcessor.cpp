@@ -1,9 +1,13 @@
 #include "Engine/UpdateProcessor.h"
 
+#include <cstdio>
+#include <string>
+
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/ObjectBase/Exception.h"
+#include "VXFramework/Platform/CommandLine.h"
+#include "VXFramework/Platform/Signals.h"
 #include "VXFramework/Utilities/Storage/Array.h"
-#include "VXFramework/Utilities/Storage/WideChar.h"
 
 #ifndef FW_DEFAULT_VID
 #error "FW_DEFAULT_VID must name the controller's USB vendor id"
@@ -25,6 +29,40 @@ const char16_t* const OptionDeviceVid = u"-DEVICE_VID=";
 const char16_t* const OptionBootloaderPid = u"-DEVICE_BOOTLOADER_PID=";
 const char16_t* const OptionAbsolutePath = u"-ABSOLUTE_FIRMWARE_FILE_PATH=";
 const char16_t* const OptionImageName = u"-FIRMWARE_IMAGE_NAME=";
+
+const char16_t* const IdOptions[] = {OptionDevicePid, OptionDeviceVid, OptionBootloaderPid};
+
+std::string Utf8(const String& text)
+{
+    return std::string(text.ToUTF8().GetData());
+}
+
+void Say(const std::string& text)
+{
+    std::fprintf(stderr, "flashwright: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+// A USB id in decimal: digits only, 1 to 65535 (0 would match any device).
+bool ParseUsbId(const String& text, int32_t& id)
+{
+    const char16_t* digits = text.GetData();
+    const int32_t length = text.GetLength();
+    if (length == 0 || length > 5)
+        return false;
+    int32_t value = 0;
+    for (int32_t i = 0; i < length; ++i)
+    {
+        if (digits[i] < u'0' || digits[i] > u'9')
+            return false;
+        value = value * 10 + (digits[i] - u'0');
+    }
+    if (value < 1 || value > 0xFFFF)
+        return false;
+    id = value;
+    return true;
+}
+
 } // namespace
 
 int32_t LUpdateProcessor::GetDefaultVendorId()
@@ -32,63 +70,51 @@ int32_t LUpdateProcessor::GetDefaultVendorId()
     return static_cast<int32_t>(FW_DEFAULT_VID);
 }
 
-LUpdateProcessor::LUpdateProcessor() : m_engine(CreateUpdateEngine()) {}
+LUpdateProcessor::LUpdateProcessor() : m_engine(CreateUpdateEngine()), m_clock(&SystemClock()) {}
 
 LUpdateProcessor::LUpdateProcessor(RCPtr<LUpdateEngineInterface> engine, const String& programFolder)
-    : m_engine(std::move(engine)), m_hasProgramFolder(true), m_programFolder(programFolder)
+    : m_engine(std::move(engine)), m_hasProgramFolder(true), m_programFolder(programFolder), m_clock(&SystemClock())
 {
 }
 
-LUpdateProcessor::~LUpdateProcessor() = default;
+LUpdateProcessor::~LUpdateProcessor()
+{
+    EndTerminationDeferral();
+}
 
 bool LUpdateProcessor::GetCommandLineOption(const String& commandLine, const String& option, String& value)
 {
-    value.Empty();
-    const int32_t optionLength = option.GetLength();
-    if (optionLength < 2 || option.GetData()[0] != u'-')
-        return false;
+    return Platform::FindCommandLineOption(commandLine, option, value);
+}
 
-    const String upper = commandLine.ToUpper();
-    const int32_t found = upper.Find(option);
-    if (found < 0)
-        return false;
+bool LUpdateProcessor::IsSilentCommandLine(const String& commandLine)
+{
+    return Platform::HasCommandLineOption(commandLine, OptionSilent) ||
+           Platform::HasCommandLineOption(commandLine, OptionSilentIfNotNeeded) ||
+           Platform::HasCommandLineOption(commandLine, OptionReturnStatus);
+}
 
-    const char16_t* line = commandLine.GetData();
-    const int32_t length = commandLine.GetLength();
-    const int32_t end = found + optionLength;
-
-    if (option.GetData()[optionLength - 1] != u'=')
-        return end == length || line[end] == u' ';
-
-    if (end == length)
-        return true;
-    if (line[end] == u' ')
-        return false;
-    if (line[end] == u'"')
-    {
-        // One pair of enclosing quotes is dropped, so a path with blanks can be given.
-        for (int32_t quote = end + 1; quote < length; ++quote)
-        {
-            if (line[quote] == u'"')
-            {
-                value = commandLine.Mid(end + 1, quote - end - 1);
-                return true;
-            }
-        }
-        value = commandLine.Mid(end, length - end);
-        return true;
-    }
-    int32_t blank = end;
-    while (blank < length && line[blank] != u' ')
-        ++blank;
-    value = commandLine.Mid(end, blank - end);
-    return true;
+int32_t LUpdateProcessor::GetHandOverExitStatus(const String& commandLine)
+{
+    // The first instance does not run a handed-over line: a scripted road must not read as done.
+    const bool scripted = Platform::HasCommandLineOption(commandLine, OptionSilent) ||
+                          Platform::HasCommandLineOption(commandLine, OptionReturnStatus);
+    return scripted ? ExitStatusHandedOver : 0;
 }
 
 bool LUpdateProcessor::HasOption(const char16_t* option) const
 {
-    String value;
-    return GetCommandLineOption(m_commandLine, String(option), value);
+    return Platform::HasCommandLineOption(m_commandLine, option);
+}
+
+void LUpdateProcessor::SetClock(IClock* clock)
+{
+    m_clock = clock ? clock : &SystemClock();
+}
+
+void LUpdateProcessor::SetPump(std::function<void()> pump)
+{
+    m_pump = std::move(pump);
 }
 
 int LUpdateProcessor::SetAllowDowngrade(bool allow)
@@ -106,19 +132,36 @@ String LUpdateProcessor::GetProgramFolder() const
     return LFrameworkApp::Instance ? LFrameworkApp::Instance->GetFolder(0) : String();
 }
 
+bool LUpdateProcessor::CheckIdOptions() const
+{
+    for (const char16_t* option : IdOptions)
+    {
+        String value;
+        int32_t id = 0;
+        if (GetCommandLineOption(m_commandLine, String(option), value) && !ParseUsbId(value, id))
+        {
+            Say(Utf8(String(option)) + " needs a USB id from 1 to 65535 in decimal, not \"" + Utf8(value) +
+                "\"; nothing was done");
+            return false;
+        }
+    }
+    return true;
+}
+
 void LUpdateProcessor::SetDeviceDefinitionsFromCommandLine()
 {
     LUpdateEngineInterface::DeviceDefinition definition;
     const int32_t defaultVendor = GetDefaultVendorId();
 
+    // Initialize has checked every id option that is present.
     String value;
     const bool hasPid = GetCommandLineOption(m_commandLine, String(OptionDevicePid), value);
     if (hasPid)
     {
-        definition.pid = WToI(value.GetData());
+        ParseUsbId(value, definition.pid);
         int32_t vendor = defaultVendor;
         if (GetCommandLineOption(m_commandLine, String(OptionDeviceVid), value))
-            vendor = WToI(value.GetData());
+            ParseUsbId(value, vendor);
         definition.vid = vendor;
         definition.updateModeVid = vendor;
     }
@@ -131,10 +174,9 @@ void LUpdateProcessor::SetDeviceDefinitionsFromCommandLine()
         definition.pid = DefaultProductId;
     }
 
+    definition.updateModePid = DefaultProductId;
     if (GetCommandLineOption(m_commandLine, String(OptionBootloaderPid), value))
-        definition.updateModePid = WToI(value.GetData());
-    else
-        definition.updateModePid = DefaultProductId;
+        ParseUsbId(value, definition.updateModePid);
 
     Array<LUpdateEngineInterface::DeviceDefinition> definitions;
     definitions.Add(definition);
@@ -174,6 +216,13 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
         m_commandLine = commandLine;
         if (HasOption(OptionAlwaysUpdate))
             m_allowDowngrade = true;
+    }
+
+    // A bad id must not fall back to another device: refuse before anything is searched.
+    if (!CheckIdOptions())
+    {
+        ExitStatus = ExitStatusBadOption;
+        return QuitWithoutWindow;
     }
 
     const VXRESULT result = m_engine->Initialize(m_commandLine);
@@ -217,11 +266,25 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
         return QuitWithoutWindow;
     }
 
-    if (state <= Engine::DeviceStateDeviceFailed ||
-        m_engine->GetFirmwareFileState() != Engine::FirmwareFileStateVersionKnown)
-        return 0;
-
     const bool silent = HasOption(OptionSilent);
+    if (state <= Engine::DeviceStateDeviceFailed)
+        return 0;
+    if (m_engine->GetFirmwareFileState() != Engine::FirmwareFileStateVersionKnown)
+    {
+        if (!silent)
+            return 0;
+        // The controller answered; what stands in the way is the image, so say what is wrong with it.
+        String path;
+        m_engine->GetFirmwareFilePath(path);
+        std::string problem;
+        LUpdateEngineInterface::CheckImageFile(path, &problem);
+        Say(path.IsEmpty() ? "no firmware image was named; nothing was done"
+                           : "the firmware image \"" + Utf8(path) + "\" cannot be used: " + problem +
+                                 "; nothing was done");
+        ExitStatus = ExitStatusSilentUpdateNotStarted;
+        return QuitWithoutWindow;
+    }
+
     const bool wanted = m_engine->IsFirmwareFileNewer() || m_allowDowngrade;
     if (!wanted && HasOption(OptionSilentIfNotNeeded))
         return QuitWithoutWindow;
@@ -229,6 +292,12 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
     bool started = false;
     if (wanted && (silent || HasOption(OptionStartAutomatically)))
     {
+        // From here until the run has ended a signal cancels the run instead of killing the process.
+        if (!m_deferringTermination)
+        {
+            Platform::DeferTermination();
+            m_deferringTermination = true;
+        }
         if (state == Engine::DeviceStateNotInUpdateMode)
         {
             m_engine->EnterUpdateMode();
@@ -239,6 +308,8 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
         {
             started = SUCCEEDED(m_engine->StartUpdate());
         }
+        if (!started)
+            EndTerminationDeferral();
     }
 
     if (!silent)
@@ -247,33 +318,94 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
     return QuitWithoutWindow;
 }
 
+void LUpdateProcessor::EndTerminationDeferral()
+{
+    if (!m_deferringTermination)
+        return;
+    m_deferringTermination = false;
+    Platform::UndeferTermination();
+}
+
+LUpdateProcessor::WaitOutcome LUpdateProcessor::WaitForRunToEnd()
+{
+    WaitOutcome outcome;
+    uint64_t progress = m_engine->GetProgressCount();
+    uint32_t progressAt = m_clock->GetMilliseconds();
+    bool cancelled = false;
+    while (FAILED(m_engine->WaitForUpdate(SilentWaitSliceMs)))
+    {
+        // Nobody else drains on this road: what the run posts must not pile up.
+        if (m_pump)
+            m_pump();
+        else if (LFrameworkApp::Instance)
+            LFrameworkApp::Instance->ProcessIdle(false);
+
+        const uint32_t now = m_clock->GetMilliseconds();
+        const uint64_t latest = m_engine->GetProgressCount();
+        if (latest != progress)
+        {
+            progress = latest;
+            progressAt = now;
+        }
+        if (cancelled)
+            continue;
+        if (const int signal = Platform::TakeTerminationSignal(); signal != 0)
+        {
+            Say("signal " + std::to_string(signal) +
+                " received: cancelling the update and waiting for it to stop; the controller stays in update "
+                "mode and can be updated again");
+            outcome.signal = signal;
+            cancelled = true;
+        }
+        else if (now - progressAt >= SilentUpdateTimeoutMs)
+        {
+            Say("the update made no progress for " + std::to_string(SilentUpdateTimeoutMs / 1000) +
+                " seconds: cancelling it and waiting for it to stop");
+            outcome.stalled = true;
+            cancelled = true;
+        }
+        if (cancelled)
+            m_engine->CancelUpdate();
+    }
+    EndTerminationDeferral();
+    return outcome;
+}
+
+bool LUpdateProcessor::DeviceReportsImageVersion()
+{
+    FirmwareVersion image;
+    FirmwareVersion device;
+    const int32_t selected = m_engine->GetSelectedDeviceIndex();
+    if (FAILED(m_engine->GetFirmwareVersion(image)) || selected < 0 ||
+        FAILED(m_engine->GetDeviceVersion(uint32_t(selected), device)))
+        return false;
+    return image.major == device.major && image.minor == device.minor && image.build == device.build;
+}
+
 int32_t LUpdateProcessor::FinishSilentUpdate(bool wanted, bool started)
 {
     using Engine = LUpdateEngineInterface;
 
-    bool timedOut = false;
-    if (FAILED(m_engine->WaitForUpdate(SilentUpdateTimeoutMs)))
-    {
-        // The program must not end while the device is being written: stop the run and wait for
-        // the worker to let go of it.
-        timedOut = true;
-        m_engine->CancelUpdate();
-        while (FAILED(m_engine->WaitForUpdate(SilentUpdateTimeoutMs)))
-        {
-        }
-    }
-
+    const WaitOutcome outcome = WaitForRunToEnd();
     if (!wanted)
         return 0;
     if (!started)
+    {
+        Say("the update could not be started; nothing was written");
         return ExitStatusSilentUpdateNotStarted;
+    }
     switch (m_engine->GetUpdateResult(false))
     {
     case Engine::UpdateResultSucceeded:
-        return 0;
+        if (DeviceReportsImageVersion())
+            return 0;
+        Say("the update ran to its end, but the controller does not report the image's version: it does not "
+            "appear to have been successful");
+        return ExitStatusSilentVersionNotReported;
     case Engine::UpdateResultCancelled:
-        return timedOut ? ExitStatusSilentUpdateTimedOut : ExitStatusSilentUpdateCancelled;
+        return outcome.stalled ? ExitStatusSilentUpdateTimedOut : ExitStatusSilentUpdateCancelled;
     default:
+        Say("the update failed; the controller may be left in update mode: run the update again");
         return ExitStatusSilentUpdateFailed;
     }
 }

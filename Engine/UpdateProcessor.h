@@ -5,19 +5,24 @@
 #include "VXFramework/ObjectBase/RCPtr.h"
 #include "VXFramework/ObjectBase/RefCountedObject.h"
 #include "VXFramework/ObjectBase/Result.h"
+#include "VXFramework/Platform/Clock.h"
 #include "VXFramework/Utilities/Storage/String.h"
 
 #include <cstdint>
+#include <functional>
 
 // Process exit statuses of the updater beyond the status road's 1 to 5. Scripts read them, so the
 // values never change.
 enum UpdaterExitStatus : int32_t
 {
-    ExitStatusSilentUpdateFailed = 6,     // "-SILENT": the update ran and failed
-    ExitStatusSilentUpdateCancelled = 7,  // "-SILENT": the update ended cancelled
-    ExitStatusSilentUpdateTimedOut = 8,   // "-SILENT": no end in time; the update was cancelled
-    ExitStatusSilentUpdateNotStarted = 9, // "-SILENT": an update was wanted but could not start
-    ExitStatusNoWindow = 10,              // the main window was wanted, but this build has none
+    ExitStatusSilentUpdateFailed = 6,      // "-SILENT": the update ran and failed
+    ExitStatusSilentUpdateCancelled = 7,   // "-SILENT": the update ended cancelled (also by a signal)
+    ExitStatusSilentUpdateTimedOut = 8,    // "-SILENT": the update stalled; it was cancelled
+    ExitStatusSilentUpdateNotStarted = 9,  // "-SILENT": an update was wanted but could not start
+    ExitStatusNoWindow = 10,               // the main window was wanted, but this build has none
+    ExitStatusHandedOver = 11,             // another instance runs; it was handed the command line
+    ExitStatusBadOption = 12,              // an option's value is not usable; nothing was touched
+    ExitStatusSilentVersionNotReported = 13, // "-SILENT": the run ended, but not with the image's version
 };
 
 // The updater's command line: owns the engine, gives it the device definition and the image, and
@@ -27,8 +32,11 @@ class LUpdateProcessor : public virtual VX::LRefCountedObject
 public:
     // The start-up result that ends the program without a window.
     static constexpr VX::VXRESULT QuitWithoutWindow = VX::QuitResultSilent;
-    // How long the silent road waits for the update before it cancels it.
+    // How long the silent road waits for progress before it takes the update for stalled and
+    // cancels it; counted from the last progress, so a large image is never cut off for its size.
     static constexpr uint32_t SilentUpdateTimeoutMs = 600000;
+    // How often the wait drains the notification queues and looks for signals and stalls.
+    static constexpr uint32_t SilentWaitSliceMs = 100;
     static constexpr int32_t DefaultProductId = 0x55;
     static const char16_t* const DefaultFirmwareImageName;
 
@@ -51,10 +59,29 @@ public:
 
     VX::RCPtr<LUpdateEngineInterface> GetUpdateEngine() const { return m_engine; }
 
-    // The one option parser. Options are upper case with a leading "-"; value options end in "=".
-    // Only the first occurrence in the line counts, found without regard to case.
+    // The framework's one option parser (whole arguments, any letter case; value options end in
+    // "=", their value loses one pair of enclosing quotes; the first match counts).
     static bool GetCommandLineOption(const VX::String& commandLine, const VX::String& option,
                                      VX::String& value);
+    // Whether the line asks for a run without a window ("-SILENT", "-SILENT_IF_UPDATE_NOT_NEEDED",
+    // "-RETURN_UPDATE_MODE_STATUS"), and the exit status of a second instance with this line.
+    static bool IsSilentCommandLine(const VX::String& commandLine);
+    static int32_t GetHandOverExitStatus(const VX::String& commandLine);
+
+    // Waits for a run the command line started to end, however long it takes: drains the
+    // notification queues meanwhile, and cancels the run on a termination signal or once it has
+    // made no progress for SilentUpdateTimeoutMs. Never returns while the worker holds the device.
+    struct WaitOutcome
+    {
+        bool stalled = false;
+        int signal = 0; // the signal that cancelled the run, 0 for none
+    };
+    WaitOutcome WaitForRunToEnd();
+
+    // The clock of the stall time-out; tests pass a fake one (it must outlive its use).
+    void SetClock(VX::IClock* clock);
+    // What the wait calls between its slices; the default drains the application's queues.
+    void SetPump(std::function<void()> pump);
 
     void SetDeviceDefinitionsFromCommandLine();
     void SetFirmwareFileFromCommandLine();
@@ -62,12 +89,22 @@ public:
 private:
     bool HasOption(const char16_t* option) const;
     VX::String GetProgramFolder() const;
-    // Waits for the silent update (cancelling it when the time runs out) and gives its exit status.
+    // Every id option present must be a decimal USB id from 1 to 65535; false (and the option
+    // named on stderr) for the first one that is not.
+    bool CheckIdOptions() const;
+    // Waits for the silent update and gives its exit status.
     int32_t FinishSilentUpdate(bool wanted, bool started);
+    // Whether the device, after a run that ended well, reports the image's version.
+    bool DeviceReportsImageVersion();
+    void EndTerminationDeferral();
 
     VX::String m_commandLine;
     VX::RCPtr<LUpdateEngineInterface> m_engine;
     bool m_allowDowngrade = false;
     bool m_hasProgramFolder = false;
     VX::String m_programFolder;
+    VX::IClock* m_clock;
+    std::function<void()> m_pump;
+    // Signals are held back from just before a run is started until it has ended.
+    bool m_deferringTermination = false;
 };

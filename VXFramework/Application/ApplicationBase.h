@@ -115,6 +115,12 @@ public:
                                       prefwardenFolder)
     {
     }
+
+    // Read by the entry routine before the application object exists; an application with
+    // options of its own hides these. By default every run may show boxes, and a second instance
+    // that handed its command line over ends with 0.
+    static bool IsSilentCommandLine(const String& commandLine) { return false; }
+    static int32_t GetHandOverExitStatus(const String& commandLine) { return 0; }
 };
 
 } // namespace VX

@@ -9,39 +9,7 @@
 namespace VX::Detail
 {
 
-namespace
-{
-
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-// An option of the command line as a word: at the start or after a blank, and not followed by
-// more of a longer option's letters.
-bool HasOption(const std::string& upper, const std::string& option)
-{
-    for (size_t at = upper.find(option); at != std::string::npos; at = upper.find(option, at + 1))
-    {
-        const bool starts = at == 0 || upper[at - 1] == ' ' || upper[at - 1] == '\t' || upper[at - 1] == '"';
-        const size_t end = at + option.size();
-        const char next = end < upper.size() ? upper[end] : ' ';
-        const bool ends = !((next >= 'A' && next <= 'Z') || (next >= '0' && next <= '9'));
-        if (starts && ends)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-FrameworkEntryCore::FrameworkEntryCore()
-{
-    m_upperCommandLine = Upper(Platform::GetCommandLine());
-}
+FrameworkEntryCore::FrameworkEntryCore() = default;
 
 FrameworkEntryCore::~FrameworkEntryCore() = default;
 
@@ -50,22 +18,16 @@ void FrameworkEntryCore::SetLanguageId(int32_t languageId)
     m_languageId = languageId == -1 ? Platform::GetUserDefaultLangID() : (languageId & 0xFFFF);
 }
 
-StringT<char16_t, char> FrameworkEntryCore::GetCommandLineText() const
+String FrameworkEntryCore::GetCommandLineText() const
 {
-    return StringT<char16_t, char>(Platform::GetCommandLine().c_str());
+    return Platform::GetCommandLineText();
 }
 
-bool FrameworkEntryCore::IsSilentCommandLine(const std::string& upper)
-{
-    // "-SILENT" and "-SILENT_IF_UPDATE_NOT_NEEDED" both begin with "-SILENT".
-    return upper.find("-SILENT") != std::string::npos || HasOption(upper, "-RETURN_UPDATE_MODE_STATUS");
-}
-
-StringT<char16_t, char> FrameworkEntryCore::GetStartupText(const char16_t* id, const char16_t* fallback) const
+String FrameworkEntryCore::GetStartupText(const char16_t* id, const char16_t* fallback) const
 {
     if (LFrameworkApp::Instance)
         return LFrameworkApp::Instance->GetFrameworkString(id, fallback);
-    return StringT<char16_t, char>(fallback);
+    return String(fallback);
 }
 
 bool FrameworkEntryCore::InitApplication()
@@ -73,19 +35,29 @@ bool FrameworkEntryCore::InitApplication()
     try
     {
         // The version block must be readable: the product name names the control factory.
-        const StringT<char16_t, char> product = Version().GetProductName();
+        const String product = Version().GetProductName();
         (void)product;
 
-        const StringT<char16_t, char> name = GetUniqueAppName() + StringT<char16_t, char>(u"Prevent");
+        const String name = GetUniqueAppName() + String(u"Prevent");
         m_guard = std::make_unique<SingleInstanceGuard>(std::string(name.ToUTF8().GetData()));
         m_firstInstance = m_guard->Acquire();
         if (m_firstInstance)
             return true;
         // Another instance runs: hand it our command line and end.
         const std::string commandLine = Platform::GetCommandLine();
-        if (commandLine.empty())
+        const bool delivered = !commandLine.empty() && SUCCEEDED(m_guard->SendToFirstInstance(commandLine));
+        const int32_t handOverStatus = GetHandOverExitStatus();
+        if (handOverStatus != 0)
+        {
+            // A scripted run must not pass for done: the other instance did the work, or none did.
+            std::fputs(delivered ? "another instance is running: it was handed this command line, and this one did "
+                                   "nothing\n"
+                                 : "another instance is running and could not be reached: nothing was done\n",
+                       stderr);
+            ExitStatus = handOverStatus;
             return false;
-        if (SUCCEEDED(m_guard->SendToFirstInstance(commandLine)))
+        }
+        if (delivered || commandLine.empty())
             return false;
         // It has no channel yet: run as a full instance.
         m_firstInstance = true;
@@ -104,7 +76,7 @@ bool FrameworkEntryCore::InitApplication()
 
 bool FrameworkEntryCore::InitInstance()
 {
-    const DebugConsoleOption option = ParseDebugConsoleOption(m_upperCommandLine);
+    const DebugConsoleOption option = ParseDebugConsoleOption(GetCommandLineText());
     if (option.mode == DebugConsoleOption::Console)
         DebugOutput::AttachConsole();
     else if (option.mode == DebugConsoleOption::Udp)
@@ -115,9 +87,9 @@ bool FrameworkEntryCore::InitInstance()
 void FrameworkEntryCore::ReportStartupError(const std::exception* error)
 {
     m_startupFailed = true;
-    const StringT<char16_t, char> text = GetStartupText(u"STARTUP_ERROR", DefaultStartupErrorText);
-    const StringT<char16_t, char> caption = GetStartupText(u"STARTUP_ERROR_CAPTION", DefaultStartupErrorCaption);
-    if (Platform::HasDisplay() && !IsSilentCommandLine(m_upperCommandLine))
+    const String text = GetStartupText(u"STARTUP_ERROR", DefaultStartupErrorText);
+    const String caption = GetStartupText(u"STARTUP_ERROR_CAPTION", DefaultStartupErrorCaption);
+    if (Platform::HasDisplay() && !IsSilentRun())
         Platform::ShowMessageBox(text, caption, MB_ICONERROR);
     else
     {

@@ -7,11 +7,12 @@
 
 #include "VXFramework/Application/ApplicationBase.h"
 #include "VXFramework/Platform/CommandLine.h"
+#include "VXFramework/Platform/Signals.h"
 #include "VXFramework/Platform/SingleInstance.h"
 
 // Supplied by the application: its unique name, made once. It names the single-instance guard
 // (with "Prevent" appended) and, later, the main window's class and the settings section.
-const VX::StringT<char16_t, char>& GetUniqueAppName();
+const VX::String& GetUniqueAppName();
 
 namespace VX
 {
@@ -40,9 +41,9 @@ public:
     bool InitInstance();
     int32_t ExitInstance() { return 1; }
 
-    // The start-up error: a message box when there is a display and the command line has no
-    // silent option ("-SILENT...", "-RETURN_UPDATE_MODE_STATUS"), else stderr; the exception's
-    // own text always goes to stderr. Marks the start-up as failed.
+    // The start-up error: a message box when there is a display and the run is not a silent one
+    // (IsSilentRun), else stderr; the exception's own text always goes to stderr. Marks the
+    // start-up as failed.
     void ReportStartupError(const std::exception* error);
     bool HasStartupFailed() const { return m_startupFailed; }
 
@@ -55,19 +56,20 @@ public:
     bool IsFirstInstance() const { return m_firstInstance; }
     SingleInstanceGuard* GetInstanceGuard() const { return m_guard.get(); }
 
-    // The command line in UTF-16 and upper-cased UTF-8.
-    StringT<char16_t, char> GetCommandLineText() const;
-    const std::string& GetUpperCommandLine() const { return m_upperCommandLine; }
-
-    // Whether the upper-cased command line asks for a run without windows or boxes.
-    static bool IsSilentCommandLine(const std::string& upperCommandLine);
+    // The process command line.
+    String GetCommandLineText() const;
 
 protected:
+    // Asked of the application class, which knows its own options: whether the command line asks
+    // for a run without windows or boxes, and the exit code of a second instance that handed its
+    // command line over to the first one and ends.
+    virtual bool IsSilentRun() const { return false; }
+    virtual int32_t GetHandOverExitStatus() const { return 0; }
+
     // The framework string table's text, or the default when there is no table or entry.
-    StringT<char16_t, char> GetStartupText(const char16_t* id, const char16_t* fallback) const;
+    String GetStartupText(const char16_t* id, const char16_t* fallback) const;
 
     std::unique_ptr<SingleInstanceGuard> m_guard;
-    std::string m_upperCommandLine;
     int32_t m_languageId = 0x0409;
     bool m_firstInstance = true;
     bool m_startupFailed = false;
@@ -78,10 +80,14 @@ protected:
 // The application template: creates the application object, starts it up and runs it.
 // TApp derives from LApplicationBase<TApp> and has
 //   static RCPtr<TApp> Create(const RCPtr<LRefCountedObject>& controlFactory,
-//                             const RCPtr<LRefCountedObject>& stringTable, const StringT<char16_t,char>& commandLine);
+//                             const RCPtr<LRefCountedObject>& stringTable, const String& commandLine);
+// and may hide LApplicationBase's IsSilentCommandLine and GetHandOverExitStatus.
 template <class TApp> class MFCFrameworkApp : public Detail::FrameworkEntryCore
 {
 public:
+    bool IsSilentRun() const override { return TApp::IsSilentCommandLine(GetCommandLineText()); }
+    int32_t GetHandOverExitStatus() const override { return TApp::GetHandOverExitStatus(GetCommandLineText()); }
+
     // The owning reference to the application object while Run runs.
     static inline RCPtr<TApp> CurrentApplication;
 
@@ -91,7 +97,7 @@ public:
     bool Run()
     {
         const std::string method = "VX::MFCFrameworkApp<class " + TypeName(typeid(TApp)) + ">::Run";
-        const StringT<char16_t, char> commandLine = GetCommandLineText();
+        const String commandLine = GetCommandLineText();
         CurrentApplication = TApp::Create(RCPtr<LRefCountedObject>(), RCPtr<LRefCountedObject>(), commandLine);
         TApp* app = CurrentApplication.Get();
         VX_CHECK_POINTER(app, "Application not created", method);
@@ -150,6 +156,7 @@ private:
 template <class TApp> int32_t FrameworkWinMain(int argc, const char* const* argv, int32_t languageId = -1)
 {
     Platform::SetCommandLineArguments(argc, argv);
+    Platform::InstallTerminationHandlers();
     MFCFrameworkApp<TApp> theApp;
     theApp.SetLanguageId(languageId);
     if (theApp.InitApplication())

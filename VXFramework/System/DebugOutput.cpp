@@ -1,5 +1,8 @@
 #include "VXFramework/System/DebugOutput.h"
 
+#include "VXFramework/Platform/CommandLine.h"
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
@@ -177,36 +180,30 @@ template class basic_debugbuf<wchar_t>;
 
 // ---- option ----
 
-DebugConsoleOption ParseDebugConsoleOption(const std::string& upper)
+DebugConsoleOption ParseDebugConsoleOption(const String& commandLine)
 {
     DebugConsoleOption option;
-    static const std::string word = "-DEBUG_CONSOLE";
-    if (upper.find(word) == std::string::npos)
-        return option;
-    const size_t p = upper.find(word + ":");
-    if (p == std::string::npos)
+    String value;
+    if (Platform::FindCommandLineOption(commandLine, String(u"-DEBUG_CONSOLE"), value))
     {
         option.mode = DebugConsoleOption::Console;
         return option;
     }
-    const size_t start = p + word.size() + 1;
-    size_t end = upper.find(' ', start);
-    if (end == std::string::npos)
-        end = upper.size();
-    size_t sep = upper.find(':', start);
-    if (sep == std::string::npos || sep > end)
-        sep = end;
-    if (sep <= start + 1)
+    if (!Platform::FindCommandLineOption(commandLine, String(u"-DEBUG_CONSOLE:"), value))
+        return option;
+    const std::string text(value.ToUTF8().GetData());
+    const size_t sep = std::min(text.find(':'), text.size());
+    if (sep < 2)
         return option; // a port text of fewer than two characters turns nothing on
-    const std::string portText = upper.substr(start, sep - start);
+    const std::string portText = text.substr(0, sep);
     char* stop = nullptr;
     const long port = std::strtol(portText.c_str(), &stop, 10);
     if (stop == portText.c_str() || *stop != 0 || port < 1 || port > 65535)
         return option;
     option.mode = DebugConsoleOption::Udp;
     option.port = static_cast<int32_t>(port);
-    if (sep + 1 < end)
-        option.host = upper.substr(sep + 1, end - sep - 1);
+    if (sep + 1 < text.size())
+        option.host = text.substr(sep + 1);
     return option;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "VXFramework/Utilities/Storage/String.h"
+
 namespace VX
 {
 
@@ -46,7 +48,7 @@ private:
     basic_debugbuf<C> m_buffer;
 };
 
-// What the "-DEBUG_CONSOLE" option asks for (read from the upper-cased command line).
+// What the "-DEBUG_CONSOLE" option asks for.
 struct DebugConsoleOption
 {
     enum Mode
@@ -60,9 +62,10 @@ struct DebugConsoleOption
     std::string host; // empty: this computer's own address
 };
 
-// "-DEBUG_CONSOLE" anywhere: Console; "-DEBUG_CONSOLE:port[:host]" with a port text of at least
-// two characters: Udp. A port outside 1-65535 (or not a number) turns nothing on.
-DebugConsoleOption ParseDebugConsoleOption(const std::string& upperCommandLine);
+// The argument "-DEBUG_CONSOLE" (any letter case): Console; "-DEBUG_CONSOLE:port[:host]" with a
+// port text of at least two characters: Udp. A port outside 1-65535 (or not a number) turns
+// nothing on.
+DebugConsoleOption ParseDebugConsoleOption(const String& commandLine);
 
 // The framework's diagnostic output. Silent until asked: flushed texts go to the debugger sink
 // (which drops them unless one is set), to stderr once a console is attached, or as UDP

@@ -38,10 +38,14 @@ protected:
         runner.SetEnv("FWSIM_SCENARIO", temp.File("scenario"));
         runner.SetEnv("FWSIM_TRANSCRIPT", temp.File("transcript"));
         runner.SetEnv("FWSIM_FLASH_OUT", temp.File("flash.bin"));
+        // No test waits for the ten searches of a controller that is not there.
+        runner.SetEnv("FLASHWRIGHT_CONNECT_RETRY_MS", "0");
 
         scenario.vendorId = FW_DEFAULT_VID;
         scenario.productId = LUpdateProcessor::DefaultProductId;
         scenario.version = 0x13;
+        // A flashed controller reports the image's version.
+        scenario.versionAfter = ImageVersionByte;
         image = MakeImage(64 * 1024);
         imagePath = temp.File("image.bin");
         WriteFileBytes(imagePath, image);
@@ -149,7 +153,6 @@ TEST_F(ProgramTest, StatusRoadFindsDeviceByGivenIds)
 
 TEST_F(ProgramTest, SilentUpdatesTheDeviceAndExitsZero)
 {
-    scenario.versionAfter = ImageVersionByte;
     const ProgramResult r = Run({"-SILENT", ImageOption()});
     EXPECT_EQ(0, r.exitStatus) << r.output;
     EXPECT_EQ(image, Flash());
@@ -299,8 +302,13 @@ TEST_F(ProgramTest, SecondInstanceHandsOverAndEnds)
         std::this_thread::yield();
     ASSERT_GT(CountCommands(0xC2), 0) << "the first instance never began";
 
+    // A scripted second instance must not read as done; one that would show the window ends quietly.
     const ProgramResult second = runner.Run(FLASHWRIGHT_PROGRAM, {"-SILENT", ImageOption()});
-    EXPECT_EQ(0, second.exitStatus) << second.output;
+    EXPECT_EQ(ExitStatusHandedOver, second.exitStatus) << second.output;
+    const ProgramResult status = runner.Run(FLASHWRIGHT_PROGRAM, {"-RETURN_UPDATE_MODE_STATUS", ImageOption()});
+    EXPECT_EQ(ExitStatusHandedOver, status.exitStatus) << status.output;
+    const ProgramResult windowed = runner.Run(FLASHWRIGHT_PROGRAM, {ImageOption()});
+    EXPECT_EQ(0, windowed.exitStatus) << windowed.output;
 
     const ProgramResult firstResult = runner.Wait(first);
     EXPECT_EQ(0, firstResult.exitStatus) << firstResult.output;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Engine/UpdateEngineInterface.h"
+#include "VXFramework/Platform/Clock.h"
 
 #include <deque>
 #include <string>
@@ -31,6 +32,12 @@ public:
     VXRESULT startResult = S_OK;
     std::deque<VXRESULT> waitResults; // one per WaitForUpdate call; S_OK when used up
     UpdateResult resultAfterRun = UpdateResultSucceeded;
+    // The version the device reports once a run has ended; by default the image's (1.10).
+    FirmwareVersion versionAfterRun{1, 10, 0, 0, u"1.10"};
+    // When set, each failed WaitForUpdate advances this clock by the time waited (as a real wait
+    // would), and a run reports progress once every progressEvery waits (0: never).
+    IClock* clock = nullptr;
+    int progressEvery = 0;
 
     // What it saw.
     std::vector<std::string> calls;
@@ -94,6 +101,10 @@ public:
             r = waitResults.front();
             waitResults.pop_front();
         }
+        if (FAILED(r) && clock)
+            clock->Sleep(timeoutMs);
+        if (FAILED(r) && m_running && progressEvery > 0 && ++m_waits % progressEvery == 0)
+            PostUpdateProgress(0, 0.5, true, -1, false, String());
         if (SUCCEEDED(r) && m_running)
         {
             m_running = false;
@@ -119,6 +130,17 @@ public:
         return r;
     }
     FirmwareFileState GetFirmwareFileState() override { return m_fileState; }
+    VXRESULT GetFirmwareVersion(FirmwareVersion& out) override
+    {
+        out = FirmwareVersion{1, 10, 0, 0, u"1.10"};
+        return m_fileState == FirmwareFileStateVersionKnown ? S_OK : E_FAIL;
+    }
+    int32_t GetSelectedDeviceIndex() override { return 0; }
+    VXRESULT GetDeviceVersion(uint32_t, FirmwareVersion& out) override
+    {
+        out = m_result == UpdateResultNone ? FirmwareVersion{1, 3, 0, 0, u"1.3"} : versionAfterRun;
+        return S_OK;
+    }
     VXRESULT SetFirmwareFile(const String path) override
     {
         calls.push_back("SetFirmwareFile");
@@ -135,7 +157,6 @@ public:
     uint32_t GetFoundDeviceCount() override { return 0; }
     bool IsDeviceInUpdateMode(uint32_t) override { return false; }
     VXRESULT GetDeviceStatus(uint32_t, int32_t*) override { return E_NOTIMPL; }
-    VXRESULT GetDeviceVersion(uint32_t, FirmwareVersion&) override { return E_NOTIMPL; }
     VXRESULT RunUpdate() override { return E_NOTIMPL; }
 
     bool Called(const std::string& name) const
@@ -152,6 +173,7 @@ private:
     UpdateResult m_result = UpdateResultNone;
     bool m_running = false;
     bool m_cancelled = false;
+    int m_waits = 0;
 };
 
 } // namespace apptest

@@ -105,6 +105,7 @@ protected:
         const char* asan = std::getenv("ASAN_OPTIONS");
         runner.SetEnv("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
         runner.SetEnv("HOME", temp.Path());
+        runner.SetEnv("FLASHWRIGHT_CONNECT_RETRY_MS", "0");
         runner.SetEnv("XDG_CONFIG_HOME", temp.File("config"));
         runner.SetEnv("XDG_RUNTIME_DIR", temp.Path());
         runner.SetEnv("VX_COMMON_APPDATA", temp.File("common"));

@@ -2,9 +2,12 @@
 #include "Engine/UpdateProcessor.h"
 #include "RecordingEngine.h"
 #include "VXFramework/Application/FrameworkApp.h"
+#include "VXFramework/Platform/Signals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <deque>
 #include <string>
 #include <vector>
@@ -52,11 +55,15 @@ const OptionCase OptionCases[] = {
     {"FlagMixedCase", u"x -Return_Update_Mode_Status", u"-RETURN_UPDATE_MODE_STATUS", true, u""},
     {"FlagFollowedByLetters", u"-SILENTLY", u"-SILENT", false, u""},
     {"FlagFollowedByTab", u"-SILENT\t-X", u"-SILENT", false, u""},
-    {"FlagInsideLongerOptionFirst", u"-SILENT_IF_UPDATE_NOT_NEEDED -SILENT", u"-SILENT", false, u""},
+    {"FlagAfterLongerOptionCounts", u"-SILENT_IF_UPDATE_NOT_NEEDED -SILENT", u"-SILENT", true, u""},
     {"FlagBeforeLongerOption", u"-SILENT -SILENT_IF_UPDATE_NOT_NEEDED", u"-SILENT", true, u""},
     {"LongerOptionAfterShort", u"-SILENT -SILENT_IF_UPDATE_NOT_NEEDED", u"-SILENT_IF_UPDATE_NOT_NEEDED", true,
      u""},
-    {"FlagInsideValue", u"-FIRMWARE_IMAGE_NAME=a-SILENT", u"-SILENT", true, u""},
+    // A path or name never turns an option on.
+    {"FlagAfterAValue", u"-FIRMWARE_IMAGE_NAME=a -SILENT", u"-SILENT", true, u""},
+    {"FlagInsideQuotedValueIsNoOption", u"-ABSOLUTE_FIRMWARE_FILE_PATH=\"/home/my -SILENT x\"", u"-SILENT",
+     false, u""},
+    {"FlagEndingAValueIsNoOption", u"-FIRMWARE_IMAGE_NAME=a-SILENT", u"-SILENT", false, u""},
     {"FlagMissing", u"-ALWAYS_UPDATE", u"-SILENT", false, u""},
     {"EmptyLine", u"", u"-SILENT", false, u""},
     {"OptionWithoutDash", u"SILENT", u"SILENT", false, u""},
@@ -65,15 +72,17 @@ const OptionCase OptionCases[] = {
     {"ValueToEnd", u"-DEVICE_PID=42", u"-DEVICE_PID=", true, u"42"},
     {"ValueKeepsCase", u"-firmware_image_name=Image.BIN", u"-FIRMWARE_IMAGE_NAME=", true, u"Image.BIN"},
     {"ValueEmptyAtEnd", u"-SILENT -FIRMWARE_IMAGE_NAME=", u"-FIRMWARE_IMAGE_NAME=", true, u""},
-    {"ValueBlankAfterEqualsIsAbsent", u"-DEVICE_PID= 12", u"-DEVICE_PID=", false, u""},
+    {"ValueEmptyBeforeBlank", u"-DEVICE_PID= 12", u"-DEVICE_PID=", true, u""},
     {"ValueTabIsOrdinary", u"-DEVICE_PID=1\t2 x", u"-DEVICE_PID=", true, u"1\t2"},
     {"QuotedValueLosesQuotes", u"-ABSOLUTE_FIRMWARE_FILE_PATH=\"/tmp/a b/c.bin\" -SILENT",
      u"-ABSOLUTE_FIRMWARE_FILE_PATH=", true, u"/tmp/a b/c.bin"},
-    {"QuotedValueLosesOnePairOnly", u"-FIRMWARE_IMAGE_NAME=\"\"x\"\"", u"-FIRMWARE_IMAGE_NAME=", true, u""},
+    {"QuotedValueLosesOnePairOnly", u"-FIRMWARE_IMAGE_NAME=\\\"\\\"x\\\"\\\"", u"-FIRMWARE_IMAGE_NAME=", true,
+     u"\"x\""},
+    {"EscapedBackslashKept", u"-FIRMWARE_IMAGE_NAME=a\\\\b", u"-FIRMWARE_IMAGE_NAME=", true, u"a\\b"},
     {"QuotedEmptyValue", u"-FIRMWARE_IMAGE_NAME=\"\" -SILENT", u"-FIRMWARE_IMAGE_NAME=", true, u""},
-    {"UnclosedQuoteKeepsRest", u"-FIRMWARE_IMAGE_NAME=\"a b", u"-FIRMWARE_IMAGE_NAME=", true, u"\"a b"},
-    {"OnlyFirstOccurrenceCounts", u"-DEVICE_PID= 1 -DEVICE_PID=2", u"-DEVICE_PID=", false, u""},
-    {"OptionInsideValue", u"-FIRMWARE_IMAGE_NAME=-DEVICE_PID=7", u"-DEVICE_PID=", true, u"7"},
+    {"UnclosedQuoteRunsToTheEnd", u"-FIRMWARE_IMAGE_NAME=\"a b", u"-FIRMWARE_IMAGE_NAME=", true, u"a b"},
+    {"OnlyFirstOccurrenceCounts", u"-DEVICE_PID=1 -DEVICE_PID=2", u"-DEVICE_PID=", true, u"1"},
+    {"OptionInsideValueIsNoOption", u"-FIRMWARE_IMAGE_NAME=-DEVICE_PID=7", u"-DEVICE_PID=", false, u""},
     {"NonAsciiValueKept", u"-FIRMWARE_IMAGE_NAME=\u00e9t\u00e9.bin", u"-FIRMWARE_IMAGE_NAME=", true,
      u"\u00e9t\u00e9.bin"},
 };
@@ -138,9 +147,8 @@ const DefinitionCase DefinitionCases[] = {
     {"VendorIdAloneHasNoEffect", u"-DEVICE_VID=4660", Vid, 0x55, Vid, 0x55},
     {"BootloaderIdAloneKeepsDefaultVendor", u"-DEVICE_BOOTLOADER_PID=57345", Vid, 0x55, Vid, 57345},
     {"AllThree", u"-device_pid=1 -device_vid=2 -device_bootloader_pid=3", 2, 1, 2, 3},
-    {"QuotedNumberIsZero", u"-DEVICE_PID=\"12\"", Vid, 12, Vid, 0x55},
-    {"LetterNumberIsZero", u"-DEVICE_PID=x12", Vid, 0, Vid, 0x55},
-    {"BlankAfterEqualsIsAbsent", u"-DEVICE_BOOTLOADER_PID= 7", Vid, 0x55, Vid, 0x55},
+    {"QuotedNumber", u"-DEVICE_PID=\"12\"", Vid, 12, Vid, 0x55},
+    {"LargestId", u"-DEVICE_PID=65535 -DEVICE_VID=00001", 1, 65535, 1, 0x55},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, DeviceDefinitionTest, testing::ValuesIn(DefinitionCases),
@@ -240,7 +248,7 @@ TEST_P(StartupDecisionTest, ChoosesTheRoad)
     EXPECT_EQ(c.waits, engine->Called("WaitForUpdate"));
     if (c.waits)
     {
-        EXPECT_EQ(LUpdateProcessor::SilentUpdateTimeoutMs, engine->waitTimes.front());
+        EXPECT_EQ(LUpdateProcessor::SilentWaitSliceMs, engine->waitTimes.front());
     }
 }
 
@@ -266,12 +274,13 @@ const DecisionCase DecisionCases[] = {
     {"SilentUpdates", u"-SILENT", InUpdate, true, true, Quit, 0, true, true},
     {"SilentLowerCase", u"-silent", InUpdate, true, true, Quit, 0, true, true},
     {"SilentNoDeviceShowsWindow", u"-SILENT", NoDevice, true, true, 0, 0, false, false},
-    {"SilentInvalidImageShowsWindow", u"-SILENT", InUpdate, false, true, 0, 0, false, false},
+    {"SilentInvalidImageNotStarted", u"-SILENT", InUpdate, false, true, Quit, ExitStatusSilentUpdateNotStarted,
+     false, false},
     {"SilentNotWantedQuitsQuietly", u"-SILENT", InUpdate, true, false, Quit, 0, false, true},
     {"SilentAlwaysUpdate", u"-SILENT -ALWAYS_UPDATE", InUpdate, true, false, Quit, 0, true, true},
     {"SilentSeveralDevices", u"-SILENT", Several, true, false, 0, 0, false, false},
-    {"SilentBehindLongerOptionIsAbsent", u"-SILENT_IF_UPDATE_NOT_NEEDED -SILENT", InUpdate, true, true, 0, 0,
-     false, false},
+    {"SilentAfterLongerOptionCounts", u"-SILENT_IF_UPDATE_NOT_NEEDED -SILENT", InUpdate, true, true, Quit, 0,
+     true, true},
     {"SilentIfNotNeededQuits", u"-SILENT_IF_UPDATE_NOT_NEEDED", InUpdate, true, false, Quit, 0, false, false},
     {"SilentIfNotNeededWithUpdateShowsWindow", u"-SILENT_IF_UPDATE_NOT_NEEDED", InUpdate, true, true, 0, 0,
      false, false},
@@ -338,22 +347,144 @@ INSTANTIATE_TEST_SUITE_P(Table, SilentOutcomeTest, testing::ValuesIn(SilentOutco
                          [](const testing::TestParamInfo<SilentOutcomeCase>& info)
                          { return std::string(info.param.name); });
 
-TEST_F(UpdateProcessorTest, SilentTimeOutCancelsAndWaitsForTheRunToEnd)
+class FakeClock : public IClock
 {
-    // The run outlasts the time limit twice: the processor must not quit until it has ended.
-    engine->waitResults = {E_FAIL, E_FAIL, E_FAIL};
-    auto processor = MakeProcessor();
-    EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
+public:
+    uint32_t GetMilliseconds() override { return now; }
+    void Sleep(uint32_t milliseconds) override { now += milliseconds; }
+    uint32_t now = 0xFFFF0000u; // close to the wrap, which the stall check must survive
+};
 
+std::vector<std::string> WaitAndCancelCalls(const RecordingEngine& engine)
+{
     std::vector<std::string> tail;
-    for (const auto& c : engine->calls)
+    for (const auto& c : engine.calls)
         if (c == "WaitForUpdate" || c == "CancelUpdate")
             tail.push_back(c);
-    EXPECT_EQ((std::vector<std::string>{"WaitForUpdate", "CancelUpdate", "WaitForUpdate", "WaitForUpdate",
-                                        "WaitForUpdate"}),
-              tail);
+    return tail;
+}
+
+TEST_F(UpdateProcessorTest, SilentStallCancelsAndWaitsForTheRunToEnd)
+{
+    // No progress at all: the run is cancelled once the stall time has passed, and the processor
+    // does not quit until the run has ended, two slices later.
+    FakeClock clock;
+    engine->clock = &clock;
+    const size_t slices = LUpdateProcessor::SilentUpdateTimeoutMs / LUpdateProcessor::SilentWaitSliceMs;
+    engine->waitResults.assign(slices + 2, E_FAIL);
+    auto processor = MakeProcessor();
+    processor->SetClock(&clock);
+    processor->SetPump([] {});
+    EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
+
+    const std::vector<std::string> calls = WaitAndCancelCalls(*engine);
+    ASSERT_EQ(slices + 4, calls.size());
+    EXPECT_EQ("CancelUpdate", calls[slices]);
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "CancelUpdate"));
     EXPECT_EQ(Engine::DeviceStateInUpdateMode, engine->GetDeviceState());
     EXPECT_EQ(ExitStatusSilentUpdateTimedOut, ExitStatus);
+}
+
+TEST_F(UpdateProcessorTest, SilentRunThatKeepsProgressingIsNeverCancelledForItsLength)
+{
+    // Forty minutes of fake time, with progress every minute.
+    FakeClock clock;
+    engine->clock = &clock;
+    engine->progressEvery = 60000 / LUpdateProcessor::SilentWaitSliceMs;
+    engine->waitResults.assign(40 * 60000 / LUpdateProcessor::SilentWaitSliceMs, E_FAIL);
+    auto processor = MakeProcessor();
+    processor->SetClock(&clock);
+    int pumped = 0;
+    processor->SetPump([&pumped] { ++pumped; });
+    EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
+    EXPECT_FALSE(engine->Called("CancelUpdate"));
+    EXPECT_EQ(0, ExitStatus);
+    EXPECT_EQ(int(engine->waitResults.size()) + 40 * 60000 / int(LUpdateProcessor::SilentWaitSliceMs), pumped)
+        << "the queues are drained between every two slices";
+}
+
+TEST_F(UpdateProcessorTest, SignalDuringTheRunCancelsItAndTheStatusSaysCancelled)
+{
+    Platform::InstallTerminationHandlers();
+    FakeClock clock;
+    engine->clock = &clock;
+    engine->waitResults.assign(10, E_FAIL);
+    auto processor = MakeProcessor();
+    processor->SetClock(&clock);
+    int pumped = 0;
+    // The signal comes while the run goes; the process must survive it.
+    processor->SetPump([&pumped] {
+        if (++pumped == 3)
+            std::raise(SIGTERM);
+    });
+    EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
+    const std::vector<std::string> calls = WaitAndCancelCalls(*engine);
+    ASSERT_GE(calls.size(), 5u);
+    EXPECT_EQ("CancelUpdate", calls[3]);
+    EXPECT_EQ(ExitStatusSilentUpdateCancelled, ExitStatus);
+    EXPECT_EQ(0, Platform::TakeTerminationSignal()) << "the signal was taken by the wait";
+}
+
+TEST_F(UpdateProcessorTest, SuccessWithoutTheImagesVersionIsNotSuccess)
+{
+    engine->versionAfterRun = FirmwareVersion{1, 3, 0, 0, u"1.3"};
+    auto processor = MakeProcessor();
+    EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
+    EXPECT_EQ(ExitStatusSilentVersionNotReported, ExitStatus);
+}
+
+struct BadIdCase
+{
+    const char* name;
+    const char16_t* line;
+};
+
+void PrintTo(const BadIdCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BadIdOptionTest : public UpdateProcessorTest, public testing::WithParamInterface<BadIdCase>
+{
+};
+
+TEST_P(BadIdOptionTest, IsRefusedBeforeAnyDeviceIsTouched)
+{
+    auto processor = MakeProcessor();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Quit, processor->Initialize(String(GetParam().line)));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ExitStatusBadOption, ExitStatus);
+    EXPECT_TRUE(engine->calls.empty()) << "the engine was " << engine->calls.front();
+    EXPECT_NE(std::string::npos, said.find("-DEVICE_")) << said;
+}
+
+const BadIdCase BadIdCases[] = {
+    {"EmptyVendor", u"-DEVICE_PID=85 -DEVICE_VID= -SILENT"},
+    {"EmptyVendorAtEnd", u"-SILENT -DEVICE_PID=85 -DEVICE_VID="},
+    {"Letters", u"-DEVICE_PID=abc -SILENT"},
+    {"LettersAfterDigits", u"-DEVICE_PID=12x"},
+    {"Zero", u"-DEVICE_BOOTLOADER_PID=0 -RETURN_UPDATE_MODE_STATUS"},
+    {"TooLarge", u"-DEVICE_VID=65536 -DEVICE_PID=1"},
+    {"FarTooLarge", u"-DEVICE_PID=99999999999999999999"},
+    {"Negative", u"-DEVICE_PID=-5"},
+    {"Hexadecimal", u"-DEVICE_PID=0x55"},
+    {"Blank", u"-DEVICE_PID=\" 85\""},
+    {"VendorWithoutProductStillChecked", u"-DEVICE_VID=x"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, BadIdOptionTest, testing::ValuesIn(BadIdCases),
+                         [](const testing::TestParamInfo<BadIdCase>& info)
+                         { return std::string(info.param.name); });
+
+TEST_F(UpdateProcessorTest, SecondInstanceStatusOnlyForTheScriptedRoads)
+{
+    EXPECT_EQ(ExitStatusHandedOver, LUpdateProcessor::GetHandOverExitStatus(u"/opt/fw/flashwright -silent"));
+    EXPECT_EQ(ExitStatusHandedOver, LUpdateProcessor::GetHandOverExitStatus(u"x -RETURN_UPDATE_MODE_STATUS"));
+    EXPECT_EQ(0, LUpdateProcessor::GetHandOverExitStatus(u"x -START_UPDATE_AUTOMATICALLY"));
+    EXPECT_EQ(0, LUpdateProcessor::GetHandOverExitStatus(u"x"));
+    EXPECT_TRUE(LUpdateProcessor::IsSilentCommandLine(u"x -SILENT_IF_UPDATE_NOT_NEEDED"));
+    EXPECT_FALSE(LUpdateProcessor::IsSilentCommandLine(u"x -FIRMWARE_IMAGE_NAME=-SILENT"));
 }
 
 TEST_F(UpdateProcessorTest, EngineThatCannotStartRaisesFailedResult)

@@ -1,0 +1,30 @@
+#pragma once
+
+namespace VX::Platform
+{
+
+// SIGINT, SIGTERM and SIGHUP end the process as they always do, except while termination is
+// deferred: then the signal is only recorded, for the deferring code to act on (the updater
+// cancels a running update and waits for it, so a device is never left mid-write by a kill).
+// A signal the process was started with ignored stays ignored.
+void InstallTerminationHandlers();
+
+// Nested calls count; the last Undefer ends the deferral. A signal recorded meanwhile and not
+// taken stays recorded until TakeTerminationSignal.
+void DeferTermination();
+void UndeferTermination();
+
+// The recorded signal's number, or 0; the record is cleared.
+int TakeTerminationSignal();
+
+// Defers termination for its lifetime.
+class TerminationDeferral
+{
+public:
+    TerminationDeferral() { DeferTermination(); }
+    TerminationDeferral(const TerminationDeferral&) = delete;
+    TerminationDeferral& operator=(const TerminationDeferral&) = delete;
+    ~TerminationDeferral() { UndeferTermination(); }
+};
+
+} // namespace VX::Platform
