@@ -482,9 +482,56 @@ void LUpdateEngineInterface::PostUpdateProgress(int32_t stage, double fraction, 
 {
     m_progressCount.fetch_add(1, std::memory_order_relaxed);
     static const NID id = NIDTable::Intern(NID_FIRMWARE_UPDATE_PROGRESS);
-    Post(id,
-         RCPtr<LRefCountedObject>(new LFirmwareUpdateProgressNotificationData(
-             stage, fraction, secondsRemaining, estimateTimeRemaining, spareFlag, text)));
+    const RCPtr<LNotificationCenter> center =
+        m_runCenter && IsOnWorkerThread() ? m_runCenter : LNotificationCenterManager::GetApplicationCenter();
+    if (!center)
+        return;
+
+    if (m_progressSlots.empty())
+        m_progressSlots.resize(kProgressSlots);
+    // Slots are taken in turn and the queue lets go of them in the same order, so the next one is
+    // the first to be free again.
+    ProgressSlot& slot = m_progressSlots[m_nextProgressSlot];
+    const bool free = !slot.notification ||
+                      (slot.notification->GetRefCount() == 1 && slot.data->GetRefCount() == 1);
+    const bool last = fraction >= 1.0;
+    if (!free && !last && m_latestProgress)
+    {
+        // The queue is far behind: the newest queued report shows the latest share when it arrives.
+        m_latestProgress->fraction.store(fraction, std::memory_order_relaxed);
+        return;
+    }
+    if (!free)
+    {
+        // The last report of a run always arrives on its own.
+        Post(id, RCPtr<LRefCountedObject>(new LFirmwareUpdateProgressNotificationData(
+                     stage, fraction, secondsRemaining, estimateTimeRemaining, spareFlag, text)));
+        m_latestProgress = nullptr;
+        return;
+    }
+    if (!slot.notification)
+    {
+        slot.data = new LFirmwareUpdateProgressNotificationData(stage, fraction, secondsRemaining,
+                                                                estimateTimeRemaining, spareFlag, text);
+        slot.notification = LNotification::CreateNew(id, RCPtr<LRefCountedObject>(slot.data));
+        if (!slot.notification)
+            return;
+    }
+    else
+    {
+        // Nobody but the engine holds it any more.
+        slot.data->stage = stage;
+        slot.data->fraction.store(fraction, std::memory_order_relaxed);
+        slot.data->secondsRemaining = secondsRemaining;
+        slot.data->estimateTimeRemaining = estimateTimeRemaining;
+        slot.data->spareFlag = spareFlag;
+        if (slot.data->text != text)
+            slot.data->text = text;
+    }
+    if (FAILED(center->Post(slot.notification)))
+        return;
+    m_latestProgress = slot.data;
+    m_nextProgressSlot = (m_nextProgressSlot + 1) % m_progressSlots.size();
 }
 
 void LUpdateEngineInterface::PostDeviceStateChange(int32_t newState, int32_t oldState)
@@ -546,7 +593,13 @@ VXRESULT LUpdateEngineInterface::DoWork(const ConstRCPtr<LRefCountedObject>& arg
     case TaskEnterUpdateMode:
         return DoEnterUpdateMode();
     case TaskUpdateFirmware:
-        return RunUpdate();
+    {
+        m_runCenter = LNotificationCenterManager::GetApplicationCenter();
+        m_latestProgress = nullptr;
+        const VXRESULT result = RunUpdate();
+        m_runCenter = nullptr;
+        return result;
+    }
     default:
         return E_FAIL;
     }

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "VXFramework/Notification/Notification.h"
+#include "VXFramework/Notification/NotificationCenter.h"
 #include "VXFramework/Notification/RetriggerableThreader.h"
 #include "VXFramework/Notification/ThreadWorker.h"
 #include "VXFramework/ObjectBase/Event.h"
@@ -58,6 +60,9 @@ public:
     const bool success;
 };
 
+// Made by the engine, which reuses the object for a later block once nobody else holds it. While
+// it is queued, only the share done may still change: when the user-interface thread falls far
+// behind, the newest queued report takes the latest share instead of a new report being queued.
 class LFirmwareUpdateProgressNotificationData : public virtual LRefCountedObject
 {
 public:
@@ -69,14 +74,14 @@ public:
     {
     }
 
-    const int32_t stage;
+    int32_t stage;
     // Share of the work done, 0.0 to 1.0.
-    const double fraction;
+    std::atomic<double> fraction;
     // Only meaningful when estimateTimeRemaining is false.
-    const int32_t secondsRemaining;
-    const bool estimateTimeRemaining;
-    const bool spareFlag;
-    const StringT<char16_t, char> text;
+    int32_t secondsRemaining;
+    bool estimateTimeRemaining;
+    bool spareFlag;
+    StringT<char16_t, char> text;
 };
 
 } // namespace VX
@@ -250,6 +255,21 @@ protected:
     VX::StringT<char16_t, char> runImagePath;
 
 private:
+    // Progress reports in flight, reused in turn once the queue has let go of them, so a run posts
+    // its report per block without making objects; at most this many are queued at once.
+    static constexpr size_t kProgressSlots = 1024;
+    struct ProgressSlot
+    {
+        VX::RCPtr<VX::LNotification> notification;
+        VX::LFirmwareUpdateProgressNotificationData* data = nullptr;
+    };
+    // Worker thread only (or the caller's, outside runs).
+    std::vector<ProgressSlot> m_progressSlots;
+    size_t m_nextProgressSlot = 0;
+    VX::LFirmwareUpdateProgressNotificationData* m_latestProgress = nullptr;
+    // The "application" center, looked up once per run instead of once per block.
+    VX::RCPtr<VX::LNotificationCenter> m_runCenter;
+
     std::atomic<bool> m_notificationsEnabled{true};
     std::atomic<uint64_t> m_progressCount{0};
     std::atomic<bool> m_lastRunIncomplete{false};

@@ -7,7 +7,9 @@
 #include "VXFramework/Utilities/Storage/Buffer.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -153,13 +155,30 @@ public:
         return int32_t(old + count);
     }
 
-    // One item at a time at the same index, so every release runs on a consistent array. A range past
-    // the end throws after the items up to the end have been removed and released.
+    // The range is taken out in one move, then its items are released in order, so every release
+    // runs on a consistent array and emptying a long array stays linear. A range past the end throws
+    // after the items up to the end have been removed and released.
     int32_t RemoveRange(uint32_t index, uint32_t count) override
     {
-        Item removed;
-        for (uint32_t i = 0; i < count; ++i)
-            RemoveItem(index, removed);
+        const uint32_t old = this->Count();
+        const uint32_t end = index < old ? uint32_t(std::min<uint64_t>(uint64_t(index) + count, old)) : index;
+        if (index < end)
+        {
+            std::vector<T*> taken(end - index);
+            for (uint32_t i = index; i < end; ++i)
+            {
+                taken[i - index] = Raw(i);
+                Raw(i) = nullptr;
+            }
+            std::memmove(static_cast<void*>(Slots() + index), static_cast<const void*>(Slots() + end),
+                         (old - end) * sizeof(Slot));
+            m_buffer.SetSize(uint32_t((old - (end - index)) * sizeof(Slot)));
+            for (T* object : taken)
+                if (object)
+                    Detail::AsObject(object)->Release();
+        }
+        if (count > 0 && uint64_t(index) + count > old)
+            VX_THROW(std::out_of_range, "", MethodName("RemoveItem"));
         return GetCount();
     }
 

@@ -104,9 +104,16 @@ private:
             Grow();
     }
 
-    // Opens one null slot at the read index: the items from there on move up one place.
+    // Opens one null slot. With the items in one piece from the first slot (a ring filled and not
+    // drained) the slot is added at the end, so filling stays linear; otherwise it opens at the read
+    // index and the items from there on move up one place.
     void Grow()
     {
+        if (m_read == 0)
+        {
+            m_ring.SetCount(m_ring.GetCount() + 1);
+            return;
+        }
         m_ring.InsertAt(m_read, RCPtr<T>::Null);
         if (m_write > m_read)
             ++m_write;

@@ -181,8 +181,23 @@ TEST_F(RCPtrArrayTest, EveryReleaseSeesAConsistentArray)
         a->Add(RCPtr<Probe>(new Probe(id, &destroyed, [&] { countsSeen.push_back(a->GetCount()); })));
     a->RemoveAll();
     EXPECT_EQ(destroyed, (std::vector<int>{0, 1, 2}));
-    // Each object goes when the next one has been taken out.
-    EXPECT_EQ(countsSeen, (std::vector<int32_t>{1, 0, 0}));
+    // The range goes out in one move, then each object goes, in order.
+    EXPECT_EQ(countsSeen, (std::vector<int32_t>{0, 0, 0}));
+}
+
+TEST_F(RCPtrArrayTest, RemovingFromTheFrontOfALongArrayIsOneMove)
+{
+    // Emptying must not move the rest once per item: a release that finds the array already
+    // without the range shows the range left in one step.
+    VX::RCPtrArray<Probe> a;
+    std::vector<int32_t> countsSeen;
+    for (int id = 0; id < 5; ++id)
+        a.Add(RCPtr<Probe>(new Probe(id, &destroyed, [&] { countsSeen.push_back(a.GetCount()); })));
+    a.RemoveRange(0, 3);
+    EXPECT_EQ(countsSeen, (std::vector<int32_t>{2, 2, 2}));
+    EXPECT_EQ(Ids(a), (std::vector<int>{3, 4}));
+    a.RemoveAll(); // before the array goes, which the callbacks read
+    EXPECT_EQ(countsSeen, (std::vector<int32_t>{2, 2, 2, 0, 0}));
 }
 
 TEST_F(RCPtrArrayTest, DestructorReleasesEveryItem)
