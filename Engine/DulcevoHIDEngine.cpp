@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Engine/EngineLog.h"
+
 using namespace VX;
 
 namespace {
@@ -101,6 +103,11 @@ VXRESULT LDulcevoHIDEngine::FindDevice(DeviceDefinitionEx& device)
         return result;
     device.inUpdateMode = true;
     VersionFromByte(version, device.version);
+    if (EngineLog::IsOn())
+        EngineLog::Print("search: controller in update mode at %s, firmware version %s (byte %02x)",
+                         devicePath.ToUTF8().GetData(),
+                         device.version.text.IsEmpty() ? "none" : device.version.text.ToUTF8().GetData(),
+                         unsigned(version));
     return S_OK;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "Engine/EngineLog.h"
 #include "VXFramework/Utilities/Storage/TextConversion.h"
 
 using namespace VX;
@@ -251,10 +252,24 @@ VXRESULT LUpdateEngine::FindUpdateModeInterface(const DeviceDefinition& definiti
 {
     std::vector<HidLibrary::DeviceInfo> devices;
     if (!EnumerateHidDevices(devices))
+    {
+        if (EngineLog::IsOn())
+            EngineLog::Print("search: the HID devices cannot be listed");
         return E_FAIL;
+    }
+    const bool log = EngineLog::IsOn();
+    if (log)
+        EngineLog::Print("search: %zu HID devices, looking for %04x:%04x", devices.size(),
+                         unsigned(definition.updateModeVid), unsigned(definition.updateModePid));
     for (const HidLibrary::DeviceInfo& device : devices)
     {
-        if (int32_t(device.vendorId) == definition.updateModeVid && int32_t(device.productId) == definition.updateModePid)
+        const bool match =
+            int32_t(device.vendorId) == definition.updateModeVid && int32_t(device.productId) == definition.updateModePid;
+        if (log)
+            EngineLog::Print("search:   %04x:%04x release %04x %s%s", unsigned(device.vendorId),
+                             unsigned(device.productId), unsigned(device.releaseNumber), device.path.c_str(),
+                             match ? "  <- chosen" : "");
+        if (match)
         {
             path = String(device.path.c_str());
             return S_OK;
@@ -353,9 +368,18 @@ VXRESULT LUpdateEngine::TransferReport(const uint8_t* request, uint32_t requestL
         return E_FAIL;
     if (FAILED(SendReport(request, requestLength)))
         return E_FAIL;
+    if (EngineLog::ShowsExchanges())
+        EngineLog::PrintBytes("out", request, requestLength);
     // The input report carries no report-id byte: reply byte i is input byte i.
     uint8_t input[kMaxTransferLength] = {};
     const int read = hid->readTimeout(deviceHandle, input, sizeof input, int(timing.exchangeTimeoutMs));
+    if (EngineLog::ShowsExchanges())
+    {
+        if (read > 0)
+            EngineLog::PrintBytes("in ", input, size_t(read));
+        else
+            EngineLog::Print("in  nothing (%s)", read == 0 ? "time-out" : "read failed");
+    }
     if (read <= 0)
         return E_FAIL;
     if (replyLength > 0)
@@ -375,15 +399,24 @@ VXRESULT LUpdateEngine::BeginRun(int32_t& selected, std::vector<uint8_t>& image)
         return result;
     if (FAILED(ReadImageFile(runImagePath, image)))
     {
+        if (EngineLog::IsOn())
+            EngineLog::Print("update: the image %s cannot be read", runImagePath.ToUTF8().GetData());
         SetFirmwareFileState(FirmwareFileStateInvalid);
         return E_FAIL;
     }
+    if (EngineLog::IsOn())
+        EngineLog::Print("update: begins at %s with %s, %zu bytes", devicePath.ToUTF8().GetData(),
+                         runImagePath.ToUTF8().GetData(), image.size());
     return S_OK;
 }
 
 VXRESULT LUpdateEngine::EndRun(VXRESULT result, bool cancelled, int32_t selected)
 {
     SetLastRunComplete(SUCCEEDED(result) && !cancelled);
+    if (EngineLog::IsOn())
+        EngineLog::Print("update: %s", FAILED(result)  ? "failed"
+                                       : cancelled     ? "cancelled; the controller stays in update mode"
+                                                       : "succeeded");
     if (FAILED(result))
     {
         updateResult = UpdateResultFailed;
@@ -411,4 +444,13 @@ void LUpdateEngine::ReportProgress(uint64_t total, uint64_t done)
 {
     const double fraction = done < total ? (double(done) * 100.0 / double(total)) * 0.01 : 1.0;
     PostUpdateProgress(0, fraction, true, -1, false, String());
+    if (EngineLog::IsOn())
+    {
+        // Every fifth percent, so a long run shows that it goes on without flooding the log.
+        const int32_t step = int32_t(fraction * 20.0);
+        if (done == 0 || step != m_loggedProgressStep)
+            EngineLog::Print("update: %d%% (%llu of %llu bytes)", int(fraction * 100.0), (unsigned long long)done,
+                             (unsigned long long)total);
+        m_loggedProgressStep = step;
+    }
 }

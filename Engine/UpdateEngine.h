@@ -151,6 +151,9 @@ protected:
     void ReportRecordProgress();
 
 private:
+    // The progress step (of 5%) last written to the debug log.
+    int32_t m_loggedProgressStep = -1;
+
     VX::VXRESULT WriteReport(const uint8_t* request, uint32_t requestLength);
     // Discards input reports that are already waiting; false when the device has gone.
     bool DrainInput();

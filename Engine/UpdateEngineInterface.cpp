@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Engine/EngineLog.h"
 #include "VXFramework/Notification/NIDTable.h"
 #include "VXFramework/Notification/Notification.h"
 #include "VXFramework/Notification/NotificationCenter.h"
@@ -378,6 +379,12 @@ VXRESULT LUpdateEngineInterface::SetFirmwareFile(const String path)
     firmwareFilePath = path;
     if (!IsFirmwareFileUsable(path))
     {
+        if (EngineLog::IsOn())
+        {
+            std::string problem;
+            CheckImageFile(path, &problem);
+            EngineLog::Print("image: %s cannot be used: %s", path.ToUTF8().GetData(), problem.c_str());
+        }
         SetFirmwareFileState(FirmwareFileStateInvalid);
         return E_FAIL;
     }
@@ -386,6 +393,15 @@ VXRESULT LUpdateEngineInterface::SetFirmwareFile(const String path)
     firmwareVersion.build = 0;
     firmwareVersion.extra = 0;
     firmwareVersion.text = u"1.10";
+    if (EngineLog::IsOn())
+    {
+        struct stat info
+        {
+        };
+        ::stat(ToNativePath(path).c_str(), &info);
+        EngineLog::Print("image: %s, %lld bytes, version %s", path.ToUTF8().GetData(), (long long)info.st_size,
+                         firmwareVersion.text.ToUTF8().GetData());
+    }
     SetFirmwareFileState(FirmwareFileStateVersionKnown);
     return S_OK;
 }

@@ -77,6 +77,7 @@ bool FrameworkEntryCore::InitApplication()
 bool FrameworkEntryCore::InitInstance()
 {
     const DebugConsoleOption option = ParseDebugConsoleOption(GetCommandLineText());
+    DebugOutput::SetLevelFromEnvironment();
     if (option.mode == DebugConsoleOption::Console)
         DebugOutput::AttachConsole();
     else if (option.mode == DebugConsoleOption::Udp)

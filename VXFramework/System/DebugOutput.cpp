@@ -3,6 +3,7 @@
 #include "VXFramework/Platform/CommandLine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,10 @@ struct DebugState
     bool console = false;
     DebugOutput::Sink sink;
 };
+
+// Read on hot paths without the lock: true while the console or UDP is on.
+std::atomic<bool> g_active{false};
+std::atomic<int32_t> g_level{1};
 
 DebugState& State()
 {
@@ -248,6 +253,7 @@ void DebugOutput::AttachConsole()
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     std::ios::sync_with_stdio(true);
     state.console = true;
+    g_active = true;
 }
 
 bool DebugOutput::IsConsoleAttached()
@@ -266,7 +272,30 @@ bool DebugOutput::SetUdpTarget(const char* host, int32_t port)
     if (host && *host)
         state.host = host;
     state.port = port;
+    g_active = true;
     return true;
+}
+
+bool DebugOutput::IsActive()
+{
+    return g_active.load(std::memory_order_relaxed);
+}
+
+int32_t DebugOutput::GetLevel()
+{
+    return g_level.load(std::memory_order_relaxed);
+}
+
+void DebugOutput::SetLevel(int32_t level)
+{
+    g_level = level < 1 ? 1 : level;
+}
+
+void DebugOutput::SetLevelFromEnvironment()
+{
+    const char* text = std::getenv("VX_DEBUG_LEVEL");
+    if (text && text[0] >= '1' && text[0] <= '9' && text[1] == 0)
+        SetLevel(text[0] - '0');
 }
 
 void DebugOutput::SendUdp(const char* host, int32_t port, std::string_view text)
@@ -329,6 +358,8 @@ void DebugOutput::Reset()
     state.host.clear();
     state.console = false;
     state.sink = nullptr;
+    g_active = false;
+    g_level = 1;
 }
 
 } // namespace VX

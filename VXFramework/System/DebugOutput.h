@@ -96,6 +96,15 @@ public:
     // datagrams). An empty text sends nothing after the set-up.
     static void SendUdp(const char* host, int32_t port, std::string_view text);
 
+    // True once a console is attached or a UDP target is set: code with something to log asks
+    // this first, so that nothing is formatted while nobody reads it. Cheap on any thread.
+    static bool IsActive();
+    // How much to log: 1 (the default) for what happens, 2 adds each device exchange in hex.
+    // VX_DEBUG_LEVEL sets it at start-up.
+    static int32_t GetLevel();
+    static void SetLevel(int32_t level);
+    static void SetLevelFromEnvironment();
+
     // Where flushed texts go while neither UDP nor a console is on (the "debugger"); null drops them.
     static void SetDebuggerSink(Sink sink);
 

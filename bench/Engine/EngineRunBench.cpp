@@ -50,7 +50,14 @@ Setup Prepare(size_t imageSize, uint32_t latencyMs)
     return setup;
 }
 
-void EngineRun(benchmark::State& state, size_t imageSize, uint32_t latencyMs)
+// How the user-interface side treats the queue while a run goes.
+enum class Draining
+{
+    EveryMillisecond, // a window's loop, which keeps the queue short
+    Never,            // nobody drains until the run has ended
+};
+
+void EngineRun(benchmark::State& state, size_t imageSize, uint32_t latencyMs, Draining draining)
 {
     const Setup setup = Prepare(imageSize, latencyMs);
     VX::RCPtr<LDulcevoHIDEngine> engine(new LDulcevoHIDEngine());
@@ -75,9 +82,17 @@ void EngineRun(benchmark::State& state, size_t imageSize, uint32_t latencyMs)
             state.SkipWithError("the update did not start");
             break;
         }
-        // This thread plays the user-interface thread, which keeps the queue short while a run goes.
-        while (VX::FAILED(engine->WaitForUpdate(1)))
-            center->Flush();
+        if (draining == Draining::EveryMillisecond)
+        {
+            // This thread plays the user-interface thread, which keeps the queue short while a run goes.
+            while (VX::FAILED(engine->WaitForUpdate(1)))
+                center->Process(false);
+        }
+        else
+        {
+            engine->WaitForUpdate(0xFFFFFFFFu);
+            state.counters["queued_at_end"] = center->GetCount();
+        }
         if (engine->GetUpdateResult(true) != LUpdateEngineInterface::UpdateResultSucceeded)
         {
             state.SkipWithError("the run did not succeed");
@@ -150,9 +165,14 @@ constexpr size_t kOneMiB = 1 << 20;
 // 65536 blocks at 1 ms each would take over a minute per run: the latency case uses 1024 blocks.
 constexpr size_t kLatencyImage = 16 << 10;
 
-BENCHMARK_CAPTURE(EngineRun, one_mib_no_latency, kOneMiB, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(EngineRun, one_mib_no_latency, kOneMiB, 0, Draining::EveryMillisecond)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EngineRun, one_mib_no_latency_nobody_drains, kOneMiB, 0, Draining::Never)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BareLoop, one_mib_no_latency, kOneMiB, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(EngineRun, sixteen_kib_1ms_latency, kLatencyImage, 1)
+BENCHMARK_CAPTURE(EngineRun, sixteen_kib_1ms_latency, kLatencyImage, 1, Draining::EveryMillisecond)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
