@@ -1,6 +1,7 @@
 #include "Launcher/Common/Folders.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,13 @@ std::string WithoutTrailingSlashes(std::string path)
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
+}
+
+std::string ModeText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
 }
 } // namespace
 
@@ -50,17 +58,67 @@ int CreateFolderPath(const std::string& path)
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
-int OpenPrivateFolder(int parentFd, const std::string& name, CFileDescriptor& folder)
+std::string FolderRefusal(const struct stat& st, bool allowSticky)
+{
+    std::string refusal;
+    const uid_t user = ::geteuid();
+    if (st.st_uid != user && st.st_uid != 0)
+        refusal = "it belongs to uid " + std::to_string(st.st_uid) + ", not to this user (uid " +
+                  std::to_string(user) + ") or root";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(allowSticky && (st.st_mode & S_ISVTX) != 0))
+    {
+        if (!refusal.empty())
+            refusal += ", and ";
+        refusal += "its mode " + ModeText(st.st_mode) + " lets others write to it";
+        if (allowSticky)
+            refusal += " and it is not sticky";
+    }
+    return refusal;
+}
+
+int OpenBaseFolder(const std::string& path, CFileDescriptor& folder, std::string& resolved,
+                   std::string& refusal)
+{
+    if (int error = CreateFolderPath(path); error != 0)
+        return error;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr)
+        return errno;
+    resolved = real;
+    std::free(real);
+    CFileDescriptor fd(::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.IsValid())
+        return errno; // changed since it was resolved
+    struct stat st;
+    if (::fstat(fd.Get(), &st) != 0)
+        return errno;
+    refusal = FolderRefusal(st, true);
+    if (!refusal.empty())
+        return EPERM;
+    folder = std::move(fd);
+    return 0;
+}
+
+int OpenPrivateFolder(int parentFd, const std::string& name, CFileDescriptor& folder, std::string& refusal)
 {
     if (::mkdirat(parentFd, name.c_str(), 0755) != 0 && errno != EEXIST)
         return errno;
     CFileDescriptor fd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.IsValid())
-        return errno; // a link gives ELOOP, anything else that is no folder ENOTDIR
+    {
+        // A link gives ENOTDIR here (ELOOP without O_DIRECTORY); say which one it is.
+        int error = errno;
+        struct stat st;
+        if ((error == ENOTDIR || error == ELOOP) &&
+            ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            refusal = S_ISLNK(st.st_mode) ? "it is a link" : "it is not a folder";
+        return error;
+    }
     struct stat st;
     if (::fstat(fd.Get(), &st) != 0)
         return errno;
-    if ((st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    refusal = FolderRefusal(st, false);
+    if (!refusal.empty())
         return EPERM;
     folder = std::move(fd);
     return 0;

@@ -155,17 +155,18 @@ int COxbrim::CreateTargetFile(const std::string& file, bool temporary, CTargetFi
     }
     else
     {
-        std::string base = GetCommonAppDataFolder();
-        int error = CreateFolderPath(base);
-        if (error == 0)
-        {
-            folder.Reset(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (!folder.IsValid())
-                error = errno;
-        }
-        if (error != 0)
+        const std::string configured = GetCommonAppDataFolder();
+        std::string base;
+        std::string refusal;
+        if (int error = OpenBaseFolder(configured, folder, base, refusal); error != 0)
         {
             std::fprintf(stderr, "SHGetFolderPath failed (%d)\n", error);
+            if (!refusal.empty())
+            {
+                std::string shown = base == configured ? base : base + " (resolved from " + configured + ")";
+                std::fprintf(stderr, "%s is not a safe common data folder: %s\n", shown.c_str(),
+                             refusal.c_str());
+            }
             return error;
         }
         folderPath = base == "/" ? "" : base;
@@ -174,11 +175,12 @@ int COxbrim::CreateTargetFile(const std::string& file, bool temporary, CTargetFi
             CFileDescriptor child;
             folderPath += "/";
             folderPath += name;
-            if (int error = OpenPrivateFolder(folder.Get(), name, child); error != 0)
+            if (int error = OpenPrivateFolder(folder.Get(), name, child, refusal); error != 0)
             {
                 std::fprintf(stderr, "SHCreateDirectoryEx failed (%d)\n", error);
-                if (error == EPERM || error == ELOOP || error == ENOTDIR)
-                    std::fprintf(stderr, "%s is not a private folder of this user\n", folderPath.c_str());
+                if (!refusal.empty())
+                    std::fprintf(stderr, "%s is not a private folder of this user: %s\n", folderPath.c_str(),
+                                 refusal.c_str());
                 return error;
             }
             folder = std::move(child);

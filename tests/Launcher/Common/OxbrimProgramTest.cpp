@@ -64,7 +64,8 @@ protected:
     {
         std::string pattern = ::testing::TempDir() + "oxbrim-test-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
+        // Without links: the launcher hands on the package path with the base folder's links resolved.
+        m_root = fs::canonical(pattern);
         m_bin = m_root / "bin";
         m_tmp = m_root / "tmp";
         // Blanks and quotes in the path must not split the package's argument.
@@ -397,20 +398,26 @@ TEST_F(OxbrimProgram, RefusesFoldersOthersControl)
         const char* title;
         bool needsRoot; // only root can give a folder away
         std::function<void(const fs::path& installers)> prepare;
+        const char* folder; // the refused one
+        const char* why;
     } cases[] = {
         {"product folder is a link", false,
          [&](const fs::path& installers)
          {
              fs::create_directories(m_root / "elsewhere");
              fs::create_directory_symlink(m_root / "elsewhere", installers / "DulcevoOrvaneZet");
-         }},
+         },
+         "DulcevoOrvaneZet", "it is a link"},
         {"folder writable by all", false,
-         [](const fs::path& installers) { fs::permissions(installers, fs::perms(0777)); }},
+         [](const fs::path& installers) { fs::permissions(installers, fs::perms(0777)); }, "Installers",
+         "its mode 0777 lets others write to it"},
         {"folder writable by the group", false,
-         [](const fs::path& installers) { fs::permissions(installers, fs::perms(0775)); }},
+         [](const fs::path& installers) { fs::permissions(installers, fs::perms(0775)); }, "Installers",
+         "its mode 0775 lets others write to it"},
         {"folder of another user", true,
          [](const fs::path& installers)
-         { ASSERT_EQ(::chown(installers.parent_path().c_str(), 65534, 65534), 0); }},
+         { ASSERT_EQ(::chown(installers.parent_path().c_str(), 65534, 65534), 0); },
+         "Corvane", "it belongs to uid 65534, not to this user (uid 0) or root"},
     };
     for (const auto& c : cases)
     {
@@ -428,10 +435,138 @@ TEST_F(OxbrimProgram, RefusesFoldersOthersControl)
 
         SRun run = Run({}, {{"OXBRIM_SYSTEM_BITS", "64"}});
         EXPECT_EQ(run.status, 3);
-        EXPECT_NE(run.errors.find("is not a private folder"), std::string::npos) << run.errors;
+        const std::string refusal =
+            std::string("/") + c.folder + " is not a private folder of this user: " + c.why;
+        EXPECT_NE(run.errors.find(refusal + "\n"), std::string::npos) << run.errors;
         EXPECT_EQ(Log(), (Lines{kX86, kX64}));
         EXPECT_FALSE(fs::exists(Package()));
         EXPECT_FALSE(fs::exists(m_root / "elsewhere" / "CorvaneInstaller.msi"));
+        EXPECT_TRUE(fs::is_empty(m_tmp));
+    }
+}
+
+// The base folder, once its links are resolved, must belong to this user or root, and others may
+// write to it only when it is sticky; then the folders beneath it must be private.
+TEST_F(OxbrimProgram, ChecksTheBaseFolder)
+{
+    const fs::path shared = m_root / "shared";
+    const fs::path link = m_root / "link";
+    const fs::path corvane = shared / "Corvane";
+    const auto makeFolder = [](const fs::path& path, int mode)
+    {
+        fs::create_directory(path);
+        fs::permissions(path, fs::perms(mode));
+    };
+    const auto giveAway = [](const fs::path& path)
+    { ASSERT_EQ(::chown(path.c_str(), 12345, 12345), 0) << path; };
+    const std::string foreign =
+        "it belongs to uid 12345, not to this user (uid " + std::to_string(::geteuid()) + ") or root";
+    // The lines on stderr when the base folder or a folder beneath it is refused.
+    const auto baseRefused = [](const fs::path& shown, const std::string& why)
+    {
+        return "SHGetFolderPath failed (1)\n" + shown.string() + " is not a safe common data folder: " + why +
+               "\n";
+    };
+    const auto folderRefused = [](const fs::path& folder, const std::string& why)
+    {
+        return "SHCreateDirectoryEx failed (1)\n" + folder.string() +
+               " is not a private folder of this user: " + why + "\n";
+    };
+    const auto notSticky = [](const char* mode)
+    { return std::string("its mode ") + mode + " lets others write to it and it is not sticky"; };
+    const struct
+    {
+        const char* title;
+        bool needsRoot; // only root can give a folder away
+        fs::path base;  // VX_COMMON_APPDATA
+        std::function<void()> prepare;
+        std::string errors; // empty: the package is written below `shared`
+    } cases[] = {
+        {"ours", false, shared, [&] { makeFolder(shared, 0755); }, ""},
+        {"all may write", false, shared, [&] { makeFolder(shared, 0777); },
+         baseRefused(shared, notSticky("0777"))},
+        {"the group may write", false, shared, [&] { makeFolder(shared, 0775); },
+         baseRefused(shared, notSticky("0775"))},
+        {"sticky, our folders beneath", false, shared,
+         [&]
+         {
+             makeFolder(shared, 01777);
+             makeFolder(corvane, 0755);
+         },
+         ""},
+        {"sticky, a folder of another user beneath", true, shared,
+         [&]
+         {
+             makeFolder(shared, 01777);
+             makeFolder(corvane, 0755);
+             giveAway(corvane);
+         },
+         folderRefused(corvane, foreign)},
+        {"sticky, a folder beneath that all may write to", false, shared,
+         [&]
+         {
+             makeFolder(shared, 01777);
+             makeFolder(corvane, 0777);
+         },
+         folderRefused(corvane, "its mode 0777 lets others write to it")},
+        {"link to a folder all may write to", false, link,
+         [&]
+         {
+             makeFolder(shared, 0777);
+             fs::create_directory_symlink(shared, link);
+         },
+         baseRefused(shared.string() + " (resolved from " + link.string() + ")", notSticky("0777"))},
+        {"link to our folder", false, link,
+         [&]
+         {
+             makeFolder(shared, 0755);
+             fs::create_directory_symlink(shared, link);
+         },
+         ""},
+        {"of another user", true, shared,
+         [&]
+         {
+             makeFolder(shared, 0755);
+             giveAway(shared);
+         },
+         baseRefused(shared, foreign)},
+        {"sticky, of another user", true, shared,
+         [&]
+         {
+             makeFolder(shared, 01777);
+             giveAway(shared);
+         },
+         baseRefused(shared, foreign)},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        SCOPED_TRACE(c.title);
+        fs::remove_all(shared);
+        fs::remove(link);
+        fs::remove(m_root / "log");
+        c.prepare();
+
+        SRun run = Run({}, {{"OXBRIM_SYSTEM_BITS", "64"}, {"VX_COMMON_APPDATA", c.base.string()}});
+        EXPECT_EQ(run.errors, c.errors);
+        const fs::path package =
+            shared / "Corvane" / "Installers" / "DulcevoOrvaneZet" / "CorvaneInstaller.msi";
+        if (c.errors.empty())
+        {
+            EXPECT_EQ(run.status, 0);
+            // A link at the base is not part of the path: whoever may replace it cannot redirect the opening.
+            EXPECT_EQ(Log(), (Lines{kX86, kX64, "xdg-open: [" + package.string() + "]"}));
+            EXPECT_EQ(ReadAll(package), Payload("MSI64"));
+        }
+        else
+        {
+            EXPECT_EQ(run.status, 3);
+            EXPECT_EQ(Log(), (Lines{kX86, kX64}));
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(shared))
+                EXPECT_FALSE(entry.is_regular_file())
+                    << "nothing is written into a refused folder: " << entry.path();
+        }
         EXPECT_TRUE(fs::is_empty(m_tmp));
     }
 }
