@@ -1,5 +1,7 @@
 #include "ProgramRunner.h"
 
+#include <csignal>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -71,9 +73,20 @@ int ProgramRunner::Start(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
 
+    // The termination signals as a shell would leave them, whatever this process inherited.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (error != 0)
         throw std::runtime_error("posix_spawn " + program + ": " + std::strerror(error));
     m_outputFiles[pid] = outputPath;
@@ -91,6 +104,8 @@ ProgramResult ProgramRunner::Wait(int pid)
     }
     if (WIFEXITED(status))
         result.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
     std::ifstream output(m_outputFiles[pid], std::ios::binary);
     result.output.assign(std::istreambuf_iterator<char>(output), std::istreambuf_iterator<char>());
     m_outputFiles.erase(pid);

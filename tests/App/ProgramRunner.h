@@ -12,6 +12,7 @@ namespace apptest
 struct ProgramResult
 {
     int exitStatus = -1; // the exit code; -1 when the program did not exit normally
+    int signal = 0;      // the signal that ended it, 0 when it exited
     std::string output;  // stdout and stderr together
 };
 

@@ -126,6 +126,47 @@ TEST(CommandLine, ArgumentsAreJoinedWithQuotesWhereBlanksAre)
     EXPECT_EQ(Platform::GetCommandLine(), "prog -DEBUG_CONSOLE");
 }
 
+TEST(CommandLine, SplittingGivesEveryArgumentBackWhole)
+{
+    const std::vector<std::vector<const char*>> vectors = {
+        {"/opt/fw/flashwright", "-SILENT"},
+        {"p", "-X=/tmp/a b/x.bin", "two words", "", "-Y=\"quoted\"", "back\\slash\\", "tab\there"},
+        {"p", "\"", "\\\"", "-Z=a\"b c", "-SILENT_IF_UPDATE_NOT_NEEDED"},
+        {"p", "\xc3\xa9t\xc3\xa9", "\xf0\x9f\x98\x80"},
+    };
+    for (const auto& argv : vectors)
+    {
+        const String line = Platform::DecodeArgument(Platform::JoinCommandLine(int(argv.size()), argv.data()).c_str());
+        const std::vector<String> split = Platform::SplitCommandLine(line);
+        ASSERT_EQ(argv.size(), split.size()) << line.ToUTF8().GetData();
+        for (size_t i = 0; i < argv.size(); ++i)
+            EXPECT_STREQ(argv[i], split[i].ToUTF8().GetData()) << i;
+    }
+}
+
+TEST(CommandLine, BytesThatAreNotUtf8StayInTheirOwnArgument)
+{
+    struct Case
+    {
+        const char* bytes;
+        const char16_t* decoded;
+    } cases[] = {
+        {"-X\xc3", u"-X\uFFFD"},
+        {"fw\xff.bin", u"fw\uFFFD.bin"},
+        {"\xc3\xa9\xe2\x82", u"\u00e9\uFFFD\uFFFD"},
+        {"\xed\xa0\x80x", u"\uFFFD\uFFFD\uFFFDx"}, // an encoded surrogate
+        {"plain", u"plain"},
+        {"", u""},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(Platform::DecodeArgument(c.bytes) == c.decoded) << c.bytes;
+
+    const char* argv[] = {"prog", "-X\xc3", "-RETURN_UPDATE_MODE_STATUS"};
+    Platform::SetCommandLineArguments(3, argv);
+    EXPECT_TRUE(Platform::HasCommandLineOption(Platform::GetCommandLineText(), u"-RETURN_UPDATE_MODE_STATUS"));
+    EXPECT_EQ(Platform::GetCommandLine(), "prog -X\xef\xbf\xbd -RETURN_UPDATE_MODE_STATUS");
+}
+
 TEST(MessageBox, WithoutDisplayTheTextGoesToStderrAndTheDefaultAnswerComesBack)
 {
     ScopedEnv display("DISPLAY", nullptr);

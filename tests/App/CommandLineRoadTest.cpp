@@ -1,0 +1,256 @@
+// The window-less roads as a user with a script meets them: signals, bad values, bad images,
+// arguments that are not UTF-8, a controller that does not take the new version, the debug log.
+#include "ProgramFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace apptest;
+
+namespace
+{
+
+bool Says(const ProgramResult& r, const std::string& text)
+{
+    return r.output.find(text) != std::string::npos;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Signals
+
+struct SignalCase
+{
+    const char* name;
+    int signal;
+    int blocksBefore; // WriteBlock commands the controller has seen when the signal is sent
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SignalTest : public ProgramTest, public testing::WithParamInterface<SignalCase>
+{
+};
+
+TEST_P(SignalTest, CancelsTheUpdateWaitsForItAndSaysCancelled)
+{
+    const SignalCase& c = GetParam();
+    // 4096 blocks at 2 ms each: far longer than the test lets it run.
+    scenario.latencyMs = 2;
+    const int pid = Start({"-SILENT", ImageOption()});
+    ASSERT_TRUE(WaitForCommands(0xC2, c.blocksBefore)) << "the update never got that far";
+    kill(pid, c.signal);
+    const ProgramResult r = runner.Wait(pid);
+    EXPECT_EQ(0, r.signal) << "killed by the signal";
+    EXPECT_EQ(ExitStatusSilentUpdateCancelled, r.exitStatus) << r.output;
+    EXPECT_TRUE(Says(r, "signal")) << r.output;
+    EXPECT_LT(CountCommands(0xC2), 4096) << "the update was not cut short";
+    EXPECT_EQ(0, CountCommands(0xC3)) << "no FinishUpdate after a cancel: the controller stays in update mode";
+}
+
+const SignalCase SignalCases[] = {
+    {"TermAtTheFirstBlock", SIGTERM, 1},
+    {"TermMidway", SIGTERM, 200},
+    {"InterruptMidway", SIGINT, 100},
+    {"HangUpMidway", SIGHUP, 100},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SignalTest, testing::ValuesIn(SignalCases),
+                         [](const testing::TestParamInfo<SignalCase>& info)
+                         { return std::string(info.param.name); });
+
+TEST_F(ProgramTest, SignalBeforeAnyUpdateEndsTheProgramAsUsual)
+{
+    // The controller is found only at the third search, with a second between searches: the
+    // signal comes while nothing is written, and ends the program as it always would.
+    scenario.appearAt = 3;
+    runner.SetEnv("FLASHWRIGHT_CONNECT_RETRY_MS", "1000");
+    const int pid = Start({"-SILENT", ImageOption()});
+    // The first search has listed the devices once the simulator has loaded its scenario and
+    // written its (empty) transcript.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(temp.File("transcript")) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    kill(pid, SIGTERM);
+    const ProgramResult r = runner.Wait(pid);
+    EXPECT_EQ(SIGTERM, r.signal) << r.output;
+    EXPECT_EQ(0, CountCommands(0xC1)) << "no update was begun";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bad values and bad images
+
+TEST_F(ProgramTest, BadIdValuesAreRefusedBeforeAnyDeviceIsTouched)
+{
+    const char* const bad[] = {"-DEVICE_VID=", "-DEVICE_VID=abc", "-DEVICE_VID=0", "-DEVICE_VID=65536",
+                               "-DEVICE_VID=4660x", "-DEVICE_VID=-1"};
+    for (const char* option : bad)
+    {
+        const ProgramResult r = Run({"-SILENT", "-DEVICE_PID=85", option, ImageOption()});
+        EXPECT_EQ(ExitStatusBadOption, r.exitStatus) << option << "\n" << r.output;
+        EXPECT_TRUE(Says(r, "-DEVICE_VID=")) << option << "\n" << r.output;
+        EXPECT_FALSE(std::filesystem::exists(temp.File("transcript"))) << option << ": the HID library was used";
+    }
+    for (const char* option : {"-DEVICE_PID=", "-DEVICE_BOOTLOADER_PID=x"})
+    {
+        const ProgramResult r = Run({"-RETURN_UPDATE_MODE_STATUS", option, ImageOption()});
+        EXPECT_EQ(ExitStatusBadOption, r.exitStatus) << option << "\n" << r.output;
+    }
+}
+
+struct BadImageCase
+{
+    const char* name;
+    const char* says;
+};
+
+void PrintTo(const BadImageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BadImageTest : public ProgramTest, public testing::WithParamInterface<BadImageCase>
+{
+protected:
+    // Makes the image the case names and gives its path.
+    std::string MakeBadImage(const std::string& name)
+    {
+        const std::string path = temp.File("bad");
+        if (name == "Empty")
+            WriteFileBytes(path, {});
+        else if (name == "TooLarge")
+            truncate((WriteFileBytes(path, {1}), path.c_str()), 16777217);
+        else if (name == "Folder")
+            mkdir(path.c_str(), 0700);
+        else if (name == "Fifo")
+            mkfifo(path.c_str(), 0600);
+        else if (name == "Unreadable")
+        {
+            WriteFileBytes(path, MakeImage(64));
+            chmod(path.c_str(), 0);
+        }
+        return path;
+    }
+};
+
+TEST_P(BadImageTest, SilentRoadNamesThePathAndWhyAndStartsNothing)
+{
+    const BadImageCase& c = GetParam();
+    if (std::string(c.name) == "Unreadable" && geteuid() == 0)
+        GTEST_SKIP() << "root reads a file of mode 0";
+    const std::string path = MakeBadImage(c.name);
+    const ProgramResult r = Run({"-SILENT", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + path});
+    EXPECT_EQ(ExitStatusSilentUpdateNotStarted, r.exitStatus) << r.output;
+    EXPECT_TRUE(Says(r, "\"" + path + "\"")) << r.output;
+    EXPECT_TRUE(Says(r, c.says)) << r.output;
+    EXPECT_EQ(0, CountCommands(0xC1));
+}
+
+const BadImageCase BadImageCases[] = {
+    {"Missing", "there is no such file"},
+    {"Empty", "it is empty"},
+    {"TooLarge", "16777217 bytes, more than the 16777216"},
+    {"Folder", "it is a folder"},
+    {"Fifo", "it is not a regular file"},
+    {"Unreadable", "it cannot be read"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, BadImageTest, testing::ValuesIn(BadImageCases),
+                         [](const testing::TestParamInfo<BadImageCase>& info)
+                         { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Arguments that are not UTF-8
+
+TEST_F(ProgramTest, ABadByteInOneArgumentLeavesTheOthersAlone)
+{
+    const ProgramResult r = Run({"-X\xc3", "-RETURN_UPDATE_MODE_STATUS", ImageOption()});
+    EXPECT_EQ(3, r.exitStatus) << r.output;
+}
+
+TEST_F(ProgramTest, AnImagePathThatIsNotUtf8IsNamedAsSuch)
+{
+    // The file exists under a name that is not UTF-8; it is never confused with another file.
+    const std::string path = temp.File("fw\xff.bin");
+    WriteFileBytes(path, image);
+    WriteFileBytes(temp.File("fw"), image);
+    const ProgramResult r = Run({"-SILENT", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + path});
+    EXPECT_EQ(ExitStatusSilentUpdateNotStarted, r.exitStatus) << r.output;
+    EXPECT_TRUE(Says(r, "not valid UTF-8")) << r.output;
+    EXPECT_EQ(0, CountCommands(0xC1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The closing query
+
+TEST_F(ProgramTest, ARunWhoseControllerKeepsTheOldVersionIsNotSuccess)
+{
+    scenario.versionAfter = scenario.version;
+    const ProgramResult r = Run({"-SILENT", ImageOption()});
+    EXPECT_EQ(ExitStatusSilentVersionNotReported, r.exitStatus) << r.output;
+    EXPECT_TRUE(Says(r, "does not appear to have been successful")) << r.output;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The debug log
+
+TEST_F(ProgramTest, DebugConsoleShowsTheSearchTheImageAndTheRun)
+{
+    image = MakeImage(320); // 20 blocks
+    WriteFileBytes(imagePath, image);
+    ProgramResult r = Run({"-SILENT", "-DEBUG_CONSOLE", ImageOption()});
+    ASSERT_EQ(0, r.exitStatus) << r.output;
+    for (const char* line : {"engine: image: ", "320 bytes, version 1.10", "<- chosen", "firmware version 1.3",
+                             "update: begins", "update: 50%", "update: 100%", "update: succeeded"})
+        EXPECT_TRUE(Says(r, line)) << line << "\n" << r.output;
+    EXPECT_FALSE(Says(r, "engine: out ")) << "exchanges only at level 2";
+
+    runner.SetEnv("VX_DEBUG_LEVEL", "2");
+    r = Run({"-SILENT", "-DEBUG_CONSOLE", ImageOption()});
+    EXPECT_TRUE(Says(r, "engine: out 554f01c1")) << r.output;
+    EXPECT_TRUE(Says(r, "engine: in  554f01f1")) << r.output;
+
+    runner.UnsetEnv("VX_DEBUG_LEVEL");
+    r = Run({"-SILENT", ImageOption()});
+    EXPECT_FALSE(Says(r, "engine:")) << "nothing without the option\n" << r.output;
+}
+
+TEST_F(ProgramTest, DebugConsoleSendsTheLogByUdp)
+{
+    const int receiver = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(receiver, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    socklen_t length = sizeof address;
+    getsockname(receiver, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string option = "-DEBUG_CONSOLE:" + std::to_string(ntohs(address.sin_port)) + ":127.0.0.1";
+
+    const ProgramResult r = Run({"-SILENT", option, ImageOption()});
+    ASSERT_EQ(0, r.exitStatus) << r.output;
+    std::string received;
+    char buffer[2048];
+    timeval wait{2, 0};
+    setsockopt(receiver, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    for (ssize_t got; (got = recv(receiver, buffer, sizeof buffer, 0)) > 0;)
+    {
+        received.append(buffer, size_t(got));
+        if (received.find("update: succeeded") != std::string::npos)
+            break;
+    }
+    close(receiver);
+    EXPECT_NE(std::string::npos, received.find("*** APPLICATION Launched on ")) << received;
+    EXPECT_NE(std::string::npos, received.find("engine: update: succeeded")) << received;
+    EXPECT_FALSE(Says(r, "engine:")) << "the log went by UDP, not to stderr";
+}
+
+} // namespace
