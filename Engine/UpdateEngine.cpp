@@ -305,6 +305,7 @@ bool LUpdateEngine::OpenDevice()
     if (!deviceHandle)
         return false;
     openCount = 1;
+    m_inputMayBeStale = true;
     return true;
 }
 
@@ -356,8 +357,11 @@ VXRESULT LUpdateEngine::SendReport(const uint8_t* request, uint32_t requestLengt
 {
     if (requestLength > kMaxTransferLength || (requestLength > 0 && !request) || !hid || !deviceHandle)
         return E_FAIL;
-    if (!DrainInput())
+    // Input can wait unread only on a fresh handle or after an exchange that did not take its
+    // reply; only then is it read away, so a run of good exchanges pays nothing for it.
+    if (m_inputMayBeStale && !DrainInput())
         return E_FAIL;
+    m_inputMayBeStale = true;
     return WriteReport(request, requestLength);
 }
 
@@ -382,6 +386,8 @@ VXRESULT LUpdateEngine::TransferReport(const uint8_t* request, uint32_t requestL
     }
     if (read <= 0)
         return E_FAIL;
+    // The answer is taken: nothing is left waiting from this exchange.
+    m_inputMayBeStale = false;
     if (replyLength > 0)
         std::memcpy(reply, input, replyLength);
     return S_OK;

@@ -101,8 +101,9 @@ protected:
     bool EnumerateHidDevices(std::vector<HidLibrary::DeviceInfo>& out);
     bool OpenDevice();
     void CloseDevice();
-    // One request out, one reply in (each at most 64 bytes). Input already waiting is discarded
-    // first, so that only the answer to this request is taken as the reply.
+    // One request out, one reply in (each at most 64 bytes). Input that may be waiting (on a fresh
+    // handle, or after an exchange that did not take its reply) is discarded first, so that only
+    // the answer to this request is taken as the reply.
     VX::VXRESULT TransferReport(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t replyLength);
     // The write half alone, for a command that gets no reply.
     VX::VXRESULT SendReport(const uint8_t* request, uint32_t requestLength);
@@ -153,6 +154,8 @@ protected:
 private:
     // The progress step (of 5%) last written to the debug log.
     int32_t m_loggedProgressStep = -1;
+    // Whether input may be waiting that no exchange has taken (a fresh handle, a failed exchange).
+    bool m_inputMayBeStale = true;
 
     VX::VXRESULT WriteReport(const uint8_t* request, uint32_t requestLength);
     // Discards input reports that are already waiting; false when the device has gone.

@@ -242,6 +242,54 @@ TEST_F(DulcevoRunTest, CancelAfterTheLastBlockKeepsTheSuccess)
     EXPECT_EQ(ReadTranscript(m_transcriptPath).size(), lines);
 }
 
+TEST_F(DulcevoRunTest, AControllerWhoseLastRunDidNotCompleteStillWantsTheUpdate)
+{
+    // The controller reports the image's own version (1.10) before and after every run, as a
+    // half-written one may: only the outcome of the last run tells whether it needs the update.
+    enum Outcome
+    {
+        Failed,
+        Cancelled,
+        Succeeded,
+    };
+    for (const Outcome outcome : {Failed, Cancelled, Succeeded})
+    {
+        SCOPED_TRACE(int(outcome));
+        fwsim::Scenario scenario = DefaultScenario();
+        scenario.version = 0x1A;
+        scenario.versionAfter = 0x1A;
+        if (outcome == Failed)
+        {
+            Fault fault;
+            fault.command = FaultCommand::Block;
+            fault.block = 2;
+            fault.kind = FaultKind::WrongReply;
+            fault.replyByte = 0xF1;
+            scenario.faults.push_back(fault);
+        }
+        WriteScenario(scenario);
+        RCPtr<TestEngine> engine = MakeReadyEngine(WriteImage(PatternImage(64)));
+        ASSERT_FALSE(engine->IsFirmwareFileNewer()) << "the same version needs no update";
+        TestEngine* raw = engine.Get();
+        if (outcome == Cancelled)
+            engine->onProgress = [raw](int post)
+            {
+                if (post == 2)
+                    raw->CancelUpdate();
+            };
+        ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+        ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+        engine->onProgress = nullptr;
+        ASSERT_EQ(engine->GetUpdateResult(false), outcome == Failed      ? E::UpdateResultFailed
+                                                  : outcome == Cancelled ? E::UpdateResultCancelled
+                                                                         : E::UpdateResultSucceeded);
+        // Searched again, the controller still says 1.10.
+        ASSERT_EQ(engine->RefreshDevices(), VX::S_OK);
+        EXPECT_EQ(engine->IsFirmwareFileNewer(), outcome != Succeeded);
+        m_recorder->Drain();
+    }
+}
+
 TEST_F(DulcevoRunTest, DeviceAppearingOnTheThirdSearchIsFoundAfterTwoPauses)
 {
     fwsim::Scenario scenario = DefaultScenario();
