@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <thread>
 
 #define FWSIM_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -34,8 +36,24 @@ fwsim::Simulator& Sim()
     return *sim;
 }
 
-// Per thread, so that a thread reads the error of its own last call.
-thread_local std::wstring globalError = L"Success";
+// Per thread, so that a thread reads the error of its own last call. Kept in a map rather than in
+// thread_local storage: LeakSanitizer misreads the dynamic TLS of a library loaded with dlopen and
+// stops the host program's leak check with a fatal error.
+std::mutex errorMutex;
+std::map<std::thread::id, std::wstring>& Errors()
+{
+    static auto* errors = new std::map<std::thread::id, std::wstring>();
+    return *errors;
+}
+
+// The text stays valid until this thread's next call sets another one.
+const wchar_t* GlobalError()
+{
+    std::lock_guard lock(errorMutex);
+    const auto [entry, added] = Errors().try_emplace(std::this_thread::get_id(), L"Success");
+    return entry->second.c_str();
+}
+
 std::mutex reportMutex;
 std::string lastReported;
 
@@ -46,7 +64,9 @@ std::wstring Widen(const std::string& s)
 
 void SetGlobalError(const std::string& message)
 {
-    globalError = Widen(message);
+    std::wstring text = Widen(message);
+    std::lock_guard lock(errorMutex);
+    Errors()[std::this_thread::get_id()] = std::move(text);
 }
 
 // Tells the user on stderr; a repeated message only when asked, so that search retries do not flood it.
@@ -263,5 +283,5 @@ FWSIM_EXPORT void hid_close(hid_device* dev)
 
 FWSIM_EXPORT const wchar_t* hid_error(hid_device* dev)
 {
-    return dev ? dev->error.c_str() : globalError.c_str();
+    return dev ? dev->error.c_str() : GlobalError();
 }
