@@ -11,7 +11,7 @@ struct WindowEvent
 {
     enum class Type : int32_t
     {
-        None,
+        Empty,
         ButtonDown,     // button, clicks (2 and further even counts: a double click), x, y, modifiers
         ButtonUp,       // button, x, y, modifiers
         MouseMove,      // x, y, modifiers
@@ -32,7 +32,7 @@ struct WindowEvent
         Quit,           // the process is asked to end (a signal, the session)
     };
 
-    Type type = Type::None;
+    Type type = Type::Empty;
     uint32_t windowId = 0;
     int32_t x = 0;
     int32_t y = 0;
