@@ -13,6 +13,7 @@ packages=(
   libhidapi-dev libhidapi-hidraw0
   zenity
   xvfb xauth umockdev
+  libx11-dev libxfixes-dev xdotool
 )
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Platform/Folders.h"
+#include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Platform/MessageBox.h"
 #include "VXFramework/Platform/SingleInstance.h"
 #include "VXFramework/System/Version.h"
@@ -144,6 +145,46 @@ VXRESULT ApplicationBaseCore::GetLocalTime(LocalTime& time)
 int32_t ApplicationBaseCore::MessageBox(const String& text, const String& caption, uint32_t style)
 {
     return Platform::ShowMessageBox(text, caption, style);
+}
+
+Platform::IDisplayServices* ApplicationBaseCore::DisplayServices()
+{
+    if (!m_displayServices)
+        m_displayServices = Platform::GetDisplayServices();
+    return m_displayServices;
+}
+
+Platform::CursorHandle ApplicationBaseCore::GetCursor(const String& name)
+{
+    Platform::IDisplayServices* services = DisplayServices();
+    return services ? services->GetSystemCursor(SystemCursorFromName(name)) : nullptr;
+}
+
+VXRESULT ApplicationBaseCore::GetWorkArea(Platform::ScreenRect& area)
+{
+    Platform::IDisplayServices* services = DisplayServices();
+    return services && services->GetWorkArea(area) ? S_OK : E_FAIL;
+}
+
+VXRESULT ApplicationBaseCore::GetKeyState(int32_t virtualKey, bool& down, bool& toggled)
+{
+    down = false;
+    toggled = false;
+    if (Platform::IDisplayServices* services = DisplayServices())
+        services->GetKeyState(virtualKey, down, toggled);
+    return S_OK;
+}
+
+int32_t ApplicationBaseCore::ShowCursor(bool show)
+{
+    Platform::IDisplayServices* services = DisplayServices();
+    return services ? services->ShowCursor(show) : -1;
+}
+
+VXRESULT ApplicationBaseCore::SetCursorPos(int32_t x, int32_t y)
+{
+    Platform::IDisplayServices* services = DisplayServices();
+    return services && services->SetCursorPos(x, y) ? S_OK : E_FAIL;
 }
 
 RCPtr<LPrefwarden> ApplicationBaseCore::GetPrefwardenObject()

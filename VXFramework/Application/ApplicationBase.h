@@ -54,6 +54,21 @@ public:
 
     RCPtr<LPrefwarden> GetPrefwardenObject() override;
 
+    // The system cursor of the name (the arrow for names the framework does not draw); null
+    // without a display.
+    Platform::CursorHandle GetCursor(const String& name) override;
+    // E_FAIL without a display.
+    VXRESULT GetWorkArea(Platform::ScreenRect& area) override;
+    // Both false without a display; 0.
+    VXRESULT GetKeyState(int32_t virtualKey, bool& down, bool& toggled) override;
+    // The display counter; -1 without a display.
+    int32_t ShowCursor(bool show) override;
+    // 0, or E_FAIL when the platform refuses.
+    VXRESULT SetCursorPos(int32_t x, int32_t y) override;
+    // The window system's services these use; tests pass a fake one (null: the real ones, taken
+    // on first use). The services must outlive their use.
+    void SetDisplayServices(Platform::IDisplayServices* services) { m_displayServices = services; }
+
     int32_t OnPowerBroadcast(int32_t event, intptr_t data) override;
     // The native window layer is not part of this build: E_NOTIMPL.
     VXRESULT CreateMainWindow(int32_t rendererType) override;
@@ -97,6 +112,10 @@ protected:
     int32_t m_languageId = 0x0409;
     std::atomic<bool> m_quitPosted{false};
     SingleInstanceGuard* m_instanceGuard = nullptr;
+    Platform::IDisplayServices* m_displayServices = nullptr;
+
+private:
+    Platform::IDisplayServices* DisplayServices();
 };
 
 // The folder lookup of GetFolder for given names (the method name goes into the error text).

@@ -6,6 +6,7 @@
 #include "VXFramework/ObjectBase/RCPtr.h"
 #include "VXFramework/ObjectBase/Result.h"
 #include "VXFramework/Platform/Clock.h"
+#include "VXFramework/Platform/DisplayServices.h"
 #include "VXFramework/Utilities/Storage/String.h"
 
 namespace VX
@@ -105,6 +106,14 @@ public:
     virtual uint32_t GetMilliseconds() = 0;
     virtual VXRESULT GetLocalTime(LocalTime& time) = 0;
     virtual int32_t MessageBox(const String& text, const String& caption, uint32_t style) = 0;
+
+    // Window-side services: the cursor of a cursor name, the desktop's work area, the state of a
+    // key or mouse button by virtual-key code, the pointer's display counter and position.
+    virtual Platform::CursorHandle GetCursor(const String& name) = 0;
+    virtual VXRESULT GetWorkArea(Platform::ScreenRect& area) = 0;
+    virtual VXRESULT GetKeyState(int32_t virtualKey, bool& down, bool& toggled) = 0;
+    virtual int32_t ShowCursor(bool show) = 0;
+    virtual VXRESULT SetCursorPos(int32_t x, int32_t y) = 0;
 
     // The settings manager as the settings interface; null without one.
     virtual IPrefwarden* GetPrefwarden();

@@ -1,0 +1,158 @@
+#include "VXFramework/Application/Clipboard.h"
+
+#include <stdexcept>
+
+#include "VXFramework/Notification/NotificationCenterManager.h"
+#include "VXFramework/ObjectBase/StringObject.h"
+
+namespace VX
+{
+
+RCPtr<LClipboard> LClipboard::Create(Platform::IClipboardBackend* backend)
+{
+    return RCPtr<LClipboard>(new LClipboard(backend));
+}
+
+Platform::IClipboardBackend* LClipboard::Backend()
+{
+    if (!m_backend)
+        m_backend = Platform::GetClipboardBackend();
+    return m_backend;
+}
+
+VXRESULT LClipboard::Initialize()
+{
+    try
+    {
+        m_handlers = LNotificationHandler<LClipboard>::Create(this);
+        const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
+        constexpr const char* method = "VX::LClipboard::Initialize";
+        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnCut, center.Get(), u"NID_EDIT_CUT_REQ"), method);
+        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnCopy, center.Get(), u"NID_EDIT_COPY_REQ"), method);
+        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnPaste, center.Get(), u"NID_EDIT_PASTE_REQ"), method);
+        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnDelete, center.Get(), u"NID_EDIT_DELETE_REQ"), method);
+    }
+    catch (const std::runtime_error&)
+    {
+        return E_FAIL;
+    }
+    m_initialized = true;
+    return S_OK;
+}
+
+VXRESULT LClipboard::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+                                         const ConstRCPtr<LNotification>& notification)
+{
+    if (!m_initialized || !m_handlers)
+        return S_OK;
+    return m_handlers->HandleNotification(sender, notification);
+}
+
+VXRESULT LClipboard::UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid)
+{
+    if (m_handlers)
+        m_handlers->RemoveHandler(sender.Get(), nid);
+    return LNotificationClient::Unregister(const_cast<LNotificationDistributor*>(sender.Get()), nid);
+}
+
+int32_t LClipboard::OnCut(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
+{
+    PerformEdit(EditCut);
+    return 1;
+}
+
+int32_t LClipboard::OnCopy(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
+{
+    PerformEdit(EditCopy);
+    return 1;
+}
+
+int32_t LClipboard::OnPaste(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
+{
+    PerformEdit(EditPaste);
+    return 1;
+}
+
+int32_t LClipboard::OnDelete(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
+{
+    PerformEdit(EditDelete);
+    return 1;
+}
+
+bool LClipboard::CanPerformEdit(int32_t operation)
+{
+    return m_router && m_router->CanPerformEdit(operation);
+}
+
+VXRESULT LClipboard::PerformEdit(int32_t operation)
+{
+    if (!m_router || !m_router->CanPerformEdit(operation))
+        return 1;
+    return m_router->PerformEdit(operation);
+}
+
+RCPtr<LRefCountedObject> LClipboard::GetData()
+{
+    Platform::IClipboardBackend* backend = Backend();
+    if (!backend)
+        return m_cache;
+    if (!backend->HasText())
+    {
+        // An empty clipboard is the mark of this program's own object; anything else is nothing.
+        if (!m_private)
+            m_cache = nullptr;
+        return m_cache;
+    }
+    std::string text;
+    if (!backend->GetText(text))
+        return m_cache;
+    if (m_cache && !m_private && text == m_cacheText)
+        return m_cache;
+    m_cache = NewStringObject(StringT<char16_t, char>(text.c_str()));
+    m_cacheText = text;
+    m_private = false;
+    return m_cache;
+}
+
+VXRESULT LClipboard::SetData(const RCPtr<LRefCountedObject>& object)
+{
+    if (m_busy)
+        return 1;
+    struct BusyScope
+    {
+        bool& busy;
+        explicit BusyScope(bool& b) : busy(b) { busy = true; }
+        ~BusyScope() { busy = false; }
+    } scope(m_busy);
+
+    if (!object)
+    {
+        m_cache = nullptr;
+        m_cacheText.clear();
+        m_private = false;
+        return S_OK;
+    }
+    Platform::IClipboardBackend* backend = Backend();
+    if (!backend)
+        return E_FAIL;
+    // A failed write keeps the old contents: a later paste must not bring back what was never copied.
+    if (const RCPtr<LStringObject> text = DynamicCast<LStringObject>(object))
+    {
+        // What other programs get: the text up to a zero character.
+        const std::string utf8(text->ToUTF8().GetData());
+        if (!backend->SetText(utf8))
+            return E_FAIL;
+        m_cache = object;
+        m_cacheText = utf8;
+        m_private = false;
+        return S_OK;
+    }
+    if (!backend->SetEmpty())
+        return E_FAIL;
+    m_cache = object;
+    m_cacheText.clear();
+    m_private = true;
+    return S_OK;
+}
+
+} // namespace VX

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "VXFramework/Application/PointWithModifiersParam.h"
+
+namespace VX
+{
+
+// One wheel step at a pointer position: code 0 down, 1 up, 2 and 3 horizontal. Pooled.
+class LMouseWheelParam : public LPointWithModifiersParam
+{
+public:
+    static void Create(RCPtr<LMouseWheelParam>& out, int32_t px, int32_t py, int32_t modifiers, int32_t code);
+
+    LMouseWheelParam(int32_t px, int32_t py, int32_t mods, int32_t c)
+        : LPointWithModifiersParam(px, py, mods, 0), code(c)
+    {
+    }
+
+    // The modifiers text followed by "  direction: up" (any code but 0) or "down".
+    StringT<char16_t, char> ToString() const override;
+
+    static void* operator new(size_t size);
+    static void operator delete(void* memory) noexcept;
+
+    int32_t code = 0;
+};
+
+} // namespace VX

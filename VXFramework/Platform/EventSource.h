@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+#include "VXFramework/Platform/WindowEvent.h"
+
+namespace VX::Platform
+{
+
+// The wait of the message loop while a window has a renderer: the window timer's period.
+constexpr uint32_t WindowTickMilliseconds = 33;
+
+// The window system's event queue. Pump waits up to the time-out for the first event, then takes
+// every waiting event, translates it and hands it to the sink of the window it belongs to; events
+// of no window (quit, clipboard, display changes) go to the application sink. User-interface
+// thread only.
+class IEventSource
+{
+public:
+    virtual ~IEventSource() = default;
+    // The number of events delivered; 0 when the time-out passed.
+    virtual int32_t Pump(uint32_t timeoutMilliseconds) = 0;
+    virtual void SetApplicationSink(IWindowEventSink* sink) = 0;
+};
+
+// The event source of the platform's window system (starts the video system on first use); null
+// without a display.
+IEventSource* GetEventSource();
+// The event source only when the video system runs already; never starts it.
+IEventSource* GetRunningEventSource();
+
+} // namespace VX::Platform

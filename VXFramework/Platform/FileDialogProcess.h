@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace VX::Platform
+{
+
+// An open-file dialog, shown by the zenity program: all texts in UTF-8.
+struct FileDialogRequest
+{
+    std::string title;
+    // Pairs of description and patterns separated by "|"; patterns separated by ";".
+    std::string filter;
+    std::string initialFolder;
+    // Added to a chosen name that does not exist and has no extension.
+    std::string defaultExtension;
+    bool multiple = false;
+    // The X11 window the dialog belongs to (0: none).
+    unsigned long ownerWindow = 0;
+};
+
+struct FileDialogResult
+{
+    enum class Status : int32_t
+    {
+        Chosen,
+        Cancelled,
+        Failed,
+    };
+    Status status = Status::Failed;
+    std::vector<std::string> paths;
+};
+
+// The largest answer read from the dialog program; anything longer fails the dialog.
+constexpr size_t MaxFileDialogOutput = 1024 * 1024;
+
+// The argument vector for zenity (program name first). Every option is one "--name=value"
+// argument, so no text is ever read as an option of its own.
+std::vector<std::string> BuildFileDialogArguments(const FileDialogRequest& request);
+// A Windows-style pattern as a glob that matches without regard to letter case ("*.bin" ->
+// "*.[bB][iI][nN]"; "*.*" -> "*").
+std::string CaseInsensitiveGlob(const std::string& pattern);
+// The answer of the program: exit status 0 with one path a line is a choice; 1 is a cancel; any
+// other status, an empty choice, a path that is not absolute or not UTF-8 fails.
+FileDialogResult ParseFileDialogOutput(int exitStatus, const std::string& output);
+
+// Runs zenity (looked up on PATH) without a shell and waits for it; pump runs about every 33 ms
+// meanwhile, so the program's windows stay painted. A choice holds only regular files that exist
+// (a name without extension that does not exist is tried with the default extension); anything
+// else fails the dialog. The program "zenity" may be replaced by another path for tests.
+FileDialogResult RunFileDialog(const FileDialogRequest& request, const std::function<void()>& pump,
+                               const std::string& program = "zenity");
+
+} // namespace VX::Platform

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <SDL.h>
+#include <vector>
+
+#include "VXFramework/Platform/EventSource.h"
+
+namespace VX::Platform
+{
+
+// SDL's event queue, translated and routed to the native windows' sinks.
+class SdlEventSource : public IEventSource
+{
+public:
+    int32_t Pump(uint32_t timeoutMilliseconds) override;
+    void SetApplicationSink(IWindowEventSink* sink) override { m_applicationSink = sink; }
+
+private:
+    int32_t Deliver(const SDL_Event& event);
+
+    IWindowEventSink* m_applicationSink = nullptr;
+    std::vector<WindowEvent> m_translated;
+};
+
+} // namespace VX::Platform

@@ -1,0 +1,244 @@
+#include "VXFramework/Platform/Linux/SdlNativeWindow.h"
+
+#include <SDL_syswm.h>
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "VXFramework/Platform/Linux/SdlVideo.h"
+
+namespace VX::Platform
+{
+
+namespace
+{
+
+// The live windows by id, for the event source's routing. User-interface thread only.
+std::unordered_map<uint32_t, SdlNativeWindow*>& Windows()
+{
+    static std::unordered_map<uint32_t, SdlNativeWindow*> windows;
+    return windows;
+}
+
+} // namespace
+
+std::unique_ptr<INativeWindow> CreateNativeWindow(const NativeWindowOptions& options)
+{
+    return SdlNativeWindow::Create(options);
+}
+
+std::unique_ptr<SdlNativeWindow> SdlNativeWindow::Create(const NativeWindowOptions& options)
+{
+    if (!EnsureSdlVideo())
+        return nullptr;
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (options.resizable)
+        flags |= SDL_WINDOW_RESIZABLE;
+    if (options.borderless)
+        flags |= SDL_WINDOW_BORDERLESS;
+    if (options.skipTaskbar)
+        flags |= SDL_WINDOW_SKIP_TASKBAR;
+    const int x = options.x < 0 ? int(SDL_WINDOWPOS_CENTERED) : options.x;
+    const int y = options.y < 0 ? int(SDL_WINDOWPOS_CENTERED) : options.y;
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), x, y, std::max(1, options.width),
+                                          std::max(1, options.height), flags);
+    if (!window)
+        return nullptr;
+    std::unique_ptr<SdlNativeWindow> result(new SdlNativeWindow(window));
+    if (options.visible)
+        result->Show(ShowCommand::Show);
+    return result;
+}
+
+SdlNativeWindow* SdlNativeWindow::FromId(uint32_t id)
+{
+    const auto found = Windows().find(id);
+    return found == Windows().end() ? nullptr : found->second;
+}
+
+SdlNativeWindow::SdlNativeWindow(SDL_Window* window) : m_window(window), m_id(SDL_GetWindowID(window))
+{
+    Windows()[m_id] = this;
+}
+
+SdlNativeWindow::~SdlNativeWindow()
+{
+    Windows().erase(m_id);
+    SDL_DestroyWindow(m_window);
+}
+
+bool SdlNativeWindow::SetTitle(const std::string& utf8)
+{
+    SDL_SetWindowTitle(m_window, utf8.c_str());
+    return true;
+}
+
+void SdlNativeWindow::GetClientSize(int32_t& width, int32_t& height) const
+{
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    width = w;
+    height = h;
+}
+
+void SdlNativeWindow::GetClientOrigin(int32_t& x, int32_t& y) const
+{
+    int px = 0, py = 0;
+    SDL_GetWindowPosition(m_window, &px, &py);
+    x = px;
+    y = py;
+}
+
+void SdlNativeWindow::SetClientRect(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    SDL_SetWindowPosition(m_window, x, y);
+    SDL_SetWindowSize(m_window, std::max(1, width), std::max(1, height));
+}
+
+void SdlNativeWindow::SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight)
+{
+    SDL_SetWindowMinimumSize(m_window, std::max(1, minWidth), std::max(1, minHeight));
+    if (maxWidth > 0 && maxHeight > 0)
+        SDL_SetWindowMaximumSize(m_window, maxWidth, maxHeight);
+}
+
+bool SdlNativeWindow::Show(ShowCommand command)
+{
+    const bool wasVisible = IsVisible();
+    switch (command)
+    {
+    case ShowCommand::Hide: SDL_HideWindow(m_window); break;
+    case ShowCommand::Show:
+        SDL_ShowWindow(m_window);
+        SDL_RaiseWindow(m_window);
+        break;
+    case ShowCommand::ShowNoActivate: SDL_ShowWindow(m_window); break;
+    case ShowCommand::Minimize: SDL_MinimizeWindow(m_window); break;
+    case ShowCommand::Maximize:
+        SDL_ShowWindow(m_window);
+        SDL_MaximizeWindow(m_window);
+        break;
+    case ShowCommand::Restore:
+        SDL_ShowWindow(m_window);
+        SDL_RestoreWindow(m_window);
+        break;
+    }
+    return wasVisible;
+}
+
+bool SdlNativeWindow::IsVisible() const
+{
+    return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN) != 0;
+}
+
+bool SdlNativeWindow::Raise()
+{
+    SDL_RaiseWindow(m_window);
+    return true;
+}
+
+bool SdlNativeWindow::SetInputFocus()
+{
+    SDL_RaiseWindow(m_window);
+    return SDL_SetWindowInputFocus(m_window) == 0;
+}
+
+bool SdlNativeWindow::HasInputFocus() const
+{
+    return SDL_GetKeyboardFocus() == m_window;
+}
+
+bool SdlNativeWindow::SetAlwaysOnTop(bool onTop)
+{
+    SDL_SetWindowAlwaysOnTop(m_window, onTop ? SDL_TRUE : SDL_FALSE);
+    return true;
+}
+
+bool SdlNativeWindow::SetModalFor(INativeWindow* owner)
+{
+    if (!owner)
+        return false;
+    return SDL_SetWindowModalFor(m_window, static_cast<SDL_Window*>(owner->GetNativeHandle())) == 0;
+}
+
+bool SdlNativeWindow::SetIcon(const PixelImage& icon)
+{
+    if (icon.IsEmpty())
+        return false;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels.data()), icon.width,
+                                                              icon.height, 32, icon.width * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return false;
+    SDL_SetWindowIcon(m_window, surface);
+    SDL_FreeSurface(surface);
+    return true;
+}
+
+bool SdlNativeWindow::CaptureMouse(bool capture)
+{
+    return SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE) == 0;
+}
+
+bool SdlNativeWindow::Present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height,
+                              const PresentRect* rects, int32_t count)
+{
+    if (!pixels || stride < width || width <= 0 || height <= 0)
+        return false;
+    // The surface is made anew by SDL after a size change; fetch it every time.
+    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    if (!surface)
+        return false;
+    const PresentRect whole{0, 0, width, height};
+    if (count <= 0)
+    {
+        rects = &whole;
+        count = 1;
+    }
+    std::vector<SDL_Rect> updated;
+    updated.reserve(size_t(count));
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return false;
+    const int32_t maxW = std::min(width, surface->w);
+    const int32_t maxH = std::min(height, surface->h);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        // Clipped to the picture and to the surface.
+        const int64_t left = std::max<int64_t>(0, rects[i].x);
+        const int64_t top = std::max<int64_t>(0, rects[i].y);
+        const int64_t right = std::min<int64_t>(maxW, int64_t(rects[i].x) + rects[i].width);
+        const int64_t bottom = std::min<int64_t>(maxH, int64_t(rects[i].y) + rects[i].height);
+        if (right <= left || bottom <= top)
+            continue;
+        const SDL_Rect r{int(left), int(top), int(right - left), int(bottom - top)};
+        auto* destination = static_cast<uint8_t*>(surface->pixels) + size_t(r.y) * size_t(surface->pitch) +
+                            size_t(r.x) * surface->format->BytesPerPixel;
+        const uint32_t* source = pixels + size_t(r.y) * size_t(stride) + size_t(r.x);
+        SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, source, stride * 4, surface->format->format,
+                          destination, surface->pitch);
+        updated.push_back(r);
+    }
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+    if (updated.empty())
+        return true;
+    return SDL_UpdateWindowSurfaceRects(m_window, updated.data(), int(updated.size())) == 0;
+}
+
+bool SdlNativeWindow::PresentAgain()
+{
+    if (!SDL_GetWindowSurface(m_window))
+        return false;
+    return SDL_UpdateWindowSurface(m_window) == 0;
+}
+
+unsigned long SdlNativeWindow::GetX11WindowId() const
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(m_window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    return static_cast<unsigned long>(info.info.x11.window);
+}
+
+} // namespace VX::Platform

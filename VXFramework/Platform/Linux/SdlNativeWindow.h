@@ -1,0 +1,55 @@
+#pragma once
+
+#include <SDL.h>
+
+#include "VXFramework/Platform/NativeWindow.h"
+
+namespace VX::Platform
+{
+
+// A native window on SDL. Drawn pictures are copied into SDL's window surface.
+class SdlNativeWindow : public INativeWindow
+{
+public:
+    // Null when SDL can't make the window.
+    static std::unique_ptr<SdlNativeWindow> Create(const NativeWindowOptions& options);
+    // The live window with that id, or null.
+    static SdlNativeWindow* FromId(uint32_t id);
+
+    SdlNativeWindow(const SdlNativeWindow&) = delete;
+    SdlNativeWindow& operator=(const SdlNativeWindow&) = delete;
+    ~SdlNativeWindow() override;
+
+    uint32_t GetId() const override { return m_id; }
+    void SetEventSink(IWindowEventSink* sink) override { m_sink = sink; }
+    IWindowEventSink* GetEventSink() const { return m_sink; }
+
+    bool SetTitle(const std::string& utf8) override;
+    void GetClientSize(int32_t& width, int32_t& height) const override;
+    void GetClientOrigin(int32_t& x, int32_t& y) const override;
+    void SetClientRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight) override;
+    bool Show(ShowCommand command) override;
+    bool IsVisible() const override;
+    bool Raise() override;
+    bool SetInputFocus() override;
+    bool HasInputFocus() const override;
+    bool SetAlwaysOnTop(bool onTop) override;
+    bool SetModalFor(INativeWindow* owner) override;
+    bool SetIcon(const PixelImage& icon) override;
+    bool CaptureMouse(bool capture) override;
+    bool Present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, const PresentRect* rects,
+                 int32_t count) override;
+    bool PresentAgain() override;
+    void* GetNativeHandle() const override { return m_window; }
+    unsigned long GetX11WindowId() const override;
+
+private:
+    explicit SdlNativeWindow(SDL_Window* window);
+
+    SDL_Window* m_window;
+    uint32_t m_id;
+    IWindowEventSink* m_sink = nullptr;
+};
+
+} // namespace VX::Platform

@@ -1,0 +1,32 @@
+#include "VXFramework/Platform/Linux/SdlVideo.h"
+
+#include <SDL.h>
+
+#include "VXFramework/Platform/MessageBox.h"
+
+namespace VX::Platform
+{
+
+bool EnsureSdlVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return true;
+    if (!HasDisplay())
+        return false;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A double click is two presses within a few pixels, as the framework's controls expect.
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    SDL_StartTextInput();
+    return true;
+}
+
+void ShutdownSdlVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+} // namespace VX::Platform

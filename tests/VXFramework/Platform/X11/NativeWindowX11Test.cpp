@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <X11/extensions/Xfixes.h>
+#include <map>
+#include <set>
+
+#include "X11TestSupport.h"
+#include "VXFramework/Application/CursorName.h"
+#include "VXFramework/Platform/DisplayServices.h"
+#include "VXFramework/Platform/NativeWindow.h"
+#include "VXFramework/Platform/KeyModifiers.h"
+#include "VXFramework/Platform/VirtualKeys.h"
+
+namespace VX
+{
+namespace
+{
+
+using Platform::WindowEvent;
+using Type = WindowEvent::Type;
+
+class RecordingSink : public Platform::IWindowEventSink
+{
+public:
+    void OnWindowEvent(const WindowEvent& event) override { events.push_back(event); }
+    bool Has(const std::function<bool(const WindowEvent&)>& match) const
+    {
+        for (const WindowEvent& e : events)
+        {
+            if (match(e))
+                return true;
+        }
+        return false;
+    }
+    std::vector<WindowEvent> events;
+};
+
+constexpr int Width = 160;
+constexpr int Height = 120;
+
+std::unique_ptr<Platform::INativeWindow> OpenWindow(RecordingSink& sink)
+{
+    Platform::NativeWindowOptions options;
+    options.title = "Flashwright test \xe2\x9c\x93";
+    options.x = 100;
+    options.y = 80;
+    options.width = Width;
+    options.height = Height;
+    options.resizable = false;
+    options.visible = true;
+    auto window = Platform::CreateNativeWindow(options);
+    if (window)
+    {
+        window->SetEventSink(&sink);
+        ::VX::Test::PumpUntil([&] { return sink.Has([](const WindowEvent& e) { return e.type == Type::Exposed; }); });
+    }
+    return window;
+}
+
+TEST(NativeWindowX11, ShowsWhatIsPresented)
+{
+    VX_REQUIRE_X11();
+    RecordingSink sink;
+    auto window = OpenWindow(sink);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->IsVisible());
+    int32_t w = 0, h = 0;
+    window->GetClientSize(w, h);
+    EXPECT_EQ(w, Width);
+    EXPECT_EQ(h, Height);
+
+    std::vector<uint32_t> picture(size_t(Width) * Height, 0xFF2080C0);
+    for (int y = 20; y < 50; ++y)
+    {
+        for (int x = 20; x < 60; ++x)
+            picture[size_t(y) * Width + size_t(x)] = 0xFFE04010;
+    }
+    ASSERT_TRUE(window->Present(picture.data(), Width, Width, Height, nullptr, 0));
+    // Only the rectangle given is copied: a second picture changes nothing outside it.
+    std::vector<uint32_t> second(size_t(Width) * Height, 0xFF00FF00);
+    const Platform::PresentRect rect{100, 70, 30, 20};
+    ASSERT_TRUE(window->Present(second.data(), Width, Width, Height, &rect, 1));
+
+    const unsigned long xid = window->GetX11WindowId();
+    ASSERT_NE(xid, 0u);
+    std::vector<uint32_t> seen;
+    ASSERT_TRUE(::VX::Test::PumpUntil([&] {
+        seen = ::VX::Test::ReadPixels(xid, 0, 0, Width, Height);
+        return seen.size() == picture.size() && seen[size_t(75) * Width + 110] == 0x00FF00;
+    }));
+    EXPECT_EQ(seen[size_t(5) * Width + 5], 0x2080C0u);
+    EXPECT_EQ(seen[size_t(30) * Width + 30], 0xE04010u);
+    EXPECT_EQ(seen[size_t(69) * Width + 110], 0x2080C0u);
+    EXPECT_EQ(seen[size_t(75) * Width + 99], 0x2080C0u);
+    ::VX::Test::Screenshot("native_window", seen, Width, Height);
+}
+
+TEST(NativeWindowX11, ReceivesRealKeysAndClicks)
+{
+    VX_REQUIRE_X11("xdotool");
+    RecordingSink sink;
+    auto window = OpenWindow(sink);
+    ASSERT_TRUE(window);
+    int32_t ox = 0, oy = 0;
+    window->GetClientOrigin(ox, oy);
+    ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "mousemove", "--sync", std::to_string(ox + 50), std::to_string(oy + 40)}),
+              0);
+    window->SetInputFocus();
+    ASSERT_TRUE(::VX::Test::PumpUntil([&] { return window->HasInputFocus(); }));
+    sink.events.clear();
+
+    ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "click", "1"}), 0);
+    EXPECT_TRUE(::VX::Test::PumpUntil([&] {
+        return sink.Has([](const WindowEvent& e) { return e.type == Type::ButtonUp && e.button == 1; });
+    }));
+    EXPECT_TRUE(sink.Has([](const WindowEvent& e) {
+        return e.type == Type::ButtonDown && e.button == 1 && e.clicks == 1 && e.x == 50 && e.y == 40;
+    }));
+
+    ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "key", "a", "ctrl+z", "KP_Enter"}), 0);
+    EXPECT_TRUE(::VX::Test::PumpUntil([&] {
+        return sink.Has([](const WindowEvent& e) { return e.type == Type::KeyUp && e.virtualKey == VirtualKey::Return; });
+    }));
+    EXPECT_TRUE(sink.Has([](const WindowEvent& e) {
+        return e.type == Type::KeyDown && e.virtualKey == 'A' && e.modifiers == 0 && e.repeat == 0;
+    }));
+    EXPECT_TRUE(sink.Has([](const WindowEvent& e) { return e.type == Type::Character && e.character == u'a'; }));
+    EXPECT_TRUE(sink.Has([](const WindowEvent& e) {
+        return e.type == Type::KeyDown && e.virtualKey == 'Z' && (e.modifiers & KeyModifiers::Ctrl);
+    }));
+    // Ctrl+Z gives the control character 26, and no plain "z" text.
+    EXPECT_TRUE(sink.Has([](const WindowEvent& e) { return e.type == Type::Character && e.character == 26; }));
+    EXPECT_FALSE(sink.Has([](const WindowEvent& e) { return e.type == Type::Character && e.character == u'z'; }));
+    EXPECT_TRUE(sink.Has([](const WindowEvent& e) { return e.type == Type::Character && e.character == 13; }));
+}
+
+// The pointer's cursor as the X server shows it: size, hot spot and a sum of its pixels.
+std::string CursorSignature()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return {};
+    std::string signature;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(display))
+    {
+        unsigned long sum = 0;
+        for (int i = 0; i < image->width * image->height; ++i)
+            sum = sum * 31 + image->pixels[i];
+        signature = std::to_string(image->width) + "x" + std::to_string(image->height) + "@" +
+                    std::to_string(image->xhot) + "," + std::to_string(image->yhot) + "#" + std::to_string(sum);
+        XFree(image);
+    }
+    XCloseDisplay(display);
+    return signature;
+}
+
+TEST(NativeWindowX11, ShowsCursorsByName)
+{
+    VX_REQUIRE_X11("xdotool");
+    RecordingSink sink;
+    auto window = OpenWindow(sink);
+    ASSERT_TRUE(window);
+    Platform::IDisplayServices* services = Platform::GetDisplayServices();
+    ASSERT_TRUE(services);
+    int32_t ox = 0, oy = 0;
+    window->GetClientOrigin(ox, oy);
+    ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "mousemove", "--sync", std::to_string(ox + 10), std::to_string(oy + 10)}),
+              0);
+
+    std::map<std::string, std::string> seen;
+    for (const auto* name : {&CursorName::Arrow, &CursorName::IBeam, &CursorName::Wait, &CursorName::Cross,
+                             &CursorName::Hand, &CursorName::SizeWE, &CursorName::SizeNS})
+    {
+        const Platform::CursorHandle cursor = services->GetSystemCursor(SystemCursorFromName(*name));
+        ASSERT_TRUE(cursor);
+        services->SetCursor(cursor);
+        EXPECT_EQ(services->GetCurrentCursor(), cursor);
+        // Setting the same cursor again changes nothing and answers that cursor.
+        EXPECT_EQ(services->SetCursor(cursor), cursor);
+        std::string signature;
+        ::VX::Test::PumpUntil([&] {
+            signature = CursorSignature();
+            for (const auto& [other, otherSignature] : seen)
+            {
+                if (otherSignature == signature)
+                    return false; // not shown yet
+            }
+            return !signature.empty();
+        });
+        seen[name->ToUTF8().GetData()] = signature;
+    }
+    std::set<std::string> distinct;
+    for (const auto& [name, signature] : seen)
+        distinct.insert(signature);
+    EXPECT_EQ(distinct.size(), seen.size());
+    // Back to the arrow: the arrow's picture again.
+    services->SetCursor(services->GetSystemCursor(Platform::SystemCursor::Arrow));
+    EXPECT_TRUE(::VX::Test::PumpUntil([&] { return CursorSignature() == seen["UI_CURSOR_ARROW"]; }));
+    // The framework's names without a system cursor of their own show the arrow.
+    EXPECT_EQ(services->GetSystemCursor(SystemCursorFromName(CursorName::Mag)),
+              services->GetSystemCursor(Platform::SystemCursor::Arrow));
+}
+
+TEST(NativeWindowX11, DisplayServices)
+{
+    VX_REQUIRE_X11();
+    Platform::IDisplayServices* services = Platform::GetDisplayServices();
+    ASSERT_TRUE(services);
+    Platform::ScreenRect area;
+    ASSERT_TRUE(services->GetWorkArea(area));
+    EXPECT_EQ(area.width, 1024);
+    EXPECT_EQ(area.height, 768);
+    ASSERT_TRUE(services->SetCursorPos(300, 200));
+    int32_t x = 0, y = 0;
+    EXPECT_TRUE(::VX::Test::PumpUntil([&] { return services->GetCursorPos(x, y) && x == 300 && y == 200; }));
+    EXPECT_EQ(services->ShowCursor(false), -1);
+    EXPECT_EQ(services->ShowCursor(true), 0);
+    bool down = true, toggled = true;
+    services->GetKeyState(VirtualKey::LButton, down, toggled);
+    EXPECT_FALSE(down);
+}
+
+} // namespace
+} // namespace VX
