@@ -522,49 +522,47 @@ RCPtr<LGDIRenderer::LCachedBitmap> LGDIRenderer::PrepareBitmap(const ConstRCPtr<
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int32_t stride = cairo_image_surface_get_stride(surface);
     const uint32_t* pixels = image->GetPixels();
-    const int32_t imageWidth = image->GetWidth();
-    const int32_t imageHeight = image->GetHeight();
-    // The source pixel (sx, sy) of the bitmap's rectangle; transparent where the rectangle leaves
-    // the image.
-    const auto sourcePixel = [&](int64_t sx, int64_t sy) -> uint32_t {
-        const int64_t ix = int64_t(source.x) + sx;
-        const int64_t iy = int64_t(source.y) + sy;
-        if (ix < 0 || iy < 0 || ix >= imageWidth || iy >= imageHeight)
-            return 0;
-        return Premultiply(pixels[size_t(iy) * size_t(imageWidth) + size_t(ix)]);
+    const int64_t imageWidth = image->GetWidth();
+    const int64_t imageHeight = image->GetHeight();
+
+    // For each target column and row, the image column and row it shows, or -1 for transparent:
+    // outside the centred bitmap, or where the bitmap's rectangle leaves the image.
+    const auto sourceIndex = [&](int32_t i, int32_t sourceExtent, int32_t targetExtent, int64_t origin,
+                                 int64_t imageExtent) -> int64_t {
+        int64_t s;
+        if (oneToOne)
+            s = i;
+        else if (type == ResizeTypeStretch)
+            // Nearest neighbour: the source pixel under the target pixel's centre.
+            s = std::min<int64_t>(int64_t((double(i) + 0.5) * sourceExtent / targetExtent), sourceExtent - 1);
+        else if (type == ResizeTypeTile)
+            s = i % sourceExtent;
+        else
+            // Centred, placed at whole pixels rounded down.
+            s = i - int64_t(std::floor((double(targetExtent) - sourceExtent) * 0.5));
+        if (s < 0 || s >= sourceExtent)
+            return -1;
+        const int64_t image = origin + s;
+        return image >= 0 && image < imageExtent ? image : -1;
     };
-    // Centred: placed at whole pixels, rounded down.
-    const int64_t centerX = int64_t(std::floor((double(w) - sw) * 0.5));
-    const int64_t centerY = int64_t(std::floor((double(h) - sh) * 0.5));
+    std::vector<int64_t> columns{};
+    columns.resize(size_t(w));
+    for (int32_t x = 0; x < w; ++x)
+        columns[size_t(x)] = sourceIndex(x, sw, w, source.x, imageWidth);
     for (int32_t y = 0; y < h; ++y)
     {
         auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+        const int64_t imageRow = sourceIndex(y, sh, h, source.y, imageHeight);
+        if (imageRow < 0)
+        {
+            std::fill_n(row, w, 0u);
+            continue;
+        }
+        const uint32_t* sourceRow = pixels + size_t(imageRow) * size_t(imageWidth);
         for (int32_t x = 0; x < w; ++x)
         {
-            uint32_t value = 0;
-            if (oneToOne)
-            {
-                value = sourcePixel(x, y);
-            }
-            else if (type == ResizeTypeStretch)
-            {
-                // Nearest neighbour: the source pixel under the target pixel's centre.
-                const int64_t sx = std::min<int64_t>(int64_t((double(x) + 0.5) * sw / w), sw - 1);
-                const int64_t sy = std::min<int64_t>(int64_t((double(y) + 0.5) * sh / h), sh - 1);
-                value = sourcePixel(sx, sy);
-            }
-            else if (type == ResizeTypeTile)
-            {
-                value = sourcePixel(x % sw, y % sh);
-            }
-            else
-            {
-                const int64_t sx = x - centerX;
-                const int64_t sy = y - centerY;
-                if (sx >= 0 && sy >= 0 && sx < sw && sy < sh)
-                    value = sourcePixel(sx, sy);
-            }
-            row[x] = value;
+            const int64_t column = columns[size_t(x)];
+            row[x] = column < 0 ? 0u : Premultiply(sourceRow[column]);
         }
     }
     cairo_surface_mark_dirty(surface);

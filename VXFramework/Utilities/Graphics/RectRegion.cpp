@@ -271,27 +271,55 @@ bool RectRegion::IntersectsRect(const RectT<double>& rect, const PointT<double>&
         RectEdges(DoubleToLong(left), DoubleToLong(top), DoubleToLong(right), DoubleToLong(bottom)));
 }
 
-// Phase 1: neighbours swap while the second has the smaller top, until a pass makes no swap.
+// Phase 1: sorted by top, keeping the order of equal tops; the same order repeated passes of
+// neighbour swaps would give, found by a merge sort in N log N steps.
 void RectRegion::SortByTop()
 {
-    bool swapped = true;
-    while (swapped)
+    size_t count = 0;
+    for (RectRegionNode* n = m_head; n; n = n->next)
+        ++count;
+    for (size_t width = 1; width < count; width *= 2)
     {
-        swapped = false;
-        RectRegionNode** link = &m_head;
-        while (*link && (*link)->next)
+        RectRegionNode* rest = m_head;
+        RectRegionNode** tail = &m_head;
+        while (rest)
         {
-            RectRegionNode* a = *link;
-            RectRegionNode* b = a->next;
-            if (b->top < a->top)
+            // Two runs of width nodes each, merged; on equal tops the first run's node goes first.
+            RectRegionNode* a = rest;
+            RectRegionNode* b = a;
+            size_t lengthA = 0;
+            while (b && lengthA < width)
             {
-                a->next = b->next;
-                b->next = a;
-                *link = b;
-                swapped = true;
+                b = b->next;
+                ++lengthA;
             }
-            link = &(*link)->next;
+            size_t lengthB = 0;
+            rest = b;
+            while (rest && lengthB < width)
+            {
+                rest = rest->next;
+                ++lengthB;
+            }
+            while (lengthA > 0 || lengthB > 0)
+            {
+                RectRegionNode* take;
+                if (lengthB == 0 || (lengthA > 0 && a->top <= b->top))
+                {
+                    take = a;
+                    a = a->next;
+                    --lengthA;
+                }
+                else
+                {
+                    take = b;
+                    b = b->next;
+                    --lengthB;
+                }
+                *tail = take;
+                tail = &take->next;
+            }
         }
+        *tail = nullptr;
     }
 }
 
