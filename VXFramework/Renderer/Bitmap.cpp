@@ -131,8 +131,8 @@ RCPtr<LBitmap> LBitmap::CreateSubBitmap(int32_t x, int32_t y, int32_t width, int
         width = m_rect.width;
         height = m_rect.height;
     }
-    const RectT<int32_t> rect(SaturateToLong(int64_t(m_rect.x) + x), SaturateToLong(int64_t(m_rect.y) + y), width,
-                              height);
+    const RectT<int32_t> rect(SaturateToLong(int64_t(m_rect.x) + x), SaturateToLong(int64_t(m_rect.y) + y),
+                              width, height);
     const RCPtr<LBitmap> parent = m_parent ? m_parent : RCPtr<LBitmap>(const_cast<LBitmap*>(this));
     return RCPtr<LBitmap>(new LBitmap(nullptr, rect, parent));
 }
@@ -213,12 +213,14 @@ RCPtr<LBitmap> LBitmap::CreateFilledBitmap(const PointT<int32_t>& size, const RG
     return RCPtr<LBitmap>(new LBitmap(std::move(image), rect, nullptr));
 }
 
-RCPtr<LBitmap> LBitmap::CreateGradientFilledBitmap(const PointT<int32_t>&, const RGBAColor&, const RGBAColor&, bool)
+RCPtr<LBitmap> LBitmap::CreateGradientFilledBitmap(const PointT<int32_t>&, const RGBAColor&, const RGBAColor&,
+                                                   bool)
 {
     VX_THROW(std::domain_error, "", "VX::LBitmap::CreateGradientFilledBitmap");
 }
 
-void LBitmap::ApplyColorizer(const RCPtr<LBitmap>& bitmap, const ConstRCPtr<LColorizer>& colorizer, float amount)
+void LBitmap::ApplyColorizer(const RCPtr<LBitmap>& bitmap, const ConstRCPtr<LColorizer>& colorizer,
+                             float amount)
 {
     if (!bitmap || !colorizer)
         VX_THROW(std::runtime_error, "", "VX::LBitmap::ApplyColorizer");
@@ -255,7 +257,8 @@ void LBitmap::ApplyColorizer(const RCPtr<LBitmap>& bitmap, const ConstRCPtr<LCol
     image->UnlockBits(bits);
 }
 
-void LBitmap::ApplyColorizer(const RCPtr<LBitmap>&, const ConstRCPtr<LColorizer>&, float, const ConstRCPtr<LBitmap>&)
+void LBitmap::ApplyColorizer(const RCPtr<LBitmap>&, const ConstRCPtr<LColorizer>&, float,
+                             const ConstRCPtr<LBitmap>&)
 {
     VX_THROW(std::domain_error, "", "VX::LBitmap::ApplyColorizer");
 }

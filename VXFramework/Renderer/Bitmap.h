@@ -68,8 +68,8 @@ public:
     static void ApplyColorizer(const RCPtr<LBitmap>& bitmap, const ConstRCPtr<LColorizer>& colorizer,
                                float amount);
     // Always raises a Domain Error: masks are not available.
-    static void ApplyColorizer(const RCPtr<LBitmap>& bitmap, const ConstRCPtr<LColorizer>& colorizer, float amount,
-                               const ConstRCPtr<LBitmap>& mask);
+    static void ApplyColorizer(const RCPtr<LBitmap>& bitmap, const ConstRCPtr<LColorizer>& colorizer,
+                               float amount, const ConstRCPtr<LBitmap>& mask);
 
     // Leaves the name cache when only the cache's reference would remain.
     VXRESULT ReleaseInternalReferences() override;

@@ -7,7 +7,8 @@
 namespace VX
 {
 
-LBitmapData::LBitmapData(const ConstRCPtr<LBitmap>& bitmap, Image::LockMode mode, IPixelBuffer<uint32_t>* delegate)
+LBitmapData::LBitmapData(const ConstRCPtr<LBitmap>& bitmap, Image::LockMode mode,
+                         IPixelBuffer<uint32_t>* delegate)
     : m_bitmap(bitmap)
 {
     if (delegate)
@@ -29,8 +30,8 @@ uint32_t* LBitmapData::GetPixelPtr(int32_t x, int32_t y)
 {
     if (!m_bits.scan0 || x < 0 || y < 0 || x >= m_bits.width || y >= m_bits.height)
         return nullptr;
-    return reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(m_bits.scan0) + size_t(y) * size_t(m_bits.stride) +
-                                       size_t(x) * 4);
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(m_bits.scan0) +
+                                       size_t(y) * size_t(m_bits.stride) + size_t(x) * 4);
 }
 
 const uint32_t* LBitmapData::GetPixelPtr(int32_t x, int32_t y) const

@@ -17,7 +17,8 @@ class LBitmapData : public IPixelBuffer<uint32_t>, public virtual LRefCountedObj
 {
 public:
     // A delegate buffer is not supported: giving one raises a Domain Error.
-    LBitmapData(const ConstRCPtr<LBitmap>& bitmap, Image::LockMode mode, IPixelBuffer<uint32_t>* delegate = nullptr);
+    LBitmapData(const ConstRCPtr<LBitmap>& bitmap, Image::LockMode mode,
+                IPixelBuffer<uint32_t>* delegate = nullptr);
     ~LBitmapData() override;
 
     int32_t GetWidth() const override { return m_bits.width; }

@@ -21,7 +21,8 @@ public:
         RadialGradient = 2,
     };
 
-    static RCPtr<LColorizer> Create(int32_t colorType, const RGBAColor& color, const RGBAColor& gradientEndColor)
+    static RCPtr<LColorizer> Create(int32_t colorType, const RGBAColor& color,
+                                    const RGBAColor& gradientEndColor)
     {
         return RCPtr<LColorizer>(new LColorizer(colorType, color, gradientEndColor));
     }

@@ -20,7 +20,8 @@ std::unique_ptr<Image> FinishRead(png_image& image)
         // the alpha left straight.
         image.format = PNG_FORMAT_BGRA;
         result = Image::Create(int32_t(image.width), int32_t(image.height));
-        if (result && !png_image_finish_read(&image, nullptr, result->GetPixels(), result->GetStride(), nullptr))
+        if (result &&
+            !png_image_finish_read(&image, nullptr, result->GetPixels(), result->GetStride(), nullptr))
             result.reset();
     }
     png_image_free(&image);

@@ -38,8 +38,8 @@ std::string FontText(const ConstRCPtr<LFont>& font)
            std::to_string(font->GetStyle());
 }
 
-std::string PolylineText(const PolylineT<float>& polyline, const RGBAColor& color, const PointT<float>& offset,
-                         const PointT<float>& scale, bool keepCached)
+std::string PolylineText(const PolylineT<float>& polyline, const RGBAColor& color,
+                         const PointT<float>& offset, const PointT<float>& scale, bool keepCached)
 {
     std::string points;
     for (const PointT<float>& p : polyline.GetPoints())
@@ -93,7 +93,8 @@ std::vector<LRecordingRenderer::Call> LRecordingRenderer::GetCalls(std::string_v
 
 int32_t LRecordingRenderer::CountCalls(std::string_view name) const
 {
-    return int32_t(std::count_if(m_calls.begin(), m_calls.end(), [name](const Call& c) { return c.name == name; }));
+    return int32_t(
+        std::count_if(m_calls.begin(), m_calls.end(), [name](const Call& c) { return c.name == name; }));
 }
 
 std::string LRecordingRenderer::GetCallNames() const
@@ -104,8 +105,8 @@ std::string LRecordingRenderer::GetCallNames() const
     return names;
 }
 
-VXRESULT LRecordingRenderer::GetFontMetrics(const ConstRCPtr<LFont>& font, int32_t& lineHeight, int32_t& ascent,
-                                            int32_t& descent)
+VXRESULT LRecordingRenderer::GetFontMetrics(const ConstRCPtr<LFont>& font, int32_t& lineHeight,
+                                            int32_t& ascent, int32_t& descent)
 {
     Record("GetFontMetrics", FontText(font));
     const int32_t em = EmOf(font);
@@ -159,8 +160,9 @@ VXRESULT LRecordingRenderer::SetViewport(const RectT<int32_t>& rect)
 
 VXRESULT LRecordingRenderer::SetStencil(const RCPtr<LStencil>& stencil)
 {
-    Record("SetStencil", stencil ? std::to_string(stencil->GetWidth()) + "x" + std::to_string(stencil->GetHeight())
-                                 : std::string("none"));
+    Record("SetStencil",
+           stencil ? std::to_string(stencil->GetWidth()) + "x" + std::to_string(stencil->GetHeight())
+                   : std::string("none"));
     return LRenderer::SetStencil(stencil);
 }
 
@@ -176,8 +178,8 @@ VXRESULT LRecordingRenderer::RenderFinish(const RCPtr<LRenderContextInfo>& conte
     return LRenderer::RenderFinish(context);
 }
 
-void LRecordingRenderer::DrawText(const String& text, const ConstRCPtr<LFont>& font, const PointT<int32_t>& position,
-                                  const RGBAColor& color)
+void LRecordingRenderer::DrawText(const String& text, const ConstRCPtr<LFont>& font,
+                                  const PointT<int32_t>& position, const RGBAColor& color)
 {
     Record("DrawText", "\"" + std::string(text.ToUTF8().GetData()) + "\" " + FontText(font) + " at " +
                            Pair(position.x, position.y) + " " + Format(color));
@@ -193,53 +195,60 @@ void LRecordingRenderer::FillRect(const RectT<int32_t>& rect, const RGBAColor& c
     Record("FillRect", Format(rect) + " " + Format(color) + (blend ? " blend" : " write"));
 }
 
-void LRecordingRenderer::DrawFilledRect(const RectT<int32_t>& rect, const RGBAColor& fill, const RGBAColor& border,
-                                        float width)
+void LRecordingRenderer::DrawFilledRect(const RectT<int32_t>& rect, const RGBAColor& fill,
+                                        const RGBAColor& border, float width)
 {
-    Record("DrawFilledRect", Format(rect) + " " + Format(fill) + " " + Format(border) + " width " + Number(width));
+    Record("DrawFilledRect",
+           Format(rect) + " " + Format(fill) + " " + Format(border) + " width " + Number(width));
 }
 
-void LRecordingRenderer::DrawColorRects(ColorRectListT<float>& list, const PointT<double>& offset, bool keepCached)
+void LRecordingRenderer::DrawColorRects(ColorRectListT<float>& list, const PointT<double>& offset,
+                                        bool keepCached)
 {
-    Record("DrawColorRects", "#" + std::to_string(list.GetHandle()) + " count " + std::to_string(list.GetCount()) +
-                                 " offset " + Pair(offset.x, offset.y) + (keepCached ? " keep" : ""));
+    Record("DrawColorRects", "#" + std::to_string(list.GetHandle()) + " count " +
+                                 std::to_string(list.GetCount()) + " offset " + Pair(offset.x, offset.y) +
+                                 (keepCached ? " keep" : ""));
 }
 
 void LRecordingRenderer::DrawLine(const PointT<float>& from, const PointT<float>& to, const RGBAColor& color,
                                   float width)
 {
-    Record("DrawLine", Pair(from.x, from.y) + " " + Pair(to.x, to.y) + " " + Format(color) + " width " + Number(width));
+    Record("DrawLine",
+           Pair(from.x, from.y) + " " + Pair(to.x, to.y) + " " + Format(color) + " width " + Number(width));
 }
 
-void LRecordingRenderer::DrawLines(PolylineT<float>& polyline, const RGBAColor& color, const PointT<float>& offset,
-                                   const PointT<float>& scale, bool keepCached)
+void LRecordingRenderer::DrawLines(PolylineT<float>& polyline, const RGBAColor& color,
+                                   const PointT<float>& offset, const PointT<float>& scale, bool keepCached)
 {
     Record("DrawLines", PolylineText(polyline, color, offset, scale, keepCached));
 }
 
 void LRecordingRenderer::DrawPolyline(PolylineT<float>& polyline, const RGBAColor& color,
-                                      const PointT<float>& offset, const PointT<float>& scale, bool keepCached)
+                                      const PointT<float>& offset, const PointT<float>& scale,
+                                      bool keepCached)
 {
     Record("DrawPolyline", PolylineText(polyline, color, offset, scale, keepCached));
 }
 
-void LRecordingRenderer::DrawPolygon(PolylineT<float>& polyline, const RGBAColor& color, const PointT<float>& offset,
-                                     const PointT<float>& scale, bool keepCached)
+void LRecordingRenderer::DrawPolygon(PolylineT<float>& polyline, const RGBAColor& color,
+                                     const PointT<float>& offset, const PointT<float>& scale, bool keepCached)
 {
     Record("DrawPolygon", PolylineText(polyline, color, offset, scale, keepCached));
 }
 
-void LRecordingRenderer::FillPolygon(PolylineT<float>& polyline, const RGBAColor& color, const PointT<float>& offset,
-                                     const PointT<float>& scale, bool keepCached)
+void LRecordingRenderer::FillPolygon(PolylineT<float>& polyline, const RGBAColor& color,
+                                     const PointT<float>& offset, const PointT<float>& scale, bool keepCached)
 {
     Record("FillPolygon", PolylineText(polyline, color, offset, scale, keepCached));
 }
 
-void LRecordingRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int32_t>& rect, ResizeType type)
+void LRecordingRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int32_t>& rect,
+                                    ResizeType type)
 {
     std::string name = "(no bitmap)";
     if (bitmap)
-        name = bitmap->GetName().IsEmpty() ? std::string("(unnamed)") : std::string(bitmap->GetName().ToUTF8().GetData());
+        name = bitmap->GetName().IsEmpty() ? std::string("(unnamed)")
+                                           : std::string(bitmap->GetName().ToUTF8().GetData());
     Record("DrawBitmap", name + " " + Format(rect) + " type " + std::to_string(int32_t(type)));
 }
 
@@ -250,7 +259,8 @@ VXRESULT LRecordingRenderer::DrawRenderContext(const RCPtr<LRenderContextInfo>&,
     return S_OK;
 }
 
-VXRESULT LRecordingRenderer::PresentRenderContext(const RCPtr<LRenderContextInfo>&, const PointT<int32_t>& point)
+VXRESULT LRecordingRenderer::PresentRenderContext(const RCPtr<LRenderContextInfo>&,
+                                                  const PointT<int32_t>& point)
 {
     Record("PresentRenderContext", Pair(point.x, point.y));
     return S_OK;

@@ -31,9 +31,10 @@ void LRecordingWindowSurface::Present(const uint32_t* pixels, int32_t stride, in
             continue;
         for (int32_t y = r.y; y < r.y + r.height; ++y)
         {
-            const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(pixels) +
-                                                                size_t(y) * size_t(stride));
-            std::copy_n(row + r.x, r.width, m_pixels.begin() + ptrdiff_t(size_t(y) * size_t(m_size.x) + size_t(r.x)));
+            const auto* row = reinterpret_cast<const uint32_t*>(
+                reinterpret_cast<const unsigned char*>(pixels) + size_t(y) * size_t(stride));
+            std::copy_n(row + r.x, r.width,
+                        m_pixels.begin() + ptrdiff_t(size_t(y) * size_t(m_size.x) + size_t(r.x)));
         }
     }
     m_presentations.push_back(std::move(shown));

@@ -18,8 +18,8 @@ public:
     // A later size, as after a resize of the window; the kept pixels are cleared.
     void SetSize(const PointT<int32_t>& size);
     PointT<int32_t> GetSize() override { return m_size; }
-    void Present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, const RectT<int32_t>* rects,
-                 int32_t count) override;
+    void Present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height,
+                 const RectT<int32_t>* rects, int32_t count) override;
 
     // The rectangles of each presentation, in the order they came.
     const std::vector<std::vector<RectT<int32_t>>>& GetPresentations() const { return m_presentations; }

@@ -19,7 +19,8 @@ namespace VX
 class LRenderContextInfo : public virtual LRefCountedObject
 {
 public:
-    LRenderContextInfo(const RectT<int32_t>& viewport, const RCPtr<IWindowSurface>& window, int32_t offscreen);
+    LRenderContextInfo(const RectT<int32_t>& viewport, const RCPtr<IWindowSurface>& window,
+                       int32_t offscreen);
 
     // The largest surface size as (width, height).
     virtual PointT<int32_t> GetMaxSize() const = 0;

@@ -88,8 +88,8 @@ void LRenderer::PushClip(const PointT<double>& offset)
     state.clip.y -= rounded.y;
 }
 
-void LRenderer::PushClip(const RectT<double>& frame, const RectT<double>& clip, const RCPtr<LStencil>& stencil,
-                         bool relative)
+void LRenderer::PushClip(const RectT<double>& frame, const RectT<double>& clip,
+                         const RCPtr<LStencil>& stencil, bool relative)
 {
     LRenderContextInfo* context = GetTopContext();
     if (!context)

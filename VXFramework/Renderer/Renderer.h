@@ -39,8 +39,9 @@ public:
                            const RCPtr<IWindowSurface>& window);
 
     virtual RendererType GetRendererType() = 0;
-    virtual VXRESULT InitRenderContextInfo(const RectT<int32_t>& viewport, const RCPtr<IWindowSurface>& window,
-                                           int32_t offscreen, RCPtr<LRenderContextInfo>& out) = 0;
+    virtual VXRESULT InitRenderContextInfo(const RectT<int32_t>& viewport,
+                                           const RCPtr<IWindowSurface>& window, int32_t offscreen,
+                                           RCPtr<LRenderContextInfo>& out) = 0;
     virtual VXRESULT SetViewport(const RectT<int32_t>& rect);
     virtual VXRESULT SetStencil(const RCPtr<LStencil>& stencil);
     // Pushes the context; a null context, or one already anywhere on the stack, raises.
@@ -56,7 +57,8 @@ public:
     virtual void FillRect(const RectT<int32_t>& rect, const RGBAColor& color, bool blend) = 0;
     virtual void DrawFilledRect(const RectT<int32_t>& rect, const RGBAColor& fill, const RGBAColor& border,
                                 float width) = 0;
-    virtual void DrawColorRects(ColorRectListT<float>& list, const PointT<double>& offset, bool keepCached) = 0;
+    virtual void DrawColorRects(ColorRectListT<float>& list, const PointT<double>& offset,
+                                bool keepCached) = 0;
     virtual void DrawLine(const PointT<float>& from, const PointT<float>& to, const RGBAColor& color,
                           float width) = 0;
     // Each pair of consecutive points (first and second, third and fourth...) is a segment. The
@@ -72,10 +74,12 @@ public:
     virtual void FillPolygon(PolylineT<float>& polyline, const RGBAColor& color, const PointT<float>& offset,
                              const PointT<float>& scale, bool keepCached) = 0;
     // A bitmap whose size equals the target's is drawn one to one whatever the type.
-    virtual void DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int32_t>& rect, ResizeType type) = 0;
+    virtual void DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int32_t>& rect,
+                            ResizeType type) = 0;
     virtual VXRESULT DrawRenderContext(const RCPtr<LRenderContextInfo>& source, const PointT<int32_t>& point,
                                        const RectT<int32_t>& sourceRect) = 0;
-    virtual VXRESULT PresentRenderContext(const RCPtr<LRenderContextInfo>& context, const PointT<int32_t>& point) = 0;
+    virtual VXRESULT PresentRenderContext(const RCPtr<LRenderContextInfo>& context,
+                                          const PointT<int32_t>& point) = 0;
 
     // Saves the state and moves the origin by the offset rounded to whole pixels, keeping the clip
     // where it was; does nothing at all while no state is saved.
@@ -83,8 +87,8 @@ public:
     // Saves the state, moves the origin to the frame's corner (relative: in the current
     // coordinates; else the frame is in the origin's own coordinates) and clips to the clip
     // rectangle, intersected with the frame and the current clip when relative.
-    virtual void PushClip(const RectT<double>& frame, const RectT<double>& clip, const RCPtr<LStencil>& stencil,
-                          bool relative);
+    virtual void PushClip(const RectT<double>& frame, const RectT<double>& clip,
+                          const RCPtr<LStencil>& stencil, bool relative);
     // Saves a copy of the current state.
     virtual void PushClip();
     // Restores the last saved state; nothing when none is saved.

@@ -86,7 +86,8 @@ public:
     {
         background = BitmapFromPng(BackgroundPng());
         button = LBitmap::CreateFilledBitmap(PointT<int32_t>(32, 32), RGBAColor(0xFF3060A0u));
-        const RCPtr<LColorizer> tint = LColorizer::Create(0, RGBAColor(1, 0.5f, 0, 1), RGBAColor(1, 0.5f, 0, 1));
+        const RCPtr<LColorizer> tint =
+            LColorizer::Create(0, RGBAColor(1, 0.5f, 0, 1), RGBAColor(1, 0.5f, 0, 1));
         hover = LBitmap::ColorizeBitmap(tint, 0.4f, PointT<int32_t>(), button, nullptr);
         font = Font(9.0f);
         renderer->InitRenderContextInfo(RectT<int32_t>(0, 0, 800, 600), window, 0, context);
@@ -95,11 +96,13 @@ public:
     void Paint(const RectT<int32_t>& area)
     {
         context->GetDirtyRegion().Clear();
-        context->GetDirtyRegion().AddRect(RectEdges(area.x, area.y, area.x + area.width, area.y + area.height));
+        context->GetDirtyRegion().AddRect(
+            RectEdges(area.x, area.y, area.x + area.width, area.y + area.height));
         renderer->RenderStart(context);
         const RectT<double> clip = area.ToDouble();
         renderer->PushClip(RectT<double>(0, 0, 800, 600), clip, nullptr, true);
-        const auto meets = [&](const RectT<int32_t>& r) {
+        const auto meets = [&](const RectT<int32_t>& r)
+        {
             RectT<int32_t> out;
             return RectT<int32_t>::Intersect(out, r, area);
         };
@@ -208,7 +211,12 @@ void BM_RegionAddRectAndNormalize(benchmark::State& state)
     state.counters["nodes"] = double(nodes);
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_RegionAddRectAndNormalize)->Arg(10)->Arg(100)->Arg(1000)->Complexity()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RegionAddRectAndNormalize)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Complexity()
+    ->Unit(benchmark::kMicrosecond);
 
 // The same rectangle again and again: a progress bar invalidated per block.
 void BM_RegionAddSameRect(benchmark::State& state)
@@ -237,8 +245,8 @@ BENCHMARK(BM_PngDecode800x600)->Unit(benchmark::kMillisecond);
 void DrawBitmapBench(benchmark::State& state, bool first, const RectT<int32_t>& sourcePart)
 {
     Scene scene;
-    const RCPtr<LBitmap> source = scene.background->CreateSubBitmap(sourcePart.x, sourcePart.y, sourcePart.width,
-                                                                   sourcePart.height);
+    const RCPtr<LBitmap> source =
+        scene.background->CreateSubBitmap(sourcePart.x, sourcePart.y, sourcePart.width, sourcePart.height);
     const RectT<int32_t> target(0, 0, 800, 600);
     scene.renderer->RenderStart(scene.context);
     for (auto _ : state)
@@ -273,8 +281,10 @@ void BM_ApplyColorizer(benchmark::State& state)
 {
     const int32_t side = int32_t(state.range(0));
     const int32_t height = side == 800 ? 600 : side;
-    const RCPtr<LBitmap> bitmap = LBitmap::CreateFilledBitmap(PointT<int32_t>(side, height), RGBAColor(0xFFC08040u));
-    const RCPtr<LColorizer> tint = LColorizer::Create(0, RGBAColor(0.2f, 0.4f, 1, 1), RGBAColor(0.2f, 0.4f, 1, 1));
+    const RCPtr<LBitmap> bitmap =
+        LBitmap::CreateFilledBitmap(PointT<int32_t>(side, height), RGBAColor(0xFFC08040u));
+    const RCPtr<LColorizer> tint =
+        LColorizer::Create(0, RGBAColor(0.2f, 0.4f, 1, 1), RGBAColor(0.2f, 0.4f, 1, 1));
     for (auto _ : state)
         LBitmap::ApplyColorizer(bitmap, tint, 0.5f);
     state.SetItemsProcessed(int64_t(state.iterations()) * side * height);

@@ -27,7 +27,8 @@ public:
     void DrawFilledRect(const RectT<int32_t>& rect, const RGBAColor& fill, const RGBAColor& border,
                         float width) override;
     void DrawColorRects(ColorRectListT<float>& list, const PointT<double>& offset, bool keepCached) override;
-    void DrawLine(const PointT<float>& from, const PointT<float>& to, const RGBAColor& color, float width) override;
+    void DrawLine(const PointT<float>& from, const PointT<float>& to, const RGBAColor& color,
+                  float width) override;
     void DrawLines(PolylineT<float>& polyline, const RGBAColor& color, const PointT<float>& offset,
                    const PointT<float>& scale, bool keepCached) override;
     void DrawPolyline(PolylineT<float>& polyline, const RGBAColor& color, const PointT<float>& offset,
@@ -40,7 +41,8 @@ public:
     // E_NOTIMPL.
     VXRESULT DrawRenderContext(const RCPtr<LRenderContextInfo>& source, const PointT<int32_t>& point,
                                const RectT<int32_t>& sourceRect) override;
-    VXRESULT PresentRenderContext(const RCPtr<LRenderContextInfo>& context, const PointT<int32_t>& point) override;
+    VXRESULT PresentRenderContext(const RCPtr<LRenderContextInfo>& context,
+                                  const PointT<int32_t>& point) override;
 };
 
 } // namespace VX

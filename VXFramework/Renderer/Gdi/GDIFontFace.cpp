@@ -91,7 +91,8 @@ bool ReadMetrics(const std::string& file, int32_t index, GDIFontFace::Metrics& m
     if (hhea)
     {
         // The Windows rule: the line gap counts as far as ascent and descent do not already cover it.
-        const int32_t extra = hhea->Line_Gap - ((m.cellAscent + m.cellDescent) - (hhea->Ascender - hhea->Descender));
+        const int32_t extra =
+            hhea->Line_Gap - ((m.cellAscent + m.cellDescent) - (hhea->Ascender - hhea->Descender));
         m.lineSpacing += std::max(0, extra);
     }
     else

@@ -8,8 +8,8 @@
 namespace VX
 {
 
-LGDIRenderContextInfo::LGDIRenderContextInfo(const RectT<int32_t>& viewport, const RCPtr<IWindowSurface>& window,
-                                             int32_t offscreen)
+LGDIRenderContextInfo::LGDIRenderContextInfo(const RectT<int32_t>& viewport,
+                                             const RCPtr<IWindowSurface>& window, int32_t offscreen)
     : LRenderContextInfo(viewport, window, offscreen)
 {
     const PointT<int32_t> size(viewport.width, viewport.height);

@@ -13,7 +13,8 @@ namespace VX
 class LGDIRenderContextInfo : public LRenderContextInfo
 {
 public:
-    LGDIRenderContextInfo(const RectT<int32_t>& viewport, const RCPtr<IWindowSurface>& window, int32_t offscreen);
+    LGDIRenderContextInfo(const RectT<int32_t>& viewport, const RCPtr<IWindowSurface>& window,
+                          int32_t offscreen);
 
     // 4096 x 4096.
     PointT<int32_t> GetMaxSize() const override;

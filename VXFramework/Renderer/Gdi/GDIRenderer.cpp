@@ -107,8 +107,9 @@ LGDIRenderer::LGDIRenderer() : m_lastPurgeTime(GetRenderMilliseconds()) {}
 
 LGDIRenderer::~LGDIRenderer() = default;
 
-VXRESULT LGDIRenderer::InitRenderContextInfo(const RectT<int32_t>& viewport, const RCPtr<IWindowSurface>& window,
-                                             int32_t offscreen, RCPtr<LRenderContextInfo>& out)
+VXRESULT LGDIRenderer::InitRenderContextInfo(const RectT<int32_t>& viewport,
+                                             const RCPtr<IWindowSurface>& window, int32_t offscreen,
+                                             RCPtr<LRenderContextInfo>& out)
 {
     RCPtr<LGDIRenderContextInfo> context(new LGDIRenderContextInfo(viewport, window, offscreen));
     out = context;
@@ -232,8 +233,8 @@ RectT<float> LGDIRenderer::MeasureText(const String& text, const ConstRCPtr<LFon
     return RectT<float>(0.0f, float(ascent), float(width), float(lineHeight));
 }
 
-void LGDIRenderer::DrawText(const String& text, const ConstRCPtr<LFont>& font, const PointT<int32_t>& position,
-                            const RGBAColor& color)
+void LGDIRenderer::DrawText(const String& text, const ConstRCPtr<LFont>& font,
+                            const PointT<int32_t>& position, const RGBAColor& color)
 {
     cairo_t* cr = Graphics();
     if (!cr || !font || text.IsEmpty())
@@ -332,7 +333,8 @@ void LGDIRenderer::FillRect(const RectT<int32_t>& rect, const RGBAColor& color, 
         const int32_t stride = cairo_image_surface_get_stride(bitmap);
         const uint32_t value = Premultiply(color.ToARGB());
         for (int32_t y = area.y; y < area.y + area.height; ++y)
-            std::fill_n(reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride)) + area.x, area.width, value);
+            std::fill_n(reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride)) + area.x, area.width,
+                        value);
         cairo_surface_mark_dirty_rectangle(bitmap, area.x, area.y, area.width, area.height);
         return;
     }
@@ -380,7 +382,8 @@ void LGDIRenderer::DrawColorRects(ColorRectListT<float>& list, const PointT<doub
     TranslateOrigin(PointT<double>(-offset.x, -offset.y));
 }
 
-void LGDIRenderer::DrawLine(const PointT<float>& from, const PointT<float>& to, const RGBAColor& color, float width)
+void LGDIRenderer::DrawLine(const PointT<float>& from, const PointT<float>& to, const RGBAColor& color,
+                            float width)
 {
     cairo_t* cr = Graphics();
     if (!cr)
@@ -427,9 +430,11 @@ void LGDIRenderer::DrawPath(PolylineT<float>& polyline, const RGBAColor& color, 
     const RCPtr<LGraphicsPath> path = *slot;
 
     constexpr double limit = 4503599627370496.0;
-    const PointT<double> shift(std::clamp<double>(offset.x, -limit, limit), std::clamp<double>(offset.y, -limit, limit));
+    const PointT<double> shift(std::clamp<double>(offset.x, -limit, limit),
+                               std::clamp<double>(offset.y, -limit, limit));
     TranslateOrigin(shift);
-    const bool scaled = std::fabs(scale.x - 1.0f) > 1.1920929e-6f || std::fabs(scale.y - 1.0f) > 1.1920929e-6f;
+    const bool scaled =
+        std::fabs(scale.x - 1.0f) > 1.1920929e-6f || std::fabs(scale.y - 1.0f) > 1.1920929e-6f;
     cairo_t* cr = Graphics();
     const PointT<double> origin = DeviceOrigin();
     cairo_new_path(cr);
@@ -482,20 +487,20 @@ void LGDIRenderer::DrawLines(PolylineT<float>& polyline, const RGBAColor& color,
     DrawPath(polyline, color, offset, scale, keepCached, LGraphicsPath::Segments, false);
 }
 
-void LGDIRenderer::DrawPolyline(PolylineT<float>& polyline, const RGBAColor& color, const PointT<float>& offset,
-                                const PointT<float>& scale, bool keepCached)
+void LGDIRenderer::DrawPolyline(PolylineT<float>& polyline, const RGBAColor& color,
+                                const PointT<float>& offset, const PointT<float>& scale, bool keepCached)
 {
     DrawPath(polyline, color, offset, scale, keepCached, LGraphicsPath::OpenFigure, false);
 }
 
-void LGDIRenderer::DrawPolygon(PolylineT<float>& polyline, const RGBAColor& color, const PointT<float>& offset,
-                               const PointT<float>& scale, bool keepCached)
+void LGDIRenderer::DrawPolygon(PolylineT<float>& polyline, const RGBAColor& color,
+                               const PointT<float>& offset, const PointT<float>& scale, bool keepCached)
 {
     DrawPath(polyline, color, offset, scale, keepCached, LGraphicsPath::ClosedFigure, false);
 }
 
-void LGDIRenderer::FillPolygon(PolylineT<float>& polyline, const RGBAColor& color, const PointT<float>& offset,
-                               const PointT<float>& scale, bool keepCached)
+void LGDIRenderer::FillPolygon(PolylineT<float>& polyline, const RGBAColor& color,
+                               const PointT<float>& offset, const PointT<float>& scale, bool keepCached)
 {
     DrawPath(polyline, color, offset, scale, keepCached, LGraphicsPath::ClosedFigure, true);
 }
@@ -508,7 +513,8 @@ RCPtr<LGDIRenderer::LCachedBitmap> LGDIRenderer::PrepareBitmap(const ConstRCPtr<
     const int32_t sh = source.height;
     const bool oneToOne = sw == w && sh == h;
     if (!oneToOne && type != ResizeTypeStretch && type != ResizeTypeTile && type != ResizeTypeCenter)
-        VX_THROW(std::invalid_argument, "Invalid ResizeType passed to DrawBitmap.", "VX::LGDIRenderer::DrawBitmap");
+        VX_THROW(std::invalid_argument, "Invalid ResizeType passed to DrawBitmap.",
+                 "VX::LGDIRenderer::DrawBitmap");
     Image* image = bitmap->GetImage();
     if (!image || sw <= 0 || sh <= 0 || !Image::IsAcceptableSize(w, h))
         return nullptr;
@@ -528,7 +534,8 @@ RCPtr<LGDIRenderer::LCachedBitmap> LGDIRenderer::PrepareBitmap(const ConstRCPtr<
     // For each target column and row, the image column and row it shows, or -1 for transparent:
     // outside the centred bitmap, or where the bitmap's rectangle leaves the image.
     const auto sourceIndex = [&](int32_t i, int32_t sourceExtent, int32_t targetExtent, int64_t origin,
-                                 int64_t imageExtent) -> int64_t {
+                                 int64_t imageExtent) -> int64_t
+    {
         int64_t s;
         if (oneToOne)
             s = i;
@@ -610,8 +617,8 @@ void LGDIRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int
     m_current->GetDrawingSurface()->CheckStatus();
 }
 
-VXRESULT LGDIRenderer::DrawRenderContext(const RCPtr<LRenderContextInfo>& source, const PointT<int32_t>& point,
-                                         const RectT<int32_t>& sourceRect)
+VXRESULT LGDIRenderer::DrawRenderContext(const RCPtr<LRenderContextInfo>& source,
+                                         const PointT<int32_t>& point, const RectT<int32_t>& sourceRect)
 {
     auto* context = dynamic_cast<LGDIRenderContextInfo*>(source.Get());
     if (!context || context->GetOffscreen() == 0 || !context->GetDrawingSurface()->GetBitmap())
@@ -637,7 +644,8 @@ VXRESULT LGDIRenderer::DrawRenderContext(const RCPtr<LRenderContextInfo>& source
     return status == CAIRO_STATUS_SUCCESS ? S_OK : E_FAIL;
 }
 
-VXRESULT LGDIRenderer::PresentRenderContext(const RCPtr<LRenderContextInfo>& target, const PointT<int32_t>& point)
+VXRESULT LGDIRenderer::PresentRenderContext(const RCPtr<LRenderContextInfo>& target,
+                                            const PointT<int32_t>& point)
 {
     auto* context = dynamic_cast<LGDIRenderContextInfo*>(target.Get());
     if (!context || context->GetOffscreen() == 0)

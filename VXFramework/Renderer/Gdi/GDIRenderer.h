@@ -33,7 +33,10 @@ public:
     class LCachedBitmap : public virtual LRefCountedObject
     {
     public:
-        LCachedBitmap(cairo_surface_t* surface, uint32_t generation) : m_surface(surface), m_generation(generation) {}
+        LCachedBitmap(cairo_surface_t* surface, uint32_t generation)
+            : m_surface(surface), m_generation(generation)
+        {
+        }
         LCachedBitmap(const LCachedBitmap&) = delete;
         LCachedBitmap& operator=(const LCachedBitmap&) = delete;
         ~LCachedBitmap() override { cairo_surface_destroy(m_surface); }
@@ -82,7 +85,10 @@ public:
             return bitmap.Get() == other.bitmap.Get() && width == other.width && height == other.height &&
                    resizeType == other.resizeType;
         }
-        static CashableBitmapDescriptor GetSelf(const CashableBitmapDescriptor& descriptor) { return descriptor; }
+        static CashableBitmapDescriptor GetSelf(const CashableBitmapDescriptor& descriptor)
+        {
+            return descriptor;
+        }
         // Bits 4 and up of the address of the image behind the bitmap.
         static uint32_t GetHashBits(const CashableBitmapDescriptor& descriptor)
         {
@@ -90,11 +96,12 @@ public:
         }
     };
 
-    using BitmapCache = PurgableObjectCache<LCachedBitmap, CashableBitmapDescriptor<8>, CashableBitmapDescriptor<8>,
-                                            &CashableBitmapDescriptor<8>::GetSelf, 8,
-                                            &CashableBitmapDescriptor<8>::GetHashBits>;
-    using PathCache =
-        PurgableObjectCache<LGraphicsPath, PolylineT<float>, int32_t, &PolylineT<float>::GetHandle, 8, &GetBits<8, 4, int32_t>>;
+    using BitmapCache =
+        PurgableObjectCache<LCachedBitmap, CashableBitmapDescriptor<8>, CashableBitmapDescriptor<8>,
+                            &CashableBitmapDescriptor<8>::GetSelf, 8,
+                            &CashableBitmapDescriptor<8>::GetHashBits>;
+    using PathCache = PurgableObjectCache<LGraphicsPath, PolylineT<float>, int32_t,
+                                          &PolylineT<float>::GetHandle, 8, &GetBits<8, 4, int32_t>>;
 
     // Prepared bitmaps are purged at the first RenderFinish more than this many milliseconds after
     // the previous purge.
@@ -125,7 +132,8 @@ public:
     void DrawFilledRect(const RectT<int32_t>& rect, const RGBAColor& fill, const RGBAColor& border,
                         float width) override;
     void DrawColorRects(ColorRectListT<float>& list, const PointT<double>& offset, bool keepCached) override;
-    void DrawLine(const PointT<float>& from, const PointT<float>& to, const RGBAColor& color, float width) override;
+    void DrawLine(const PointT<float>& from, const PointT<float>& to, const RGBAColor& color,
+                  float width) override;
     void DrawLines(PolylineT<float>& polyline, const RGBAColor& color, const PointT<float>& offset,
                    const PointT<float>& scale, bool keepCached) override;
     void DrawPolyline(PolylineT<float>& polyline, const RGBAColor& color, const PointT<float>& offset,
@@ -138,7 +146,8 @@ public:
     void DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int32_t>& rect, ResizeType type) override;
     VXRESULT DrawRenderContext(const RCPtr<LRenderContextInfo>& source, const PointT<int32_t>& point,
                                const RectT<int32_t>& sourceRect) override;
-    VXRESULT PresentRenderContext(const RCPtr<LRenderContextInfo>& context, const PointT<int32_t>& point) override;
+    VXRESULT PresentRenderContext(const RCPtr<LRenderContextInfo>& context,
+                                  const PointT<int32_t>& point) override;
     void SetClipRect(const RectT<double>& rect) override;
     void TranslateOrigin(const PointT<double>& delta) override;
 

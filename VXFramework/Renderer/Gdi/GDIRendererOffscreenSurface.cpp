@@ -27,7 +27,10 @@ GraphicsStatus FromCairo(cairo_status_t status)
 
 } // namespace
 
-LGDIRendererOffscreenSurface::LGDIRendererOffscreenSurface(const RCPtr<IWindowSurface>& window) : m_window(window) {}
+LGDIRendererOffscreenSurface::LGDIRendererOffscreenSurface(const RCPtr<IWindowSurface>& window)
+    : m_window(window)
+{
+}
 
 LGDIRendererOffscreenSurface::~LGDIRendererOffscreenSurface()
 {

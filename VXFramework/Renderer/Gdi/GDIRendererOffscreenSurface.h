@@ -21,7 +21,8 @@ namespace VX
 class LGDIRendererOffscreenSurface : public virtual LRefCountedObject
 {
 public:
-    static RCPtr<LGDIRendererOffscreenSurface> Create(const PointT<int32_t>& size, const RCPtr<IWindowSurface>& window);
+    static RCPtr<LGDIRendererOffscreenSurface> Create(const PointT<int32_t>& size,
+                                                      const RCPtr<IWindowSurface>& window);
     ~LGDIRendererOffscreenSurface() override;
 
     // A new, transparent image of the size (1 x 1 at least); the clip is removed. Without memory the

@@ -106,12 +106,14 @@ TEST(BitmapTest, PngFilesDecodeAndDamagedOnesGiveNoImage)
     std::vector<uint32_t> pixels;
     for (int32_t y = 0; y < 5; ++y)
         for (int32_t x = 0; x < 7; ++x)
-            pixels.push_back(uint32_t(x * 36) << 24 | uint32_t(200 - y * 40) << 16 | 0x0000FF00u | uint32_t(x + y));
+            pixels.push_back(uint32_t(x * 36) << 24 | uint32_t(200 - y * 40) << 16 | 0x0000FF00u |
+                             uint32_t(x + y));
     const std::vector<unsigned char> png = EncodePng(7, 5, pixels);
     ASSERT_FALSE(png.empty());
 
     TempFolder folder;
-    const RCPtr<LBitmap> good = LBitmap::GetBitmap(StringT<char16_t, char>(folder.Write("good.png", png).c_str()));
+    const RCPtr<LBitmap> good =
+        LBitmap::GetBitmap(StringT<char16_t, char>(folder.Write("good.png", png).c_str()));
     ASSERT_TRUE(good);
     ASSERT_EQ(good->GetRect(), RectT<int32_t>(0, 0, 7, 5));
     for (int32_t y = 0; y < 5; ++y)
@@ -146,7 +148,8 @@ TEST(BitmapTest, HugePngDimensionsAreRefusedBeforeDecoding)
     std::vector<uint32_t> one{0xFF112233u};
     std::vector<unsigned char> png = EncodePng(1, 1, one);
     ASSERT_GT(png.size(), 33u);
-    const auto put32 = [&png](size_t at, uint32_t v) {
+    const auto put32 = [&png](size_t at, uint32_t v)
+    {
         png[at] = uint8_t(v >> 24);
         png[at + 1] = uint8_t(v >> 16);
         png[at + 2] = uint8_t(v >> 8);
@@ -251,12 +254,13 @@ TEST(BitmapTest, TintingFollowsTheFormula)
         const RCPtr<LBitmap> b = LBitmap::CreateFilledBitmap(PointT<int32_t>(1, 1), RGBAColor(c.pixel));
         LBitmap::ApplyColorizer(b, LColorizer::Create(0, c.color, c.color), c.amount);
         const float share = c.color.alpha * c.amount;
-        const auto channel = [&](int shift, float colour) {
+        const auto channel = [&](int shift, float colour)
+        {
             const float v = float((c.pixel >> shift) & 0xFF);
             return uint32_t((v / 255.0f * (1.0f - share) + colour * share) * 255.0f + 0.5f);
         };
-        const uint32_t expected =
-            (c.pixel & 0xFF000000u) | channel(16, c.color.red) << 16 | channel(8, c.color.green) << 8 | channel(0, c.color.blue);
+        const uint32_t expected = (c.pixel & 0xFF000000u) | channel(16, c.color.red) << 16 |
+                                  channel(8, c.color.green) << 8 | channel(0, c.color.blue);
         EXPECT_EQ(Hex(ArgbOf(b->GetPixel(0, 0))), Hex(expected)) << Hex(c.pixel) << " x " << c.amount;
     }
 }
@@ -273,10 +277,10 @@ TEST(BitmapTest, TintingBeyondTheRangeStaysInBytes)
     };
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {RGBAColor(1, 0, 0, 1), 3.0f, 0x80FF0000u},     // treated as 1: the colour itself
-        {RGBAColor(1, 0, 0, 1), -2.0f, 0x80408060u},    // treated as 0: unchanged
-        {RGBAColor(4, -3, 0, 1), 1.0f, 0x80FF0000u},    // channels beyond 0..1 end at 255 and 0
-        {RGBAColor(1, 1, 1, nan), 1.0f, 0x80408060u},   // no share at all
+        {RGBAColor(1, 0, 0, 1), 3.0f, 0x80FF0000u},   // treated as 1: the colour itself
+        {RGBAColor(1, 0, 0, 1), -2.0f, 0x80408060u},  // treated as 0: unchanged
+        {RGBAColor(4, -3, 0, 1), 1.0f, 0x80FF0000u},  // channels beyond 0..1 end at 255 and 0
+        {RGBAColor(1, 1, 1, nan), 1.0f, 0x80408060u}, // no share at all
         {RGBAColor(1, 1, 1, 1e30f), 1e30f, 0x80FFFFFFu},
     };
     for (const Case& c : cases)
@@ -298,14 +302,17 @@ TEST(BitmapTest, ColorizeBitmapCases)
 
     // A gradient whose end colour equals its colour is a solid fill.
     const RCPtr<LColorizer> flat = LColorizer::Create(1, RGBAColor(0, 1, 0, 1), RGBAColor(0, 1, 0, 1));
-    EXPECT_EQ(Hex(ArgbOf(LBitmap::ColorizeBitmap(flat, 1.0f, PointT<int32_t>(2, 2), nullptr, nullptr)->GetPixel(0, 0))),
-              "FF00FF00");
+    EXPECT_EQ(
+        Hex(ArgbOf(
+            LBitmap::ColorizeBitmap(flat, 1.0f, PointT<int32_t>(2, 2), nullptr, nullptr)->GetPixel(0, 0))),
+        "FF00FF00");
     // A real gradient is not available.
     const RCPtr<LColorizer> gradient = LColorizer::Create(2, RGBAColor(0, 1, 0, 1), RGBAColor(1, 0, 0, 1));
-    EXPECT_EQ(Head((Raised<std::domain_error>(
-                       [&] { LBitmap::ColorizeBitmap(gradient, 1.0f, PointT<int32_t>(2, 2), nullptr, nullptr); })),
-                   2),
-              "Domain Error : VX::LBitmap::CreateGradientFilledBitmap");
+    EXPECT_EQ(
+        Head((Raised<std::domain_error>(
+                 [&] { LBitmap::ColorizeBitmap(gradient, 1.0f, PointT<int32_t>(2, 2), nullptr, nullptr); })),
+             2),
+        "Domain Error : VX::LBitmap::CreateGradientFilledBitmap");
 
     // An image is cloned and tinted; the original stays.
     const RCPtr<LBitmap> image = LBitmap::CreateFilledBitmap(PointT<int32_t>(3, 3), RGBAColor(0xFFFFFFFFu));
@@ -315,8 +322,9 @@ TEST(BitmapTest, ColorizeBitmapCases)
     EXPECT_EQ(Hex(ArgbOf(tinted->GetPixel(0, 0))), "FF000000");
     EXPECT_EQ(Hex(ArgbOf(image->GetPixel(0, 0))), "FFFFFFFF");
     // A mask alone is cloned and tinted the same way.
-    EXPECT_EQ(Hex(ArgbOf(LBitmap::ColorizeBitmap(black, 1.0f, PointT<int32_t>(), nullptr, image)->GetPixel(2, 2))),
-              "FF000000");
+    EXPECT_EQ(
+        Hex(ArgbOf(LBitmap::ColorizeBitmap(black, 1.0f, PointT<int32_t>(), nullptr, image)->GetPixel(2, 2))),
+        "FF000000");
     // Image and mask together raise.
     EXPECT_EQ(Head((Raised<std::domain_error>(
                        [&] { LBitmap::ColorizeBitmap(black, 1.0f, PointT<int32_t>(), image, image); })),
@@ -331,7 +339,8 @@ TEST(BitmapTest, ErrorsOfTheTable)
     EXPECT_EQ(head(Raised<std::runtime_error>(
                   [&] { LBitmap::CreateColorizedBitmap(solid, 1.0f, PointT<int32_t>(0, 5)); })),
               "Runtime Error : VX::LBitmap::CreateColorizedBitmap");
-    EXPECT_EQ(head(Raised<std::runtime_error>([&] { LBitmap::CreateFilledBitmap(PointT<int32_t>(5, -1), RGBAColor()); })),
+    EXPECT_EQ(head(Raised<std::runtime_error>(
+                  [&] { LBitmap::CreateFilledBitmap(PointT<int32_t>(5, -1), RGBAColor()); })),
               "Runtime Error : VX::LBitmap::CreateFilledBitmap");
     // Sizes from layout data beyond the image limits are refused the same way, before any memory.
     EXPECT_EQ(head(Raised<std::runtime_error>(
@@ -345,8 +354,9 @@ TEST(BitmapTest, ErrorsOfTheTable)
     const RCPtr<LBitmap> other = LBitmap::CreateFilledBitmap(PointT<int32_t>(1, 1), RGBAColor());
     const RCPtr<LBitmapData> delegateData = other->GetBitmapData();
     IPixelBuffer<uint32_t>* delegate = delegateData.Get();
-    EXPECT_EQ(Head((Raised<std::domain_error>([&] { LBitmapData data(some, Image::LockRead, delegate); })), 2),
-              "Domain Error : VX::LBitmapData::LBitmapData");
+    EXPECT_EQ(
+        Head((Raised<std::domain_error>([&] { LBitmapData data(some, Image::LockRead, delegate); })), 2),
+        "Domain Error : VX::LBitmapData::LBitmapData");
 }
 
 TEST(BitmapTest, DataLockHoldsTheImageUntilReleased)

@@ -48,7 +48,8 @@ TEST(D3D9RendererTest, EveryOperationAnswersWithoutDrawing)
     renderer->DrawColorRects(rects, PointT<double>(0, 0), false);
     renderer->DrawBitmap(nullptr, RectT<int32_t>(0, 0, 5, 5), ResizeType(9));
     EXPECT_TRUE(line.IsChanged()); // untouched: nothing is cached either
-    EXPECT_EQ(renderer->DrawRenderContext(context, PointT<int32_t>(0, 0), RectT<int32_t>(0, 0, 5, 5)), E_NOTIMPL);
+    EXPECT_EQ(renderer->DrawRenderContext(context, PointT<int32_t>(0, 0), RectT<int32_t>(0, 0, 5, 5)),
+              E_NOTIMPL);
     EXPECT_EQ(renderer->PresentRenderContext(context, PointT<int32_t>(0, 0)), E_NOTIMPL);
     EXPECT_EQ(renderer->RenderFinish(context), S_OK);
     EXPECT_EQ(renderer->RenderFinish(nullptr), S_OK);

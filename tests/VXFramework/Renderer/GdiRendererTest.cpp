@@ -36,7 +36,8 @@ uint32_t Over(uint32_t dst, uint32_t src)
     const uint32_t inverse = 255 - (src >> 24);
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8)
-        out |= std::min<uint32_t>(255, ((src >> shift) & 0xFF) + Mul255((dst >> shift) & 0xFF, inverse)) << shift;
+        out |= std::min<uint32_t>(255, ((src >> shift) & 0xFF) + Mul255((dst >> shift) & 0xFF, inverse))
+               << shift;
     return out;
 }
 
@@ -175,7 +176,8 @@ TEST(GdiRendererTest, LinesAndPolygons)
     // Two segments; the odd last point is left out.
     c.renderer->DrawLines(segments, RGBAColor(kBlue), PointT<float>(0, 0), PointT<float>(1, 1), false);
     // Scaled points, unscaled pen.
-    c.renderer->DrawPolyline(square, RGBAColor(kBlue), PointT<float>(20, 10), PointT<float>(0.5f, 2.0f), false);
+    c.renderer->DrawPolyline(square, RGBAColor(kBlue), PointT<float>(20, 10), PointT<float>(0.5f, 2.0f),
+                             false);
     c.Finish();
 
     Picture expected(40, 30);
@@ -216,9 +218,9 @@ TEST(GdiRendererTest, PolylineFiguresAreCachedOnlyWhenAskedAndRebuiltWhenChanged
     EXPECT_EQ(builds(), 4);
     c.Finish();
     const Picture p = c.Pixels();
-    EXPECT_EQ(p.At(5, 1), kGreen);  // the segment (1,1)-(10,1), drawn last
-    EXPECT_EQ(p.At(10, 5), kRed);   // the second leg exists only in the open figure
-    EXPECT_EQ(p.At(5, 3), kRed);    // the draw moved by (0, 2)
+    EXPECT_EQ(p.At(5, 1), kGreen); // the segment (1,1)-(10,1), drawn last
+    EXPECT_EQ(p.At(10, 5), kRed);  // the second leg exists only in the open figure
+    EXPECT_EQ(p.At(5, 3), kRed);   // the draw moved by (0, 2)
 }
 
 TEST(GdiRendererTest, ColorRectsAreScaledMovedAndDrawnLastToFirst)
@@ -246,7 +248,7 @@ TEST(GdiRendererTest, BitmapsOneToOneAndScaledWithNearestPixels)
     Canvas c(40, 30);
     c.Start();
     c.renderer->DrawBitmap(pattern, RectT<int32_t>(1, 2, 8, 6), ResizeTypeStretch);
-    c.renderer->DrawBitmap(part, RectT<int32_t>(12, 2, 8, 5), ResizeTypeStretch);  // enlarged
+    c.renderer->DrawBitmap(part, RectT<int32_t>(12, 2, 8, 5), ResizeTypeStretch);    // enlarged
     c.renderer->DrawBitmap(pattern, RectT<int32_t>(24, 2, 5, 3), ResizeTypeStretch); // reduced
     c.Finish();
 
@@ -255,7 +257,8 @@ TEST(GdiRendererTest, BitmapsOneToOneAndScaledWithNearestPixels)
         for (int32_t x = 0; x < 8; ++x)
             expected.At(1 + x, 2 + y) = Premultiplied(PatternPixel(x, y));
     // Each target pixel shows the source pixel under its centre.
-    const auto nearest = [](int32_t i, int32_t source, int32_t target) {
+    const auto nearest = [](int32_t i, int32_t source, int32_t target)
+    {
         for (int32_t s = 0; s < source; ++s)
             if ((i + 0.5) * source >= double(s) * target && (i + 0.5) * source < double(s + 1) * target)
                 return s;
@@ -263,7 +266,8 @@ TEST(GdiRendererTest, BitmapsOneToOneAndScaledWithNearestPixels)
     };
     for (int32_t y = 0; y < 5; ++y)
         for (int32_t x = 0; x < 8; ++x)
-            expected.At(12 + x, 2 + y) = Premultiplied(PatternPixel(1 + nearest(x, 3, 8), 1 + nearest(y, 2, 5)));
+            expected.At(12 + x, 2 + y) =
+                Premultiplied(PatternPixel(1 + nearest(x, 3, 8), 1 + nearest(y, 2, 5)));
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 5; ++x)
             expected.At(24 + x, 2 + y) = Premultiplied(PatternPixel(nearest(x, 8, 5), nearest(y, 6, 3)));
@@ -278,8 +282,8 @@ TEST(GdiRendererTest, TiledAndCenteredBitmaps)
     const RCPtr<LBitmap> four = pattern->CreateSubBitmap(0, 0, 4, 4);
     Canvas c(40, 30);
     c.Start();
-    c.renderer->DrawBitmap(small, RectT<int32_t>(1, 1, 10, 5), ResizeTypeTile);  // 3.3 times as wide
-    c.renderer->DrawBitmap(small, RectT<int32_t>(14, 1, 5, 3), ResizeTypeTile);  // less than 3 times
+    c.renderer->DrawBitmap(small, RectT<int32_t>(1, 1, 10, 5), ResizeTypeTile);   // 3.3 times as wide
+    c.renderer->DrawBitmap(small, RectT<int32_t>(14, 1, 5, 3), ResizeTypeTile);   // less than 3 times
     c.renderer->DrawBitmap(pattern, RectT<int32_t>(22, 1, 8, 6), ResizeTypeTile); // same size: one to one
     c.renderer->DrawBitmap(four, RectT<int32_t>(1, 10, 9, 7), ResizeTypeCenter);
     c.renderer->DrawBitmap(pattern, RectT<int32_t>(14, 10, 4, 4), ResizeTypeCenter); // larger than the target
@@ -329,6 +333,29 @@ TEST(GdiRendererTest, BitmapsFollowOriginAndClipAndBlend)
     EXPECT_TRUE(SamePicture(c.Pixels(), expected));
 }
 
+TEST(GdiRendererTest, BitmapRectanglesBeyondTheImageDrawOnlyTheImagesPart)
+{
+    const RCPtr<LBitmap> root = LBitmap::CreateFilledBitmap(PointT<int32_t>(8, 8), RGBAColor(kBlue));
+    // From skin data: a rectangle that leaves the image at the right and bottom.
+    const RCPtr<LBitmap> beyond = root->CreateSubBitmap(5, 6, 6, 4);
+    // And bitmaps with nothing to draw: no image, no extent.
+    const RCPtr<LBitmap> empty = beyond->Clone();
+    Canvas c(20, 12);
+    c.Start();
+    c.renderer->DrawBitmap(beyond, RectT<int32_t>(1, 1, 6, 4), ResizeTypeStretch);
+    c.renderer->DrawBitmap(beyond, RectT<int32_t>(10, 1, 9, 9), ResizeTypeTile);
+    c.renderer->DrawBitmap(empty, RectT<int32_t>(0, 0, 20, 12), ResizeTypeTile);
+    c.renderer->DrawBitmap(root, RectT<int32_t>(0, 0, 0, 5), ResizeTypeStretch);
+    c.Finish();
+    Picture expected(20, 12);
+    expected.Fill(1, 1, 4, 3, kBlue); // image columns 5..7, rows 6..7
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 9; ++x)
+            if (x % 6 < 3 && y % 4 < 2)
+                expected.At(10 + x, 1 + y) = kBlue;
+    EXPECT_TRUE(SamePicture(c.Pixels(), expected));
+}
+
 TEST(GdiRendererTest, PreparedBitmapsAreCachedPerSizeAndRedoneAfterInPlaceChanges)
 {
     const RCPtr<LBitmap> bitmap = LBitmap::CreateFilledBitmap(PointT<int32_t>(4, 4), RGBAColor(kBlue));
@@ -342,7 +369,8 @@ TEST(GdiRendererTest, PreparedBitmapsAreCachedPerSizeAndRedoneAfterInPlaceChange
     c.renderer->DrawBitmap(bitmap, RectT<int32_t>(0, 0, 6, 6), ResizeTypeStretch);
     EXPECT_EQ(prepared(), 3);
     // Tinted in place after it was drawn: drawn again, the new pixels show.
-    LBitmap::ApplyColorizer(bitmap, LColorizer::Create(0, RGBAColor(1, 0, 0, 1), RGBAColor(1, 0, 0, 1)), 1.0f);
+    LBitmap::ApplyColorizer(bitmap, LColorizer::Create(0, RGBAColor(1, 0, 0, 1), RGBAColor(1, 0, 0, 1)),
+                            1.0f);
     c.renderer->DrawBitmap(bitmap, RectT<int32_t>(10, 0, 8, 8), ResizeTypeStretch);
     EXPECT_EQ(prepared(), 4);
     c.Finish();
@@ -360,7 +388,8 @@ TEST(GdiRendererTest, ResizeTypeErrorsAndMissingContext)
     }
     catch (const std::runtime_error& e)
     {
-        EXPECT_EQ(std::string(e.what()).rfind("Runtime Error : VX::LGDIRenderer::DrawBitmap : ", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("Runtime Error : VX::LGDIRenderer::DrawBitmap : ", 0), 0u)
+            << e.what();
     }
     c.Start();
     try
@@ -370,8 +399,9 @@ TEST(GdiRendererTest, ResizeTypeErrorsAndMissingContext)
     }
     catch (const std::invalid_argument& e)
     {
-        EXPECT_EQ(std::string(e.what()).rfind(
-                      "Invalid Argument : Invalid ResizeType passed to DrawBitmap. : VX::LGDIRenderer::DrawBitmap : ", 0),
+        EXPECT_EQ(std::string(e.what()).rfind("Invalid Argument : Invalid ResizeType passed to DrawBitmap. : "
+                                              "VX::LGDIRenderer::DrawBitmap : ",
+                                              0),
                   0u)
             << e.what();
     }
@@ -389,7 +419,8 @@ TEST(GdiRendererTest, UnusedPreparedBitmapsArePurgedAfterAPeriod)
     const RCPtr<LBitmap> a = LBitmap::CreateFilledBitmap(PointT<int32_t>(2, 2), RGBAColor(kRed));
     const RCPtr<LBitmap> b = LBitmap::CreateFilledBitmap(PointT<int32_t>(2, 2), RGBAColor(kGreen));
     Canvas c(10, 10); // its renderer's clock starts now
-    const auto frame = [&](std::initializer_list<RCPtr<LBitmap>> bitmaps) {
+    const auto frame = [&](std::initializer_list<RCPtr<LBitmap>> bitmaps)
+    {
         c.Start();
         for (const RCPtr<LBitmap>& bitmap : bitmaps)
             c.renderer->DrawBitmap(bitmap, RectT<int32_t>(0, 0, 4, 4), ResizeTypeStretch);
@@ -447,7 +478,8 @@ TEST(GdiRendererTest, WindowContextShowsOnlyTheDirtyRectangles)
     for (int32_t y = 0; y < 30; ++y)
         for (int32_t x = 0; x < 40; ++x)
         {
-            const bool dirty = (x >= 2 && x < 6 && y >= 3 && y < 5) || (x >= 30 && x < 35 && y >= 20 && y < 28);
+            const bool dirty =
+                (x >= 2 && x < 6 && y >= 3 && y < 5) || (x >= 30 && x < 35 && y >= 20 && y < 28);
             ASSERT_EQ(window->GetPixel(x, y), dirty ? kRed : 0u) << x << "," << y;
         }
     // The region is left as it was.
@@ -552,12 +584,14 @@ TEST(GdiRendererTest, DrawingFromAndPresentingOffscreenContexts)
     target.renderer->RenderFinish(source);
 
     target.Start();
-    EXPECT_EQ(target.renderer->DrawRenderContext(source, PointT<int32_t>(10, 1), RectT<int32_t>(1, 1, 6, 6)), S_OK);
+    EXPECT_EQ(target.renderer->DrawRenderContext(source, PointT<int32_t>(10, 1), RectT<int32_t>(1, 1, 6, 6)),
+              S_OK);
     // A window's context cannot be drawn from.
     RCPtr<LRenderContextInfo> windowContext;
     target.renderer->InitRenderContextInfo(RectT<int32_t>(0, 0, 8, 8), nullptr, 0, windowContext);
-    EXPECT_EQ(target.renderer->DrawRenderContext(windowContext, PointT<int32_t>(0, 0), RectT<int32_t>(0, 0, 4, 4)),
-              E_INVALIDARG);
+    EXPECT_EQ(
+        target.renderer->DrawRenderContext(windowContext, PointT<int32_t>(0, 0), RectT<int32_t>(0, 0, 4, 4)),
+        E_INVALIDARG);
     EXPECT_EQ(target.renderer->PresentRenderContext(windowContext, PointT<int32_t>(0, 0)), E_INVALIDARG);
     target.Finish();
     Picture expected(20, 12);

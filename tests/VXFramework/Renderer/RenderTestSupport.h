@@ -37,7 +37,10 @@ struct Picture
     int32_t height;
     std::vector<uint32_t> pixels;
 
-    Picture(int32_t w, int32_t h, uint32_t fill = 0) : width(w), height(h), pixels(size_t(w) * size_t(h), fill) {}
+    Picture(int32_t w, int32_t h, uint32_t fill = 0)
+        : width(w), height(h), pixels(size_t(w) * size_t(h), fill)
+    {
+    }
 
     uint32_t& At(int32_t x, int32_t y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
     uint32_t At(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
@@ -78,8 +81,8 @@ inline std::string Hex(uint32_t v)
 inline ::testing::AssertionResult SamePicture(const Picture& actual, const Picture& expected)
 {
     if (actual.width != expected.width || actual.height != expected.height)
-        return ::testing::AssertionFailure() << "size " << actual.width << "x" << actual.height << " expected "
-                                             << expected.width << "x" << expected.height;
+        return ::testing::AssertionFailure() << "size " << actual.width << "x" << actual.height
+                                             << " expected " << expected.width << "x" << expected.height;
     int differing = 0;
     std::string report;
     for (int32_t y = 0; y < actual.height; ++y)
@@ -87,8 +90,8 @@ inline ::testing::AssertionResult SamePicture(const Picture& actual, const Pictu
             if (actual.At(x, y) != expected.At(x, y))
             {
                 if (++differing <= 8)
-                    report += " (" + std::to_string(x) + "," + std::to_string(y) + ") " + Hex(actual.At(x, y)) +
-                              " expected " + Hex(expected.At(x, y)) + ";";
+                    report += " (" + std::to_string(x) + "," + std::to_string(y) + ") " +
+                              Hex(actual.At(x, y)) + " expected " + Hex(expected.At(x, y)) + ";";
             }
     if (differing == 0)
         return ::testing::AssertionSuccess();
@@ -101,7 +104,8 @@ struct Canvas
     RCPtr<LGDIRenderer> renderer{new LGDIRenderer()};
     RCPtr<LRenderContextInfo> context;
 
-    Canvas(int32_t width, int32_t height, int32_t offscreen = 1, const RCPtr<IWindowSurface>& window = nullptr)
+    Canvas(int32_t width, int32_t height, int32_t offscreen = 1,
+           const RCPtr<IWindowSurface>& window = nullptr)
     {
         renderer->InitRenderContextInfo(RectT<int32_t>(0, 0, width, height), window, offscreen, context);
     }
@@ -163,7 +167,8 @@ public:
     std::string Write(const std::string& name, const std::vector<unsigned char>& bytes)
     {
         const std::string path = m_path + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         m_files.push_back(path);
         return path;
     }

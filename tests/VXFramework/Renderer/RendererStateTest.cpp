@@ -63,8 +63,8 @@ TEST(RendererStateTest, RenderStartAndFinishKeepAStack)
     }
     catch (const std::runtime_error& e)
     {
-        EXPECT_EQ(Head(e, 3),
-                  "Runtime Error : RenderFinish context does not match RenderStart context : VX::LRenderer::RenderFinish");
+        EXPECT_EQ(Head(e, 3), "Runtime Error : RenderFinish context does not match RenderStart context : "
+                              "VX::LRenderer::RenderFinish");
     }
     EXPECT_EQ(f.renderer->GetContextCount(), 2);
 
@@ -81,7 +81,8 @@ TEST(RendererStateTest, RenderStartAndFinishKeepAStack)
     catch (const std::runtime_error& e)
     {
         EXPECT_EQ(Head(e, 3), "Runtime Error : Render context is NULL : VX::LRenderer::RenderStart");
-        EXPECT_NE(std::string(e.what()).find("VXFramework/Renderer/Renderer : Line "), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("VXFramework/Renderer/Renderer : Line "), std::string::npos)
+            << e.what();
     }
 }
 

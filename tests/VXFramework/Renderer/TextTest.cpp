@@ -111,7 +111,9 @@ TEST(TextTest, DejaVuSansMetricsMatchTheFontFile)
         {
             const Expected e = FromFontFile(style ? bold : regular, size);
             int32_t lineHeight = 0, ascent = 0, descent = 0;
-            ASSERT_EQ(renderer->GetFontMetrics(Font(u"DejaVu Sans", size, style), lineHeight, ascent, descent), S_OK);
+            ASSERT_EQ(
+                renderer->GetFontMetrics(Font(u"DejaVu Sans", size, style), lineHeight, ascent, descent),
+                S_OK);
             EXPECT_EQ(lineHeight, e.lineHeight) << size << " style " << style;
             EXPECT_EQ(ascent, e.ascent) << size << " style " << style;
             EXPECT_EQ(descent, e.descent) << size << " style " << style;
@@ -125,8 +127,9 @@ TEST(TextTest, UnknownFamiliesFallBackToSansSerif)
     int32_t h1 = 0, a1 = 0, d1 = 0, h2 = 0, a2 = 0, d2 = 0;
     ASSERT_EQ(renderer->GetFontMetrics(Font(u"No Such Family Anywhere", 10.0f), h1, a1, d1), S_OK);
     const std::string sans = MatchedFamily("sans-serif");
-    ASSERT_EQ(renderer->GetFontMetrics(Font(StringT<char16_t, char>(sans.c_str()).GetData(), 10.0f), h2, a2, d2),
-              S_OK);
+    ASSERT_EQ(
+        renderer->GetFontMetrics(Font(StringT<char16_t, char>(sans.c_str()).GetData(), 10.0f), h2, a2, d2),
+        S_OK);
     EXPECT_EQ(h1, h2);
     EXPECT_EQ(a1, a2);
     EXPECT_EQ(d1, d2);
@@ -218,7 +221,8 @@ TEST(TextTest, InkLiesInsideTheMeasuredBoxInTheTextColour)
 TEST(TextTest, UnderlineAndStrikeOutAddOneStrokeEach)
 {
     const StringT<char16_t, char> text(u"HHHH");
-    const auto draw = [&](int32_t style) {
+    const auto draw = [&](int32_t style)
+    {
         Canvas c(120, 40);
         c.Start();
         c.renderer->DrawText(text, Font(u"DejaVu Sans", 14.0f, style), PointT<int32_t>(5, 5),
@@ -271,7 +275,8 @@ TEST(TextTest, UnderlineAndStrikeOutAddOneStrokeEach)
 TEST(TextTest, LineBreaksStartNewLines)
 {
     const RCPtr<LFont> font = Font(u"DejaVu Sans", 10.0f);
-    const auto draw = [&](const char16_t* text) {
+    const auto draw = [&](const char16_t* text)
+    {
         Canvas c(100, 60);
         c.Start();
         c.renderer->DrawText(text, font, PointT<int32_t>(4, 4), RGBAColor(0xFF000000u));
