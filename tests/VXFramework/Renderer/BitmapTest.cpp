@@ -376,4 +376,16 @@ TEST(BitmapTest, DataLockHoldsTheImageUntilReleased)
     EXPECT_EQ(bitmap->GetImage()->GetGeneration(), generation + 1);
 }
 
+// A bitmap held by a static object made before the name cache's first use is released during the
+// program's exit, after everything made later; its release looks the cache up, which must still be
+// there (ASan reports the use of a destroyed cache).
+RCPtr<LBitmap> gStaticBitmap;
+
+TEST(BitmapTest, CachedBitmapsOfStaticObjectsMayBeReleasedAtExit)
+{
+    gStaticBitmap = LBitmap::GetBitmap(u"::Pattern.png");
+    ASSERT_TRUE(gStaticBitmap);
+    EXPECT_TRUE(LBitmap::IsCached(u"::Pattern.png"));
+}
+
 } // namespace

@@ -425,18 +425,16 @@ TEST(RectRegionPoolTest, NodesBeyondTheSlotsComeFromTheHeapAndGoBack)
     pool.Free(nodes[0]);
 }
 
-// A region kept by a static object frees its nodes during the program's exit; the pool must still
-// be there then. This object is destroyed after the test's own statics and before nothing else.
-struct StaticRegionHolder
-{
-    RectRegion region;
-    StaticRegionHolder() { region.AddRect(RectEdges(0, 0, 3, 3)); }
-};
-StaticRegionHolder gStaticRegion;
+// A region kept by a static object made before the pool's first use frees its nodes during the
+// program's exit, after everything made later is gone; the pool must still be there then (a pool
+// destroyed at exit would take the nodes back into freed memory, which ASan reports).
+RectRegion gStaticRegion;
 
-TEST(RectRegionPoolTest, StaticRegionsMayOutliveTheFirstUse)
+TEST(RectRegionPoolTest, RegionsOfStaticObjectsMayFreeTheirNodesAtExit)
 {
-    EXPECT_EQ(gStaticRegion.region.GetCount(), 1);
+    gStaticRegion.AddRect(RectEdges(0, 0, 3, 3));
+    gStaticRegion.AddRect(RectEdges(1, 1, 5, 5));
+    EXPECT_EQ(gStaticRegion.GetCount(), 3);
 }
 
 } // namespace
