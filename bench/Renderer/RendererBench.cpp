@@ -240,8 +240,9 @@ void BM_PngDecode800x600(benchmark::State& state)
 }
 BENCHMARK(BM_PngDecode800x600)->Unit(benchmark::kMillisecond);
 
-// The first draw of a bitmap at a size prepares its copy (here a new sub-bitmap each time, so a
-// new cache key); later draws copy the prepared pixels.
+// The first draw of a bitmap at a size prepares its copy: measured on a fresh renderer each time
+// (made outside the timing), so the cache never holds more than one prepared 800 x 600 copy. Later
+// draws copy the prepared pixels.
 void DrawBitmapBench(benchmark::State& state, bool first, const RectT<int32_t>& sourcePart)
 {
     Scene scene;
@@ -251,8 +252,15 @@ void DrawBitmapBench(benchmark::State& state, bool first, const RectT<int32_t>& 
     scene.renderer->RenderStart(scene.context);
     for (auto _ : state)
     {
-        const RCPtr<LBitmap> bitmap = first ? source->CreateSubBitmap(0, 0, 0, 0) : source;
-        scene.renderer->DrawBitmap(bitmap, target, ResizeTypeStretch);
+        if (first)
+        {
+            state.PauseTiming();
+            scene.renderer->RenderFinish(scene.context);
+            scene.renderer = RCPtr<LGDIRenderer>(new LGDIRenderer());
+            scene.renderer->RenderStart(scene.context);
+            state.ResumeTiming();
+        }
+        scene.renderer->DrawBitmap(source, target, ResizeTypeStretch);
     }
     scene.renderer->RenderFinish(scene.context);
 }
@@ -315,7 +323,7 @@ BENCHMARK(BM_MeasureText)->Unit(benchmark::kMicrosecond);
 // face (each iteration a name not seen before, resolved through the sans-serif fallback).
 void BM_FirstFontLookup(benchmark::State& state)
 {
-    int32_t serial = 0;
+    static int32_t serial = 0;
     for (auto _ : state)
     {
         const std::string name = "Bench Family " + std::to_string(serial++);
