@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VXFramework/Renderer/WindowSurface.h"
+#include "VXFramework/Utilities/Graphics/WindowSurface.h"
 
 #include <cstdint>
 #include <vector>

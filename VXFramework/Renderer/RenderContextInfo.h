@@ -3,7 +3,7 @@
 #include "VXFramework/ObjectBase/RCPtr.h"
 #include "VXFramework/ObjectBase/RefCountedObject.h"
 #include "VXFramework/Renderer/RenderState.h"
-#include "VXFramework/Renderer/WindowSurface.h"
+#include "VXFramework/Utilities/Graphics/WindowSurface.h"
 #include "VXFramework/Utilities/Graphics/Point.h"
 #include "VXFramework/Utilities/Graphics/Rect.h"
 #include "VXFramework/Utilities/Graphics/RectRegion.h"

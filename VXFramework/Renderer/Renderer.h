@@ -7,7 +7,7 @@
 #include "VXFramework/Renderer/RendererType.h"
 #include "VXFramework/Renderer/ResizeType.h"
 #include "VXFramework/Renderer/Stencil.h"
-#include "VXFramework/Renderer/WindowSurface.h"
+#include "VXFramework/Utilities/Graphics/WindowSurface.h"
 #include "VXFramework/Utilities/Graphics/Color.h"
 #include "VXFramework/Utilities/Graphics/ColorRectList.h"
 #include "VXFramework/Utilities/Graphics/Point.h"

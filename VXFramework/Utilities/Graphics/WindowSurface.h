@@ -9,8 +9,9 @@
 namespace VX
 {
 
-// The pixels of a native window as a render context shows its drawing in it. The window layer
-// implements it (an SDL window surface); tests record what reaches it.
+// The pixels of a native window as a render context shows its drawing in it. It lives in this
+// bottom layer so that the window layer, which implements it (an SDL window surface), and the
+// renderers, which present through it, can both see it; tests record what reaches it.
 class IWindowSurface : public virtual LRefCountedObject
 {
 public:
