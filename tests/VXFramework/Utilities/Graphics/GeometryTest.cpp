@@ -156,3 +156,61 @@ TEST(GeometryTest, IntegerRectIsEmptyBelowOnePixel)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(GeometryTest, DoubleIntersect)
+{
+    RectT<double> out;
+    EXPECT_TRUE(RectT<double>::Intersect(out, {0, 0, 10, 10}, {5.5, 2, 10, 3}));
+    EXPECT_EQ(out, RectT<double>(5.5, 2, 4.5, 3));
+    // Disjoint: the extent comes out negative, and the answer is false.
+    EXPECT_FALSE(RectT<double>::Intersect(out, {0, 0, 10, 10}, {20, 0, 5, 5}));
+    EXPECT_EQ(out, RectT<double>(20, 0, -10, 5));
+    // An extent of exactly 2^-52 is no overlap; the next double above it is.
+    EXPECT_FALSE(RectT<double>::Intersect(out, {0, 0, 2.220446049250313e-16, 1}, {0, 0, 1, 1}));
+    EXPECT_TRUE(RectT<double>::Intersect(out, {0, 0, 2.2204460492503136e-16, 1}, {0, 0, 1, 1}));
+    // out may be one of the inputs.
+    RectT<double> a(0, 0, 10, 10);
+    EXPECT_TRUE(RectT<double>::Intersect(a, a, {2, 3, 100, 100}));
+    EXPECT_EQ(a, RectT<double>(2, 3, 8, 7));
+    RectT<double> b(2, 3, 100, 100);
+    EXPECT_TRUE(RectT<double>::Intersect(b, {0, 0, 10, 10}, b));
+    EXPECT_EQ(b, RectT<double>(2, 3, 8, 7));
+}
+
+TEST(GeometryTest, DoubleNormalize)
+{
+    struct Case
+    {
+        RectT<double> in;
+        RectT<double> expected;
+    };
+    const Case cases[] = {
+        {{1.5, 2.7, 3.0, 4.0}, {1, 2, 3, 4}},          // edges 1.5..4.5 and 2.7..6.7 snap down
+        {{10, 10, -4, -2}, {6, 8, 4, 2}},              // negative extents flip
+        {{-2.5, -0.5, 1, 1}, {-3, -1, 1, 1}},          // below zero snaps down too
+        {{-3, 0, 2, 1}, {-3, 0, 2, 1}},                // whole numbers stay
+        {{2.9999999999999996, 0, 1, 1}, {3, 0, 1, 1}}, // a rounding error below 3 is 3
+        {{0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        RectT<double> r = c.in;
+        r.Normalize();
+        EXPECT_EQ(r, c.expected) << c.in.x << "," << c.in.y << "," << c.in.width << "," << c.in.height;
+    }
+}
+
+TEST(GeometryTest, UnionRects)
+{
+    RectT<float> out;
+    EXPECT_TRUE(VX::UnionRects(out, {0, 0, 2, 2}, {5, -1, 1, 1}));
+    EXPECT_EQ(out, RectT<float>(0, -1, 6, 3));
+    RectT<float> a(0, 0, 0, 0);
+    EXPECT_FALSE(VX::UnionRects(a, a, {0, 0, 0, 5}));
+    EXPECT_EQ(a, RectT<float>(0, 0, 0, 5));
+}
+
+} // namespace

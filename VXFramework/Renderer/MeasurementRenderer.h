@@ -1,0 +1,27 @@
+#pragma once
+
+#include "VXFramework/ObjectBase/RCPtr.h"
+#include "VXFramework/ObjectBase/RefCountedObject.h"
+#include "VXFramework/ObjectBase/Result.h"
+#include "VXFramework/Utilities/Graphics/Rect.h"
+#include "VXFramework/Utilities/Storage/String.h"
+
+#include <cstdint>
+
+namespace VX
+{
+
+class LFont;
+
+// What text layout asks of a renderer: the metrics of a font and the box of a text.
+class LMeasurementRenderer : public virtual LRefCountedObject
+{
+public:
+    // Whole pixels: the line height, the ascent (negative, above the baseline) and the descent.
+    virtual VXRESULT GetFontMetrics(const ConstRCPtr<LFont>& font, int32_t& lineHeight, int32_t& ascent,
+                                    int32_t& descent) = 0;
+    // The box of the text drawn at (0, 0) in the font, relative to its drawing point's line.
+    virtual RectT<float> MeasureText(const StringT<char16_t, char>& text, const ConstRCPtr<LFont>& font) = 0;
+};
+
+} // namespace VX
