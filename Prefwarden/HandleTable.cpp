@@ -17,8 +17,8 @@ HandleTable& HandleTable::Instance()
 
 HandleTable::~HandleTable()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& entry : files_)
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& entry : m_files)
     {
         if (!entry.second->dirty)
             continue;
@@ -36,7 +36,7 @@ HandleTable::~HandleTable()
 int32_t HandleTable::Open(std::string path, std::string version, std::string productName, int32_t& handle)
 {
     handle = 0;
-    if (files_.size() >= PW_MAX_OPEN_FILES)
+    if (m_files.size() >= PW_MAX_OPEN_FILES)
         return PW_E_LIMIT;
 
     auto file = std::make_unique<OpenFile>();
@@ -58,19 +58,19 @@ int32_t HandleTable::Open(std::string path, std::string version, std::string pro
     file->productName = std::move(productName);
 
     // Handles are not reused soon, so a stale one fails instead of reaching another file.
-    while (files_.count(next_) != 0)
-        next_ = next_ == std::numeric_limits<int32_t>::max() ? 1 : next_ + 1;
-    int32_t issued = next_;
-    next_ = next_ == std::numeric_limits<int32_t>::max() ? 1 : next_ + 1;
-    files_.emplace(issued, std::move(file));
+    while (m_files.count(m_next) != 0)
+        m_next = m_next == std::numeric_limits<int32_t>::max() ? 1 : m_next + 1;
+    int32_t issued = m_next;
+    m_next = m_next == std::numeric_limits<int32_t>::max() ? 1 : m_next + 1;
+    m_files.emplace(issued, std::move(file));
     handle = issued;
     return PW_OK;
 }
 
 HandleTable::OpenFile* HandleTable::Find(int32_t handle)
 {
-    auto it = files_.find(handle);
-    return it == files_.end() ? nullptr : it->second.get();
+    auto it = m_files.find(handle);
+    return it == m_files.end() ? nullptr : it->second.get();
 }
 
 int32_t HandleTable::Save(OpenFile& file)
@@ -87,7 +87,7 @@ int32_t HandleTable::Save(OpenFile& file)
 
 void HandleTable::Close(int32_t handle)
 {
-    files_.erase(handle);
+    m_files.erase(handle);
 }
 
 } // namespace prefwarden

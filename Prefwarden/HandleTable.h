@@ -32,7 +32,7 @@ public:
     // The program may never call WriteIniFile; unsaved changes are saved when the library goes.
     ~HandleTable();
 
-    std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
+    std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(m_mutex); }
 
     // All of the following expect the lock to be held.
     int32_t Open(std::string path, std::string version, std::string productName, int32_t& handle);
@@ -41,9 +41,9 @@ public:
     void Close(int32_t handle);
 
 private:
-    std::mutex mutex_;
-    std::map<int32_t, std::unique_ptr<OpenFile>> files_;
-    int32_t next_ = 1;
+    std::mutex m_mutex;
+    std::map<int32_t, std::unique_ptr<OpenFile>> m_files;
+    int32_t m_next = 1;
 };
 
 } // namespace prefwarden

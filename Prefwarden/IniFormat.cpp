@@ -66,7 +66,7 @@ struct PendingArray
 class Parser
 {
 public:
-    explicit Parser(IniTree& tree) : tree_(tree) {}
+    explicit Parser(IniTree& tree) : m_tree(tree) {}
 
     void Line(std::string_view line)
     {
@@ -77,19 +77,19 @@ public:
             return;
         if (line[0] == '[')
             Section(line);
-        else if (sectionValid_)
+        else if (m_sectionValid)
             Key(line);
     }
 
     void Finish()
     {
-        for (auto& [path, pending] : arrays_)
+        for (auto& [path, pending] : m_arrays)
         {
             bool complete = pending.count >= 0 && static_cast<long>(pending.items.size()) == pending.count &&
                             (pending.items.empty() || pending.items.rbegin()->first == pending.count - 1);
             if (!complete)
                 continue;
-            IniTree::Node* node = tree_.FindOrCreate(path);
+            IniTree::Node* node = m_tree.FindOrCreate(path);
             if (node == nullptr)
                 continue;
             node->MakeArray();
@@ -98,21 +98,21 @@ public:
             for (auto& [index, text] : pending.items)
                 node->items.push_back(std::move(text));
         }
-        arrays_.clear();
+        m_arrays.clear();
     }
 
 private:
     void Section(std::string_view line)
     {
         // Keys below a header we cannot read must not land in another section.
-        sectionValid_ = false;
-        section_.clear();
+        m_sectionValid = false;
+        m_section.clear();
         if (line.size() < 2 || line.back() != ']')
             return;
         std::string_view inner = line.substr(1, line.size() - 2);
         if (inner.empty())
         {
-            sectionValid_ = true;
+            m_sectionValid = true;
             return;
         }
         IniTree::Path names;
@@ -127,8 +127,8 @@ private:
                 break;
             inner.remove_prefix(slash + 1);
         }
-        section_ = std::move(names);
-        sectionValid_ = true;
+        m_section = std::move(names);
+        m_sectionValid = true;
     }
 
     void Key(std::string_view line)
@@ -151,7 +151,7 @@ private:
             isArray = true;
         }
 
-        IniTree::Path path = section_;
+        IniTree::Path path = m_section;
         std::string name;
         if (!UnescapeName(nameRaw, name))
             return;
@@ -161,7 +161,7 @@ private:
         {
             long count = ParseIndex(valueRaw, PW_MAX_ARRAY_COUNT + 1L);
             if (count >= 0)
-                arrays_[std::move(path)].count = count;
+                m_arrays[std::move(path)].count = count;
             return;
         }
 
@@ -175,22 +175,22 @@ private:
         {
             long index = ParseIndex(indexRaw, PW_MAX_ARRAY_COUNT);
             if (index >= 0)
-                arrays_[std::move(path)].items[index] = std::move(value);
+                m_arrays[std::move(path)].items[index] = std::move(value);
             return;
         }
 
-        IniTree::Node* node = tree_.FindOrCreate(path);
+        IniTree::Node* node = m_tree.FindOrCreate(path);
         if (node == nullptr)
             return;
         node->SetValue(std::move(value));
         // A later value line wins over earlier array lines of the same key.
-        arrays_.erase(path);
+        m_arrays.erase(path);
     }
 
-    IniTree& tree_;
-    IniTree::Path section_;
-    bool sectionValid_ = true;
-    std::map<IniTree::Path, PendingArray> arrays_;
+    IniTree& m_tree;
+    IniTree::Path m_section;
+    bool m_sectionValid = true;
+    std::map<IniTree::Path, PendingArray> m_arrays;
 };
 
 void AppendEscaped(std::string& out, std::string_view text, bool isName)

@@ -53,7 +53,7 @@ int32_t IniTree::SplitPath(const char* text, bool allowEmpty, Path& names)
 
 const IniTree::Node* IniTree::Find(const Path& names) const
 {
-    const Node* node = &root_;
+    const Node* node = &m_root;
     for (const std::string& name : names)
     {
         auto it = node->children.find(name);
@@ -71,7 +71,7 @@ IniTree::Node* IniTree::Find(const Path& names)
 
 IniTree::Node* IniTree::FindOrCreate(const Path& names)
 {
-    Node* node = &root_;
+    Node* node = &m_root;
     std::size_t depth = 0;
     for (; depth < names.size(); ++depth)
     {
@@ -81,14 +81,14 @@ IniTree::Node* IniTree::FindOrCreate(const Path& names)
         node = it->second.get();
     }
     std::size_t missing = names.size() - depth;
-    if (nodeCount_ + missing > PW_MAX_NODES)
+    if (m_nodeCount + missing > PW_MAX_NODES)
         return nullptr;
     for (; depth < names.size(); ++depth)
     {
         auto child = std::make_unique<Node>();
         Node* created = child.get();
         node->children.emplace(names[depth], std::move(child));
-        ++nodeCount_;
+        ++m_nodeCount;
         node = created;
     }
     return node;

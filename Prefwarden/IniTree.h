@@ -39,15 +39,15 @@ public:
     static int32_t SplitPath(const char* text, bool allowEmpty, Path& names);
     static bool IsValidName(std::string_view name);
 
-    const Node& Root() const { return root_; }
+    const Node& Root() const { return m_root; }
     const Node* Find(const Path& names) const;
     Node* Find(const Path& names);
     // Null when the node budget would be exceeded; then nothing is created.
     Node* FindOrCreate(const Path& names);
 
 private:
-    Node root_;
-    std::size_t nodeCount_ = 0;
+    Node m_root;
+    std::size_t m_nodeCount = 0;
 };
 
 } // namespace prefwarden

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the demo and the tests need. Idempotent; quiet when
-# everything is already there.
+# Installs the Debian packages the build, the demo and the tests need; clang, libFuzzer's and the
+# sanitizers' run-time libraries and llvm-symbolizer are for scripts/fuzz.sh. Idempotent; quiet
+# when everything is already there.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,7 @@ packages=(
   zenity
   xvfb xauth umockdev
   libx11-dev libxfixes-dev xdotool
+  clang libclang-rt-14-dev llvm-14
 )
 
 missing=()

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a plain build, then the same suite under
-# AddressSanitizer+UndefinedBehaviorSanitizer, then under ThreadSanitizer.
-# FW_TEST_BUILDS="plain asan tsan" chooses which of the three run.
+# AddressSanitizer+UndefinedBehaviorSanitizer, then under ThreadSanitizer, then each fuzz program
+# for a short while on its seed corpus (scripts/fuzz.sh; FW_FUZZ_SECONDS per program, default 20).
+# FW_TEST_BUILDS="plain asan tsan fuzz" chooses which of them run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
-builds=${FW_TEST_BUILDS:-"plain asan tsan"}
+builds=${FW_TEST_BUILDS:-"plain asan tsan fuzz"}
 failed=()
 
 run_build() {
@@ -32,6 +33,7 @@ for b in ${builds}; do
     plain) run_build plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_BUILD_BENCH=ON || failed+=(plain) ;;
     asan)  run_build asan -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZER=address,undefined -DFW_BUILD_BENCH=OFF || failed+=(asan) ;;
     tsan)  run_build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_SANITIZER=thread -DFW_BUILD_BENCH=OFF || failed+=(tsan) ;;
+    fuzz)  FW_FUZZ_PARALLEL=${FW_FUZZ_PARALLEL:-${jobs}} bash scripts/fuzz.sh "${FW_FUZZ_SECONDS:-20}" || failed+=(fuzz) ;;
     *) echo "unknown build: $b" >&2; exit 2 ;;
   esac
 done

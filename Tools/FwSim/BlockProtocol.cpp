@@ -36,7 +36,7 @@ size_t FirstNonZero(const OutputPacket& p, size_t from, size_t to)
 } // namespace
 
 BlockProtocol::BlockProtocol(uint8_t version, uint8_t versionAfter)
-    : version_(version), versionAfter_(versionAfter)
+    : m_version(version), m_versionAfter(versionAfter)
 {
 }
 
@@ -77,29 +77,29 @@ Outcome BlockProtocol::Handle(const OutputPacket& packet)
     switch (code)
     {
     case kBeginUpdate:
-        updating_ = true;
-        version_ = versionAfter_;
-        flash_.written = true;
-        flash_.dirty = true;
-        flash_.bytes.clear();
+        m_updating = true;
+        m_version = m_versionAfter;
+        m_flash.written = true;
+        m_flash.dirty = true;
+        m_flash.bytes.clear();
         return Reply(code);
     case kFinishUpdate:
     {
-        if (!updating_)
+        if (!m_updating)
             return Refuse("no update begun");
-        updating_ = false;
+        m_updating = false;
         Outcome o = Reply(code);
         o.endedUpdate = true;
         return o;
     }
     default:
-        return Reply(code, version_);
+        return Reply(code, m_version);
     }
 }
 
 Outcome BlockProtocol::WriteBlock(const OutputPacket& packet)
 {
-    if (!updating_)
+    if (!m_updating)
         return Refuse("no update begun");
     const uint32_t offset = BlockOffset(packet);
     if (offset % kBlockSize != 0)
@@ -121,10 +121,10 @@ Outcome BlockProtocol::WriteBlock(const OutputPacket& packet)
     if (sent != sum)
         return Refuse("checksum " + std::to_string(sent) + ", expected " + std::to_string(sum));
 
-    if (flash_.bytes.size() < offset + kBlockSize)
-        flash_.bytes.resize(offset + kBlockSize, 0xFF);
-    std::copy_n(packet.begin() + kDataStart, kBlockSize, flash_.bytes.begin() + offset);
-    flash_.dirty = true;
+    if (m_flash.bytes.size() < offset + kBlockSize)
+        m_flash.bytes.resize(offset + kBlockSize, 0xFF);
+    std::copy_n(packet.begin() + kDataStart, kBlockSize, m_flash.bytes.begin() + offset);
+    m_flash.dirty = true;
     return Reply(kWriteBlock);
 }
 
@@ -135,7 +135,7 @@ void BlockProtocol::SetReplyCode(InputReport& reply, uint8_t code) const
 
 void BlockProtocol::Interrupt()
 {
-    updating_ = false;
+    m_updating = false;
 }
 
 Outcome BlockProtocol::Reply(uint8_t code, uint8_t value)

@@ -24,17 +24,17 @@ public:
     Outcome Handle(const OutputPacket& packet) override;
     void SetReplyCode(InputReport& reply, uint8_t code) const override;
     void Interrupt() override;
-    FlashMemory& Flash() override { return flash_; }
+    FlashMemory& Flash() override { return m_flash; }
 
 private:
     static Outcome Reply(uint8_t code, uint8_t value = 0);
     static Outcome Refuse(const std::string& reason);
     Outcome WriteBlock(const OutputPacket& packet);
 
-    uint8_t version_;
-    uint8_t versionAfter_;
-    bool updating_ = false;
-    FlashMemory flash_;
+    uint8_t m_version;
+    uint8_t m_versionAfter;
+    bool m_updating = false;
+    FlashMemory m_flash;
 };
 
 } // namespace fwsim

@@ -21,8 +21,8 @@ uint16_t Checksum(const uint8_t* bytes, size_t count)
 } // namespace
 
 RecordProtocol::RecordProtocol(const Scenario& scenario)
-    : identity_(scenario.recordIdentity), product_(scenario.recordProduct), value_(scenario.recordValue),
-      regions_(scenario.regions)
+    : m_identity(scenario.recordIdentity), m_product(scenario.recordProduct), m_value(scenario.recordValue),
+      m_regions(scenario.regions)
 {
 }
 
@@ -88,15 +88,15 @@ Outcome RecordProtocol::Command(uint8_t code, const uint8_t* payload, size_t len
         if (length != 0)
             return Reply(kBadFrame, {}, "refused: QueryDevice takes no payload");
         // Each run starts with this query: a new programming session.
-        session_ = true;
-        chunks_.clear();
-        staged_ = Staged{};
-        flash_.written = true;
-        flash_.dirty = true;
-        flash_.bytes.clear();
-        return Reply(kOk, {uint8_t(identity_), uint8_t(identity_ >> 8), uint8_t(identity_ >> 16),
-                           uint8_t(identity_ >> 24), product_, uint8_t(value_), uint8_t(value_ >> 8),
-                           uint8_t(value_ >> 16)});
+        m_session = true;
+        m_chunks.clear();
+        m_staged = Staged{};
+        m_flash.written = true;
+        m_flash.dirty = true;
+        m_flash.bytes.clear();
+        return Reply(kOk, {uint8_t(m_identity), uint8_t(m_identity >> 8), uint8_t(m_identity >> 16),
+                           uint8_t(m_identity >> 24), m_product, uint8_t(m_value), uint8_t(m_value >> 8),
+                           uint8_t(m_value >> 16)});
     }
     case kQueryRegion:
     {
@@ -108,16 +108,16 @@ Outcome RecordProtocol::Command(uint8_t code, const uint8_t* payload, size_t len
         return Reply(kOk, {uint8_t(r->start), uint8_t(r->start >> 8), uint8_t(r->end), uint8_t(r->end >> 8)});
     }
     case kWriteDataChunk:
-        if (!session_)
+        if (!m_session)
             return Reply(kNoSession, {}, "refused: no QueryDevice before the data");
         if (length == 0 || length > kMaxChunkData)
             return Reply(kBadFrame, {},
                          "refused: a data chunk holds 1 to 53 bytes, not " + std::to_string(length));
-        chunks_.insert(chunks_.end(), payload, payload + length);
+        m_chunks.insert(m_chunks.end(), payload, payload + length);
         return Reply(kOk);
     case kWriteLastChunk:
     {
-        if (!session_)
+        if (!m_session)
             return Reply(kNoSession, {}, "refused: no QueryDevice before the data");
         if (length < 3 || length - 3 > kMaxChunkData)
             return Reply(kBadFrame, {}, "refused: a last chunk holds type, address and 0 to 53 bytes");
@@ -126,22 +126,22 @@ Outcome RecordProtocol::Command(uint8_t code, const uint8_t* payload, size_t len
         const Region* r = RegionOf(type);
         if (!r)
         {
-            chunks_.clear();
+            m_chunks.clear();
             return Reply(kNoRegion, {}, "refused: no region for type " + std::to_string(type));
         }
         if (address < r->start || address > r->end)
         {
-            chunks_.clear();
+            m_chunks.clear();
             return Reply(kOutOfRegion, {},
                          "refused: address " + FormatHex(address, 4) + " outside region " +
                              std::to_string(type));
         }
-        staged_.present = true;
-        staged_.type = type;
-        staged_.address = address;
-        staged_.data = std::move(chunks_);
-        staged_.data.insert(staged_.data.end(), payload + 3, payload + length);
-        chunks_.clear();
+        m_staged.present = true;
+        m_staged.type = type;
+        m_staged.address = address;
+        m_staged.data = std::move(m_chunks);
+        m_staged.data.insert(m_staged.data.end(), payload + 3, payload + length);
+        m_chunks.clear();
         return Reply(kOk);
     }
     case kCommitRecord:
@@ -149,16 +149,16 @@ Outcome RecordProtocol::Command(uint8_t code, const uint8_t* payload, size_t len
         if (length != 3)
             return Reply(kBadFrame, {}, "refused: CommitRecord takes type and address");
         const uint16_t address = static_cast<uint16_t>(payload[1] | (payload[2] << 8));
-        if (!session_ || !staged_.present || staged_.type != payload[0] || staged_.address != address)
+        if (!m_session || !m_staged.present || m_staged.type != payload[0] || m_staged.address != address)
             return Reply(kNotStaged, {},
                          "refused: no record of type " + std::to_string(payload[0]) + " at " +
                              FormatHex(address, 4) + " to commit");
-        const size_t count = staged_.data.size();
-        flash_.bytes.insert(flash_.bytes.end(), {staged_.type, uint8_t(address >> 8), uint8_t(address),
-                                                 uint8_t(count >> 8), uint8_t(count)});
-        flash_.bytes.insert(flash_.bytes.end(), staged_.data.begin(), staged_.data.end());
-        flash_.dirty = true;
-        staged_ = Staged{};
+        const size_t count = m_staged.data.size();
+        m_flash.bytes.insert(m_flash.bytes.end(), {m_staged.type, uint8_t(address >> 8), uint8_t(address),
+                                                   uint8_t(count >> 8), uint8_t(count)});
+        m_flash.bytes.insert(m_flash.bytes.end(), m_staged.data.begin(), m_staged.data.end());
+        m_flash.dirty = true;
+        m_staged = Staged{};
         return Reply(kOk);
     }
     case kEndProgramming:
@@ -166,9 +166,9 @@ Outcome RecordProtocol::Command(uint8_t code, const uint8_t* payload, size_t len
     {
         if (length != 1 || payload[0] != 0)
             return Outcome{false, {}, "refused: EndProgramming takes one byte 0"};
-        if (!session_)
+        if (!m_session)
             return Outcome{false, {}, "refused: no programming session"};
-        session_ = false;
+        m_session = false;
         Outcome o;
         o.endedUpdate = true;
         return o;
@@ -179,9 +179,9 @@ Outcome RecordProtocol::Command(uint8_t code, const uint8_t* payload, size_t len
 const Region* RecordProtocol::RegionOf(uint8_t type) const
 {
     static const Region kWhole[] = {{0, 0, 0xFFFF}, {1, 0, 0xFFFF}, {2, 0, 0xFFFF}, {3, 0, 0xFFFF}};
-    if (regions_.empty())
+    if (m_regions.empty())
         return type < 4 ? &kWhole[type] : nullptr;
-    for (const Region& r : regions_)
+    for (const Region& r : m_regions)
         if (r.type == type)
             return &r;
     return nullptr;
@@ -202,9 +202,9 @@ void RecordProtocol::SetReplyCode(InputReport& reply, uint8_t code) const
 
 void RecordProtocol::Interrupt()
 {
-    session_ = false;
-    chunks_.clear();
-    staged_ = Staged{};
+    m_session = false;
+    m_chunks.clear();
+    m_staged = Staged{};
 }
 
 Outcome RecordProtocol::Reply(uint8_t status, const std::vector<uint8_t>& payload, const std::string& note)

@@ -35,7 +35,7 @@ public:
     Outcome Handle(const OutputPacket& packet) override;
     void SetReplyCode(InputReport& reply, uint8_t code) const override;
     void Interrupt() override;
-    FlashMemory& Flash() override { return flash_; }
+    FlashMemory& Flash() override { return m_flash; }
 
 private:
     struct Staged
@@ -51,14 +51,14 @@ private:
     const Region* RegionOf(uint8_t type) const;
     Outcome Command(uint8_t code, const uint8_t* payload, size_t length);
 
-    uint32_t identity_;
-    uint8_t product_;
-    uint32_t value_;
-    std::vector<Region> regions_;
-    bool session_ = false;
-    std::vector<uint8_t> chunks_; // data of WriteDataChunk frames not yet closed by WriteLastChunk
-    Staged staged_;
-    FlashMemory flash_;
+    uint32_t m_identity;
+    uint8_t m_product;
+    uint32_t m_value;
+    std::vector<Region> m_regions;
+    bool m_session = false;
+    std::vector<uint8_t> m_chunks; // data of WriteDataChunk frames not yet closed by WriteLastChunk
+    Staged m_staged;
+    FlashMemory m_flash;
 };
 
 } // namespace fwsim

@@ -38,11 +38,11 @@ std::optional<uint64_t> ParseNumber(std::string_view s, uint64_t max)
 class Parser
 {
 public:
-    Parser(Scenario& out, std::string& error) : out_(out), error_(error) {}
+    Parser(Scenario& out, std::string& error) : m_out(out), m_error(error) {}
 
     bool Run(std::string_view text)
     {
-        out_ = Scenario{};
+        m_out = Scenario{};
         size_t lineNo = 0;
         while (!text.empty())
         {
@@ -53,7 +53,7 @@ public:
             const std::string_view line = Trim(raw);
             if (line.empty() || line[0] == '#')
                 continue;
-            lineNo_ = lineNo;
+            m_lineNo = lineNo;
             if (!Line(line))
                 return false;
         }
@@ -63,7 +63,7 @@ public:
 private:
     bool Fail(const std::string& what)
     {
-        error_ = "line " + std::to_string(lineNo_) + ": " + what;
+        m_error = "line " + std::to_string(m_lineNo) + ": " + what;
         return false;
     }
 
@@ -109,62 +109,62 @@ private:
         const std::string key(Trim(line.substr(0, eq)));
         const std::string_view value = Trim(line.substr(eq + 1));
 
-        if (key != "decoy" && key != "fault" && key != "region" && !seen_.insert(key).second)
+        if (key != "decoy" && key != "fault" && key != "region" && !m_seen.insert(key).second)
             return Fail(key + " is given twice");
 
         if (key == "protocol")
-            return Name(key, value, names::kProtocols, out_.protocol);
+            return Name(key, value, names::kProtocols, m_out.protocol);
         if (key == "present")
         {
             if (value != "yes" && value != "no")
                 return Fail("present must be yes or no, not '" + std::string(value) + "'");
-            out_.present = value == "yes";
+            m_out.present = value == "yes";
             return true;
         }
         if (key == "appear_at")
-            return Number(key, value, UINT32_MAX, out_.appearAt);
+            return Number(key, value, UINT32_MAX, m_out.appearAt);
         if (key == "vendor_id")
-            return Number(key, value, 0xFFFF, out_.vendorId);
+            return Number(key, value, 0xFFFF, m_out.vendorId);
         if (key == "product_id")
-            return Number(key, value, 0xFFFF, out_.productId);
+            return Number(key, value, 0xFFFF, m_out.productId);
         if (key == "normal_vendor_id")
-            return Number(key, value, 0xFFFF, out_.normalVendorId);
+            return Number(key, value, 0xFFFF, m_out.normalVendorId);
         if (key == "normal_product_id")
-            return Number(key, value, 0xFFFF, out_.normalProductId);
+            return Number(key, value, 0xFFFF, m_out.normalProductId);
         if (key == "release_number")
-            return Number(key, value, 0xFFFF, out_.releaseNumber);
+            return Number(key, value, 0xFFFF, m_out.releaseNumber);
         if (key == "mode")
-            return Name(key, value, names::kModes, out_.mode);
+            return Name(key, value, names::kModes, m_out.mode);
         if (key == "after_finish")
-            return Name(key, value, names::kModes, out_.afterFinish);
+            return Name(key, value, names::kModes, m_out.afterFinish);
         if (key == "version")
-            return Number(key, value, 0xFF, out_.version);
+            return Number(key, value, 0xFF, m_out.version);
         if (key == "version_after")
         {
             uint8_t v = 0;
             if (!Number(key, value, 0xFF, v))
                 return false;
-            out_.versionAfter = v;
+            m_out.versionAfter = v;
             return true;
         }
         if (key == "latency_ms")
-            return Number(key, value, 600000, out_.latencyMs);
+            return Number(key, value, 600000, m_out.latencyMs);
         if (key == "manufacturer")
-            return Text(key, value, out_.manufacturer);
+            return Text(key, value, m_out.manufacturer);
         if (key == "product")
-            return Text(key, value, out_.product);
+            return Text(key, value, m_out.product);
         if (key == "serial")
-            return Text(key, value, out_.serial);
+            return Text(key, value, m_out.serial);
         if (key == "decoy")
             return DecoyLine(value);
         if (key == "fault")
             return FaultLine(value);
         if (key == "record_identity")
-            return Number(key, value, UINT32_MAX, out_.recordIdentity);
+            return Number(key, value, UINT32_MAX, m_out.recordIdentity);
         if (key == "record_product")
-            return Number(key, value, 0xFF, out_.recordProduct);
+            return Number(key, value, 0xFF, m_out.recordProduct);
         if (key == "record_value")
-            return Number(key, value, 0xFFFFFF, out_.recordValue);
+            return Number(key, value, 0xFFFFFF, m_out.recordValue);
         if (key == "region")
             return RegionLine(value);
         return Fail("unknown key '" + key + "'");
@@ -181,7 +181,7 @@ private:
             return false;
         if (d.vendorId == 0 || d.productId == 0)
             return Fail("decoy ids must not be 0 (0 matches any device)");
-        out_.decoys.push_back(d);
+        m_out.decoys.push_back(d);
         return true;
     }
 
@@ -199,10 +199,10 @@ private:
             return false;
         if (r.start > r.end)
             return Fail("region start lies after its end");
-        for (const Region& other : out_.regions)
+        for (const Region& other : m_out.regions)
             if (other.type == r.type)
                 return Fail("region " + std::to_string(r.type) + " is given twice");
-        out_.regions.push_back(r);
+        m_out.regions.push_back(r);
         return true;
     }
 
@@ -260,35 +260,35 @@ private:
             if (hasArgument)
                 return Fail(std::string(words[1]) + " takes no argument");
         }
-        out_.faults.push_back(f);
+        m_out.faults.push_back(f);
         return true;
     }
 
     bool Check()
     {
-        if (out_.vendorId == 0 || out_.productId == 0)
+        if (m_out.vendorId == 0 || m_out.productId == 0)
         {
-            error_ = "vendor_id and product_id are required and must not be 0 (0 matches any device)";
+            m_error = "vendor_id and product_id are required and must not be 0 (0 matches any device)";
             return false;
         }
-        if ((out_.mode == Mode::Normal || out_.afterFinish == Mode::Normal) &&
-            (out_.normalVendorId == 0 || out_.normalProductId == 0))
+        if ((m_out.mode == Mode::Normal || m_out.afterFinish == Mode::Normal) &&
+            (m_out.normalVendorId == 0 || m_out.normalProductId == 0))
         {
-            error_ = "normal mode needs normal_vendor_id and normal_product_id (not 0)";
+            m_error = "normal mode needs normal_vendor_id and normal_product_id (not 0)";
             return false;
         }
-        if (out_.appearAt == 0)
+        if (m_out.appearAt == 0)
         {
-            error_ = "appear_at counts enumerations from 1";
+            m_error = "appear_at counts enumerations from 1";
             return false;
         }
         return true;
     }
 
-    Scenario& out_;
-    std::string& error_;
-    size_t lineNo_ = 0;
-    std::set<std::string> seen_;
+    Scenario& m_out;
+    std::string& m_error;
+    size_t m_lineNo = 0;
+    std::set<std::string> m_seen;
 };
 
 } // namespace

@@ -38,11 +38,11 @@ std::string Hex(const uint8_t* data, size_t length)
 
 } // namespace
 
-Simulator::Simulator(Clock& clock) : clock_(clock) {}
+Simulator::Simulator(Clock& clock) : m_clock(clock) {}
 
 Simulator::~Simulator()
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     UnloadLocked();
 }
 
@@ -53,9 +53,9 @@ bool Simulator::Load(const std::string& sourcePath, const std::string& text, con
     std::string parseError;
     const bool parsed = ParseScenario(text, scenario, parseError);
 
-    std::lock_guard lock(mutex_);
-    if (loaded_ && (when == LoadWhen::NoneLoaded ||
-                    (when == LoadWhen::NoneOrChanged && sourcePath_ == sourcePath && sourceText_ == text)))
+    std::lock_guard lock(m_mutex);
+    if (m_loaded && (when == LoadWhen::NoneLoaded ||
+                     (when == LoadWhen::NoneOrChanged && m_sourcePath == sourcePath && m_sourceText == text)))
         return true;
     UnloadLocked();
     if (!parsed)
@@ -65,69 +65,69 @@ bool Simulator::Load(const std::string& sourcePath, const std::string& text, con
     }
     if (!files.transcript.empty())
     {
-        transcript_ = std::fopen(files.transcript.c_str(), "w");
-        if (!transcript_)
+        m_transcript = std::fopen(files.transcript.c_str(), "w");
+        if (!m_transcript)
         {
             error = "fwsim: cannot write the transcript " + files.transcript + ": " + std::strerror(errno);
             return false;
         }
     }
-    loaded_ = true;
-    sourcePath_ = sourcePath;
-    sourceText_ = text;
-    scenario_ = std::move(scenario);
-    protocol_ = CreateProtocol(scenario_);
-    files_ = files;
-    mode_ = scenario_.mode;
-    enumerations_ = 0;
-    connected_ = true;
-    goneForGood_ = false;
-    absentLeft_ = 0;
-    faultHits_.assign(scenario_.faults.size(), 0);
+    m_loaded = true;
+    m_sourcePath = sourcePath;
+    m_sourceText = text;
+    m_scenario = std::move(scenario);
+    m_protocol = CreateProtocol(m_scenario);
+    m_files = files;
+    m_mode = m_scenario.mode;
+    m_enumerations = 0;
+    m_connected = true;
+    m_goneForGood = false;
+    m_absentLeft = 0;
+    m_faultHits.assign(m_scenario.faults.size(), 0);
     return true;
 }
 
 void Simulator::Unload()
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     UnloadLocked();
 }
 
 void Simulator::UnloadLocked()
 {
-    if (loaded_)
+    if (m_loaded)
         SaveFlashLocked();
     DropConnectionsLocked("fwsim: the scenario was unloaded");
-    if (transcript_)
-        std::fclose(transcript_);
-    transcript_ = nullptr;
-    loaded_ = false;
-    protocol_.reset();
-    sourcePath_.clear();
-    sourceText_.clear();
+    if (m_transcript)
+        std::fclose(m_transcript);
+    m_transcript = nullptr;
+    m_loaded = false;
+    m_protocol.reset();
+    m_sourcePath.clear();
+    m_sourceText.clear();
 }
 
 bool Simulator::IsLoaded() const
 {
-    std::lock_guard lock(mutex_);
-    return loaded_;
+    std::lock_guard lock(m_mutex);
+    return m_loaded;
 }
 
 bool Simulator::ControllerPresentLocked() const
 {
     // Plugged in just before the appear_at-th enumeration; 1 means from the start.
-    const bool pluggedIn = scenario_.appearAt <= 1 || enumerations_ >= scenario_.appearAt;
-    return loaded_ && scenario_.present && pluggedIn && connected_;
+    const bool pluggedIn = m_scenario.appearAt <= 1 || m_enumerations >= m_scenario.appearAt;
+    return m_loaded && m_scenario.present && pluggedIn && m_connected;
 }
 
 std::vector<ListedDevice> Simulator::PresentLocked() const
 {
     std::vector<ListedDevice> out;
-    if (!loaded_)
+    if (!m_loaded)
         return out;
-    for (size_t i = 0; i < scenario_.decoys.size(); ++i)
+    for (size_t i = 0; i < m_scenario.decoys.size(); ++i)
     {
-        const Decoy& d = scenario_.decoys[i];
+        const Decoy& d = m_scenario.decoys[i];
         ListedDevice dev;
         dev.path = IdPath(("decoy" + std::to_string(i)).c_str(), d.vendorId, d.productId);
         dev.vendorId = d.vendorId;
@@ -140,15 +140,15 @@ std::vector<ListedDevice> Simulator::PresentLocked() const
     if (ControllerPresentLocked())
     {
         ListedDevice dev;
-        const bool update = mode_ == Mode::Update;
-        dev.vendorId = update ? scenario_.vendorId : scenario_.normalVendorId;
-        dev.productId = update ? scenario_.productId : scenario_.normalProductId;
+        const bool update = m_mode == Mode::Update;
+        dev.vendorId = update ? m_scenario.vendorId : m_scenario.normalVendorId;
+        dev.productId = update ? m_scenario.productId : m_scenario.normalProductId;
         dev.path = IdPath("controller", dev.vendorId, dev.productId);
-        dev.releaseNumber = scenario_.releaseNumber;
+        dev.releaseNumber = m_scenario.releaseNumber;
         // The parser has checked the texts.
-        dev.manufacturer = DecodeUtf8(scenario_.manufacturer).value_or(L"");
-        dev.product = DecodeUtf8(scenario_.product).value_or(L"");
-        dev.serial = DecodeUtf8(scenario_.serial).value_or(L"");
+        dev.manufacturer = DecodeUtf8(m_scenario.manufacturer).value_or(L"");
+        dev.product = DecodeUtf8(m_scenario.product).value_or(L"");
+        dev.serial = DecodeUtf8(m_scenario.serial).value_or(L"");
         dev.usagePage = kVendorUsagePage;
         dev.usage = 1;
         out.push_back(std::move(dev));
@@ -158,19 +158,19 @@ std::vector<ListedDevice> Simulator::PresentLocked() const
 
 std::vector<ListedDevice> Simulator::Enumerate(uint16_t vendorId, uint16_t productId)
 {
-    std::lock_guard lock(mutex_);
-    if (!loaded_)
+    std::lock_guard lock(m_mutex);
+    if (!m_loaded)
         return {};
-    ++enumerations_;
-    if (!connected_ && !goneForGood_)
+    ++m_enumerations;
+    if (!m_connected && !m_goneForGood)
     {
-        if (absentLeft_ > 0)
-            --absentLeft_;
+        if (m_absentLeft > 0)
+            --m_absentLeft;
         else
         {
             // Back on the bus, in its boot loader.
-            connected_ = true;
-            mode_ = Mode::Update;
+            m_connected = true;
+            m_mode = Mode::Update;
         }
     }
     std::vector<ListedDevice> all = PresentLocked();
@@ -183,14 +183,14 @@ std::vector<ListedDevice> Simulator::Enumerate(uint16_t vendorId, uint16_t produ
 
 std::vector<ListedDevice> Simulator::Present() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     return PresentLocked();
 }
 
 ConnectionId Simulator::Open(const std::string& path, std::string& error)
 {
-    std::lock_guard lock(mutex_);
-    if (!loaded_)
+    std::lock_guard lock(m_mutex);
+    if (!m_loaded)
     {
         error = "fwsim: no scenario loaded";
         return 0;
@@ -204,8 +204,8 @@ ConnectionId Simulator::Open(const std::string& path, std::string& error)
             error = "fwsim: permission denied for " + path;
             return 0;
         }
-        const ConnectionId id = nextId_++;
-        connections_[id];
+        const ConnectionId id = m_nextId++;
+        m_connections[id];
         return id;
     }
     error = "fwsim: no such device " + path;
@@ -214,23 +214,23 @@ ConnectionId Simulator::Open(const std::string& path, std::string& error)
 
 void Simulator::Close(ConnectionId id)
 {
-    std::lock_guard lock(mutex_);
-    connections_.erase(id);
-    if (loaded_)
+    std::lock_guard lock(m_mutex);
+    m_connections.erase(id);
+    if (m_loaded)
         SaveFlashLocked();
-    changed_.notify_all();
+    m_changed.notify_all();
 }
 
 const Fault* Simulator::MatchFaultLocked(const CommandRef& command)
 {
     const Fault* applied = nullptr;
-    for (size_t i = 0; i < scenario_.faults.size(); ++i)
+    for (size_t i = 0; i < m_scenario.faults.size(); ++i)
     {
-        const Fault& f = scenario_.faults[i];
+        const Fault& f = m_scenario.faults[i];
         if (f.command != command.command || (f.block >= 0 && f.block != command.block))
             continue;
         // Every line counts the commands it matches, whether or not an earlier line applied.
-        const uint32_t hit = ++faultHits_[i];
+        const uint32_t hit = ++m_faultHits[i];
         if (!applied && (f.occurrence == 0 || f.occurrence == hit))
             applied = &f;
     }
@@ -239,9 +239,9 @@ const Fault* Simulator::MatchFaultLocked(const CommandRef& command)
 
 int Simulator::Write(ConnectionId id, const uint8_t* data, size_t length, std::string& error)
 {
-    std::lock_guard lock(mutex_);
-    const auto it = connections_.find(id);
-    if (it == connections_.end())
+    std::lock_guard lock(m_mutex);
+    const auto it = m_connections.find(id);
+    if (it == m_connections.end())
     {
         error = "fwsim: not an open device";
         return -1;
@@ -261,13 +261,13 @@ int Simulator::Write(ConnectionId id, const uint8_t* data, size_t length, std::s
 
     OutputPacket packet;
     std::copy_n(data + 1, packet.size(), packet.begin());
-    if (mode_ != Mode::Update)
+    if (m_mode != Mode::Update)
     {
         TranscriptLocked(data, length, nullptr, "ignored: normal mode");
         return static_cast<int>(length);
     }
 
-    const std::optional<CommandRef> command = protocol_->Identify(packet);
+    const std::optional<CommandRef> command = m_protocol->Identify(packet);
     const Fault* fault = command ? MatchFaultLocked(*command) : nullptr;
     const std::string faultNote =
         fault ? "fault " + std::string(names::NameOf(names::kKinds, fault->kind)) : "";
@@ -290,30 +290,30 @@ int Simulator::Write(ConnectionId id, const uint8_t* data, size_t length, std::s
         return -1;
     }
 
-    Outcome outcome = protocol_->Handle(packet);
+    Outcome outcome = m_protocol->Handle(packet);
     std::string note = outcome.note;
     if (fault)
         note = note.empty() ? faultNote : note + "; " + faultNote;
     if (fault && fault->kind == FaultKind::NoReply)
         outcome.answered = false;
     if (fault && fault->kind == FaultKind::WrongReply && outcome.answered)
-        protocol_->SetReplyCode(outcome.reply, fault->replyByte);
+        m_protocol->SetReplyCode(outcome.reply, fault->replyByte);
 
     if (outcome.answered)
     {
         conn.pending.push_back(
-            Pending{outcome.reply, clock_.Now() + std::chrono::milliseconds(scenario_.latencyMs)});
-        changed_.notify_all();
+            Pending{outcome.reply, m_clock.Now() + std::chrono::milliseconds(m_scenario.latencyMs)});
+        m_changed.notify_all();
     }
     TranscriptLocked(data, length, outcome.answered ? &outcome.reply : nullptr, note);
 
     if (outcome.endedUpdate)
     {
         SaveFlashLocked();
-        if (scenario_.afterFinish == Mode::Normal)
+        if (m_scenario.afterFinish == Mode::Normal)
         {
             // The controller restarts into its normal firmware: it comes back under other ids.
-            mode_ = Mode::Normal;
+            m_mode = Mode::Normal;
             DropConnectionsLocked("fwsim: the device restarted");
         }
     }
@@ -322,18 +322,18 @@ int Simulator::Write(ConnectionId id, const uint8_t* data, size_t length, std::s
 
 int Simulator::Read(ConnectionId id, uint8_t* data, size_t length, int timeoutMs, std::string& error)
 {
-    std::unique_lock lock(mutex_);
-    const Clock::TimePoint deadline = clock_.Now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    std::unique_lock lock(m_mutex);
+    const Clock::TimePoint deadline = m_clock.Now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;)
     {
-        const auto it = connections_.find(id);
-        if (it == connections_.end())
+        const auto it = m_connections.find(id);
+        if (it == m_connections.end())
         {
             error = "fwsim: not an open device";
             return -1;
         }
         Connection& conn = it->second;
-        const Clock::TimePoint now = clock_.Now();
+        const Clock::TimePoint now = m_clock.Now();
         // A reply sent before the device went away can still be read.
         if (!conn.pending.empty() && conn.pending.front().readyAt <= now)
         {
@@ -352,20 +352,20 @@ int Simulator::Read(ConnectionId id, uint8_t* data, size_t length, int timeoutMs
             return 0;
 
         if (conn.pending.empty() && timeoutMs < 0)
-            clock_.Wait(lock, changed_);
+            m_clock.Wait(lock, m_changed);
         else
         {
             Clock::TimePoint wake = timeoutMs < 0 ? Clock::TimePoint::max() : deadline;
             if (!conn.pending.empty())
                 wake = std::min(wake, conn.pending.front().readyAt);
-            clock_.WaitUntil(lock, changed_, wake);
+            m_clock.WaitUntil(lock, m_changed, wake);
         }
     }
 }
 
 void Simulator::DropConnectionsLocked(const std::string& reason)
 {
-    for (auto& [id, conn] : connections_)
+    for (auto& [id, conn] : m_connections)
     {
         if (!conn.dead)
         {
@@ -373,25 +373,25 @@ void Simulator::DropConnectionsLocked(const std::string& reason)
             conn.deadReason = reason;
         }
     }
-    changed_.notify_all();
+    m_changed.notify_all();
 }
 
 void Simulator::DisconnectLocked(const Fault& fault)
 {
-    connected_ = false;
-    goneForGood_ = fault.absentFor == 0;
-    absentLeft_ = fault.absentFor;
-    protocol_->Interrupt();
+    m_connected = false;
+    m_goneForGood = fault.absentFor == 0;
+    m_absentLeft = fault.absentFor;
+    m_protocol->Interrupt();
     SaveFlashLocked();
     DropConnectionsLocked("fwsim: the device was disconnected");
 }
 
 void Simulator::SaveFlashLocked()
 {
-    FlashMemory& flash = protocol_->Flash();
-    if (files_.flash.empty() || !flash.written || !flash.dirty)
+    FlashMemory& flash = m_protocol->Flash();
+    if (m_files.flash.empty() || !flash.written || !flash.dirty)
         return;
-    std::FILE* f = std::fopen(files_.flash.c_str(), "wb");
+    std::FILE* f = std::fopen(m_files.flash.c_str(), "wb");
     bool ok = f != nullptr;
     if (f)
     {
@@ -400,22 +400,22 @@ void Simulator::SaveFlashLocked()
         ok = std::fclose(f) == 0 && ok;
     }
     if (!ok)
-        std::fprintf(stderr, "fwsim: cannot write the flash image %s\n", files_.flash.c_str());
+        std::fprintf(stderr, "fwsim: cannot write the flash image %s\n", m_files.flash.c_str());
     flash.dirty = false;
 }
 
 void Simulator::TranscriptLocked(const uint8_t* written, size_t length, const InputReport* reply,
                                  const std::string& note)
 {
-    if (!transcript_)
+    if (!m_transcript)
         return;
     std::string line =
         "W " + Hex(written, length) + " R " + (reply ? Hex(reply->data(), reply->size()) : "-");
     if (!note.empty())
         line += " ! " + note;
     line += "\n";
-    std::fputs(line.c_str(), transcript_);
-    std::fflush(transcript_);
+    std::fputs(line.c_str(), m_transcript);
+    std::fflush(m_transcript);
 }
 
 } // namespace fwsim

@@ -101,27 +101,27 @@ private:
                           const std::string& note);
     void UnloadLocked();
 
-    Clock& clock_;
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    Clock& m_clock;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
 
-    bool loaded_ = false;
-    std::string sourcePath_;
-    std::string sourceText_;
-    Scenario scenario_;
-    std::unique_ptr<Protocol> protocol_;
-    OutputFiles files_;
-    std::FILE* transcript_ = nullptr;
+    bool m_loaded = false;
+    std::string m_sourcePath;
+    std::string m_sourceText;
+    Scenario m_scenario;
+    std::unique_ptr<Protocol> m_protocol;
+    OutputFiles m_files;
+    std::FILE* m_transcript = nullptr;
 
-    Mode mode_ = Mode::Update;
-    uint64_t enumerations_ = 0;
-    bool connected_ = true;
-    bool goneForGood_ = false;
-    uint32_t absentLeft_ = 0;
-    std::vector<uint32_t> faultHits_;
+    Mode m_mode = Mode::Update;
+    uint64_t m_enumerations = 0;
+    bool m_connected = true;
+    bool m_goneForGood = false;
+    uint32_t m_absentLeft = 0;
+    std::vector<uint32_t> m_faultHits;
 
-    std::map<ConnectionId, Connection> connections_;
-    ConnectionId nextId_ = 1;
+    std::map<ConnectionId, Connection> m_connections;
+    ConnectionId m_nextId = 1;
 };
 
 } // namespace fwsim

@@ -233,103 +233,6 @@ template <class C, class O> VXRESULT StringT<C, O>::UnlockUnits()
     return S_OK;
 }
 
-template <class C, class O>
-C* StringT<C, O>::Lock(int32_t length)
-    requires Wide
-{
-    return LockUnits(length);
-}
-
-template <class C, class O>
-VXRESULT StringT<C, O>::Unlock()
-    requires Wide
-{
-    return UnlockUnits();
-}
-
-template <class C, class O>
-StringT<C, O>& StringT<C, O>::operator+=(const StringT& other)
-    requires Wide
-{
-    const int32_t added = other.GetLength();
-    if (added == 0)
-        return *this;
-    const int32_t length = GetLength();
-    const uint64_t total = uint64_t(length) + uint64_t(added) + 1;
-    if (total > uint64_t(WholeText))
-        ThrowBadAlloc();
-    const bool wasLocked = IsLocked();
-    if (wasLocked)
-    {
-        GrowLocked(uint32_t(total));
-        MutableData()[total - 1] = 0;
-    }
-    else
-    {
-        LockUnits(int32_t(total));
-    }
-    // Read the source only now: appending a string to itself may have moved the block.
-    std::memmove(MutableData() + length, other.GetData(), size_t(added) * sizeof(C));
-    if (!wasLocked)
-        UnlockUnits();
-    return *this;
-}
-
-template <class C, class O>
-StringT<C, O> StringT<C, O>::operator+(const StringT& other) const
-    requires Wide
-{
-    StringT result(*this);
-    result += other;
-    return result;
-}
-
-template <class C, class O>
-VXRESULT StringT<C, O>::Insert(uint32_t index, const StringT& text)
-    requires Wide
-{
-    const uint32_t length = uint32_t(GetLength());
-    if (index > length)
-        return E_INVALIDARG;
-    if (index == length)
-        *this += text;
-    else if (index == 0)
-        *this = text + *this;
-    else
-        *this = Left(int32_t(index)) + text + Mid(int32_t(index));
-    return S_OK;
-}
-
-template <class C, class O>
-VXRESULT StringT<C, O>::Insert(uint32_t index, const C* text, uint32_t maxLength)
-    requires Wide
-{
-    return InsertPart(*this, index, text, maxLength);
-}
-
-template <class C, class O>
-VXRESULT StringT<C, O>::Insert(uint32_t index, const O* text, uint32_t maxLength)
-    requires Wide
-{
-    return InsertPart(*this, index, text, maxLength);
-}
-
-template <class C, class O>
-StringT<C, O>& StringT<C, O>::AppendChar(C unit)
-    requires Wide
-{
-    Insert(uint32_t(GetLength()), &unit, 1);
-    return *this;
-}
-
-template <class C, class O>
-StringT<C, O>& StringT<C, O>::AppendChar(O byte)
-    requires Wide
-{
-    Insert(uint32_t(GetLength()), &byte, 1);
-    return *this;
-}
-
 template <class C, class O> bool StringT<C, O>::operator==(const StringT& other) const
 {
     if (m_buffer.Get() == other.m_buffer.Get())
@@ -386,45 +289,6 @@ template <class C, class O> int32_t StringT<C, O>::Find(const StringT& text, int
     return -1;
 }
 
-template <class C, class O>
-int32_t StringT<C, O>::FindChar(O byte, int32_t start) const
-    requires Wide
-{
-    StringT needle;
-    needle.Assign(&byte, 1);
-    return Find(needle, start);
-}
-
-template <class C, class O>
-int32_t StringT<C, O>::FindChar(C unit, int32_t start) const
-    requires Wide
-{
-    return Find(StringT(unit), start);
-}
-
-template <class C, class O>
-int32_t StringT<C, O>::ReverseFind(O byte) const
-    requires Wide
-{
-    StringT converted;
-    converted.Assign(&byte, 1);
-    return ReverseFind(converted.GetData()[0]);
-}
-
-template <class C, class O>
-int32_t StringT<C, O>::ReverseFind(C unit) const
-    requires Wide
-{
-    const int32_t length = GetLength();
-    if (unit == 0)
-        return length;
-    const C* data = GetData();
-    for (int32_t i = length - 1; i >= 0; --i)
-        if (data[i] == unit)
-            return i;
-    return -1;
-}
-
 template <class C, class O> StringT<C, O> StringT<C, O>::MidClipped(int64_t start, int64_t count) const
 {
     // 64-bit arithmetic: start + count cannot wrap, and a window that lies wholly before the
@@ -475,118 +339,6 @@ template <class C, class O> StringT<C, O> StringT<C, O>::Right(int32_t count) co
 }
 
 template <class C, class O>
-StringT<C, O> StringT<C, O>::ToUpper() const
-    requires Wide
-{
-    std::u16string units(GetData(), size_t(GetLength()));
-    for (char16_t& unit : units)
-        unit = TowUpper(unit);
-    return StringT(units.c_str());
-}
-
-template <class C, class O>
-StringT<C, O> StringT<C, O>::ToLower() const
-    requires Wide
-{
-    std::u16string units(GetData(), size_t(GetLength()));
-    for (char16_t& unit : units)
-        unit = TowLower(unit);
-    return StringT(units.c_str());
-}
-
-template <class C, class O>
-StringT<C, O> StringT<C, O>::TrimLeft(const C* set) const
-    requires Wide
-{
-    const size_t skipped = set ? WcsSpn(GetData(), set) : 0;
-    if (skipped == size_t(GetLength()))
-        return *this;
-    return Mid(int32_t(skipped));
-}
-
-template <class C, class O>
-StringT<C, O> StringT<C, O>::TrimRight(const C* set) const
-    requires Wide
-{
-    int32_t length = GetLength();
-    if (!set || !*set)
-        return *this;
-    const C* data = GetData();
-    while (length > 0 && WcsChr(set, data[length - 1]))
-        --length;
-    return Left(length);
-}
-
-template <class C, class O>
-StringT<C, O> StringT<C, O>::Trim() const
-    requires Wide
-{
-    return TrimLeft().TrimRight();
-}
-
-template <class C, class O>
-StringT<C, O>& StringT<C, O>::ReplaceChars(const C* set, C replacement)
-    requires Wide
-{
-    if (replacement == 0 || !set || !*set)
-        return *this;
-    std::u16string units(GetData(), size_t(GetLength()));
-    bool changed = false;
-    for (size_t i = WcsCSpn(units.c_str(), set); i < units.size(); i += 1 + WcsCSpn(units.c_str() + i + 1, set))
-    {
-        units[i] = replacement;
-        changed = true;
-    }
-    if (changed)
-        Assign(units.c_str(), WholeText);
-    return *this;
-}
-
-template <class C, class O>
-StringT<char, char16_t> StringT<C, O>::ToUTF8() const
-    requires Wide
-{
-    return StringT<char, char16_t>(*this);
-}
-
-template <class C, class O>
-StringT<C, O>& StringT<C, O>::Format(const C* format, ...)
-    requires Wide
-{
-    va_list args;
-    va_start(args, format);
-    const std::u16string text = VFormatText(format, args);
-    va_end(args);
-    Assign(text.c_str(), WholeText);
-    return *this;
-}
-
-template <class C, class O>
-StringT<C, O> StringT<C, O>::FromFormat(const C* format, ...)
-    requires Wide
-{
-    va_list args;
-    va_start(args, format);
-    const std::u16string text = VFormatText(format, args);
-    va_end(args);
-    return StringT(text.c_str());
-}
-
-template <class C, class O>
-int32_t StringT<C, O>::ToInt() const
-    requires Wide
-{
-    return WToI(GetData());
-}
-
-template <class C, class O>
-double StringT<C, O>::ToDouble() const
-    requires Wide
-{
-    return WToF(GetData());
-}
-
-template <class C, class O>
 VXRESULT StringT<C, O>::ConvertFrom(RCPtr<LIBuffer>& buffer, const O* text, int32_t length)
 {
     if (!text || !*text || length == 0)
@@ -621,8 +373,260 @@ VXRESULT StringT<C, O>::ConvertFrom(RCPtr<LIBuffer>& buffer, const O* text, int3
     }
 }
 
-template class StringT<char16_t, char>;
+// The UTF-8 form is instantiated here, after every member it has and before the UTF-16-only ones:
+// an explicit instantiation takes only the members defined above it (clang 14 would otherwise
+// also instantiate members whose constraints the form does not meet).
 template class StringT<char, char16_t>;
+
+template <class C, class O>
+C* StringT<C, O>::Lock(int32_t length)
+    requires IsWideUnit<C>
+{
+    return LockUnits(length);
+}
+
+template <class C, class O>
+VXRESULT StringT<C, O>::Unlock()
+    requires IsWideUnit<C>
+{
+    return UnlockUnits();
+}
+
+template <class C, class O>
+StringT<C, O>& StringT<C, O>::operator+=(const StringT& other)
+    requires IsWideUnit<C>
+{
+    const int32_t added = other.GetLength();
+    if (added == 0)
+        return *this;
+    const int32_t length = GetLength();
+    const uint64_t total = uint64_t(length) + uint64_t(added) + 1;
+    if (total > uint64_t(WholeText))
+        ThrowBadAlloc();
+    const bool wasLocked = IsLocked();
+    if (wasLocked)
+    {
+        GrowLocked(uint32_t(total));
+        MutableData()[total - 1] = 0;
+    }
+    else
+    {
+        LockUnits(int32_t(total));
+    }
+    // Read the source only now: appending a string to itself may have moved the block.
+    std::memmove(MutableData() + length, other.GetData(), size_t(added) * sizeof(C));
+    if (!wasLocked)
+        UnlockUnits();
+    return *this;
+}
+
+template <class C, class O>
+StringT<C, O> StringT<C, O>::operator+(const StringT& other) const
+    requires IsWideUnit<C>
+{
+    StringT result(*this);
+    result += other;
+    return result;
+}
+
+template <class C, class O>
+VXRESULT StringT<C, O>::Insert(uint32_t index, const StringT& text)
+    requires IsWideUnit<C>
+{
+    const uint32_t length = uint32_t(GetLength());
+    if (index > length)
+        return E_INVALIDARG;
+    if (index == length)
+        *this += text;
+    else if (index == 0)
+        *this = text + *this;
+    else
+        *this = Left(int32_t(index)) + text + Mid(int32_t(index));
+    return S_OK;
+}
+
+template <class C, class O>
+VXRESULT StringT<C, O>::Insert(uint32_t index, const C* text, uint32_t maxLength)
+    requires IsWideUnit<C>
+{
+    return InsertPart(*this, index, text, maxLength);
+}
+
+template <class C, class O>
+VXRESULT StringT<C, O>::Insert(uint32_t index, const O* text, uint32_t maxLength)
+    requires IsWideUnit<C>
+{
+    return InsertPart(*this, index, text, maxLength);
+}
+
+template <class C, class O>
+StringT<C, O>& StringT<C, O>::AppendChar(C unit)
+    requires IsWideUnit<C>
+{
+    Insert(uint32_t(GetLength()), &unit, 1);
+    return *this;
+}
+
+template <class C, class O>
+StringT<C, O>& StringT<C, O>::AppendChar(O byte)
+    requires IsWideUnit<C>
+{
+    Insert(uint32_t(GetLength()), &byte, 1);
+    return *this;
+}
+
+template <class C, class O>
+int32_t StringT<C, O>::FindChar(O byte, int32_t start) const
+    requires IsWideUnit<C>
+{
+    StringT needle;
+    needle.Assign(&byte, 1);
+    return Find(needle, start);
+}
+
+template <class C, class O>
+int32_t StringT<C, O>::FindChar(C unit, int32_t start) const
+    requires IsWideUnit<C>
+{
+    return Find(StringT(unit), start);
+}
+
+template <class C, class O>
+int32_t StringT<C, O>::ReverseFind(O byte) const
+    requires IsWideUnit<C>
+{
+    StringT converted;
+    converted.Assign(&byte, 1);
+    return ReverseFind(converted.GetData()[0]);
+}
+
+template <class C, class O>
+int32_t StringT<C, O>::ReverseFind(C unit) const
+    requires IsWideUnit<C>
+{
+    const int32_t length = GetLength();
+    if (unit == 0)
+        return length;
+    const C* data = GetData();
+    for (int32_t i = length - 1; i >= 0; --i)
+        if (data[i] == unit)
+            return i;
+    return -1;
+}
+
+template <class C, class O>
+StringT<C, O> StringT<C, O>::ToUpper() const
+    requires IsWideUnit<C>
+{
+    std::u16string units(GetData(), size_t(GetLength()));
+    for (char16_t& unit : units)
+        unit = TowUpper(unit);
+    return StringT(units.c_str());
+}
+
+template <class C, class O>
+StringT<C, O> StringT<C, O>::ToLower() const
+    requires IsWideUnit<C>
+{
+    std::u16string units(GetData(), size_t(GetLength()));
+    for (char16_t& unit : units)
+        unit = TowLower(unit);
+    return StringT(units.c_str());
+}
+
+template <class C, class O>
+StringT<C, O> StringT<C, O>::TrimLeft(const C* set) const
+    requires IsWideUnit<C>
+{
+    const size_t skipped = set ? WcsSpn(GetData(), set) : 0;
+    if (skipped == size_t(GetLength()))
+        return *this;
+    return Mid(int32_t(skipped));
+}
+
+template <class C, class O>
+StringT<C, O> StringT<C, O>::TrimRight(const C* set) const
+    requires IsWideUnit<C>
+{
+    int32_t length = GetLength();
+    if (!set || !*set)
+        return *this;
+    const C* data = GetData();
+    while (length > 0 && WcsChr(set, data[length - 1]))
+        --length;
+    return Left(length);
+}
+
+template <class C, class O>
+StringT<C, O> StringT<C, O>::Trim() const
+    requires IsWideUnit<C>
+{
+    return TrimLeft().TrimRight();
+}
+
+template <class C, class O>
+StringT<C, O>& StringT<C, O>::ReplaceChars(const C* set, C replacement)
+    requires IsWideUnit<C>
+{
+    if (replacement == 0 || !set || !*set)
+        return *this;
+    std::u16string units(GetData(), size_t(GetLength()));
+    bool changed = false;
+    for (size_t i = WcsCSpn(units.c_str(), set); i < units.size(); i += 1 + WcsCSpn(units.c_str() + i + 1, set))
+    {
+        units[i] = replacement;
+        changed = true;
+    }
+    if (changed)
+        Assign(units.c_str(), WholeText);
+    return *this;
+}
+
+template <class C, class O>
+StringT<char, char16_t> StringT<C, O>::ToUTF8() const
+    requires IsWideUnit<C>
+{
+    return StringT<char, char16_t>(*this);
+}
+
+template <class C, class O>
+StringT<C, O>& StringT<C, O>::Format(const C* format, ...)
+    requires IsWideUnit<C>
+{
+    va_list args;
+    va_start(args, format);
+    const std::u16string text = VFormatText(format, args);
+    va_end(args);
+    Assign(text.c_str(), WholeText);
+    return *this;
+}
+
+template <class C, class O>
+StringT<C, O> StringT<C, O>::FromFormat(const C* format, ...)
+    requires IsWideUnit<C>
+{
+    va_list args;
+    va_start(args, format);
+    const std::u16string text = VFormatText(format, args);
+    va_end(args);
+    return StringT(text.c_str());
+}
+
+template <class C, class O>
+int32_t StringT<C, O>::ToInt() const
+    requires IsWideUnit<C>
+{
+    return WToI(GetData());
+}
+
+template <class C, class O>
+double StringT<C, O>::ToDouble() const
+    requires IsWideUnit<C>
+{
+    return WToF(GetData());
+}
+
+template class StringT<char16_t, char>;
 
 const StringT<char16_t, char> EmptyString;
 const StringT<char, char16_t> EmptyStringUTF8;

@@ -11,6 +11,10 @@
 namespace VX
 {
 
+// Whether a string of these units is the UTF-16 form. The UTF-16-only members are constrained by it
+// rather than by a class member, which clang 14 does not find in an out-of-line definition.
+template <class C> inline constexpr bool IsWideUnit = std::is_same_v<C, char16_t>;
+
 // The framework's string. StringT<char16_t,char> holds UTF-16 text, StringT<char,char16_t> UTF-8;
 // O names the other unit type, which the conversions go to and from.
 //
@@ -60,27 +64,27 @@ public:
     // A writable buffer of length units whose last unit is zero (0: the current length + 1).
     // Null when the string is already locked.
     C* Lock(int32_t length)
-        requires Wide;
+        requires IsWideUnit<C>;
     // 0, or 1 when the string was not locked.
     VXRESULT Unlock()
-        requires Wide;
+        requires IsWideUnit<C>;
 
     StringT& operator+=(const StringT& other)
-        requires Wide;
+        requires IsWideUnit<C>;
     StringT operator+(const StringT& other) const
-        requires Wide;
+        requires IsWideUnit<C>;
     // E_INVALIDARG for an index past the end.
     VXRESULT Insert(uint32_t index, const StringT& text)
-        requires Wide;
+        requires IsWideUnit<C>;
     VXRESULT Insert(uint32_t index, const C* text, uint32_t maxLength)
-        requires Wide;
+        requires IsWideUnit<C>;
     VXRESULT Insert(uint32_t index, const O* text, uint32_t maxLength)
-        requires Wide;
+        requires IsWideUnit<C>;
     StringT& AppendChar(C unit)
-        requires Wide;
+        requires IsWideUnit<C>;
     // Only a byte below 0x80 forms a character by itself.
     StringT& AppendChar(O byte)
-        requires Wide;
+        requires IsWideUnit<C>;
 
     // Ordinal comparison, unit by unit. A null or empty text equals exactly the empty string.
     bool operator==(const StringT& other) const;
@@ -94,14 +98,14 @@ public:
     // Unit index of the first occurrence at or after start, or -1; an empty text is found at start.
     int32_t Find(const StringT& text, int32_t start = 0) const;
     int32_t FindChar(O byte, int32_t start) const
-        requires Wide;
+        requires IsWideUnit<C>;
     int32_t FindChar(C unit, int32_t start) const
-        requires Wide;
+        requires IsWideUnit<C>;
     // Index of the last occurrence, or -1; a byte that forms no character finds the terminator.
     int32_t ReverseFind(O byte) const
-        requires Wide;
+        requires IsWideUnit<C>;
     int32_t ReverseFind(C unit) const
-        requires Wide;
+        requires IsWideUnit<C>;
 
     // A negative start counts from the end; a negative count means up to the end.
     StringT Mid(int32_t start, int32_t count) const;
@@ -111,32 +115,32 @@ public:
 
     // ASCII letters only, as in the C locale.
     StringT ToUpper() const
-        requires Wide;
+        requires IsWideUnit<C>;
     StringT ToLower() const
-        requires Wide;
+        requires IsWideUnit<C>;
     // Unchanged when every unit is in the set.
     StringT TrimLeft(const C* set = u" \t\r\n") const
-        requires Wide;
+        requires IsWideUnit<C>;
     StringT TrimRight(const C* set = u" \t\r\n") const
-        requires Wide;
+        requires IsWideUnit<C>;
     StringT Trim() const
-        requires Wide;
+        requires IsWideUnit<C>;
     // A zero replacement leaves the string unchanged.
     StringT& ReplaceChars(const C* set, C replacement)
-        requires Wide;
+        requires IsWideUnit<C>;
 
     StringT<char, char16_t> ToUTF8() const
-        requires Wide;
+        requires IsWideUnit<C>;
     // printf-style, see StringFormat.h.
     StringT& Format(const C* format, ...)
-        requires Wide;
+        requires IsWideUnit<C>;
     static StringT FromFormat(const C* format, ...)
-        requires Wide;
+        requires IsWideUnit<C>;
     // Leading white space and a sign are accepted; no number gives 0.
     int32_t ToInt() const
-        requires Wide;
+        requires IsWideUnit<C>;
     double ToDouble() const
-        requires Wide;
+        requires IsWideUnit<C>;
 
     // Converts the other form into a new buffer that replaces buffer: 0, or E_FAIL when the text
     // holds a sequence that cannot be converted (the text before it is kept). A negative length

@@ -102,9 +102,11 @@ void EmitInteger(std::u16string& out, const Conversion& conv, char conversion, u
         else if (conv.space)
             prefix = u" ";
     }
-    else if (conv.alternate && magnitude != 0)
+    else if (conv.alternate)
     {
-        if (base == 16)
+        // Only a non-zero number gets the hexadecimal prefix; an octal one always starts with a 0,
+        // even a zero whose precision left no digit.
+        if (base == 16 && magnitude != 0)
             prefix = conversion == 'X' ? u"0X" : u"0x";
         else if (base == 8 && (body.empty() || body[0] != u'0'))
             prefix = u"0";

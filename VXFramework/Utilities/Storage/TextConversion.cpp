@@ -38,8 +38,9 @@ bool IsLegalUTF8(const uint8_t* seq, int length)
             return false;
     if (length >= 2)
     {
+        // Every lead takes a continuation byte second; some narrow its range further.
         const uint8_t second = seq[1];
-        if (second > 0xBF)
+        if (second < 0x80 || second > 0xBF)
             return false;
         switch (seq[0])
         {
@@ -60,8 +61,7 @@ bool IsLegalUTF8(const uint8_t* seq, int length)
                 return false;
             break;
         default:
-            if (second < 0x80)
-                return false;
+            break;
         }
     }
     // Lone continuation bytes and overlong 2-byte leads 0xC0, 0xC1; leads past U+10FFFF.

@@ -45,6 +45,8 @@ TEST(FormatTest, ConversionsFollowTheWidePrintfFamily)
         {FormatText(u"%zu|%Iu", size_t(12), size_t(34)), u"12|34"},
         {FormatText(u"%hd|%hu|%hhd", 70000, 70000, 300), u"4464|4464|44"},
         {FormatText(u"%X|%x|%#x|%#X|%o|%#o", 0x8000A020u, 255, 255, 0, 8, 8), u"8000A020|ff|0xff|0|10|010"},
+        // '#' makes an octal number start with 0 even when the precision leaves no digit.
+        {FormatText(u"[%#.0o][%#.0x][%#o][%.0o][%#05o]", 0, 0, 0, 0, 8), u"[0][][0][][00010]"},
         {FormatText(u"[%5d][%-5d][%05d][%+d][% d][%.3d][%.0d]", 42, 42, -42, 42, 42, 7, 0),
          u"[   42][42   ][-0042][+42][ 42][007][]"},
         {FormatText(u"[%*d][%-*d][%.*d]", 4, 1, 3, 2, 3, 5), u"[   1][2  ][005]"},

@@ -56,6 +56,11 @@ TEST(TextConversionTest, Utf8ToUtf16)
         {"lead above F4", "x\xF5\x80\x80\x80", -1, E_FAIL, u"x"},
         {"five-byte lead", "x\xF8\x88\x80\x80\x80", -1, E_FAIL, u"x"},
         {"bad continuation", "x\xC3(", -1, E_FAIL, u"x"},
+        // Leads whose second byte has a narrower range still need a continuation byte there.
+        {"ED before an ascii byte", "x\xED\x41\x80", -1, E_FAIL, u"x"},
+        {"F4 before an ascii byte", "x\xF4\x60\x85\x85", -1, E_FAIL, u"x"},
+        {"E0 before an ascii byte", "x\xE0\x41\x80", -1, E_FAIL, u"x"},
+        {"F0 before an ascii byte", "x\xF0\x41\x80\x80", -1, E_FAIL, u"x"},
         {"bad third byte", "x\xE2\x82(", -1, E_FAIL, u"x"},
         {"truncated three-byte", "ab\xE2", -1, E_FAIL, u"ab"},
         {"truncated by length", "ab\xE2\x82\xAC", 4, E_FAIL, u"ab"},
