@@ -1,11 +1,13 @@
 // The updater's command-line option parser on any command line. The first byte picks the option;
-// the rest is the command line as the program receives it (UTF-8).
+// the rest is the command line as the program receives it (UTF-8, decoded as one argument is).
 #include "Engine/UpdateProcessor.h"
+#include "VXFramework/Platform/CommandLine.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -21,11 +23,12 @@ const char16_t* const kOptions[] = {
     u"-DEVICE_BOOTLOADER_PID=",
     u"-ABSOLUTE_FIRMWARE_FILE_PATH=",
     u"-FIRMWARE_IMAGE_NAME=",
+    u"-DEBUG_CONSOLE:",
 };
 
-std::u16string Text(const VX::String& s)
+bool BeginsWith(const VX::String& text, const VX::String& start)
 {
-    return std::u16string(s.GetData(), size_t(s.GetLength()));
+    return text.GetLength() >= start.GetLength() && text.Left(start.GetLength()) == start;
 }
 
 } // namespace
@@ -34,35 +37,60 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const std::u16string option = kOptions[data[0] % std::size(kOptions)];
+    const VX::String option(kOptions[data[0] % std::size(kOptions)]);
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-    const VX::String commandLine(bytes.c_str());
+    if (bytes.find('\0') != std::string::npos)
+        return 0; // an argument never holds a zero byte
+    const VX::String line = VX::Platform::DecodeArgument(bytes.c_str());
 
     VX::String value(u"stale");
-    const bool found = LUpdateProcessor::GetCommandLineOption(commandLine, VX::String(option.c_str()), value);
+    const bool found = LUpdateProcessor::GetCommandLineOption(line, option, value);
 
-    const std::u16string line = Text(commandLine);
-    const std::u16string got = Text(value);
-    std::u16string upper = line;
-    for (char16_t& c : upper)
-        if (c >= u'a' && c <= u'z')
-            c = char16_t(c - u'a' + u'A');
-    const size_t at = upper.find(option);
-    // Found only where the option stands, and the value always comes from after it.
-    FUZZ_CHECK(!found || at != std::u16string::npos);
-    FUZZ_CHECK(got.empty() || (found && line.find(got, at + option.size()) != std::u16string::npos));
-    if (option.back() != u'=')
+    // The option is a whole argument (a flag) or the start of one (a value option); the first such
+    // argument gives the value, without one pair of enclosing quotes.
+    const std::vector<VX::String> arguments = VX::Platform::SplitCommandLine(line);
+    const char16_t last = option.GetData()[option.GetLength() - 1];
+    const bool takesValue = last == u'=' || last == u':';
+    const VX::String upperOption = option.ToUpper();
+    const VX::String* match = nullptr;
+    for (const VX::String& argument : arguments)
     {
-        FUZZ_CHECK(got.empty());
-        return 0;
+        const VX::String upper = argument.ToUpper();
+        if (takesValue ? BeginsWith(upper, upperOption) : upper == upperOption)
+        {
+            match = &argument;
+            break;
+        }
     }
-    if (at == std::u16string::npos)
-        return 0;
-    const size_t end = at + option.size();
-    // A value runs to the next blank unless it is quoted; a closed quote is not part of it.
-    if (end < line.size() && line[end] != u'"')
-        FUZZ_CHECK(got.find(u' ') == std::u16string::npos);
-    if (end < line.size() && line[end] == u'"' && line.find(u'"', end + 1) != std::u16string::npos)
-        FUZZ_CHECK(got.find(u'"') == std::u16string::npos);
+    FUZZ_CHECK(found == (match != nullptr));
+    if (!found)
+    {
+        FUZZ_CHECK(value.IsEmpty());
+    }
+    else if (!takesValue)
+    {
+        FUZZ_CHECK(value.IsEmpty());
+    }
+    else
+    {
+        VX::String expected = match->Mid(option.GetLength());
+        const int32_t length = expected.GetLength();
+        if (length >= 2 && expected.GetData()[0] == u'"' && expected.GetData()[length - 1] == u'"')
+            expected = expected.Mid(1, length - 2);
+        FUZZ_CHECK(value == expected);
+    }
+
+    // Joining the arguments again and splitting the result gives them back whole.
+    std::vector<std::string> utf8;
+    for (const VX::String& argument : arguments)
+        utf8.emplace_back(argument.ToUTF8().GetData());
+    std::vector<const char*> argv;
+    for (const std::string& argument : utf8)
+        argv.push_back(argument.c_str());
+    const std::string joined = VX::Platform::JoinCommandLine(int(argv.size()), argv.data());
+    const std::vector<VX::String> again = VX::Platform::SplitCommandLine(VX::Platform::DecodeArgument(joined.c_str()));
+    FUZZ_CHECK(again.size() == arguments.size());
+    for (size_t i = 0; i < again.size() && i < arguments.size(); ++i)
+        FUZZ_CHECK(again[i] == arguments[i]);
     return 0;
 }

@@ -65,9 +65,10 @@ void AppendQuoted(std::u16string& out, const String& argument)
         AppendEscaped(out, text, length);
         return;
     }
+    // "-NAME=value" keeps its name outside the quotes, unless the name itself holds a blank.
     size_t equals = length;
     if (length > 0 && text[0] == u'-')
-        for (size_t i = 0; i < length && equals == length; ++i)
+        for (size_t i = 0; i < length && equals == length && !IsBlank(text[i]); ++i)
             if (text[i] == u'=')
                 equals = i;
     if (equals < length)

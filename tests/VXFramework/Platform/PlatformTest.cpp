@@ -132,6 +132,7 @@ TEST(CommandLine, SplittingGivesEveryArgumentBackWhole)
         {"/opt/fw/flashwright", "-SILENT"},
         {"p", "-X=/tmp/a b/x.bin", "two words", "", "-Y=\"quoted\"", "back\\slash\\", "tab\there"},
         {"p", "\"", "\\\"", "-Z=a\"b c", "-SILENT_IF_UPDATE_NOT_NEEDED"},
+        {"p", "-0 -T_=-0 -T_=", "\t\x06", "-A=", "-"},
         {"p", "\xc3\xa9t\xc3\xa9", "\xf0\x9f\x98\x80"},
     };
     for (const auto& argv : vectors)
