@@ -1,6 +1,7 @@
 #include "VXFramework/System/Version.h"
 
-#include "VXFramework/Application/FrameworkApp.h"
+#include <atomic>
+
 #include "VXFramework/Platform/Locale.h"
 #include "VXFramework/Utilities/Storage/StringFormat.h"
 
@@ -27,7 +28,14 @@ uint16_t PrimaryLanguage(uint16_t languageId)
     return languageId & 0x3FF;
 }
 
+std::atomic<StartupErrorFormatSource> startupErrorFormatSource{nullptr};
+
 } // namespace
+
+void SetStartupErrorFormatSource(StartupErrorFormatSource source)
+{
+    startupErrorFormatSource.store(source);
+}
 
 const VersionBlock* GetModuleVersionBlock()
 {
@@ -36,9 +44,9 @@ const VersionBlock* GetModuleVersionBlock()
 
 StringT<char16_t, char> FormatStartupError(int32_t code)
 {
-    if (LFrameworkApp::Instance)
+    if (const StartupErrorFormatSource source = startupErrorFormatSource.load())
     {
-        const StringT<char16_t, char> format = LFrameworkApp::Instance->GetFrameworkString(u"EXCEPTION_ID");
+        const StringT<char16_t, char> format = source();
         if (!format.IsEmpty())
             return StringT<char16_t, char>(FormatText(format.GetData(), code).c_str());
     }

@@ -43,9 +43,14 @@ enum VersionError : int32_t
     VersionErrorNoModuleName = 903,
 };
 
-// The text of a start-up error code: the framework string table's "EXCEPTION_ID" format when the
-// application has one, else "The application encountered problems during startup and will now
-// close.  (Error code = %d)".
+// Gives the format of the start-up error text: the framework string table's "EXCEPTION_ID" entry,
+// empty when there is none. The application layer sets it, since this layer cannot reach the
+// application object; null (the start) leaves the built-in text.
+using StartupErrorFormatSource = StringT<char16_t, char> (*)();
+void SetStartupErrorFormatSource(StartupErrorFormatSource source);
+
+// The text of a start-up error code: the format of the StartupErrorFormatSource when it gives one,
+// else "The application encountered problems during startup and will now close.  (Error code = %d)".
 StringT<char16_t, char> FormatStartupError(int32_t code);
 
 // Reads one module's version block and answers string queries in the chosen translation.

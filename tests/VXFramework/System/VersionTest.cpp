@@ -96,6 +96,28 @@ TEST(Version, DefaultErrorTextWithoutStringTable)
               "The application encountered problems during startup and will now close.  (Error code = 902)");
 }
 
+TEST(Version, ErrorTextTakesTheFormatTheApplicationLayerGives)
+{
+    const std::string builtIn =
+        "The application encountered problems during startup and will now close.  (Error code = 903)";
+    const struct
+    {
+        const char* name;
+        StartupErrorFormatSource source;
+        std::string expected;
+    } cases[] = {
+        {"a table entry", [] { return StringT<char16_t, char>(u"Start failed (%d)"); }, "Start failed (903)"},
+        {"no table entry", [] { return StringT<char16_t, char>(); }, builtIn},
+        {"no source", nullptr, builtIn},
+    };
+    for (const auto& c : cases)
+    {
+        SetStartupErrorFormatSource(c.source);
+        EXPECT_EQ(Utf8(FormatStartupError(903)), c.expected) << c.name;
+    }
+    SetStartupErrorFormatSource(nullptr);
+}
+
 TEST(Version, ModuleBlockIsGeneratedFromTheBuild)
 {
     const VersionBlock* block = GetModuleVersionBlock();
