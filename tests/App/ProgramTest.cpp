@@ -2,6 +2,8 @@
 #include "ProgramRunner.h"
 
 #include "Engine/UpdateProcessor.h"
+#include "Support/FwSimFiles.h"
+#include "Support/Hex.h"
 #include "Tools/FwSim/Scenario.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
 
@@ -34,10 +36,9 @@ protected:
         runner.SetEnv("XDG_CONFIG_HOME", temp.File("config"));
         runner.SetEnv("XDG_RUNTIME_DIR", temp.File("run"));
         runner.SetEnv("VX_COMMON_APPDATA", temp.File("common"));
-        runner.SetEnv("FLASHWRIGHT_HID_LIBRARY", FWSIM_LIBRARY_PATH);
-        runner.SetEnv("FWSIM_SCENARIO", temp.File("scenario"));
-        runner.SetEnv("FWSIM_TRANSCRIPT", temp.File("transcript"));
-        runner.SetEnv("FWSIM_FLASH_OUT", temp.File("flash.bin"));
+        for (const auto& [name, value] :
+             TestSupport::FwSimVariables(TestSupport::FwSimFilesIn(temp.Path()), FWSIM_LIBRARY_PATH))
+            runner.SetEnv(name, value);
 
         scenario.vendorId = FW_DEFAULT_VID;
         scenario.productId = LUpdateProcessor::DefaultProductId;
@@ -62,9 +63,7 @@ protected:
     int CountCommands(uint8_t code) const
     {
         std::ifstream file(temp.File("transcript"));
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02x", code);
-        const std::string prefix = std::string("W 00554f01") + hex;
+        const std::string prefix = "W 00554f01" + TestSupport::Hex(&code, 1);
         int count = 0;
         for (std::string line; std::getline(file, line);)
             if (line.rfind(prefix, 0) == 0)

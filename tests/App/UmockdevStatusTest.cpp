@@ -2,6 +2,7 @@
 #include "ProgramRunner.h"
 
 #include "Engine/UpdateProcessor.h"
+#include "Support/UmockdevScript.h"
 
 #include <gtest/gtest.h>
 
@@ -53,29 +54,6 @@ std::string DeviceDescription(uint16_t vendorId, uint16_t productId)
     return text;
 }
 
-// A script line's data: bytes below 32 and '^' itself are escaped.
-std::string Escape(const std::vector<uint8_t>& bytes)
-{
-    std::string out;
-    for (uint8_t b : bytes)
-    {
-        if (b < 32)
-        {
-            out += '^';
-            out += char(b + 64);
-        }
-        else if (b == '^')
-        {
-            out += "^`";
-        }
-        else
-        {
-            out += char(b);
-        }
-    }
-    return out;
-}
-
 // The version query as written (report id 0, then the packet) and the controller's answer.
 std::string VersionQueryScript(uint8_t version)
 {
@@ -90,7 +68,8 @@ std::string VersionQueryScript(uint8_t version)
     reply[2] = 0x01;
     reply[3] = 0xC4 + 0x30;
     reply[4] = version;
-    return "w 0 " + Escape(query) + "\nr 0 " + Escape(reply) + "\n";
+    return "w 0 " + TestSupport::UmockdevScriptBytes(query) + "\nr 0 " + TestSupport::UmockdevScriptBytes(reply) +
+           "\n";
 }
 
 class UmockdevStatusTest : public testing::Test

@@ -1,12 +1,14 @@
 // The base engine's own search and record run, against the simulated controller speaking the record
 // protocol.
 #include "Engine/UpdateEngine.h"
+#include "Support/FwSimFiles.h"
+#include "Support/Hex.h"
+#include "Support/TempFolder.h"
 #include "Tools/FwSim/Scenario.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -18,7 +20,7 @@
 #include <unistd.h>
 
 using namespace VX;
-namespace fs = std::filesystem;
+using TestSupport::Hex;
 
 namespace
 {
@@ -94,18 +96,6 @@ private:
     int progressCount = 0;
 };
 
-std::string Hex(const Bytes& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (uint8_t b : bytes)
-    {
-        s.push_back(digits[b >> 4]);
-        s.push_back(digits[b & 15]);
-    }
-    return s;
-}
-
 struct TestRecord
 {
     uint8_t type;
@@ -123,13 +113,14 @@ std::string RecordLine(const TestRecord& r, uint8_t adjust = 0)
     for (uint8_t b : bytes)
         sum += b;
     bytes.push_back(uint8_t(0x100 - (sum & 0xFF) + adjust));
-    return ":" + Hex(bytes);
+    return ":" + Hex(bytes, HexCase::Upper);
 }
 
 std::string HeaderLine(uint32_t identity = kIdentity, uint8_t product = kProduct)
 {
     return Hex({uint8_t(identity >> 24), uint8_t(identity >> 16), uint8_t(identity >> 8), uint8_t(identity),
-                product});
+                product},
+               HexCase::Upper);
 }
 
 std::string ImageText(const std::vector<TestRecord>& records)
@@ -169,16 +160,11 @@ class RecordRunTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/record-run-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        scenarioPath = dir + "/scenario";
-        transcriptPath = dir + "/transcript";
-        flashPath = dir + "/flash";
-        setenv("FLASHWRIGHT_HID_LIBRARY", FW_FWSIM_LIBRARY, 1);
-        setenv("FWSIM_SCENARIO", scenarioPath.c_str(), 1);
-        setenv("FWSIM_TRANSCRIPT", transcriptPath.c_str(), 1);
-        setenv("FWSIM_FLASH_OUT", flashPath.c_str(), 1);
+        const TestSupport::FwSimFiles files = TestSupport::FwSimFilesIn(dir, "flash");
+        scenarioPath = files.scenario;
+        transcriptPath = files.transcript;
+        flashPath = files.flash;
+        TestSupport::SetFwSimVariables(files, FW_FWSIM_LIBRARY);
 
         scenario.protocol = fwsim::ProtocolKind::Record;
         scenario.vendorId = kVid;
@@ -193,8 +179,6 @@ protected:
     void TearDown() override
     {
         engine = nullptr;
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
     }
 
     void MakeEngine()
@@ -272,7 +256,9 @@ protected:
         EXPECT_EQ(posted.back().success, success);
     }
 
-    std::string dir, scenarioPath, transcriptPath, flashPath;
+    TestSupport::TempFolder temp{"record-run"};
+    const std::string dir = temp.Path();
+    std::string scenarioPath, transcriptPath, flashPath;
     fwsim::Scenario scenario;
     RCPtr<RecordingEngine> engine;
     int32_t runResult = 0;

@@ -2,6 +2,9 @@
 #include "Tools/FwSim/Scenario.h"
 
 #include "Packets.h"
+#include "Support/FwSimFiles.h"
+#include "Support/Hex.h"
+#include "Support/TempFolder.h"
 
 #include <hidapi/hidapi.h>
 
@@ -23,6 +26,7 @@ namespace
 
 namespace fs = std::filesystem;
 using test::Report;
+using TestSupport::Hex;
 
 struct Hid
 {
@@ -74,18 +78,6 @@ std::string Narrow(const wchar_t* s)
     return out;
 }
 
-std::string Hex(const uint8_t* data, size_t n)
-{
-    std::string out;
-    char b[3];
-    for (size_t i = 0; i < n; ++i)
-    {
-        std::snprintf(b, sizeof b, "%02x", data[i]);
-        out += b;
-    }
-    return out;
-}
-
 struct Listed
 {
     std::string path;
@@ -111,15 +103,11 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(hid.init, nullptr) << "cannot load " << FWSIM_LIBRARY_PATH << ": " << dlerror();
-        char pattern[] = "/tmp/fwsim-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        scenarioPath = (dir / "scenario").string();
-        transcriptPath = (dir / "transcript").string();
-        flashPath = (dir / "flash.bin").string();
-        setenv("FWSIM_SCENARIO", scenarioPath.c_str(), 1);
-        setenv("FWSIM_TRANSCRIPT", transcriptPath.c_str(), 1);
-        setenv("FWSIM_FLASH_OUT", flashPath.c_str(), 1);
+        const TestSupport::FwSimFiles files = TestSupport::FwSimFilesIn(dir.string());
+        scenarioPath = files.scenario;
+        transcriptPath = files.transcript;
+        flashPath = files.flash;
+        TestSupport::SetFwSimVariables(files);
         scenario.vendorId = kVid;
         scenario.productId = kPid;
     }
@@ -130,11 +118,7 @@ protected:
             hid.close(d);
         if (hid.exit)
             hid.exit();
-        unsetenv("FWSIM_SCENARIO");
-        unsetenv("FWSIM_TRANSCRIPT");
-        unsetenv("FWSIM_FLASH_OUT");
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        TestSupport::UnsetFwSimVariables();
     }
 
     void Start()
@@ -202,7 +186,8 @@ protected:
     }
 
     const Hid& hid = Library();
-    fs::path dir;
+    TestSupport::TempFolder temp{"fwsim-test"};
+    const fs::path dir = temp.Path();
     std::string scenarioPath, transcriptPath, flashPath;
     Scenario scenario;
     std::vector<hid_device*> opened;

@@ -1,17 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <mutex>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
+#include "Support/UdpReceiver.h"
 #include "VXFramework/System/DebugOutput.h"
 
 using namespace VX;
+using TestSupport::UdpReceiver;
 
 namespace
 {
@@ -32,42 +29,6 @@ protected:
 
     std::mutex lock;
     std::vector<std::string> texts;
-};
-
-// A UDP socket on 127.0.0.1 with a port of the system's choice.
-class UdpReceiver
-{
-public:
-    UdpReceiver()
-    {
-        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        socklen_t length = sizeof(address);
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~UdpReceiver() { close(m_fd); }
-    int Port() const { return m_port; }
-
-    // The next datagram, or nullopt when none arrives within the limit (loopback delivers at once).
-    std::optional<std::string> Receive(int limitMs = 2000)
-    {
-        pollfd entry{m_fd, POLLIN, 0};
-        if (poll(&entry, 1, limitMs) <= 0)
-            return std::nullopt;
-        char buffer[8192];
-        const ssize_t got = recv(m_fd, buffer, sizeof(buffer), 0);
-        if (got < 0)
-            return std::nullopt;
-        return std::string(buffer, size_t(got));
-    }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
 };
 
 } // namespace

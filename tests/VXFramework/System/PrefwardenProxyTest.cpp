@@ -1,19 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "VXFramework/Application/AppTestSupport.h"
+#include "Support/TempFolder.h"
+#include "Support/Utf8.h"
 #include "VXFramework/System/Prefwarden.h"
 
 using namespace VX;
-using VX::Test::TempFolder;
+using TestSupport::TempFolder;
+using TestSupport::Utf8;
 using String = StringT<char16_t, char>;
 
 namespace
 {
-
-std::string Utf8(const String& text)
-{
-    return text.ToUTF8().GetData();
-}
 
 class PrefwardenProxyTest : public testing::Test
 {

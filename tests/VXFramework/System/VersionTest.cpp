@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "Support/Utf8.h"
 #include "VXFramework/System/Version.h"
 
 using namespace VX;
+using TestSupport::Utf8;
 
 namespace
 {
-
-std::string Utf8(const StringT<char16_t, char>& text)
-{
-    return text.ToUTF8().GetData();
-}
 
 const VersionString germanStrings[] = {{u"ProductName", u"Blitzschreiber"}};
 const VersionString englishStrings[] = {{u"ProductName", u"Flashwright"}, {u"CompanyName", u"Corvane"}};

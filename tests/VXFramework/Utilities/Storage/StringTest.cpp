@@ -4,10 +4,14 @@
 
 #include <string>
 
+#include "Support/Utf8.h"
+
 namespace VX
 {
 namespace
 {
+
+using TestSupport::Utf8;
 
 using WString = StringT<char16_t, char>;
 using NString = StringT<char, char16_t>;
@@ -15,12 +19,6 @@ using NString = StringT<char, char16_t>;
 std::u16string Text(const WString& s)
 {
     return std::u16string(s.GetData(), size_t(s.GetLength()));
-}
-
-std::string Utf8(const WString& s)
-{
-    const NString narrow = s.ToUTF8();
-    return std::string(narrow.GetData(), size_t(narrow.GetLength()));
 }
 
 TEST(StringCopyOnWriteTest, CopiesShareOneBufferUntilOneIsWritten)
