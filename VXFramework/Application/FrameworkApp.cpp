@@ -23,10 +23,10 @@ namespace
 {
 
 // The start-up error format for the system layer, taken from the application object of the moment.
-StringT<char16_t, char> StartupErrorFormat()
+String StartupErrorFormat()
 {
     return LFrameworkApp::Instance ? LFrameworkApp::Instance->GetFrameworkString(u"EXCEPTION_ID")
-                                   : StringT<char16_t, char>();
+                                   : String();
 }
 
 } // namespace
@@ -45,7 +45,7 @@ int32_t ClampSkinIndex(int32_t storedIndex, int32_t skinCount)
 }
 
 LFrameworkApp::LFrameworkApp(const RCPtr<LRefCountedObject>& controlFactory, const RCPtr<LRefCountedObject>& stringTable,
-                             const StringT<char, char16_t>& commandLine)
+                             const StringUTF8& commandLine)
     : m_controlFactory(controlFactory), m_stringTable(stringTable), m_commandLine(commandLine)
 {
     Instance = this;

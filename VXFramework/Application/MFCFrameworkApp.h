@@ -11,7 +11,7 @@
 
 // Supplied by the application: its unique name, made once. It names the single-instance guard
 // (with "Prevent" appended) and, later, the main window's class and the settings section.
-const VX::StringT<char16_t, char>& GetUniqueAppName();
+const VX::String& GetUniqueAppName();
 
 namespace VX
 {
@@ -56,7 +56,7 @@ public:
     SingleInstanceGuard* GetInstanceGuard() const { return m_guard.get(); }
 
     // The command line in UTF-16 and upper-cased UTF-8.
-    StringT<char16_t, char> GetCommandLineText() const;
+    String GetCommandLineText() const;
     const std::string& GetUpperCommandLine() const { return m_upperCommandLine; }
 
     // Whether the upper-cased command line asks for a run without windows or boxes.
@@ -64,7 +64,7 @@ public:
 
 protected:
     // The framework string table's text, or the default when there is no table or entry.
-    StringT<char16_t, char> GetStartupText(const char16_t* id, const char16_t* fallback) const;
+    String GetStartupText(const char16_t* id, const char16_t* fallback) const;
 
     std::unique_ptr<SingleInstanceGuard> m_guard;
     std::string m_upperCommandLine;
@@ -91,7 +91,7 @@ public:
     bool Run()
     {
         const std::string method = "VX::MFCFrameworkApp<class " + TypeName(typeid(TApp)) + ">::Run";
-        const StringT<char16_t, char> commandLine = GetCommandLineText();
+        const String commandLine = GetCommandLineText();
         CurrentApplication = TApp::Create(RCPtr<LRefCountedObject>(), RCPtr<LRefCountedObject>(), commandLine);
         TApp* app = CurrentApplication.Get();
         VX_CHECK_POINTER(app, "Application not created", method);

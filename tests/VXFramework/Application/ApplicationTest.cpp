@@ -16,7 +16,6 @@ using TestSupport::ScopedEnv;
 using TestSupport::TempFolder;
 using TestSupport::Utf8;
 using VX::Test::FakeClock;
-using String = StringT<char16_t, char>;
 
 namespace
 {

@@ -7,7 +7,6 @@
 using namespace VX;
 using TestSupport::TempFolder;
 using TestSupport::Utf8;
-using String = StringT<char16_t, char>;
 
 namespace
 {

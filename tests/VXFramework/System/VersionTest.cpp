@@ -103,8 +103,8 @@ TEST(Version, ErrorTextTakesTheFormatTheApplicationLayerGives)
         StartupErrorFormatSource source;
         std::string expected;
     } cases[] = {
-        {"a table entry", [] { return StringT<char16_t, char>(u"Start failed (%d)"); }, "Start failed (903)"},
-        {"no table entry", [] { return StringT<char16_t, char>(); }, builtIn},
+        {"a table entry", [] { return String(u"Start failed (%d)"); }, "Start failed (903)"},
+        {"no table entry", [] { return String(); }, builtIn},
         {"no source", nullptr, builtIn},
     };
     for (const auto& c : cases)

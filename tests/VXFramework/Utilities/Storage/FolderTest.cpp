@@ -22,7 +22,6 @@ namespace
 
 using TestSupport::Utf8;
 
-using String = StringT<char16_t, char>;
 namespace fs = std::filesystem;
 
 // A private folder under the test's TMPDIR, removed with everything in it afterwards.

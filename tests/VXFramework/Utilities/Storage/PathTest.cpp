@@ -13,7 +13,6 @@ namespace
 
 using TestSupport::Utf8;
 
-using String = StringT<char16_t, char>;
 
 struct SplitCase
 {

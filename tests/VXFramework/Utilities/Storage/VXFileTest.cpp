@@ -18,7 +18,6 @@ namespace VX
 namespace
 {
 
-using String = StringT<char16_t, char>;
 namespace fs = std::filesystem;
 
 constexpr uint32_t kRead = FileOpenRead;
