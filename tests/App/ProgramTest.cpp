@@ -31,38 +31,38 @@ protected:
     void SetUp() override
     {
         for (const char* sub : {"config", "common", "run"})
-            mkdir(temp.File(sub).c_str(), 0700);
-        runner.SetEnv("HOME", temp.Path());
-        runner.SetEnv("XDG_CONFIG_HOME", temp.File("config"));
-        runner.SetEnv("XDG_RUNTIME_DIR", temp.File("run"));
-        runner.SetEnv("VX_COMMON_APPDATA", temp.File("common"));
+            mkdir(m_temp.File(sub).c_str(), 0700);
+        m_runner.SetEnv("HOME", m_temp.Path());
+        m_runner.SetEnv("XDG_CONFIG_HOME", m_temp.File("config"));
+        m_runner.SetEnv("XDG_RUNTIME_DIR", m_temp.File("run"));
+        m_runner.SetEnv("VX_COMMON_APPDATA", m_temp.File("common"));
         for (const auto& [name, value] :
-             TestSupport::FwSimVariables(TestSupport::FwSimFilesIn(temp.Path()), FWSIM_LIBRARY_PATH))
-            runner.SetEnv(name, value);
+             TestSupport::FwSimVariables(TestSupport::FwSimFilesIn(m_temp.Path()), FWSIM_LIBRARY_PATH))
+            m_runner.SetEnv(name, value);
 
-        scenario.vendorId = FW_DEFAULT_VID;
-        scenario.productId = LUpdateProcessor::DefaultProductId;
-        scenario.version = 0x13;
-        image = MakeImage(64 * 1024);
-        imagePath = temp.File("image.bin");
-        WriteFileBytes(imagePath, image);
+        m_scenario.vendorId = FW_DEFAULT_VID;
+        m_scenario.productId = LUpdateProcessor::DefaultProductId;
+        m_scenario.version = 0x13;
+        m_image = MakeImage(64 * 1024);
+        m_imagePath = m_temp.File("image.bin");
+        WriteFileBytes(m_imagePath, m_image);
     }
 
     ProgramResult Run(std::vector<std::string> args)
     {
-        EXPECT_TRUE(fwsim::WriteScenarioFile(temp.File("scenario"), scenario));
-        return runner.Run(FLASHWRIGHT_PROGRAM, args);
+        EXPECT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
+        return m_runner.Run(FLASHWRIGHT_PROGRAM, args);
     }
 
-    std::string ImageOption() const { return "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath; }
+    std::string ImageOption() const { return "-ABSOLUTE_FIRMWARE_FILE_PATH=" + m_imagePath; }
 
-    std::vector<uint8_t> Flash() const { return ReadFileBytes(temp.File("flash.bin")); }
-    bool FlashWritten() const { return std::filesystem::exists(temp.File("flash.bin")); }
+    std::vector<uint8_t> Flash() const { return ReadFileBytes(m_temp.File("flash.bin")); }
+    bool FlashWritten() const { return std::filesystem::exists(m_temp.File("flash.bin")); }
 
     // Lines of the device's transcript whose command code (packet byte 3) is the given one.
     int CountCommands(uint8_t code) const
     {
-        std::ifstream file(temp.File("transcript"));
+        std::ifstream file(m_temp.File("transcript"));
         const std::string prefix = "W 00554f01" + TestSupport::Hex(&code, 1);
         int count = 0;
         for (std::string line; std::getline(file, line);)
@@ -71,11 +71,11 @@ protected:
         return count;
     }
 
-    TempFolder temp;
-    ProgramRunner runner;
-    fwsim::Scenario scenario;
-    std::vector<uint8_t> image;
-    std::string imagePath;
+    TempFolder m_temp;
+    ProgramRunner m_runner;
+    fwsim::Scenario m_scenario;
+    std::vector<uint8_t> m_image;
+    std::string m_imagePath;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -102,8 +102,8 @@ class StatusRoadTest : public ProgramTest, public testing::WithParamInterface<St
 TEST_P(StatusRoadTest, ExitStatusTellsDeviceAndImageState)
 {
     const StatusCase& c = GetParam();
-    scenario.present = c.present;
-    scenario.version = c.version;
+    m_scenario.present = c.present;
+    m_scenario.version = c.version;
     std::vector<std::string> args;
     std::istringstream words(c.option);
     for (std::string word; words >> word;)
@@ -130,13 +130,13 @@ INSTANTIATE_TEST_SUITE_P(Table, StatusRoadTest, testing::ValuesIn(StatusCases),
 TEST_F(ProgramTest, StatusRoadWithMissingImageIsNotNewer)
 {
     const ProgramResult r =
-        Run({"-RETURN_UPDATE_MODE_STATUS", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + temp.File("none")});
+        Run({"-RETURN_UPDATE_MODE_STATUS", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + m_temp.File("none")});
     EXPECT_EQ(2, r.exitStatus) << r.output;
 }
 
 TEST_F(ProgramTest, StatusRoadFindsDeviceByGivenIds)
 {
-    scenario.productId = 0xE001;
+    m_scenario.productId = 0xE001;
     EXPECT_EQ(1, Run({"-RETURN_UPDATE_MODE_STATUS", ImageOption()}).exitStatus);
     const ProgramResult r =
         Run({"-RETURN_UPDATE_MODE_STATUS", "-DEVICE_BOOTLOADER_PID=57345", ImageOption()});
@@ -148,25 +148,25 @@ TEST_F(ProgramTest, StatusRoadFindsDeviceByGivenIds)
 
 TEST_F(ProgramTest, SilentUpdatesTheDeviceAndExitsZero)
 {
-    scenario.versionAfter = ImageVersionByte;
+    m_scenario.versionAfter = ImageVersionByte;
     const ProgramResult r = Run({"-SILENT", ImageOption()});
     EXPECT_EQ(0, r.exitStatus) << r.output;
-    EXPECT_EQ(image, Flash());
+    EXPECT_EQ(m_image, Flash());
     EXPECT_EQ(1, CountCommands(0xC1));
     EXPECT_EQ(1, CountCommands(0xC3));
 }
 
 TEST_F(ProgramTest, SilentTakesAQuotedPathWithBlanks)
 {
-    const std::string folder = temp.File("my images");
+    const std::string folder = m_temp.File("my images");
     std::filesystem::create_directory(folder);
-    imagePath = folder + "/fw image.bin";
-    image = MakeImage(40);
-    WriteFileBytes(imagePath, image);
+    m_imagePath = folder + "/fw image.bin";
+    m_image = MakeImage(40);
+    WriteFileBytes(m_imagePath, m_image);
     const ProgramResult r = Run({"-silent", ImageOption()});
     EXPECT_EQ(0, r.exitStatus) << r.output;
     // The short last block goes out padded.
-    std::vector<uint8_t> padded = image;
+    std::vector<uint8_t> padded = m_image;
     padded.resize(48, 0xFF);
     EXPECT_EQ(padded, Flash());
 }
@@ -196,7 +196,7 @@ TEST_P(SilentFailureTest, FailedUpdateExitsNonZero)
     fault.kind = c.kind;
     fault.block = c.block;
     fault.replyByte = 0x00;
-    scenario.faults.push_back(fault);
+    m_scenario.faults.push_back(fault);
     const ProgramResult r = Run({"-SILENT", ImageOption()});
     EXPECT_EQ(ExitStatusSilentUpdateFailed, r.exitStatus) << r.output;
     EXPECT_EQ(0, CountCommands(0xC3)) << "no FinishUpdate after a failed block";
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SilentFailureTest, testing::ValuesIn(FailureCase
 
 TEST_F(ProgramTest, SilentWithoutNeedQuitsWithoutUpdating)
 {
-    scenario.version = ImageVersionByte;
+    m_scenario.version = ImageVersionByte;
     for (const char* option : {"-SILENT", "-SILENT_IF_UPDATE_NOT_NEEDED"})
     {
         const ProgramResult r = Run({option, ImageOption()});
@@ -227,10 +227,10 @@ TEST_F(ProgramTest, SilentWithoutNeedQuitsWithoutUpdating)
 
 TEST_F(ProgramTest, AlwaysUpdateRewritesAnEqualVersion)
 {
-    scenario.version = ImageVersionByte;
+    m_scenario.version = ImageVersionByte;
     const ProgramResult r = Run({"-ALWAYS_UPDATE", "-SILENT", ImageOption()});
     EXPECT_EQ(0, r.exitStatus) << r.output;
-    EXPECT_EQ(image, Flash());
+    EXPECT_EQ(m_image, Flash());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -251,7 +251,7 @@ TEST_F(ProgramTest, StartUpWantingTheWindowSaysSoAndExitsWithItsStatus)
     };
     for (const Case& c : cases)
     {
-        scenario.present = c.present;
+        m_scenario.present = c.present;
         std::vector<std::string> args = c.args;
         args.push_back(ImageOption());
         const ProgramResult r = Run(args);
@@ -265,13 +265,13 @@ TEST_F(ProgramTest, StartUpdateAutomaticallyFinishesTheUpdateBeforeEnding)
 {
     const ProgramResult r = Run({"-START_UPDATE_AUTOMATICALLY", ImageOption()});
     EXPECT_EQ(ExitStatusNoWindow, r.exitStatus) << r.output;
-    EXPECT_EQ(image, Flash());
+    EXPECT_EQ(m_image, Flash());
     EXPECT_EQ(1, CountCommands(0xC3));
 }
 
 TEST_F(ProgramTest, EngineThatCannotStartEndsTheProgramNonZero)
 {
-    runner.SetEnv("FLASHWRIGHT_HID_LIBRARY", temp.File("no-such-library.so"));
+    m_runner.SetEnv("FLASHWRIGHT_HID_LIBRARY", m_temp.File("no-such-library.so"));
     for (const char* option : {"-SILENT", "-RETURN_UPDATE_MODE_STATUS"})
     {
         const ProgramResult r = Run({option, ImageOption()});
@@ -286,11 +286,11 @@ TEST_F(ProgramTest, EngineThatCannotStartEndsTheProgramNonZero)
 TEST_F(ProgramTest, SecondInstanceHandsOverAndEnds)
 {
     // The first instance updates slowly enough to be still running when the second starts.
-    scenario.latencyMs = 20;
-    image = MakeImage(2048);
-    WriteFileBytes(imagePath, image);
-    ASSERT_TRUE(fwsim::WriteScenarioFile(temp.File("scenario"), scenario));
-    const int first = runner.Start(FLASHWRIGHT_PROGRAM, {"-SILENT", ImageOption()});
+    m_scenario.latencyMs = 20;
+    m_image = MakeImage(2048);
+    WriteFileBytes(m_imagePath, m_image);
+    ASSERT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
+    const int first = m_runner.Start(FLASHWRIGHT_PROGRAM, {"-SILENT", ImageOption()});
 
     // Wait until the first instance writes to the device, so it holds the guard.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -298,12 +298,12 @@ TEST_F(ProgramTest, SecondInstanceHandsOverAndEnds)
         std::this_thread::yield();
     ASSERT_GT(CountCommands(0xC2), 0) << "the first instance never began";
 
-    const ProgramResult second = runner.Run(FLASHWRIGHT_PROGRAM, {"-SILENT", ImageOption()});
+    const ProgramResult second = m_runner.Run(FLASHWRIGHT_PROGRAM, {"-SILENT", ImageOption()});
     EXPECT_EQ(0, second.exitStatus) << second.output;
 
-    const ProgramResult firstResult = runner.Wait(first);
+    const ProgramResult firstResult = m_runner.Wait(first);
     EXPECT_EQ(0, firstResult.exitStatus) << firstResult.output;
-    EXPECT_EQ(image, Flash());
+    EXPECT_EQ(m_image, Flash());
     EXPECT_EQ(1, CountCommands(0xC1)) << "the second instance began no update of its own";
 }
 

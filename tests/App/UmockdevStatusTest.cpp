@@ -79,31 +79,31 @@ protected:
     {
         if (access(UmockdevRun, X_OK) != 0)
             GTEST_SKIP() << "umockdev-run is not installed";
-        runner.UnsetEnv("FLASHWRIGHT_HID_LIBRARY");
+        m_runner.UnsetEnv("FLASHWRIGHT_HID_LIBRARY");
         // umockdev preloads its own library ahead of a sanitizer's run time.
         const char* asan = std::getenv("ASAN_OPTIONS");
-        runner.SetEnv("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
-        runner.SetEnv("HOME", temp.Path());
-        runner.SetEnv("XDG_CONFIG_HOME", temp.File("config"));
-        runner.SetEnv("XDG_RUNTIME_DIR", temp.Path());
-        runner.SetEnv("VX_COMMON_APPDATA", temp.File("common"));
-        std::ofstream(temp.File("image.bin")) << std::string(64, 'x');
-        std::ofstream(temp.File("dev.ioctl")) << "@DEV /dev/hidraw0\nHIDIOCGRDESCSIZE 0 1B000000\n";
+        m_runner.SetEnv("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+        m_runner.SetEnv("HOME", m_temp.Path());
+        m_runner.SetEnv("XDG_CONFIG_HOME", m_temp.File("config"));
+        m_runner.SetEnv("XDG_RUNTIME_DIR", m_temp.Path());
+        m_runner.SetEnv("VX_COMMON_APPDATA", m_temp.File("common"));
+        std::ofstream(m_temp.File("image.bin")) << std::string(64, 'x');
+        std::ofstream(m_temp.File("dev.ioctl")) << "@DEV /dev/hidraw0\nHIDIOCGRDESCSIZE 0 1B000000\n";
     }
 
     ProgramResult RunStatus(uint16_t vendorId, uint16_t productId, uint8_t version)
     {
-        std::ofstream(temp.File("dev.umockdev")) << DeviceDescription(vendorId, productId);
-        std::ofstream(temp.File("dev.script"), std::ios::binary) << VersionQueryScript(version);
-        return runner.Run(UmockdevRun,
-                          {"-d", temp.File("dev.umockdev"), "-i", "/dev/hidraw0=" + temp.File("dev.ioctl"),
-                           "-s", "/dev/hidraw0=" + temp.File("dev.script"), "--", FLASHWRIGHT_PROGRAM,
-                           "-RETURN_UPDATE_MODE_STATUS",
-                           "-ABSOLUTE_FIRMWARE_FILE_PATH=" + temp.File("image.bin")});
+        std::ofstream(m_temp.File("dev.umockdev")) << DeviceDescription(vendorId, productId);
+        std::ofstream(m_temp.File("dev.script"), std::ios::binary) << VersionQueryScript(version);
+        return m_runner.Run(UmockdevRun, {"-d", m_temp.File("dev.umockdev"), "-i",
+                                          "/dev/hidraw0=" + m_temp.File("dev.ioctl"), "-s",
+                                          "/dev/hidraw0=" + m_temp.File("dev.script"), "--",
+                                          FLASHWRIGHT_PROGRAM, "-RETURN_UPDATE_MODE_STATUS",
+                                          "-ABSOLUTE_FIRMWARE_FILE_PATH=" + m_temp.File("image.bin")});
     }
 
-    TempFolder temp;
-    ProgramRunner runner;
+    TempFolder m_temp;
+    ProgramRunner m_runner;
 };
 
 TEST_F(UmockdevStatusTest, StatusRoadThroughTheSystemHidLibrary)

@@ -91,10 +91,10 @@ protected:
     RCPtr<LUpdateProcessor> MakeProcessor()
     {
         return RCPtr<LUpdateProcessor>(
-            new LUpdateProcessor(RCPtr<LUpdateEngineInterface>(engine.Get()), u"/opt/fw"));
+            new LUpdateProcessor(RCPtr<LUpdateEngineInterface>(m_engine.Get()), u"/opt/fw"));
     }
 
-    RCPtr<RecordingEngine> engine{new RecordingEngine()};
+    RCPtr<RecordingEngine> m_engine{new RecordingEngine()};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -121,8 +121,8 @@ TEST_P(DeviceDefinitionTest, BuildsOneDefinitionFromTheCommandLine)
     const DefinitionCase& c = GetParam();
     auto processor = MakeProcessor();
     processor->Initialize(String(c.line));
-    ASSERT_EQ(1u, engine->definitions.size());
-    const auto& d = engine->definitions[0];
+    ASSERT_EQ(1u, m_engine->definitions.size());
+    const auto& d = m_engine->definitions[0];
     EXPECT_EQ(c.vid, d.vid);
     EXPECT_EQ(c.pid, d.pid);
     EXPECT_EQ(c.updateModeVid, d.updateModeVid);
@@ -178,13 +178,13 @@ TEST_P(FirmwarePathTest, GivesTheEngineTheImagePath)
     processor->Initialize(String(c.line));
     if (c.path == nullptr)
     {
-        EXPECT_TRUE(engine->firmwarePaths.empty());
-        EXPECT_EQ(Engine::FirmwareFileStateNone, engine->GetFirmwareFileState());
+        EXPECT_TRUE(m_engine->firmwarePaths.empty());
+        EXPECT_EQ(Engine::FirmwareFileStateNone, m_engine->GetFirmwareFileState());
     }
     else
     {
-        ASSERT_EQ(1u, engine->firmwarePaths.size());
-        EXPECT_EQ(c.path, engine->firmwarePaths[0]);
+        ASSERT_EQ(1u, m_engine->firmwarePaths.size());
+        EXPECT_EQ(c.path, m_engine->firmwarePaths[0]);
     }
 }
 
@@ -230,17 +230,17 @@ class StartupDecisionTest : public UpdateProcessorTest, public testing::WithPara
 TEST_P(StartupDecisionTest, ChoosesTheRoad)
 {
     const DecisionCase& c = GetParam();
-    engine->stateAfterRefresh = c.found;
-    engine->fileExists = c.fileExists;
-    engine->newer = c.newer;
+    m_engine->stateAfterRefresh = c.found;
+    m_engine->fileExists = c.fileExists;
+    m_engine->newer = c.newer;
     auto processor = MakeProcessor();
     EXPECT_EQ(c.result, processor->Initialize(String(c.line)));
     EXPECT_EQ(c.exitStatus, ExitStatus);
-    EXPECT_EQ(c.startsUpdate, engine->Called("StartUpdate"));
-    EXPECT_EQ(c.waits, engine->Called("WaitForUpdate"));
+    EXPECT_EQ(c.startsUpdate, m_engine->Called("StartUpdate"));
+    EXPECT_EQ(c.waits, m_engine->Called("WaitForUpdate"));
     if (c.waits)
     {
-        EXPECT_EQ(LUpdateProcessor::SilentUpdateTimeoutMs, engine->waitTimes.front());
+        EXPECT_EQ(LUpdateProcessor::SilentUpdateTimeoutMs, m_engine->waitTimes.front());
     }
 }
 
@@ -291,11 +291,11 @@ INSTANTIATE_TEST_SUITE_P(Table, StartupDecisionTest, testing::ValuesIn(DecisionC
 
 TEST_F(UpdateProcessorTest, SilentFromNormalModeEntersUpdateModeFirst)
 {
-    engine->stateAfterRefresh = Normal;
-    engine->stateAfterEnter = InUpdate;
+    m_engine->stateAfterRefresh = Normal;
+    m_engine->stateAfterEnter = InUpdate;
     auto processor = MakeProcessor();
     EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
-    const std::vector<std::string> tail(engine->calls.end() - 3, engine->calls.end());
+    const std::vector<std::string> tail(m_engine->calls.end() - 3, m_engine->calls.end());
     EXPECT_EQ((std::vector<std::string>{"EnterUpdateMode", "StartUpdate", "WaitForUpdate"}), tail);
     EXPECT_EQ(0, ExitStatus);
 }
@@ -320,8 +320,8 @@ class SilentOutcomeTest : public UpdateProcessorTest, public testing::WithParamI
 TEST_P(SilentOutcomeTest, ExitStatusTellsWhetherTheUpdateSucceeded)
 {
     const SilentOutcomeCase& c = GetParam();
-    engine->resultAfterRun = c.runResult;
-    engine->startResult = c.startResult;
+    m_engine->resultAfterRun = c.runResult;
+    m_engine->startResult = c.startResult;
     auto processor = MakeProcessor();
     EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
     EXPECT_EQ(c.exitStatus, ExitStatus);
@@ -341,24 +341,24 @@ INSTANTIATE_TEST_SUITE_P(Table, SilentOutcomeTest, testing::ValuesIn(SilentOutco
 TEST_F(UpdateProcessorTest, SilentTimeOutCancelsAndWaitsForTheRunToEnd)
 {
     // The run outlasts the time limit twice: the processor must not quit until it has ended.
-    engine->waitResults = {E_FAIL, E_FAIL, E_FAIL};
+    m_engine->waitResults = {E_FAIL, E_FAIL, E_FAIL};
     auto processor = MakeProcessor();
     EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
 
     std::vector<std::string> tail;
-    for (const auto& c : engine->calls)
+    for (const auto& c : m_engine->calls)
         if (c == "WaitForUpdate" || c == "CancelUpdate")
             tail.push_back(c);
     EXPECT_EQ((std::vector<std::string>{"WaitForUpdate", "CancelUpdate", "WaitForUpdate", "WaitForUpdate",
                                         "WaitForUpdate"}),
               tail);
-    EXPECT_EQ(Engine::DeviceStateInUpdateMode, engine->GetDeviceState());
+    EXPECT_EQ(Engine::DeviceStateInUpdateMode, m_engine->GetDeviceState());
     EXPECT_EQ(ExitStatusSilentUpdateTimedOut, ExitStatus);
 }
 
 TEST_F(UpdateProcessorTest, EngineThatCannotStartRaisesFailedResult)
 {
-    engine->initializeResult = E_FAIL;
+    m_engine->initializeResult = E_FAIL;
     auto processor = MakeProcessor();
     try
     {
@@ -372,14 +372,14 @@ TEST_F(UpdateProcessorTest, EngineThatCannotStartRaisesFailedResult)
                                 "Engine/UpdateProcessor : Line "))
             << text;
     }
-    EXPECT_FALSE(engine->Called("SetFirmwareFile"));
-    EXPECT_FALSE(engine->Called("StartUpdate"));
+    EXPECT_FALSE(m_engine->Called("SetFirmwareFile"));
+    EXPECT_FALSE(m_engine->Called("StartUpdate"));
 }
 
 TEST_F(UpdateProcessorTest, ReinitializeRepeatsTheStoredLineAndReadsAlwaysUpdateOnce)
 {
     auto processor = MakeProcessor();
-    engine->stateAfterRefresh = NoDevice;
+    m_engine->stateAfterRefresh = NoDevice;
     EXPECT_EQ(0, processor->Initialize(u"-ALWAYS_UPDATE -DEVICE_PID=9"));
     EXPECT_TRUE(processor->GetAllowDowngrade());
 
@@ -387,18 +387,18 @@ TEST_F(UpdateProcessorTest, ReinitializeRepeatsTheStoredLineAndReadsAlwaysUpdate
     EXPECT_EQ(1, processor->SetAllowDowngrade(false));
     EXPECT_EQ(0, processor->Reinitialize());
     EXPECT_FALSE(processor->GetAllowDowngrade()) << "the stored line is read for the option only once";
-    EXPECT_EQ("-ALWAYS_UPDATE -DEVICE_PID=9", engine->initializedWith);
+    EXPECT_EQ("-ALWAYS_UPDATE -DEVICE_PID=9", m_engine->initializedWith);
 
     // A later line does not replace the stored one.
     processor->Initialize(u"-SILENT");
-    EXPECT_EQ("-ALWAYS_UPDATE -DEVICE_PID=9", engine->initializedWith);
-    EXPECT_EQ(3u, engine->firmwarePaths.size());
+    EXPECT_EQ("-ALWAYS_UPDATE -DEVICE_PID=9", m_engine->initializedWith);
+    EXPECT_EQ(3u, m_engine->firmwarePaths.size());
 }
 
 TEST_F(UpdateProcessorTest, ReinitializeAfterFailedDevice)
 {
-    engine->SetInitialState(Engine::DeviceStateDeviceFailed);
-    engine->initializeResult = S_FALSE;
+    m_engine->SetInitialState(Engine::DeviceStateDeviceFailed);
+    m_engine->initializeResult = S_FALSE;
     {
         auto processor = MakeProcessor();
         EXPECT_EQ(S_FALSE, processor->Initialize(u"-SILENT"));
@@ -409,18 +409,18 @@ TEST_F(UpdateProcessorTest, ReinitializeAfterFailedDevice)
         EXPECT_EQ(Quit, processor->Initialize(u"-RETURN_UPDATE_MODE_STATUS"));
         EXPECT_EQ(1, ExitStatus);
     }
-    EXPECT_FALSE(engine->Called("SetFirmwareFile"));
-    EXPECT_FALSE(engine->Called("RefreshDevices"));
+    EXPECT_FALSE(m_engine->Called("SetFirmwareFile"));
+    EXPECT_FALSE(m_engine->Called("RefreshDevices"));
 }
 
 TEST_F(UpdateProcessorTest, DefinitionsAreGivenOnlyWhileNoneAreDefined)
 {
-    engine->SetInitialState(Engine::DeviceStateNotInUpdateMode);
+    m_engine->SetInitialState(Engine::DeviceStateNotInUpdateMode);
     auto processor = MakeProcessor();
     EXPECT_EQ(0, processor->Initialize(u""));
-    EXPECT_FALSE(engine->Called("SetDeviceDefinitions"));
-    EXPECT_FALSE(engine->Called("RefreshDevices"));
-    EXPECT_TRUE(engine->Called("SetFirmwareFile"));
+    EXPECT_FALSE(m_engine->Called("SetDeviceDefinitions"));
+    EXPECT_FALSE(m_engine->Called("RefreshDevices"));
+    EXPECT_TRUE(m_engine->Called("SetFirmwareFile"));
 }
 
 } // namespace

@@ -45,8 +45,8 @@ TEST_F(PrefwardenTest, ReadersAndKilledSavesSeeTheOldOrTheNewFileWhole)
 {
     const std::string path = PathOf("Kill.ini");
     int32_t handle = Open("Kill.ini");
-    Fill(*lib_, handle, 'A');
-    ASSERT_EQ(lib_->CloseIniFile(handle, 1), PW_OK);
+    Fill(*m_lib, handle, 'A');
+    ASSERT_EQ(m_lib->CloseIniFile(handle, 1), PW_OK);
 
     for (int savesBeforeKill : {1, 2, 3, 5})
     {
@@ -60,13 +60,13 @@ TEST_F(PrefwardenTest, ReadersAndKilledSavesSeeTheOldOrTheNewFileWhole)
             // Saves alternating versions as fast as it can and reports each finished save.
             close(fds[0]);
             int32_t h = 0;
-            if (lib_->OpenIniFile(path.c_str(), "1_0_0", "Flashwright", &h) != PW_OK)
+            if (m_lib->OpenIniFile(path.c_str(), "1_0_0", "Flashwright", &h) != PW_OK)
                 _exit(2);
             for (int round = 0;; ++round)
             {
-                Fill(*lib_, h, round % 2 ? 'A' : 'B');
+                Fill(*m_lib, h, round % 2 ? 'A' : 'B');
                 char done = 's';
-                if (lib_->WriteIniFile(h) != PW_OK || write(fds[1], &done, 1) != 1)
+                if (m_lib->WriteIniFile(h) != PW_OK || write(fds[1], &done, 1) != 1)
                     _exit(3);
             }
         }
@@ -78,7 +78,7 @@ TEST_F(PrefwardenTest, ReadersAndKilledSavesSeeTheOldOrTheNewFileWhole)
         bool childAlive = true;
         while (saves < savesBeforeKill && childAlive && problem.empty())
         {
-            problem = WholeVersionProblem(*lib_, path);
+            problem = WholeVersionProblem(*m_lib, path);
             pollfd progress{fds[0], POLLIN, 0};
             if (poll(&progress, 1, 0) > 0)
             {
@@ -94,20 +94,20 @@ TEST_F(PrefwardenTest, ReadersAndKilledSavesSeeTheOldOrTheNewFileWhole)
         ASSERT_TRUE(childAlive) << "the saving child stopped early";
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(problem, "") << "while saving";
-        EXPECT_EQ(WholeVersionProblem(*lib_, path), "") << "after the kill";
+        EXPECT_EQ(WholeVersionProblem(*m_lib, path), "") << "after the kill";
     }
 }
 
 TEST_F(PrefwardenTest, PathsThatAreNotRegularFilesDoNotOpen)
 {
-    std::filesystem::create_directory(dir_ / "folder.ini");
+    std::filesystem::create_directory(m_dir / "folder.ini");
     ASSERT_EQ(mkfifo(PathOf("fifo.ini").c_str(), 0600), 0);
     WriteFile(PathOf("plain"), "A=1\n");
     for (const char* name : {"folder.ini", "fifo.ini", "plain/inside.ini"})
     {
         int32_t handle = 9;
         // A FIFO with no writer would block a plain open; it must fail at once instead.
-        EXPECT_EQ(lib_->OpenIniFile(PathOf(name).c_str(), "1", "P", &handle), PW_E_IO) << name;
+        EXPECT_EQ(m_lib->OpenIniFile(PathOf(name).c_str(), "1", "P", &handle), PW_E_IO) << name;
         EXPECT_EQ(handle, 0) << name;
     }
 }
@@ -120,22 +120,22 @@ TEST_F(PrefwardenTest, OversizedFilesReadEmptyAndSavesStayWithinTheLimit)
     WriteFile(PathOf("Big.ini"), big);
     int32_t handle = Open("Big.ini");
     int32_t count = -1;
-    EXPECT_EQ(lib_->GetKeyCount(handle, "", &count), PW_OK);
+    EXPECT_EQ(m_lib->GetKeyCount(handle, "", &count), PW_OK);
     EXPECT_EQ(count, 0);
 
     // Five values of the largest size make a file the library could not read back.
     std::string value(PW_MAX_VALUE_SIZE, 'v');
     for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(lib_->SetIniValueStr(handle, ("V" + std::to_string(i)).c_str(), value.c_str()), PW_OK);
-    EXPECT_EQ(lib_->WriteIniFile(handle), PW_E_LIMIT);
+        ASSERT_EQ(m_lib->SetIniValueStr(handle, ("V" + std::to_string(i)).c_str(), value.c_str()), PW_OK);
+    EXPECT_EQ(m_lib->WriteIniFile(handle), PW_E_LIMIT);
     EXPECT_TRUE(ReadFile(PathOf("Big.ini")) == big);
 
-    ASSERT_EQ(lib_->SetIniValueStr(handle, "V3", "small"), PW_OK);
-    ASSERT_EQ(lib_->SetIniValueStr(handle, "V4", "small"), PW_OK);
-    EXPECT_EQ(lib_->CloseIniFile(handle, 1), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueStr(handle, "V3", "small"), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueStr(handle, "V4", "small"), PW_OK);
+    EXPECT_EQ(m_lib->CloseIniFile(handle, 1), PW_OK);
     handle = Open("Big.ini");
-    EXPECT_TRUE(lib_->Value(handle, "V2") == value);
-    EXPECT_EQ(lib_->Value(handle, "V4"), "small");
+    EXPECT_TRUE(m_lib->Value(handle, "V2") == value);
+    EXPECT_EQ(m_lib->Value(handle, "V4"), "small");
 }
 
 TEST_F(PrefwardenTest, SavingKeepsTheFileModeAndLeavesNoTemporaryFiles)
@@ -145,10 +145,10 @@ TEST_F(PrefwardenTest, SavingKeepsTheFileModeAndLeavesNoTemporaryFiles)
     mode_t oldMask = umask(022);
     int32_t existing = Open("Mode.ini");
     int32_t created = Open("New.ini");
-    ASSERT_EQ(lib_->SetIniValueInt(existing, "A", 2), PW_OK);
-    ASSERT_EQ(lib_->SetIniValueInt(created, "A", 2), PW_OK);
-    EXPECT_EQ(lib_->WriteIniFile(existing), PW_OK);
-    EXPECT_EQ(lib_->WriteIniFile(created), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueInt(existing, "A", 2), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueInt(created, "A", 2), PW_OK);
+    EXPECT_EQ(m_lib->WriteIniFile(existing), PW_OK);
+    EXPECT_EQ(m_lib->WriteIniFile(created), PW_OK);
     umask(oldMask);
 
     struct stat st
@@ -160,7 +160,7 @@ TEST_F(PrefwardenTest, SavingKeepsTheFileModeAndLeavesNoTemporaryFiles)
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Mode.ini", "New.ini"}));

@@ -136,7 +136,7 @@ TEST_P(MalformedFileTest, ReadsWhatIsWholeAndDefaultsTheRest)
             {
             case Expect::Value:
             {
-                std::optional<std::string> got = lib_->Value(handle, e.path);
+                std::optional<std::string> got = m_lib->Value(handle, e.path);
                 // Large values are compared without printing them.
                 if (e.text.size() > 200)
                     EXPECT_TRUE(got == e.text) << (got ? got->size() : 0) << " bytes";
@@ -145,17 +145,17 @@ TEST_P(MalformedFileTest, ReadsWhatIsWholeAndDefaultsTheRest)
                 break;
             }
             case Expect::Absent:
-                EXPECT_EQ(lib_->Value(handle, e.path), std::nullopt);
+                EXPECT_EQ(m_lib->Value(handle, e.path), std::nullopt);
                 break;
             case Expect::Array:
-                EXPECT_EQ(lib_->GetArrayCount(handle, e.path.c_str(), &count), PW_OK);
+                EXPECT_EQ(m_lib->GetArrayCount(handle, e.path.c_str(), &count), PW_OK);
                 EXPECT_EQ(count, e.number);
                 break;
             case Expect::NoArray:
-                EXPECT_EQ(lib_->GetArrayCount(handle, e.path.c_str(), &count), PW_E_NOT_FOUND);
+                EXPECT_EQ(m_lib->GetArrayCount(handle, e.path.c_str(), &count), PW_E_NOT_FOUND);
                 break;
             case Expect::Keys:
-                EXPECT_EQ(lib_->GetKeyCount(handle, e.path.c_str(), &count), PW_OK);
+                EXPECT_EQ(m_lib->GetKeyCount(handle, e.path.c_str(), &count), PW_OK);
                 EXPECT_EQ(count, e.number);
                 break;
             }
@@ -164,10 +164,10 @@ TEST_P(MalformedFileTest, ReadsWhatIsWholeAndDefaultsTheRest)
     check("read");
 
     // Saving cleans the file; what was read survives it unchanged.
-    ASSERT_EQ(lib_->CloseIniFile(handle, 0), PW_OK);
+    ASSERT_EQ(m_lib->CloseIniFile(handle, 0), PW_OK);
     handle = Open("Bad.ini");
-    ASSERT_EQ(lib_->WriteIniFile(handle), PW_OK);
-    ASSERT_EQ(lib_->CloseIniFile(handle, 0), PW_OK);
+    ASSERT_EQ(m_lib->WriteIniFile(handle), PW_OK);
+    ASSERT_EQ(m_lib->CloseIniFile(handle, 0), PW_OK);
     handle = Open("Bad.ini");
     check("rewritten");
 }
@@ -197,13 +197,13 @@ TEST_F(PrefwardenTest, RandomJunkNeverCrashesAndSavesToAFixedPoint)
 
         int32_t handle = Open("Junk.ini");
         ASSERT_NE(handle, 0) << round;
-        ASSERT_EQ(lib_->WriteIniFile(handle), PW_OK);
-        ASSERT_EQ(lib_->CloseIniFile(handle, 0), PW_OK);
+        ASSERT_EQ(m_lib->WriteIniFile(handle), PW_OK);
+        ASSERT_EQ(m_lib->CloseIniFile(handle, 0), PW_OK);
         std::string first = ReadFile(PathOf("Junk.ini"));
 
         handle = Open("Junk.ini");
-        ASSERT_EQ(lib_->WriteIniFile(handle), PW_OK);
-        ASSERT_EQ(lib_->CloseIniFile(handle, 0), PW_OK);
+        ASSERT_EQ(m_lib->WriteIniFile(handle), PW_OK);
+        ASSERT_EQ(m_lib->CloseIniFile(handle, 0), PW_OK);
         ASSERT_EQ(ReadFile(PathOf("Junk.ini")), first) << "round " << round;
     }
 }
@@ -211,14 +211,14 @@ TEST_F(PrefwardenTest, RandomJunkNeverCrashesAndSavesToAFixedPoint)
 TEST_F(PrefwardenTest, HeaderCommentCannotInjectKeys)
 {
     int32_t handle = 0;
-    ASSERT_EQ(lib_->OpenIniFile(PathOf("Head.ini").c_str(), "1\nInjected=1", "P\n[S]", &handle), PW_OK);
-    ASSERT_EQ(lib_->SetIniValueInt(handle, "Real", 1), PW_OK);
-    ASSERT_EQ(lib_->CloseIniFile(handle, 1), PW_OK);
+    ASSERT_EQ(m_lib->OpenIniFile(PathOf("Head.ini").c_str(), "1\nInjected=1", "P\n[S]", &handle), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueInt(handle, "Real", 1), PW_OK);
+    ASSERT_EQ(m_lib->CloseIniFile(handle, 1), PW_OK);
     handle = Open("Head.ini");
     int32_t count = 0;
-    EXPECT_EQ(lib_->GetKeyCount(handle, "", &count), PW_OK);
+    EXPECT_EQ(m_lib->GetKeyCount(handle, "", &count), PW_OK);
     EXPECT_EQ(count, 1);
-    EXPECT_EQ(lib_->Value(handle, "Real"), "1");
+    EXPECT_EQ(m_lib->Value(handle, "Real"), "1");
 }
 
 } // namespace

@@ -22,8 +22,8 @@ class PrefwardenLibrary : public PrefwardenFunctions
 public:
     PrefwardenLibrary() : PrefwardenFunctions()
     {
-        module_ = dlopen(PREFWARDEN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (module_ == nullptr)
+        m_module = dlopen(PREFWARDEN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (m_module == nullptr)
             throw std::runtime_error(dlerror());
 #define PREFWARDEN_TEST_BIND(name) Bind(name, #name);
         PREFWARDEN_FUNCTIONS(PREFWARDEN_TEST_BIND)
@@ -31,8 +31,8 @@ public:
     }
     ~PrefwardenLibrary()
     {
-        if (module_ != nullptr)
-            dlclose(module_);
+        if (m_module != nullptr)
+            dlclose(m_module);
     }
     PrefwardenLibrary(const PrefwardenLibrary&) = delete;
     PrefwardenLibrary& operator=(const PrefwardenLibrary&) = delete;
@@ -40,8 +40,8 @@ public:
     // True when the library really left the process (its clean-up ran).
     bool Unload()
     {
-        dlclose(module_);
-        module_ = nullptr;
+        dlclose(m_module);
+        m_module = nullptr;
         void* still = dlopen(PREFWARDEN_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
         if (still != nullptr)
         {
@@ -51,7 +51,7 @@ public:
         return true;
     }
 
-    void* Symbol(const char* name) const { return dlsym(module_, name); }
+    void* Symbol(const char* name) const { return dlsym(m_module, name); }
 
     // Text results the way the program's proxy asks for them: 1024 bytes first, then the -2 retry.
     static int32_t ProxyText(const std::function<int32_t(char*, int32_t, int32_t*)>& call, std::string& text)
@@ -94,12 +94,12 @@ public:
 private:
     template <class Fn> void Bind(Fn& fn, const char* name)
     {
-        fn = reinterpret_cast<Fn>(dlsym(module_, name));
+        fn = reinterpret_cast<Fn>(dlsym(m_module, name));
         if (fn == nullptr)
             throw std::runtime_error(std::string("missing export ") + name);
     }
 
-    void* module_ = nullptr;
+    void* m_module = nullptr;
 };
 
 // A fresh library state and an empty folder for every test.
@@ -110,23 +110,23 @@ protected:
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "prefwarden-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        lib_ = std::make_unique<PrefwardenLibrary>();
+        m_dir = pattern;
+        m_lib = std::make_unique<PrefwardenLibrary>();
     }
 
     void TearDown() override
     {
-        lib_.reset();
+        m_lib.reset();
         std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        std::filesystem::remove_all(m_dir, ignored);
     }
 
-    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+    std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
 
     int32_t Open(const std::string& name)
     {
         int32_t handle = 0;
-        EXPECT_EQ(lib_->OpenIniFile(PathOf(name).c_str(), "1_0_0", "Flashwright", &handle), PW_OK) << name;
+        EXPECT_EQ(m_lib->OpenIniFile(PathOf(name).c_str(), "1_0_0", "Flashwright", &handle), PW_OK) << name;
         return handle;
     }
 
@@ -142,6 +142,6 @@ protected:
         out.write(data.data(), static_cast<std::streamsize>(data.size()));
     }
 
-    std::filesystem::path dir_;
-    std::unique_ptr<PrefwardenLibrary> lib_;
+    std::filesystem::path m_dir;
+    std::unique_ptr<PrefwardenLibrary> m_lib;
 };

@@ -42,28 +42,28 @@ TEST_F(PrefwardenTest, AwkwardNamesAndValuesSurviveSaveAndReload)
 {
     int32_t handle = Open("Awkward.ini");
     for (const Entry& e : kAwkward)
-        ASSERT_EQ(lib_->SetIniValueStr(handle, e.key, e.value.c_str()), PW_OK) << e.key;
-    ASSERT_EQ(lib_->CloseIniFile(handle, 1), PW_OK);
+        ASSERT_EQ(m_lib->SetIniValueStr(handle, e.key, e.value.c_str()), PW_OK) << e.key;
+    ASSERT_EQ(m_lib->CloseIniFile(handle, 1), PW_OK);
 
     handle = Open("Awkward.ini");
     for (const Entry& e : kAwkward)
-        EXPECT_EQ(lib_->Value(handle, e.key), e.value) << e.key;
+        EXPECT_EQ(m_lib->Value(handle, e.key), e.value) << e.key;
 
     // Saving what was read gives the same file again.
     std::string first = ReadFile(PathOf("Awkward.ini"));
-    ASSERT_EQ(lib_->WriteIniFile(handle), PW_OK);
+    ASSERT_EQ(m_lib->WriteIniFile(handle), PW_OK);
     EXPECT_EQ(ReadFile(PathOf("Awkward.ini")), first);
 }
 
 TEST_F(PrefwardenTest, FileTextIsReadableIni)
 {
     int32_t handle = Open("Layout.ini");
-    ASSERT_EQ(lib_->SetIniValueInt(handle, "CurrentSkinIndex", 2), PW_OK);
-    ASSERT_EQ(lib_->SetIniValueStr(handle, "Window/Main/Title", " a=b\n"), PW_OK);
-    ASSERT_EQ(lib_->SetIniValueStr(handle, "Window/Main/x=y", "1"), PW_OK);
-    ASSERT_EQ(lib_->SetArrayItemAt(handle, "Recent", 0, "/tmp/a.bin"), PW_OK);
-    ASSERT_EQ(lib_->SetArrayItemAt(handle, "Recent", 1, ""), PW_OK);
-    ASSERT_EQ(lib_->WriteIniFile(handle), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueInt(handle, "CurrentSkinIndex", 2), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueStr(handle, "Window/Main/Title", " a=b\n"), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueStr(handle, "Window/Main/x=y", "1"), PW_OK);
+    ASSERT_EQ(m_lib->SetArrayItemAt(handle, "Recent", 0, "/tmp/a.bin"), PW_OK);
+    ASSERT_EQ(m_lib->SetArrayItemAt(handle, "Recent", 1, ""), PW_OK);
+    ASSERT_EQ(m_lib->WriteIniFile(handle), PW_OK);
     EXPECT_EQ(ReadFile(PathOf("Layout.ini")), "; Flashwright settings, version 1_0_0\n"
                                               "CurrentSkinIndex=2\n"
                                               "Recent[]=2\n"
@@ -81,9 +81,9 @@ TEST_F(PrefwardenTest, IntegersRoundTripAndNonNumbersGiveTheDefault)
     const int32_t values[] = {0, 1, -1, 2147483647, -2147483647 - 1};
     for (int32_t v : values)
     {
-        ASSERT_EQ(lib_->SetIniValueInt(handle, "Section/N", v), PW_OK);
+        ASSERT_EQ(m_lib->SetIniValueInt(handle, "Section/N", v), PW_OK);
         int32_t out = 99;
-        EXPECT_EQ(lib_->GetIniValueInt(handle, "Section/N", 7, &out), PW_OK);
+        EXPECT_EQ(m_lib->GetIniValueInt(handle, "Section/N", 7, &out), PW_OK);
         EXPECT_EQ(out, v);
     }
 
@@ -107,18 +107,18 @@ TEST_F(PrefwardenTest, IntegersRoundTripAndNonNumbersGiveTheDefault)
     };
     for (const auto& c : cases)
     {
-        ASSERT_EQ(lib_->SetIniValueStr(handle, "Text", c.text), PW_OK);
+        ASSERT_EQ(m_lib->SetIniValueStr(handle, "Text", c.text), PW_OK);
         int32_t out = 0;
-        EXPECT_EQ(lib_->GetIniValueInt(handle, "Text", 7, &out), c.result) << c.text;
+        EXPECT_EQ(m_lib->GetIniValueInt(handle, "Text", 7, &out), c.result) << c.text;
         EXPECT_EQ(out, c.value) << c.text;
     }
 
     // A missing key and an array both read as the default.
     int32_t out = 0;
-    EXPECT_EQ(lib_->GetIniValueInt(handle, "Missing", -5, &out), PW_DEFAULT);
+    EXPECT_EQ(m_lib->GetIniValueInt(handle, "Missing", -5, &out), PW_DEFAULT);
     EXPECT_EQ(out, -5);
-    ASSERT_EQ(lib_->SetArrayCount(handle, "List", 1), PW_OK);
-    EXPECT_EQ(lib_->GetIniValueInt(handle, "List", -6, &out), PW_DEFAULT);
+    ASSERT_EQ(m_lib->SetArrayCount(handle, "List", 1), PW_OK);
+    EXPECT_EQ(m_lib->GetIniValueInt(handle, "List", -6, &out), PW_DEFAULT);
     EXPECT_EQ(out, -6);
 }
 
@@ -128,65 +128,65 @@ TEST_F(PrefwardenTest, StringDefaultsAndTheBufferTooSmallRetry)
     std::string longText(3000, 'x');
     for (std::size_t i = 0; i < longText.size(); i += 7)
         longText[i] = static_cast<char>('a' + i % 26);
-    ASSERT_EQ(lib_->SetIniValueStr(handle, "Long", longText.c_str()), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueStr(handle, "Long", longText.c_str()), PW_OK);
 
     char small[1024];
     int32_t needed = 0;
-    EXPECT_EQ(lib_->GetIniValueStr(handle, "Long", "dflt", small, sizeof small, &needed), PW_E_BUFFER);
+    EXPECT_EQ(m_lib->GetIniValueStr(handle, "Long", "dflt", small, sizeof small, &needed), PW_E_BUFFER);
     EXPECT_EQ(needed, 3001);
     EXPECT_EQ(small[0], '\0');
 
     std::string exact(3001, '?');
-    EXPECT_EQ(lib_->GetIniValueStr(handle, "Long", "dflt", exact.data(), 3000, &needed), PW_E_BUFFER);
-    EXPECT_EQ(lib_->GetIniValueStr(handle, "Long", "dflt", exact.data(), 3001, &needed), PW_OK);
+    EXPECT_EQ(m_lib->GetIniValueStr(handle, "Long", "dflt", exact.data(), 3000, &needed), PW_E_BUFFER);
+    EXPECT_EQ(m_lib->GetIniValueStr(handle, "Long", "dflt", exact.data(), 3001, &needed), PW_OK);
     EXPECT_EQ(exact.c_str(), longText);
 
     // A size query without a buffer.
     needed = 0;
-    EXPECT_EQ(lib_->GetIniValueStr(handle, "Long", "dflt", nullptr, 0, &needed), PW_E_BUFFER);
+    EXPECT_EQ(m_lib->GetIniValueStr(handle, "Long", "dflt", nullptr, 0, &needed), PW_E_BUFFER);
     EXPECT_EQ(needed, 3001);
 
     // The long value survives the file as well.
-    ASSERT_EQ(lib_->CloseIniFile(handle, 1), PW_OK);
+    ASSERT_EQ(m_lib->CloseIniFile(handle, 1), PW_OK);
     handle = Open("Long.ini");
-    EXPECT_EQ(lib_->Value(handle, "Long"), longText);
+    EXPECT_EQ(m_lib->Value(handle, "Long"), longText);
 
     // Missing keys give the default, also through the retry, with PW_DEFAULT.
     std::string text;
     std::string longDefault(2000, 'd');
     EXPECT_EQ(PrefwardenLibrary::ProxyText(
                   [&](char* b, int32_t s, int32_t* n)
-                  { return lib_->GetIniValueStr(handle, "Nope", longDefault.c_str(), b, s, n); },
+                  { return m_lib->GetIniValueStr(handle, "Nope", longDefault.c_str(), b, s, n); },
                   text),
               PW_DEFAULT);
     EXPECT_EQ(text, longDefault);
-    EXPECT_EQ(lib_->GetIniValueStr(handle, "Nope", nullptr, small, sizeof small, &needed), PW_DEFAULT);
+    EXPECT_EQ(m_lib->GetIniValueStr(handle, "Nope", nullptr, small, sizeof small, &needed), PW_DEFAULT);
     EXPECT_STREQ(small, "");
 }
 
 TEST_F(PrefwardenTest, KeysAreListedPerNodeInByteOrder)
 {
     int32_t handle = Open("Keys.ini");
-    ASSERT_EQ(lib_->SetIniValueInt(handle, "b", 1), PW_OK);
-    ASSERT_EQ(lib_->SetIniValueInt(handle, "a/y", 1), PW_OK);
-    ASSERT_EQ(lib_->SetIniValueInt(handle, "a/x", 1), PW_OK);
-    ASSERT_EQ(lib_->SetArrayCount(handle, "c", 0), PW_OK);
-    ASSERT_EQ(lib_->SetIniValueStr(handle, "a", "a is a value and a section"), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueInt(handle, "b", 1), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueInt(handle, "a/y", 1), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueInt(handle, "a/x", 1), PW_OK);
+    ASSERT_EQ(m_lib->SetArrayCount(handle, "c", 0), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueStr(handle, "a", "a is a value and a section"), PW_OK);
     std::string longName(1500 / 6, 'n');
-    ASSERT_EQ(lib_->SetIniValueInt(handle, ("a/" + longName).c_str(), 1), PW_OK);
-    ASSERT_EQ(lib_->CloseIniFile(handle, 1), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueInt(handle, ("a/" + longName).c_str(), 1), PW_OK);
+    ASSERT_EQ(m_lib->CloseIniFile(handle, 1), PW_OK);
     handle = Open("Keys.ini");
 
     auto names = [&](const char* path)
     {
         std::vector<std::string> out;
         int32_t count = -1;
-        EXPECT_EQ(lib_->GetKeyCount(handle, path, &count), PW_OK);
+        EXPECT_EQ(m_lib->GetKeyCount(handle, path, &count), PW_OK);
         for (int32_t i = 0; i < count; ++i)
         {
             std::string name;
             EXPECT_EQ(PrefwardenLibrary::ProxyText([&](char* b, int32_t s, int32_t* n)
-                                                   { return lib_->GetKeyNameAt(handle, path, i, b, s, n); },
+                                                   { return m_lib->GetKeyNameAt(handle, path, i, b, s, n); },
                                                    name),
                       PW_OK);
             out.push_back(name);
@@ -197,24 +197,24 @@ TEST_F(PrefwardenTest, KeysAreListedPerNodeInByteOrder)
     EXPECT_EQ(names(nullptr), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(names("a"), (std::vector<std::string>{longName, "x", "y"}));
     EXPECT_EQ(names("a/x"), std::vector<std::string>{});
-    EXPECT_EQ(lib_->Value(handle, "a"), "a is a value and a section");
+    EXPECT_EQ(m_lib->Value(handle, "a"), "a is a value and a section");
 
     char name[8];
     int32_t needed = 0;
-    EXPECT_EQ(lib_->GetKeyNameAt(handle, "a", 0, name, sizeof name, &needed), PW_E_BUFFER);
+    EXPECT_EQ(m_lib->GetKeyNameAt(handle, "a", 0, name, sizeof name, &needed), PW_E_BUFFER);
     EXPECT_EQ(needed, static_cast<int32_t>(longName.size() + 1));
-    EXPECT_EQ(lib_->GetKeyNameAt(handle, "a", 3, name, sizeof name, &needed), PW_E_NOT_FOUND);
-    EXPECT_EQ(lib_->GetKeyNameAt(handle, "a", -1, name, sizeof name, &needed), PW_E_NOT_FOUND);
+    EXPECT_EQ(m_lib->GetKeyNameAt(handle, "a", 3, name, sizeof name, &needed), PW_E_NOT_FOUND);
+    EXPECT_EQ(m_lib->GetKeyNameAt(handle, "a", -1, name, sizeof name, &needed), PW_E_NOT_FOUND);
     int32_t count = 5;
-    EXPECT_EQ(lib_->GetKeyCount(handle, "nope", &count), PW_E_NOT_FOUND);
+    EXPECT_EQ(m_lib->GetKeyCount(handle, "nope", &count), PW_E_NOT_FOUND);
     EXPECT_EQ(count, 0);
 
-    EXPECT_TRUE(lib_->DoesNodeExist(handle, "a"));
-    EXPECT_TRUE(lib_->DoesNodeExist(handle, "a/x"));
-    EXPECT_TRUE(lib_->DoesNodeExist(handle, "c"));
-    EXPECT_FALSE(lib_->DoesNodeExist(handle, "a/z"));
-    EXPECT_FALSE(lib_->DoesNodeExist(handle, "x"));
-    EXPECT_FALSE(lib_->DoesNodeExist(handle, ""));
+    EXPECT_TRUE(m_lib->DoesNodeExist(handle, "a"));
+    EXPECT_TRUE(m_lib->DoesNodeExist(handle, "a/x"));
+    EXPECT_TRUE(m_lib->DoesNodeExist(handle, "c"));
+    EXPECT_FALSE(m_lib->DoesNodeExist(handle, "a/z"));
+    EXPECT_FALSE(m_lib->DoesNodeExist(handle, "x"));
+    EXPECT_FALSE(m_lib->DoesNodeExist(handle, ""));
 }
 
 TEST_F(PrefwardenTest, ArraysGrowShrinkRemoveAndRoundTrip)
@@ -222,100 +222,100 @@ TEST_F(PrefwardenTest, ArraysGrowShrinkRemoveAndRoundTrip)
     int32_t handle = Open("Arrays.ini");
     const char* path = "Recent/Files";
     int32_t count = -1;
-    EXPECT_EQ(lib_->GetArrayCount(handle, path, &count), PW_E_NOT_FOUND);
+    EXPECT_EQ(m_lib->GetArrayCount(handle, path, &count), PW_E_NOT_FOUND);
     EXPECT_EQ(count, 0);
 
     // Appending creates the array; a gap is refused.
-    EXPECT_EQ(lib_->SetArrayItemAt(handle, path, 1, "gap"), PW_E_NOT_FOUND);
-    EXPECT_FALSE(lib_->DoesNodeExist(handle, path));
+    EXPECT_EQ(m_lib->SetArrayItemAt(handle, path, 1, "gap"), PW_E_NOT_FOUND);
+    EXPECT_FALSE(m_lib->DoesNodeExist(handle, path));
     const char* items[] = {"zero", "one", "two", "three"};
     for (int32_t i = 0; i < 4; ++i)
-        ASSERT_EQ(lib_->SetArrayItemAt(handle, path, i, items[i]), PW_OK);
-    ASSERT_EQ(lib_->GetArrayCount(handle, path, &count), PW_OK);
+        ASSERT_EQ(m_lib->SetArrayItemAt(handle, path, i, items[i]), PW_OK);
+    ASSERT_EQ(m_lib->GetArrayCount(handle, path, &count), PW_OK);
     EXPECT_EQ(count, 4);
-    ASSERT_EQ(lib_->SetArrayItemAt(handle, path, 2, "TWO\n=[x]"), PW_OK);
-    ASSERT_EQ(lib_->RemoveArrayItemAt(handle, path, 0), PW_OK);
-    EXPECT_EQ(lib_->RemoveArrayItemAt(handle, path, 3), PW_E_NOT_FOUND);
-    EXPECT_EQ(lib_->RemoveArrayItemAt(handle, path, -1), PW_E_NOT_FOUND);
-    ASSERT_EQ(lib_->SetArrayCount(handle, path, 5), PW_OK);
+    ASSERT_EQ(m_lib->SetArrayItemAt(handle, path, 2, "TWO\n=[x]"), PW_OK);
+    ASSERT_EQ(m_lib->RemoveArrayItemAt(handle, path, 0), PW_OK);
+    EXPECT_EQ(m_lib->RemoveArrayItemAt(handle, path, 3), PW_E_NOT_FOUND);
+    EXPECT_EQ(m_lib->RemoveArrayItemAt(handle, path, -1), PW_E_NOT_FOUND);
+    ASSERT_EQ(m_lib->SetArrayCount(handle, path, 5), PW_OK);
 
     const std::vector<std::string> expected = {"one", "TWO\n=[x]", "three", "", ""};
-    ASSERT_EQ(lib_->CloseIniFile(handle, 1), PW_OK);
+    ASSERT_EQ(m_lib->CloseIniFile(handle, 1), PW_OK);
     handle = Open("Arrays.ini");
-    ASSERT_EQ(lib_->GetArrayCount(handle, path, &count), PW_OK);
+    ASSERT_EQ(m_lib->GetArrayCount(handle, path, &count), PW_OK);
     ASSERT_EQ(count, 5);
     for (int32_t i = 0; i < count; ++i)
-        EXPECT_EQ(lib_->Item(handle, path, i), expected[static_cast<std::size_t>(i)]) << i;
-    EXPECT_EQ(lib_->Item(handle, path, 5), std::nullopt);
+        EXPECT_EQ(m_lib->Item(handle, path, i), expected[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(m_lib->Item(handle, path, 5), std::nullopt);
 
     // Shrinking drops the tail; an emptied array stays an array.
-    ASSERT_EQ(lib_->SetArrayCount(handle, path, 1), PW_OK);
-    EXPECT_EQ(lib_->Item(handle, path, 0), "one");
-    ASSERT_EQ(lib_->RemoveArrayItemAt(handle, path, 0), PW_OK);
-    ASSERT_EQ(lib_->CloseIniFile(handle, 1), PW_OK);
+    ASSERT_EQ(m_lib->SetArrayCount(handle, path, 1), PW_OK);
+    EXPECT_EQ(m_lib->Item(handle, path, 0), "one");
+    ASSERT_EQ(m_lib->RemoveArrayItemAt(handle, path, 0), PW_OK);
+    ASSERT_EQ(m_lib->CloseIniFile(handle, 1), PW_OK);
     handle = Open("Arrays.ini");
     count = -1;
-    EXPECT_EQ(lib_->GetArrayCount(handle, path, &count), PW_OK);
+    EXPECT_EQ(m_lib->GetArrayCount(handle, path, &count), PW_OK);
     EXPECT_EQ(count, 0);
 
     // An item longer than the proxy's first buffer comes back through the retry.
     std::string longItem(5000, 'i');
-    ASSERT_EQ(lib_->SetArrayItemAt(handle, path, 0, longItem.c_str()), PW_OK);
-    EXPECT_EQ(lib_->Item(handle, path, 0), longItem);
+    ASSERT_EQ(m_lib->SetArrayItemAt(handle, path, 0, longItem.c_str()), PW_OK);
+    EXPECT_EQ(m_lib->Item(handle, path, 0), longItem);
 }
 
 TEST_F(PrefwardenTest, ValueAndArrayReplaceEachOther)
 {
     int32_t handle = Open("Kinds.ini");
-    ASSERT_EQ(lib_->SetIniValueStr(handle, "K", "value"), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueStr(handle, "K", "value"), PW_OK);
     int32_t count = -1;
-    EXPECT_EQ(lib_->GetArrayCount(handle, "K", &count), PW_E_NOT_FOUND);
-    EXPECT_EQ(lib_->Item(handle, "K", 0), std::nullopt);
+    EXPECT_EQ(m_lib->GetArrayCount(handle, "K", &count), PW_E_NOT_FOUND);
+    EXPECT_EQ(m_lib->Item(handle, "K", 0), std::nullopt);
 
-    ASSERT_EQ(lib_->SetArrayItemAt(handle, "K", 0, "item"), PW_OK);
-    EXPECT_EQ(lib_->Value(handle, "K"), std::nullopt);
-    ASSERT_EQ(lib_->SetIniValueInt(handle, "K", 3), PW_OK);
-    EXPECT_EQ(lib_->GetArrayCount(handle, "K", &count), PW_E_NOT_FOUND);
-    ASSERT_EQ(lib_->CloseIniFile(handle, 1), PW_OK);
+    ASSERT_EQ(m_lib->SetArrayItemAt(handle, "K", 0, "item"), PW_OK);
+    EXPECT_EQ(m_lib->Value(handle, "K"), std::nullopt);
+    ASSERT_EQ(m_lib->SetIniValueInt(handle, "K", 3), PW_OK);
+    EXPECT_EQ(m_lib->GetArrayCount(handle, "K", &count), PW_E_NOT_FOUND);
+    ASSERT_EQ(m_lib->CloseIniFile(handle, 1), PW_OK);
 
     handle = Open("Kinds.ini");
-    EXPECT_EQ(lib_->Value(handle, "K"), "3");
+    EXPECT_EQ(m_lib->Value(handle, "K"), "3");
 }
 
 TEST_F(PrefwardenTest, BadHandlesFailCleanly)
 {
     int32_t live = Open("Live.ini");
-    ASSERT_EQ(lib_->SetIniValueStr(live, "Kept", "yes"), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueStr(live, "Kept", "yes"), PW_OK);
     int32_t closed = Open("Closed.ini");
-    ASSERT_EQ(lib_->CloseIniFile(closed, 0), PW_OK);
+    ASSERT_EQ(m_lib->CloseIniFile(closed, 0), PW_OK);
 
     for (int32_t handle : {0, -1, closed, live + 1000, INT32_MAX, INT32_MIN})
     {
         SCOPED_TRACE(handle);
         char buffer[16] = "junk";
         int32_t needed = 9, count = 9, value = 9;
-        EXPECT_EQ(lib_->WriteIniFile(handle), PW_E_HANDLE);
-        EXPECT_EQ(lib_->CloseIniFile(handle, 1), PW_E_HANDLE);
-        EXPECT_FALSE(lib_->DoesNodeExist(handle, "Kept"));
-        EXPECT_EQ(lib_->GetIniValueInt(handle, "Kept", 4, &value), PW_E_HANDLE);
+        EXPECT_EQ(m_lib->WriteIniFile(handle), PW_E_HANDLE);
+        EXPECT_EQ(m_lib->CloseIniFile(handle, 1), PW_E_HANDLE);
+        EXPECT_FALSE(m_lib->DoesNodeExist(handle, "Kept"));
+        EXPECT_EQ(m_lib->GetIniValueInt(handle, "Kept", 4, &value), PW_E_HANDLE);
         EXPECT_EQ(value, 4);
-        EXPECT_EQ(lib_->SetIniValueInt(handle, "Kept", 1), PW_E_HANDLE);
-        EXPECT_EQ(lib_->GetIniValueStr(handle, "Kept", "d", buffer, sizeof buffer, &needed), PW_E_HANDLE);
+        EXPECT_EQ(m_lib->SetIniValueInt(handle, "Kept", 1), PW_E_HANDLE);
+        EXPECT_EQ(m_lib->GetIniValueStr(handle, "Kept", "d", buffer, sizeof buffer, &needed), PW_E_HANDLE);
         EXPECT_STREQ(buffer, "");
         EXPECT_EQ(needed, 0);
-        EXPECT_EQ(lib_->SetIniValueStr(handle, "Kept", "x"), PW_E_HANDLE);
-        EXPECT_EQ(lib_->GetKeyCount(handle, "", &count), PW_E_HANDLE);
+        EXPECT_EQ(m_lib->SetIniValueStr(handle, "Kept", "x"), PW_E_HANDLE);
+        EXPECT_EQ(m_lib->GetKeyCount(handle, "", &count), PW_E_HANDLE);
         EXPECT_EQ(count, 0);
-        EXPECT_EQ(lib_->GetKeyNameAt(handle, "", 0, buffer, sizeof buffer, &needed), PW_E_HANDLE);
+        EXPECT_EQ(m_lib->GetKeyNameAt(handle, "", 0, buffer, sizeof buffer, &needed), PW_E_HANDLE);
         count = 9;
-        EXPECT_EQ(lib_->GetArrayCount(handle, "A", &count), PW_E_HANDLE);
+        EXPECT_EQ(m_lib->GetArrayCount(handle, "A", &count), PW_E_HANDLE);
         EXPECT_EQ(count, 0);
-        EXPECT_EQ(lib_->SetArrayCount(handle, "A", 1), PW_E_HANDLE);
-        EXPECT_EQ(lib_->GetArrayItemAt(handle, "A", 0, buffer, sizeof buffer, &needed), PW_E_HANDLE);
-        EXPECT_EQ(lib_->SetArrayItemAt(handle, "A", 0, "x"), PW_E_HANDLE);
-        EXPECT_EQ(lib_->RemoveArrayItemAt(handle, "A", 0), PW_E_HANDLE);
+        EXPECT_EQ(m_lib->SetArrayCount(handle, "A", 1), PW_E_HANDLE);
+        EXPECT_EQ(m_lib->GetArrayItemAt(handle, "A", 0, buffer, sizeof buffer, &needed), PW_E_HANDLE);
+        EXPECT_EQ(m_lib->SetArrayItemAt(handle, "A", 0, "x"), PW_E_HANDLE);
+        EXPECT_EQ(m_lib->RemoveArrayItemAt(handle, "A", 0), PW_E_HANDLE);
     }
-    EXPECT_EQ(lib_->Value(live, "Kept"), "yes");
+    EXPECT_EQ(m_lib->Value(live, "Kept"), "yes");
     EXPECT_FALSE(std::filesystem::exists(PathOf("Closed.ini")));
 }
 
@@ -331,42 +331,42 @@ TEST_F(PrefwardenTest, MalformedArgumentsAreRefused)
     for (const char* path : badPaths)
     {
         SCOPED_TRACE(path ? path : "(null)");
-        EXPECT_EQ(lib_->SetIniValueStr(handle, path, "v"), PW_E_ARG);
-        EXPECT_EQ(lib_->SetIniValueInt(handle, path, 1), PW_E_ARG);
-        EXPECT_EQ(lib_->SetArrayCount(handle, path, 1), PW_E_ARG);
-        EXPECT_EQ(lib_->SetArrayItemAt(handle, path, 0, "v"), PW_E_ARG);
-        EXPECT_FALSE(lib_->DoesNodeExist(handle, path));
+        EXPECT_EQ(m_lib->SetIniValueStr(handle, path, "v"), PW_E_ARG);
+        EXPECT_EQ(m_lib->SetIniValueInt(handle, path, 1), PW_E_ARG);
+        EXPECT_EQ(m_lib->SetArrayCount(handle, path, 1), PW_E_ARG);
+        EXPECT_EQ(m_lib->SetArrayItemAt(handle, path, 0, "v"), PW_E_ARG);
+        EXPECT_FALSE(m_lib->DoesNodeExist(handle, path));
     }
     int32_t count = 0;
-    EXPECT_EQ(lib_->GetKeyCount(handle, "a//b", &count), PW_E_ARG);
-    EXPECT_EQ(lib_->GetKeyCount(handle, "", nullptr), PW_E_ARG);
-    EXPECT_EQ(lib_->GetArrayCount(handle, "a", nullptr), PW_E_ARG);
-    EXPECT_EQ(lib_->GetIniValueInt(handle, "a", 0, nullptr), PW_E_ARG);
-    EXPECT_EQ(lib_->SetIniValueStr(handle, "a", nullptr), PW_E_ARG);
-    EXPECT_EQ(lib_->SetArrayItemAt(handle, "a", 0, nullptr), PW_E_ARG);
-    EXPECT_EQ(lib_->SetArrayCount(handle, "a", -1), PW_E_ARG);
-    EXPECT_EQ(lib_->SetArrayCount(handle, "a", PW_MAX_ARRAY_COUNT + 1), PW_E_LIMIT);
+    EXPECT_EQ(m_lib->GetKeyCount(handle, "a//b", &count), PW_E_ARG);
+    EXPECT_EQ(m_lib->GetKeyCount(handle, "", nullptr), PW_E_ARG);
+    EXPECT_EQ(m_lib->GetArrayCount(handle, "a", nullptr), PW_E_ARG);
+    EXPECT_EQ(m_lib->GetIniValueInt(handle, "a", 0, nullptr), PW_E_ARG);
+    EXPECT_EQ(m_lib->SetIniValueStr(handle, "a", nullptr), PW_E_ARG);
+    EXPECT_EQ(m_lib->SetArrayItemAt(handle, "a", 0, nullptr), PW_E_ARG);
+    EXPECT_EQ(m_lib->SetArrayCount(handle, "a", -1), PW_E_ARG);
+    EXPECT_EQ(m_lib->SetArrayCount(handle, "a", PW_MAX_ARRAY_COUNT + 1), PW_E_LIMIT);
     std::string huge(PW_MAX_VALUE_SIZE + 1, 'h');
-    EXPECT_EQ(lib_->SetIniValueStr(handle, "a", huge.c_str()), PW_E_LIMIT);
+    EXPECT_EQ(m_lib->SetIniValueStr(handle, "a", huge.c_str()), PW_E_LIMIT);
     // Nothing of the refused calls was stored.
-    EXPECT_EQ(lib_->GetKeyCount(handle, "", &count), PW_OK);
+    EXPECT_EQ(m_lib->GetKeyCount(handle, "", &count), PW_OK);
     EXPECT_EQ(count, 0);
 
     // The limits themselves are usable and survive the file.
     longName.pop_back();
     huge.pop_back();
-    ASSERT_EQ(lib_->SetIniValueStr(handle, deepest.c_str(), "deep"), PW_OK);
-    ASSERT_EQ(lib_->SetIniValueStr(handle, longName.c_str(), huge.c_str()), PW_OK);
-    ASSERT_EQ(lib_->CloseIniFile(handle, 1), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueStr(handle, deepest.c_str(), "deep"), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueStr(handle, longName.c_str(), huge.c_str()), PW_OK);
+    ASSERT_EQ(m_lib->CloseIniFile(handle, 1), PW_OK);
     handle = Open("Args.ini");
-    EXPECT_EQ(lib_->Value(handle, deepest), "deep");
-    EXPECT_TRUE(lib_->Value(handle, longName) == huge);
+    EXPECT_EQ(m_lib->Value(handle, deepest), "deep");
+    EXPECT_TRUE(m_lib->Value(handle, longName) == huge);
 
     int32_t none = 5;
-    EXPECT_EQ(lib_->OpenIniFile(nullptr, "1", "P", &none), PW_E_ARG);
+    EXPECT_EQ(m_lib->OpenIniFile(nullptr, "1", "P", &none), PW_E_ARG);
     EXPECT_EQ(none, 0);
-    EXPECT_EQ(lib_->OpenIniFile("", "1", "P", &none), PW_E_ARG);
-    EXPECT_EQ(lib_->OpenIniFile(PathOf("x.ini").c_str(), "1", "P", nullptr), PW_E_ARG);
+    EXPECT_EQ(m_lib->OpenIniFile("", "1", "P", &none), PW_E_ARG);
+    EXPECT_EQ(m_lib->OpenIniFile(PathOf("x.ini").c_str(), "1", "P", nullptr), PW_E_ARG);
 }
 
 TEST_F(PrefwardenTest, OpenHandlesAreBounded)
@@ -375,9 +375,9 @@ TEST_F(PrefwardenTest, OpenHandlesAreBounded)
     for (int i = 0; i < PW_MAX_OPEN_FILES; ++i)
         handles.push_back(Open("F" + std::to_string(i) + ".ini"));
     int32_t handle = 7;
-    EXPECT_EQ(lib_->OpenIniFile(PathOf("Over.ini").c_str(), "1", "P", &handle), PW_E_LIMIT);
+    EXPECT_EQ(m_lib->OpenIniFile(PathOf("Over.ini").c_str(), "1", "P", &handle), PW_E_LIMIT);
     EXPECT_EQ(handle, 0);
-    ASSERT_EQ(lib_->CloseIniFile(handles.back(), 0), PW_OK);
+    ASSERT_EQ(m_lib->CloseIniFile(handles.back(), 0), PW_OK);
     handle = Open("Over.ini");
     EXPECT_NE(handle, 0);
     // A freed slot never brings back the closed handle's number.
@@ -387,56 +387,56 @@ TEST_F(PrefwardenTest, OpenHandlesAreBounded)
 TEST_F(PrefwardenTest, ClosingSavesOnlyWhenAskedAndKeepsTheHandleWhenTheSaveFails)
 {
     int32_t handle = Open("Close.ini");
-    ASSERT_EQ(lib_->SetIniValueStr(handle, "A", "1"), PW_OK);
-    ASSERT_EQ(lib_->CloseIniFile(handle, 0), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueStr(handle, "A", "1"), PW_OK);
+    ASSERT_EQ(m_lib->CloseIniFile(handle, 0), PW_OK);
     EXPECT_FALSE(std::filesystem::exists(PathOf("Close.ini")));
 
     // Reading alone does not create the file.
     handle = Open("Close.ini");
-    EXPECT_EQ(lib_->Value(handle, "A"), std::nullopt);
-    ASSERT_EQ(lib_->CloseIniFile(handle, 1), PW_OK);
+    EXPECT_EQ(m_lib->Value(handle, "A"), std::nullopt);
+    ASSERT_EQ(m_lib->CloseIniFile(handle, 1), PW_OK);
     EXPECT_FALSE(std::filesystem::exists(PathOf("Close.ini")));
 
     // A folder that vanished: the save fails, the handle and its changes stay.
-    std::filesystem::create_directory(dir_ / "sub");
+    std::filesystem::create_directory(m_dir / "sub");
     int32_t moved = Open("sub/Close.ini");
-    ASSERT_EQ(lib_->SetIniValueStr(moved, "A", "kept"), PW_OK);
-    std::filesystem::remove(dir_ / "sub");
-    EXPECT_EQ(lib_->WriteIniFile(moved), PW_E_IO);
-    EXPECT_EQ(lib_->CloseIniFile(moved, 1), PW_E_IO);
-    EXPECT_EQ(lib_->Value(moved, "A"), "kept");
-    std::filesystem::create_directory(dir_ / "sub");
-    EXPECT_EQ(lib_->CloseIniFile(moved, 1), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueStr(moved, "A", "kept"), PW_OK);
+    std::filesystem::remove(m_dir / "sub");
+    EXPECT_EQ(m_lib->WriteIniFile(moved), PW_E_IO);
+    EXPECT_EQ(m_lib->CloseIniFile(moved, 1), PW_E_IO);
+    EXPECT_EQ(m_lib->Value(moved, "A"), "kept");
+    std::filesystem::create_directory(m_dir / "sub");
+    EXPECT_EQ(m_lib->CloseIniFile(moved, 1), PW_OK);
     handle = Open("sub/Close.ini");
-    EXPECT_EQ(lib_->Value(handle, "A"), "kept");
+    EXPECT_EQ(m_lib->Value(handle, "A"), "kept");
 }
 
 TEST_F(PrefwardenTest, UnloadingSavesUnsavedChanges)
 {
     // The program sets "CurrentSkinIndex" and never writes; unloading must not lose it.
     int32_t handle = Open("UserSettings.ini");
-    ASSERT_EQ(lib_->SetIniValueInt(handle, "CurrentSkinIndex", 3), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueInt(handle, "CurrentSkinIndex", 3), PW_OK);
     int32_t untouched = Open("Untouched.ini");
     ASSERT_NE(untouched, 0);
-    ASSERT_TRUE(lib_->Unload());
+    ASSERT_TRUE(m_lib->Unload());
 
-    lib_ = std::make_unique<PrefwardenLibrary>();
+    m_lib = std::make_unique<PrefwardenLibrary>();
     handle = Open("UserSettings.ini");
     int32_t index = 0;
-    EXPECT_EQ(lib_->GetIniValueInt(handle, "CurrentSkinIndex", 0, &index), PW_OK);
+    EXPECT_EQ(m_lib->GetIniValueInt(handle, "CurrentSkinIndex", 0, &index), PW_OK);
     EXPECT_EQ(index, 3);
     EXPECT_FALSE(std::filesystem::exists(PathOf("Untouched.ini")));
 }
 
 TEST_F(PrefwardenTest, BackslashesInFilePathsAreSeparators)
 {
-    std::filesystem::create_directory(dir_ / "Corvane");
-    std::string windowsStyle = dir_.string() + "\\Corvane\\AppSettings.ini";
+    std::filesystem::create_directory(m_dir / "Corvane");
+    std::string windowsStyle = m_dir.string() + "\\Corvane\\AppSettings.ini";
     int32_t handle = 0;
-    ASSERT_EQ(lib_->OpenIniFile(windowsStyle.c_str(), "1_0_0", "Flashwright", &handle), PW_OK);
-    ASSERT_EQ(lib_->SetIniValueInt(handle, "X", 1), PW_OK);
-    ASSERT_EQ(lib_->CloseIniFile(handle, 1), PW_OK);
-    EXPECT_TRUE(std::filesystem::exists(dir_ / "Corvane" / "AppSettings.ini"));
+    ASSERT_EQ(m_lib->OpenIniFile(windowsStyle.c_str(), "1_0_0", "Flashwright", &handle), PW_OK);
+    ASSERT_EQ(m_lib->SetIniValueInt(handle, "X", 1), PW_OK);
+    ASSERT_EQ(m_lib->CloseIniFile(handle, 1), PW_OK);
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "Corvane" / "AppSettings.ini"));
 }
 
 } // namespace

@@ -19,9 +19,9 @@ OutputPacket Packet(const test::Report& r)
 class BlockProtocolTest : public testing::Test
 {
 protected:
-    Outcome Send(const test::Report& r) { return protocol.Handle(Packet(r)); }
+    Outcome Send(const test::Report& r) { return m_protocol.Handle(Packet(r)); }
 
-    BlockProtocol protocol{0x13, 0x1A};
+    BlockProtocol m_protocol{0x13, 0x1A};
 };
 
 TEST_F(BlockProtocolTest, AnswersEachCommandWithItsCodePlus0x30)
@@ -54,26 +54,26 @@ TEST_F(BlockProtocolTest, StoresBlocksAtTheirOffsetsWithErasedGaps)
     std::vector<uint8_t> expected(0x30, 0xFF);
     std::fill_n(expected.begin(), 16, 1);
     std::fill_n(expected.begin() + 0x20, 3, 2);
-    EXPECT_EQ(protocol.Flash().bytes, expected);
-    EXPECT_TRUE(protocol.Flash().dirty);
+    EXPECT_EQ(m_protocol.Flash().bytes, expected);
+    EXPECT_TRUE(m_protocol.Flash().dirty);
 
     // A new update starts from an erased flash.
     Send(test::Command(test::kBegin));
-    EXPECT_TRUE(protocol.Flash().bytes.empty());
+    EXPECT_TRUE(m_protocol.Flash().bytes.empty());
 }
 
 TEST_F(BlockProtocolTest, IdentifiesCommandsAndBlockNumbers)
 {
     const uint8_t data[16] = {};
-    const auto block = protocol.Identify(Packet(test::Block(0x12340, data, 16)));
+    const auto block = m_protocol.Identify(Packet(test::Block(0x12340, data, 16)));
     ASSERT_TRUE(block.has_value());
     EXPECT_EQ(block->command, FaultCommand::Block);
     EXPECT_EQ(block->block, 0x1234);
-    EXPECT_EQ(protocol.Identify(Packet(test::Command(test::kFinish)))->command, FaultCommand::Finish);
-    EXPECT_FALSE(protocol.Identify(Packet(test::Command(0xC5))).has_value());
+    EXPECT_EQ(m_protocol.Identify(Packet(test::Command(test::kFinish)))->command, FaultCommand::Finish);
+    EXPECT_FALSE(m_protocol.Identify(Packet(test::Command(0xC5))).has_value());
     test::Report noHeader = test::Command(test::kQuery);
     noHeader[2] = 0;
-    EXPECT_FALSE(protocol.Identify(Packet(noHeader)).has_value());
+    EXPECT_FALSE(m_protocol.Identify(Packet(noHeader)).has_value());
 }
 
 TEST_F(BlockProtocolTest, FinishEndsTheUpdateOnlyAfterABegin)
@@ -91,7 +91,7 @@ TEST_F(BlockProtocolTest, InterruptEndsTheUpdate)
 {
     const uint8_t data[16] = {};
     Send(test::Command(test::kBegin));
-    protocol.Interrupt();
+    m_protocol.Interrupt();
     EXPECT_EQ(Send(test::Block(0, data, 16)).reply[3], BlockProtocol::kRefused);
 }
 

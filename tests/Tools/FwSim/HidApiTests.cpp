@@ -102,47 +102,47 @@ class HidApiTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_NE(hid.init, nullptr) << "cannot load " << FWSIM_LIBRARY_PATH << ": " << dlerror();
-        const TestSupport::FwSimFiles files = TestSupport::FwSimFilesIn(dir.string());
-        scenarioPath = files.scenario;
-        transcriptPath = files.transcript;
-        flashPath = files.flash;
+        ASSERT_NE(m_hid.init, nullptr) << "cannot load " << FWSIM_LIBRARY_PATH << ": " << dlerror();
+        const TestSupport::FwSimFiles files = TestSupport::FwSimFilesIn(m_dir.string());
+        m_scenarioPath = files.scenario;
+        m_transcriptPath = files.transcript;
+        m_flashPath = files.flash;
         TestSupport::SetFwSimVariables(files);
-        scenario.vendorId = kVid;
-        scenario.productId = kPid;
+        m_scenario.vendorId = kVid;
+        m_scenario.productId = kPid;
     }
 
     void TearDown() override
     {
-        for (hid_device* d : opened)
-            hid.close(d);
-        if (hid.exit)
-            hid.exit();
+        for (hid_device* d : m_opened)
+            m_hid.close(d);
+        if (m_hid.exit)
+            m_hid.exit();
         TestSupport::UnsetFwSimVariables();
     }
 
     void Start()
     {
-        ASSERT_TRUE(WriteScenarioFile(scenarioPath, scenario));
-        ASSERT_EQ(hid.init(), 0) << Narrow(hid.error(nullptr));
+        ASSERT_TRUE(WriteScenarioFile(m_scenarioPath, m_scenario));
+        ASSERT_EQ(m_hid.init(), 0) << Narrow(m_hid.error(nullptr));
     }
 
     std::vector<Listed> List(uint16_t vid = 0, uint16_t pid = 0)
     {
         std::vector<Listed> out;
-        hid_device_info* head = hid.enumerate(vid, pid);
+        hid_device_info* head = m_hid.enumerate(vid, pid);
         for (hid_device_info* d = head; d; d = d->next)
             out.push_back(
                 {d->path, d->vendor_id, d->product_id, d->release_number, Narrow(d->product_string)});
-        hid.free_enumeration(head);
+        m_hid.free_enumeration(head);
         return out;
     }
 
     hid_device* Open(const std::string& path)
     {
-        hid_device* d = hid.open_path(path.c_str());
+        hid_device* d = m_hid.open_path(path.c_str());
         if (d)
-            opened.push_back(d);
+            m_opened.push_back(d);
         return d;
     }
 
@@ -157,22 +157,22 @@ protected:
 
     void Close(hid_device* d)
     {
-        opened.erase(std::find(opened.begin(), opened.end(), d));
-        hid.close(d);
+        m_opened.erase(std::find(m_opened.begin(), m_opened.end(), d));
+        m_hid.close(d);
     }
 
     Exchange Send(hid_device* d, const Report& r)
     {
         Exchange e;
-        e.written = hid.write(d, r.data(), r.size());
+        e.written = m_hid.write(d, r.data(), r.size());
         if (e.written == static_cast<int>(r.size()))
-            e.read = hid.read_timeout(d, e.reply.data(), e.reply.size(), 0);
+            e.read = m_hid.read_timeout(d, e.reply.data(), e.reply.size(), 0);
         return e;
     }
 
     std::vector<std::string> TranscriptLines() const
     {
-        std::ifstream in(transcriptPath);
+        std::ifstream in(m_transcriptPath);
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
@@ -181,32 +181,33 @@ protected:
 
     std::vector<uint8_t> FlashFile() const
     {
-        std::ifstream in(flashPath, std::ios::binary);
+        std::ifstream in(m_flashPath, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    const Hid& hid = Library();
-    TestSupport::TempFolder temp{"fwsim-test"};
-    const fs::path dir = temp.Path();
-    std::string scenarioPath, transcriptPath, flashPath;
-    Scenario scenario;
-    std::vector<hid_device*> opened;
+    const Hid& m_hid = Library();
+    TestSupport::TempFolder m_temp{"fwsim-test"};
+    const fs::path m_dir = m_temp.Path();
+    std::string m_scenarioPath, m_transcriptPath, m_flashPath;
+    Scenario m_scenario;
+    std::vector<hid_device*> m_opened;
 };
 
 TEST_F(HidApiTest, ExportsEveryHidapiFunctionTheEngineBinds)
 {
-    for (const void* fn : {(const void*)hid.init, (const void*)hid.exit, (const void*)hid.enumerate,
-                           (const void*)hid.free_enumeration, (const void*)hid.open,
-                           (const void*)hid.open_path, (const void*)hid.write, (const void*)hid.read_timeout,
-                           (const void*)hid.read, (const void*)hid.close, (const void*)hid.error})
+    for (const void* fn :
+         {(const void*)m_hid.init, (const void*)m_hid.exit, (const void*)m_hid.enumerate,
+          (const void*)m_hid.free_enumeration, (const void*)m_hid.open, (const void*)m_hid.open_path,
+          (const void*)m_hid.write, (const void*)m_hid.read_timeout, (const void*)m_hid.read,
+          (const void*)m_hid.close, (const void*)m_hid.error})
         EXPECT_NE(fn, nullptr);
 }
 
 TEST_F(HidApiTest, ListsDecoysBeforeTheControllerAndFiltersByIds)
 {
-    scenario.releaseNumber = 0x0110;
-    scenario.product = "Sim DJ";
-    scenario.decoys = {{0x046D, 0xC52B}};
+    m_scenario.releaseNumber = 0x0110;
+    m_scenario.product = "Sim DJ";
+    m_scenario.decoys = {{0x046D, 0xC52B}};
     Start();
 
     const auto all = List();
@@ -224,15 +225,15 @@ TEST_F(HidApiTest, ListsDecoysBeforeTheControllerAndFiltersByIds)
     EXPECT_TRUE(List(kVid, 0x1111).empty());
 
     EXPECT_EQ(Open(all[0].path), nullptr);
-    EXPECT_NE(Narrow(hid.error(nullptr)).find("permission denied"), std::string::npos);
+    EXPECT_NE(Narrow(m_hid.error(nullptr)).find("permission denied"), std::string::npos);
     EXPECT_EQ(Open("fwsim/controller/vid_1209&pid_ffff"), nullptr);
     EXPECT_NE(Open(all[1].path), nullptr);
 }
 
 TEST_F(HidApiTest, AFullUpdateLeavesTheImageInFlashAndEveryExchangeInTheTranscript)
 {
-    scenario.version = 0x13;
-    scenario.versionAfter = 0x1A;
+    m_scenario.version = 0x13;
+    m_scenario.versionAfter = 0x1A;
     Start();
     hid_device* dev = OpenController();
     ASSERT_NE(dev, nullptr);
@@ -290,7 +291,7 @@ class FaultTest : public HidApiTest, public testing::WithParamInterface<FaultCas
 TEST_P(FaultTest, HitsOnlyTheCommandItNames)
 {
     const FaultCase& c = GetParam();
-    scenario.faults = {c.fault};
+    m_scenario.faults = {c.fault};
     Start();
     hid_device* dev = OpenController();
     ASSERT_NE(dev, nullptr);
@@ -341,10 +342,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HidApiTest, FaultedWritesAreNotCarriedOutButUnansweredCommandsAre)
 {
-    scenario.faults = {{FaultCommand::Block, 1, 0, FaultKind::WriteFails},
-                       {FaultCommand::Block, 2, 0, FaultKind::ShortWrite},
-                       {FaultCommand::Block, 3, 0, FaultKind::NoReply},
-                       {FaultCommand::Block, 4, 0, FaultKind::WrongReply, 0xF1}};
+    m_scenario.faults = {{FaultCommand::Block, 1, 0, FaultKind::WriteFails},
+                         {FaultCommand::Block, 2, 0, FaultKind::ShortWrite},
+                         {FaultCommand::Block, 3, 0, FaultKind::NoReply},
+                         {FaultCommand::Block, 4, 0, FaultKind::WrongReply, 0xF1}};
     Start();
     hid_device* dev = OpenController();
     ASSERT_NE(dev, nullptr);
@@ -364,7 +365,7 @@ TEST_F(HidApiTest, FaultedWritesAreNotCarriedOutButUnansweredCommandsAre)
 
 TEST_F(HidApiTest, OccurrenceCountsOnlyTheMatchingCommands)
 {
-    scenario.faults = {{FaultCommand::Query, -1, 2, FaultKind::NoReply}};
+    m_scenario.faults = {{FaultCommand::Query, -1, 2, FaultKind::NoReply}};
     Start();
     hid_device* dev = OpenController();
     ASSERT_NE(dev, nullptr);
@@ -376,9 +377,9 @@ TEST_F(HidApiTest, OccurrenceCountsOnlyTheMatchingCommands)
 
 TEST_F(HidApiTest, ADisconnectedDeviceStaysAwayForTheGivenEnumerationsThenReturnsInUpdateMode)
 {
-    scenario.version = 0x10;
-    scenario.versionAfter = 0x11;
-    scenario.faults = {{FaultCommand::Block, 1, 0, FaultKind::Disconnect, 0, 2}};
+    m_scenario.version = 0x10;
+    m_scenario.versionAfter = 0x11;
+    m_scenario.faults = {{FaultCommand::Block, 1, 0, FaultKind::Disconnect, 0, 2}};
     Start();
     hid_device* dev = OpenController();
     ASSERT_NE(dev, nullptr);
@@ -387,10 +388,10 @@ TEST_F(HidApiTest, ADisconnectedDeviceStaysAwayForTheGivenEnumerationsThenReturn
     ASSERT_EQ(Send(dev, test::Block(0, image)).read, 64);
 
     EXPECT_EQ(Send(dev, test::Block(16, image)).written, -1);
-    EXPECT_NE(Narrow(hid.error(dev)).find("disconnected"), std::string::npos);
+    EXPECT_NE(Narrow(m_hid.error(dev)).find("disconnected"), std::string::npos);
     EXPECT_EQ(Send(dev, test::Command(test::kQuery)).written, -1);
     uint8_t buffer[64];
-    EXPECT_EQ(hid.read_timeout(dev, buffer, sizeof buffer, 0), -1);
+    EXPECT_EQ(m_hid.read_timeout(dev, buffer, sizeof buffer, 0), -1);
     // What arrived before the device went away is saved.
     EXPECT_EQ(FlashFile(), std::vector<uint8_t>(16, 0x42));
 
@@ -406,7 +407,7 @@ TEST_F(HidApiTest, ADisconnectedDeviceStaysAwayForTheGivenEnumerationsThenReturn
 
 TEST_F(HidApiTest, ADisconnectWithoutCountIsForGood)
 {
-    scenario.faults = {{FaultCommand::Query, -1, 0, FaultKind::Disconnect}};
+    m_scenario.faults = {{FaultCommand::Query, -1, 0, FaultKind::Disconnect}};
     Start();
     hid_device* dev = OpenController();
     ASSERT_NE(dev, nullptr);
@@ -417,7 +418,7 @@ TEST_F(HidApiTest, ADisconnectWithoutCountIsForGood)
 
 TEST_F(HidApiTest, AppearsFromTheGivenEnumerationOn)
 {
-    scenario.appearAt = 3;
+    m_scenario.appearAt = 3;
     Start();
     const std::string path = "fwsim/controller/vid_1209&pid_e001";
     EXPECT_EQ(Open(path), nullptr);
@@ -431,18 +432,18 @@ TEST_F(HidApiTest, AppearsFromTheGivenEnumerationOn)
 
 TEST_F(HidApiTest, AnAbsentDeviceIsNeverListed)
 {
-    scenario.present = false;
+    m_scenario.present = false;
     Start();
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(List().empty());
-    EXPECT_EQ(hid.open(kVid, kPid, nullptr), nullptr);
+    EXPECT_EQ(m_hid.open(kVid, kPid, nullptr), nullptr);
 }
 
 TEST_F(HidApiTest, AfterFinishTheDeviceRestartsUnderItsNormalIdsAndIgnoresCommands)
 {
-    scenario.normalVendorId = kVid;
-    scenario.normalProductId = 0x0042;
-    scenario.afterFinish = Mode::Normal;
+    m_scenario.normalVendorId = kVid;
+    m_scenario.normalProductId = 0x0042;
+    m_scenario.afterFinish = Mode::Normal;
     Start();
     hid_device* dev = OpenController();
     ASSERT_NE(dev, nullptr);
@@ -469,11 +470,11 @@ TEST_F(HidApiTest, RefusesReportsThatAreNot65BytesWithReportId0)
     ASSERT_NE(dev, nullptr);
     Report withId = test::Command(test::kQuery);
     withId[0] = 1;
-    EXPECT_EQ(hid.write(dev, withId.data(), withId.size()), -1);
-    EXPECT_EQ(hid.write(dev, withId.data() + 1, 64), -1);
-    EXPECT_NE(Narrow(hid.error(dev)).find("65-byte"), std::string::npos);
+    EXPECT_EQ(m_hid.write(dev, withId.data(), withId.size()), -1);
+    EXPECT_EQ(m_hid.write(dev, withId.data() + 1, 64), -1);
+    EXPECT_NE(Narrow(m_hid.error(dev)).find("65-byte"), std::string::npos);
     uint8_t buffer[64];
-    EXPECT_EQ(hid.read_timeout(dev, buffer, sizeof buffer, 0), 0);
+    EXPECT_EQ(m_hid.read_timeout(dev, buffer, sizeof buffer, 0), 0);
     const auto lines = TranscriptLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1],
@@ -482,17 +483,17 @@ TEST_F(HidApiTest, RefusesReportsThatAreNot65BytesWithReportId0)
 
 TEST_F(HidApiTest, OpenByIdsAndBlockingRead)
 {
-    scenario.serial = "SN-7";
-    scenario.version = 0x2B;
+    m_scenario.serial = "SN-7";
+    m_scenario.version = 0x2B;
     Start();
-    EXPECT_EQ(hid.open(kVid, kPid, L"SN-8"), nullptr);
-    hid_device* dev = hid.open(kVid, kPid, L"SN-7");
+    EXPECT_EQ(m_hid.open(kVid, kPid, L"SN-8"), nullptr);
+    hid_device* dev = m_hid.open(kVid, kPid, L"SN-7");
     ASSERT_NE(dev, nullptr);
-    opened.push_back(dev);
+    m_opened.push_back(dev);
     const Report query = test::Command(test::kQuery);
-    ASSERT_EQ(hid.write(dev, query.data(), query.size()), 65);
+    ASSERT_EQ(m_hid.write(dev, query.data(), query.size()), 65);
     uint8_t buffer[64] = {};
-    ASSERT_EQ(hid.read(dev, buffer, sizeof buffer), 64);
+    ASSERT_EQ(m_hid.read(dev, buffer, sizeof buffer), 64);
     EXPECT_EQ(buffer[4], 0x2B);
 }
 
@@ -518,19 +519,19 @@ TEST_P(InitFailureTest, FailsWithAMessageOnStderr)
 {
     const InitFailure& c = GetParam();
     if (c.scenarioText)
-        std::ofstream(scenarioPath) << c.scenarioText;
+        std::ofstream(m_scenarioPath) << c.scenarioText;
     if (!c.setScenario)
         unsetenv("FWSIM_SCENARIO");
     if (c.badTranscript)
-        setenv("FWSIM_TRANSCRIPT", (dir / "missing" / "transcript").c_str(), 1);
+        setenv("FWSIM_TRANSCRIPT", (m_dir / "missing" / "transcript").c_str(), 1);
 
     testing::internal::CaptureStderr();
-    const int result = hid.init();
+    const int result = m_hid.init();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, -1);
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
-    EXPECT_NE(Narrow(hid.error(nullptr)).find(c.message), std::string::npos);
-    EXPECT_EQ(hid.enumerate(0, 0), nullptr);
+    EXPECT_NE(Narrow(m_hid.error(nullptr)).find(c.message), std::string::npos);
+    EXPECT_EQ(m_hid.enumerate(0, 0), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -545,14 +546,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HidApiTest, EnumerationLoadsTheScenarioWithoutInitAndAgainWhenItChanges)
 {
-    scenario.appearAt = 2;
-    ASSERT_TRUE(WriteScenarioFile(scenarioPath, scenario));
+    m_scenario.appearAt = 2;
+    ASSERT_TRUE(WriteScenarioFile(m_scenarioPath, m_scenario));
     EXPECT_TRUE(List().empty());
     EXPECT_EQ(List().size(), 1u);
     EXPECT_EQ(List().size(), 1u);
 
     // Written again, it is a fresh device whose enumerations count from 1.
-    ASSERT_TRUE(WriteScenarioFile(scenarioPath, scenario));
+    ASSERT_TRUE(WriteScenarioFile(m_scenarioPath, m_scenario));
     EXPECT_TRUE(List().empty());
     EXPECT_EQ(List().size(), 1u);
 }
@@ -573,10 +574,10 @@ TEST_F(HidApiTest, OneThreadEnumeratesWhileAnotherUpdates)
         {
             while (!done.load())
             {
-                hid_device_info* list = hid.enumerate(0, 0);
+                hid_device_info* list = m_hid.enumerate(0, 0);
                 if (!list || list->product_id != kPid)
                     ++missing;
-                hid.free_enumeration(list);
+                m_hid.free_enumeration(list);
             }
         });
 

@@ -35,9 +35,9 @@ class RecordProtocolTest : public testing::Test
 protected:
     RecordProtocolTest()
     {
-        scenario.recordIdentity = 0xA1B2C3D4;
-        scenario.recordProduct = 0xE5;
-        scenario.recordValue = 0x010203;
+        m_scenario.recordIdentity = 0xA1B2C3D4;
+        m_scenario.recordProduct = 0xE5;
+        m_scenario.recordValue = 0x010203;
     }
 
     Outcome Send(uint8_t code, const Bytes& payload = {})
@@ -47,9 +47,9 @@ protected:
 
     RecordProtocol& Protocol()
     {
-        if (!protocol)
-            protocol = std::make_unique<RecordProtocol>(scenario);
-        return *protocol;
+        if (!m_protocol)
+            m_protocol = std::make_unique<RecordProtocol>(m_scenario);
+        return *m_protocol;
     }
 
     // Sends one record as the engine does: 53-byte chunks, the last chunk with type and address, commit.
@@ -66,8 +66,8 @@ protected:
                   ReplyFrame(0, {}));
     }
 
-    Scenario scenario;
-    std::unique_ptr<RecordProtocol> protocol;
+    Scenario m_scenario;
+    std::unique_ptr<RecordProtocol> m_protocol;
 };
 
 TEST_F(RecordProtocolTest, ASessionStoresCommittedRecordsAndEndsWithoutAReply)
@@ -104,7 +104,7 @@ TEST_F(RecordProtocolTest, ASessionStoresCommittedRecordsAndEndsWithoutAReply)
 
 TEST_F(RecordProtocolTest, RegionsLimitTheAddressesOfTheirType)
 {
-    scenario.regions = {{1, 0x0100, 0x01FF}};
+    m_scenario.regions = {{1, 0x0100, 0x01FF}};
     Send(test::kQueryDevice);
     EXPECT_EQ(Send(test::kQueryRegion, {1}).reply, ReplyFrame(0, {0x00, 0x01, 0xFF, 0x01}));
     EXPECT_EQ(Send(test::kQueryRegion, {0}).reply, ReplyFrame(RecordProtocol::kNoRegion, {}));

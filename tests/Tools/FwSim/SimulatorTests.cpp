@@ -36,35 +36,35 @@ protected:
     void Load(const std::string& extra)
     {
         std::string error;
-        ASSERT_TRUE(sim.Load("test", "vendor_id = 0x1209\nproduct_id = 0xe001\n" + extra, {}, error))
+        ASSERT_TRUE(m_sim.Load("test", "vendor_id = 0x1209\nproduct_id = 0xe001\n" + extra, {}, error))
             << error;
-        const auto devices = sim.Enumerate(0, 0);
+        const auto devices = m_sim.Enumerate(0, 0);
         ASSERT_EQ(devices.size(), 1u);
-        id = sim.Open(devices[0].path, error);
-        ASSERT_NE(id, 0u) << error;
+        m_id = m_sim.Open(devices[0].path, error);
+        ASSERT_NE(m_id, 0u) << error;
     }
 
     int Write(const test::Report& r)
     {
         std::string error;
-        return sim.Write(id, r.data(), r.size(), error);
+        return m_sim.Write(m_id, r.data(), r.size(), error);
     }
 
     int Read(int timeoutMs)
     {
         std::string error;
-        return sim.Read(id, reply.data(), reply.size(), timeoutMs, error);
+        return m_sim.Read(m_id, m_reply.data(), m_reply.size(), timeoutMs, error);
     }
 
     std::chrono::milliseconds Elapsed() const
     {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now - Clock::TimePoint{});
+        return std::chrono::duration_cast<std::chrono::milliseconds>(m_clock.now - Clock::TimePoint{});
     }
 
-    FakeClock clock;
-    Simulator sim{clock};
-    ConnectionId id = 0;
-    std::array<uint8_t, 64> reply{};
+    FakeClock m_clock;
+    Simulator m_sim{m_clock};
+    ConnectionId m_id = 0;
+    std::array<uint8_t, 64> m_reply{};
 };
 
 TEST_F(SimulatorTest, ReplyArrivesAfterTheLatencyAndNoWaitOutlastsTheTimeOut)
@@ -73,14 +73,14 @@ TEST_F(SimulatorTest, ReplyArrivesAfterTheLatencyAndNoWaitOutlastsTheTimeOut)
     ASSERT_EQ(Write(test::Command(test::kQuery)), 65);
 
     EXPECT_EQ(Read(0), 0);
-    EXPECT_EQ(clock.waits, 0);
+    EXPECT_EQ(m_clock.waits, 0);
     EXPECT_EQ(Read(5), 0);
     EXPECT_EQ(Elapsed().count(), 5);
 
     // The reply is due 15 ms on; a 100 ms read returns then, not at its time-out.
     EXPECT_EQ(Read(100), 64);
     EXPECT_EQ(Elapsed().count(), 20);
-    EXPECT_EQ(reply[3], 0xF4);
+    EXPECT_EQ(m_reply[3], 0xF4);
 }
 
 TEST_F(SimulatorTest, WithoutLatencyAReplyIsThereAtOnce)
@@ -88,7 +88,7 @@ TEST_F(SimulatorTest, WithoutLatencyAReplyIsThereAtOnce)
     Load("");
     ASSERT_EQ(Write(test::Command(test::kQuery)), 65);
     EXPECT_EQ(Read(0), 64);
-    EXPECT_EQ(clock.waits, 0);
+    EXPECT_EQ(m_clock.waits, 0);
 }
 
 TEST_F(SimulatorTest, AMissingReplyCostsExactlyTheTimeOut)
@@ -105,9 +105,9 @@ TEST_F(SimulatorTest, RepliesQueueInTheOrderOfTheirCommands)
     ASSERT_EQ(Write(test::Command(test::kBegin)), 65);
     ASSERT_EQ(Write(test::Command(test::kQuery)), 65);
     ASSERT_EQ(Read(0), 64);
-    EXPECT_EQ(reply[3], 0xF1);
+    EXPECT_EQ(m_reply[3], 0xF1);
     ASSERT_EQ(Read(0), 64);
-    EXPECT_EQ(reply[3], 0xF4);
+    EXPECT_EQ(m_reply[3], 0xF4);
     EXPECT_EQ(Read(0), 0);
 }
 
@@ -117,7 +117,7 @@ TEST_F(SimulatorTest, AShortReadBufferGetsTheStartOfTheReport)
     ASSERT_EQ(Write(test::Command(test::kQuery)), 65);
     std::string error;
     uint8_t five[5] = {};
-    ASSERT_EQ(sim.Read(id, five, sizeof five, 0, error), 5);
+    ASSERT_EQ(m_sim.Read(m_id, five, sizeof five, 0, error), 5);
     EXPECT_EQ(five[3], 0xF4);
     EXPECT_EQ(five[4], 0x21);
 }
