@@ -12,23 +12,26 @@
     X(VXRESULT, Load, (const String& folder), (folder))                                                      \
     X(VXRESULT, Unload, (), ())                                                                              \
     X(VXRESULT, OpenIniFile,                                                                                 \
-      (const String& path, const String& version, const String& productName, int32_t& handle),              \
+      (const String& path, const String& version, const String& productName, int32_t& handle),               \
       (path, version, productName, handle))                                                                  \
     X(VXRESULT, WriteIniFile, (int32_t handle), (handle))                                                    \
     X(bool, DoesNodeExist, (int32_t handle, const String& keyPath), (handle, keyPath))                       \
     X(VXRESULT, CloseIniFile, (int32_t handle, int32_t flag), (handle, flag))                                \
-    X(VXRESULT, GetIniValueInt, (int32_t handle, const String& keyPath, int32_t defaultValue, int32_t& value), \
+    X(VXRESULT, GetIniValueInt,                                                                              \
+      (int32_t handle, const String& keyPath, int32_t defaultValue, int32_t& value),                         \
       (handle, keyPath, defaultValue, value))                                                                \
-    X(VXRESULT, SetIniValueInt, (int32_t handle, const String& keyPath, int32_t value), (handle, keyPath, value)) \
-    X(VXRESULT, GetIniValueStr, (int32_t handle, const String& keyPath, const String& defaultText, String& text), \
+    X(VXRESULT, SetIniValueInt, (int32_t handle, const String& keyPath, int32_t value),                      \
+      (handle, keyPath, value))                                                                              \
+    X(VXRESULT, GetIniValueStr,                                                                              \
+      (int32_t handle, const String& keyPath, const String& defaultText, String& text),                      \
       (handle, keyPath, defaultText, text))                                                                  \
-    X(VXRESULT, SetIniValueStr, (int32_t handle, const String& keyPath, const String& text),                  \
+    X(VXRESULT, SetIniValueStr, (int32_t handle, const String& keyPath, const String& text),                 \
       (handle, keyPath, text))                                                                               \
-    X(VXRESULT, GetKeyCount, (int32_t handle, const String& path, int32_t& count), (handle, path, count))     \
+    X(VXRESULT, GetKeyCount, (int32_t handle, const String& path, int32_t& count), (handle, path, count))    \
     X(VXRESULT, GetKeyNameAt, (int32_t handle, const String& path, int32_t index, String& name),             \
       (handle, path, index, name))                                                                           \
-    X(VXRESULT, GetArrayCount, (int32_t handle, const String& path, int32_t& count), (handle, path, count))   \
-    X(VXRESULT, SetArrayCount, (int32_t handle, const String& path, int32_t count), (handle, path, count))    \
+    X(VXRESULT, GetArrayCount, (int32_t handle, const String& path, int32_t& count), (handle, path, count))  \
+    X(VXRESULT, SetArrayCount, (int32_t handle, const String& path, int32_t count), (handle, path, count))   \
     X(VXRESULT, GetArrayItemAt, (int32_t handle, const String& path, int32_t index, String& text),           \
       (handle, path, index, text))                                                                           \
     X(VXRESULT, SetArrayItemAt, (int32_t handle, const String& path, int32_t index, const String& text),     \
