@@ -23,6 +23,8 @@ struct CPrefwardenProxy::Functions : PrefwardenFunctions
     static_assert(std::is_same_v<Prefwarden##name##Fn, decltype(&::name)>, #name);
 PREFWARDEN_FUNCTIONS(VX_PREFWARDEN_SAME_TYPE)
 #undef VX_PREFWARDEN_SAME_TYPE
+static_assert(sizeof(PrefwardenFunctions) == PREFWARDEN_FUNCTION_COUNT * sizeof(PrefwardenWriteIniFileFn),
+              "the list holds every function");
 
 namespace
 {
