@@ -1,9 +1,9 @@
 # The framework's layers, and the rule that a layer includes only itself and the layers below it.
 #
-#   fw_add_layer(<target> DIRS <folder>... [BELOW <layer>...] [ALLOW <path>...])
+#   fw_add_layer(<target> DIRS <folder>... [EXCLUDE <file>...] [BELOW <layer>...] [ALLOW <path>...])
 #
-# A static library of every .cpp below the folders (relative to the calling CMakeLists.txt), linked
-# PUBLIC with the layers below it, with its includes checked by fw_check_includes.
+# A static library of every .cpp below the folders (relative to the calling CMakeLists.txt) but the
+# EXCLUDE ones, linked PUBLIC with the layers below it, with its includes checked by fw_check_includes.
 #
 #   fw_check_includes(<target> [DIRS <folder>...] [FILES <file>...] [EXCLUDE <file>...]
 #                     [BELOW <target>...] [ALLOW <path>...])
@@ -93,14 +93,24 @@ set(FW_ALLOWED [==[${allowed}]==])
 endfunction()
 
 function(fw_add_layer target)
-  cmake_parse_arguments(ARG "" "" "DIRS;BELOW;ALLOW" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;BELOW;ALLOW" ${ARGN})
+  set(excluded "")
+  foreach(file IN LISTS ARG_EXCLUDE)
+    get_filename_component(file "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND excluded "${file}")
+  endforeach()
   set(sources "")
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
-    list(APPEND sources ${found})
+    foreach(file IN LISTS found)
+      get_filename_component(file "${file}" ABSOLUTE)
+      if(NOT file IN_LIST excluded)
+        list(APPEND sources "${file}")
+      endif()
+    endforeach()
   endforeach()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PUBLIC ${ARG_BELOW})
-  fw_check_includes(${target} DIRS ${ARG_DIRS} BELOW ${ARG_BELOW} ALLOW ${ARG_ALLOW})
+  fw_check_includes(${target} DIRS ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE} BELOW ${ARG_BELOW} ALLOW ${ARG_ALLOW})
 endfunction()
