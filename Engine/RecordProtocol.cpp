@@ -1,20 +1,11 @@
 #include "Engine/RecordProtocol.h"
 
+#include "VXFramework/Utilities/Storage/Hex.h"
+
 namespace RecordProtocol
 {
 namespace
 {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 uint16_t Le16(const uint8_t* p)
 {
@@ -86,8 +77,8 @@ bool HexToBytes(std::string_view text, Bytes& out)
     out.reserve(text.size() / 2);
     for (size_t i = 0; i < text.size(); i += 2)
     {
-        const int high = HexDigit(text[i]);
-        const int low = HexDigit(text[i + 1]);
+        const int high = VX::HexDigitValue(text[i]);
+        const int low = VX::HexDigitValue(text[i + 1]);
         // A stray character would otherwise be flashed as a 0 byte.
         if (high < 0 || low < 0)
             return false;

@@ -1,11 +1,13 @@
 #include "Engine/UpdateEngine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "Engine/EngineLog.h"
+#include "VXFramework/Utilities/Storage/Hex.h"
 #include "VXFramework/Utilities/Storage/TextConversion.h"
 
 using namespace VX;
@@ -15,17 +17,6 @@ namespace {
 // Stale input reports read away before a request; a device that keeps sending more is broken.
 constexpr int kMaxDrainedReports = 256;
 
-int HexDigitValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return 0;
-}
-
 int32_t ParseTaggedHex(const String& path, const String& upper, const char16_t* tag)
 {
     const int32_t at = upper.Find(String(tag));
@@ -34,8 +25,9 @@ int32_t ParseTaggedHex(const String& path, const String& upper, const char16_t* 
     const char16_t* text = path.GetData();
     const int32_t length = path.GetLength();
     int32_t value = 0;
+    // A missing or stray digit counts as 0.
     for (int32_t i = at + 4; i < at + 8; ++i)
-        value = value * 16 + (i < length ? HexDigitValue(text[i]) : 0);
+        value = value * 16 + (i < length ? std::max(HexDigitValue(text[i]), 0) : 0);
     return value;
 }
 

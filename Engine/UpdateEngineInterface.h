@@ -28,10 +28,11 @@ inline constexpr const char16_t* NID_FIRMWARE_UPDATE_COMPLETED = u"NID_FIRMWARE_
 inline constexpr const char16_t* NID_FOUND_DEVICE_LIST_CHANGE = u"NID_FOUND_DEVICE_LIST_CHANGE";
 
 // The data objects are made once with the values of the moment and never changed afterwards.
-class LDeviceStateChangeNotificationData : public virtual LRefCountedObject
+// A state that changed, with the state before; the device's and the image file's are told apart by type.
+class LStateChangeNotificationData : public virtual LRefCountedObject
 {
 public:
-    LDeviceStateChangeNotificationData(int32_t newStateValue, int32_t oldStateValue)
+    LStateChangeNotificationData(int32_t newStateValue, int32_t oldStateValue)
         : newState(newStateValue), oldState(oldStateValue)
     {
     }
@@ -40,16 +41,16 @@ public:
     const int32_t oldState;
 };
 
-class LFirmwareFileStateChangeNotificationData : public virtual LRefCountedObject
+class LDeviceStateChangeNotificationData final : public LStateChangeNotificationData
 {
 public:
-    LFirmwareFileStateChangeNotificationData(int32_t newStateValue, int32_t oldStateValue)
-        : newState(newStateValue), oldState(oldStateValue)
-    {
-    }
+    using LStateChangeNotificationData::LStateChangeNotificationData;
+};
 
-    const int32_t newState;
-    const int32_t oldState;
+class LFirmwareFileStateChangeNotificationData final : public LStateChangeNotificationData
+{
+public:
+    using LStateChangeNotificationData::LStateChangeNotificationData;
 };
 
 class LFirmwareUpdateCompletedNotificationData : public virtual LRefCountedObject

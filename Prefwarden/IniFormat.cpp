@@ -1,6 +1,7 @@
 #include "Prefwarden/IniFormat.h"
 
 #include "Prefwarden/Prefwarden.h"
+#include "VXFramework/Utilities/Storage/Hex.h"
 
 #include <map>
 
@@ -9,8 +10,6 @@ namespace prefwarden
 
 namespace
 {
-
-constexpr char kHex[] = "0123456789ABCDEF";
 
 bool IsBlank(char c)
 {
@@ -24,17 +23,6 @@ std::string_view Trim(std::string_view s)
     while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 // Plain decimal without sign or leading zeros, below limit; -1 otherwise.
@@ -221,8 +209,8 @@ void AppendEscaped(std::string& out, std::string_view text, bool isName)
         if (special)
         {
             out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            out += VX::HexDigit(c >> 4, VX::HexCase::Upper);
+            out += VX::HexDigit(c, VX::HexCase::Upper);
         }
         else
             out += static_cast<char>(c);
@@ -324,8 +312,8 @@ bool IniFormat::Unescape(std::string_view raw, std::string& text)
         {
             if (i + 2 >= raw.size())
                 return false;
-            int high = HexDigit(raw[i + 1]);
-            int low = HexDigit(raw[i + 2]);
+            int high = VX::HexDigitValue(raw[i + 1]);
+            int low = VX::HexDigitValue(raw[i + 2]);
             if (high < 0 || low < 0 || (high | low) == 0)
                 return false;
             text += static_cast<char>(high * 16 + low);

@@ -147,6 +147,35 @@ extern "C"
     typedef int32_t (*PrefwardenSetArrayItemAtFn)(int32_t, const char*, int32_t, const char*);
     typedef int32_t (*PrefwardenRemoveArrayItemAtFn)(int32_t, const char*, int32_t);
 
+/* The 15 functions as one list, X(name) for each, so that a program binding them by name (dlsym)
+   names each once; the pointer type of name is Prefwarden<name>Fn. */
+#define PREFWARDEN_FUNCTIONS(X)                                                                              \
+    X(OpenIniFile)                                                                                           \
+    X(WriteIniFile)                                                                                          \
+    X(CloseIniFile)                                                                                          \
+    X(DoesNodeExist)                                                                                         \
+    X(GetIniValueInt)                                                                                        \
+    X(SetIniValueInt)                                                                                        \
+    X(GetIniValueStr)                                                                                        \
+    X(SetIniValueStr)                                                                                        \
+    X(GetKeyCount)                                                                                           \
+    X(GetKeyNameAt)                                                                                          \
+    X(GetArrayCount)                                                                                         \
+    X(SetArrayCount)                                                                                         \
+    X(GetArrayItemAt)                                                                                        \
+    X(SetArrayItemAt)                                                                                        \
+    X(RemoveArrayItemAt)
+
+#define PREFWARDEN_FUNCTION_COUNT 15
+
+/* The functions bound by name; null for one the loaded library lacks. */
+#define PREFWARDEN_FUNCTION_POINTER(name) Prefwarden##name##Fn name;
+    typedef struct PrefwardenFunctions
+    {
+        PREFWARDEN_FUNCTIONS(PREFWARDEN_FUNCTION_POINTER)
+    } PrefwardenFunctions;
+#undef PREFWARDEN_FUNCTION_POINTER
+
 #ifdef __cplusplus
 }
 #endif

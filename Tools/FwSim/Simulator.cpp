@@ -1,6 +1,7 @@
 #include "Tools/FwSim/Simulator.h"
 
 #include "Tools/FwSim/ScenarioParser.h"
+#include "VXFramework/Utilities/Storage/Hex.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,19 +22,6 @@ std::string IdPath(const char* name, uint16_t vendorId, uint16_t productId)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "fwsim/%s/vid_%04x&pid_%04x", name, vendorId, productId);
     return buffer;
-}
-
-std::string Hex(const uint8_t* data, size_t length)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (size_t i = 0; i < length; ++i)
-    {
-        out.push_back(digits[data[i] >> 4]);
-        out.push_back(digits[data[i] & 0x0F]);
-    }
-    return out;
 }
 
 } // namespace
@@ -409,8 +397,8 @@ void Simulator::TranscriptLocked(const uint8_t* written, size_t length, const In
 {
     if (!m_transcript)
         return;
-    std::string line =
-        "W " + Hex(written, length) + " R " + (reply ? Hex(reply->data(), reply->size()) : "-");
+    std::string line = "W " + VX::HexBytes(written, length) + " R " +
+                       (reply ? VX::HexBytes(reply->data(), reply->size()) : "-");
     if (!note.empty())
         line += " ! " + note;
     line += "\n";

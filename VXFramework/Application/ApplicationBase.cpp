@@ -14,10 +14,9 @@
 namespace VX::Detail
 {
 
-StringT<char16_t, char> GetApplicationFolder(int32_t id, const StringT<char16_t, char>& company,
-                                             const StringT<char16_t, char>& product, const std::string& method)
+String GetApplicationFolder(int32_t id, const String& company,
+                                             const String& product, const std::string& method)
 {
-    using String = StringT<char16_t, char>;
     switch (id)
     {
     case FolderProgram:

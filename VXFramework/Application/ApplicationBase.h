@@ -119,8 +119,8 @@ private:
 };
 
 // The folder lookup of GetFolder for given names (the method name goes into the error text).
-StringT<char16_t, char> GetApplicationFolder(int32_t id, const StringT<char16_t, char>& company,
-                                             const StringT<char16_t, char>& product, const std::string& method);
+String GetApplicationFolder(int32_t id, const String& company,
+                                             const String& product, const std::string& method);
 
 } // namespace Detail
 

@@ -6,6 +6,7 @@
 #include "VXFramework/Platform/MessageBox.h"
 #include "VXFramework/System/IPrefwarden.h"
 #include "VXFramework/System/Prefwarden.h"
+#include "VXFramework/System/Version.h"
 
 namespace VX
 {
@@ -17,6 +18,18 @@ const char16_t* const DefaultStartupErrorText =
 const char16_t* const DefaultStartupErrorCaption = u"Error";
 
 LFrameworkApp* LFrameworkApp::Instance = nullptr;
+
+namespace
+{
+
+// The start-up error format for the system layer, taken from the application object of the moment.
+String StartupErrorFormat()
+{
+    return LFrameworkApp::Instance ? LFrameworkApp::Instance->GetFrameworkString(u"EXCEPTION_ID")
+                                   : String();
+}
+
+} // namespace
 
 bool IsQuitResult(VXRESULT result)
 {
@@ -32,10 +45,11 @@ int32_t ClampSkinIndex(int32_t storedIndex, int32_t skinCount)
 }
 
 LFrameworkApp::LFrameworkApp(const RCPtr<LRefCountedObject>& controlFactory, const RCPtr<LRefCountedObject>& stringTable,
-                             const StringT<char, char16_t>& commandLine)
+                             const StringUTF8& commandLine)
     : m_controlFactory(controlFactory), m_stringTable(stringTable), m_commandLine(commandLine)
 {
     Instance = this;
+    SetStartupErrorFormatSource(&StartupErrorFormat);
     m_exiting = false;
     // The "application" center exists from now on, so the engine and the screen can post into it.
     LNotificationCenterManager::GetApplicationCenter();

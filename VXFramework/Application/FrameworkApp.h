@@ -61,13 +61,13 @@ int32_t ClampSkinIndex(int32_t storedIndex, int32_t skinCount);
 class LFrameworkApp : public LNotificationClient
 {
 public:
-    using String = StringT<char16_t, char>;
+    using String = VX::String;
 
     // The one application object, null before its construction and after its destruction.
     static LFrameworkApp* Instance;
 
     LFrameworkApp(const RCPtr<LRefCountedObject>& controlFactory, const RCPtr<LRefCountedObject>& stringTable,
-                  const StringT<char, char16_t>& commandLine);
+                  const StringUTF8& commandLine);
     ~LFrameworkApp() override;
 
     // "NID_APP_EXIT_REQ": exiting := true and every root window but the first is asked to close.
@@ -146,7 +146,7 @@ public:
     // The table's text for an id, else the fallback.
     String GetFrameworkString(const char16_t* id, const char16_t* fallback);
 
-    const StringT<char, char16_t>& GetCommandLineUTF8() const { return m_commandLine; }
+    const StringUTF8& GetCommandLineUTF8() const { return m_commandLine; }
     const RCPtr<LRefCountedObject>& GetControlFactory() const { return m_controlFactory; }
     const RCPtr<LRefCountedObject>& GetFrameworkStringTable() const { return m_stringTable; }
 
@@ -158,7 +158,7 @@ protected:
 
     RCPtr<LRefCountedObject> m_controlFactory;
     RCPtr<LRefCountedObject> m_stringTable;
-    StringT<char, char16_t> m_commandLine;
+    StringUTF8 m_commandLine;
     bool m_exiting = false;
     int32_t m_skinIndex = 0;
 };

@@ -50,7 +50,7 @@ NID NIDTable::Intern(const char16_t* name)
     return id;
 }
 
-NID NIDTable::Intern(const StringT<char16_t, char>& name)
+NID NIDTable::Intern(const String& name)
 {
     return Intern(name.GetData());
 }

@@ -8,10 +8,9 @@
 #include <unordered_set>
 
 #include "VXFramework/ObjectBase/Mutex.h"
+#include "VXFramework/Utilities/Storage/StringFwd.h"
 
 namespace VX {
-
-template <class C, class O> class StringT;
 
 // A notification id: the address of an interned name. Ids are equal exactly when the addresses are.
 using NID = const char16_t*;
@@ -33,7 +32,7 @@ public:
     // The id of a name: the same text always gives the same address; an id gives itself back.
     // A null or empty name gives a null id.
     static NID Intern(const char16_t* name);
-    static NID Intern(const StringT<char16_t, char>& name);
+    static NID Intern(const String& name);
 
     int32_t GetCount() const;
 

@@ -13,7 +13,7 @@ class LNotificationCenter : public LNotificationDistributor, public LNotificatio
 public:
     static RCPtr<LNotificationCenter> Create(const char16_t* name);
 
-    const StringT<char16_t, char>& GetName() const noexcept { return m_name; }
+    const String& GetName() const noexcept { return m_name; }
 
     // Runs when only internal references remain: detaches every client and shuts the queue down.
     VXRESULT ReleaseInternalReferences() override;
@@ -21,7 +21,7 @@ public:
 private:
     explicit LNotificationCenter(const char16_t* name);
 
-    StringT<char16_t, char> m_name;
+    String m_name;
 };
 
 } // namespace VX

@@ -52,7 +52,7 @@ RCPtr<LNotificationCenter> LNotificationCenterManager::FindCenterLocked(const ch
 {
     for (const auto& center : m_centers)
     {
-        const StringT<char16_t, char>& centerName = center->GetName();
+        const String& centerName = center->GetName();
         if (centerName.GetData() == name || centerName == name)
             return center;
     }

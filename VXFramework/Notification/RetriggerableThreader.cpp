@@ -2,7 +2,7 @@
 
 namespace VX {
 
-RetriggerableThreader::RetriggerableThreader(const StringT<char16_t, char>& name, ThreadOptions options)
+RetriggerableThreader::RetriggerableThreader(const String& name, ThreadOptions options)
     : m_core(new Core()), m_thread(&RetriggerableThreader::ThreadCallback, m_core.Get(), options),
       m_name(name)
 {
@@ -24,7 +24,7 @@ RetriggerableThreader::~RetriggerableThreader()
     // m_thread's destructor joins it (or leaves it detached after its time-out) before m_core goes.
 }
 
-StringT<char16_t, char> RetriggerableThreader::ToString() const
+String RetriggerableThreader::ToString() const
 {
     return m_name;
 }

@@ -17,12 +17,12 @@ namespace VX {
 class RetriggerableThreader : public IStringable
 {
 public:
-    explicit RetriggerableThreader(const StringT<char16_t, char>& name, ThreadOptions options = {});
+    explicit RetriggerableThreader(const String& name, ThreadOptions options = {});
     RetriggerableThreader(const RetriggerableThreader&) = delete;
     RetriggerableThreader& operator=(const RetriggerableThreader&) = delete;
     ~RetriggerableThreader() override;
 
-    StringT<char16_t, char> ToString() const override;
+    String ToString() const override;
 
     // 0 when the worker took the task; E_FAIL while it is busy or stopping, or when its thread
     // is not running. The completion event (optional) is reset here and set when the task ends.
@@ -57,7 +57,7 @@ private:
 
     RCPtr<Core> m_core;
     Thread m_thread;
-    StringT<char16_t, char> m_name;
+    String m_name;
 };
 
 } // namespace VX

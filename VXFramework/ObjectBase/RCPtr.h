@@ -7,16 +7,16 @@
 #include <utility>
 
 #include "VXFramework/ObjectBase/Exception.h"
+#include "VXFramework/Utilities/Storage/StringFwd.h"
 
 namespace VX
 {
 
 class LRefCountedObject;
-template <class C, class O> class StringT;
 template <class T, class P> class RCPtr;
 
 // Defined with the string class available: an object's text, the empty string for null.
-StringT<char16_t, char> ObjectToString(const LRefCountedObject* object);
+String ObjectToString(const LRefCountedObject* object);
 // The run-time type name as the platform spells it (demangled).
 std::string TypeName(const std::type_info& type);
 
@@ -25,7 +25,7 @@ namespace Detail
 // The wide string as a type that depends on T: its completeness is needed only where it is used.
 template <class T> struct WideString
 {
-    using Type = StringT<char16_t, char>;
+    using Type = String;
 };
 
 // Dependent on T so that LRefCountedObject need only be complete where a pointer is used.

@@ -18,18 +18,18 @@ std::string TypeName(const std::type_info& type)
     return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
 }
 
-StringT<char16_t, char> ObjectToString(const LRefCountedObject* object)
+String ObjectToString(const LRefCountedObject* object)
 {
     if (!object)
         return EmptyString;
     return object->ToString();
 }
 
-StringT<char16_t, char> LRefCountedObject::ToString() const
+String LRefCountedObject::ToString() const
 {
     const std::string text =
         "LRefCountedObject::ToString() not overridden. Returning TypeName: " + TypeName(typeid(*this));
-    return StringT<char16_t, char>(text.c_str());
+    return String(text.c_str());
 }
 
 void LRefCountedObject::Undo()

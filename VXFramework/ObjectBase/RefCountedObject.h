@@ -11,14 +11,12 @@
 namespace VX
 {
 
-template <class C, class O> class StringT;
-
 // Anything with a text form.
 class IStringable
 {
 public:
     virtual ~IStringable() = default;
-    virtual StringT<char16_t, char> ToString() const = 0;
+    virtual String ToString() const = 0;
 };
 
 class IUndoable : public IStringable
@@ -38,7 +36,7 @@ public:
     LRefCountedObject& operator=(const LRefCountedObject&) noexcept { return *this; }
     ~LRefCountedObject() override = default;
 
-    StringT<char16_t, char> ToString() const override;
+    String ToString() const override;
     void Undo() override;
 
     virtual int32_t AddRef();
@@ -111,7 +109,7 @@ public:
 };
 
 // A value held as an object whose text form comes from ToStringFn.
-template <class T, StringT<char16_t, char> (*ToStringFn)(const T&), class Base = LTaggableObject>
+template <class T, String (*ToStringFn)(const T&), class Base = LTaggableObject>
 class LWrapperStringable : public T, public virtual Base
 {
 public:

@@ -3,12 +3,12 @@
 namespace VX
 {
 
-StringT<char16_t, char> StringToString(const StringT<char16_t, char>& text)
+String StringToString(const String& text)
 {
     return text;
 }
 
-RCPtr<LStringObject> NewStringObject(const StringT<char16_t, char>& text)
+RCPtr<LStringObject> NewStringObject(const String& text)
 {
     return RCPtr<LStringObject>(new LStringObject(text));
 }

@@ -8,12 +8,12 @@ namespace VX
 {
 
 // The text form of a held text: a copy of it.
-StringT<char16_t, char> StringToString(const StringT<char16_t, char>& text);
+String StringToString(const String& text);
 
 // A text value held as an object: the data of text list items, clipboard texts and notifications.
-using LStringObject = LWrapperStringable<StringT<char16_t, char>, &StringToString, LTaggableObject>;
+using LStringObject = LWrapperStringable<String, &StringToString, LTaggableObject>;
 
 // A new text value holding a copy of the text.
-RCPtr<LStringObject> NewStringObject(const StringT<char16_t, char>& text);
+RCPtr<LStringObject> NewStringObject(const String& text);
 
 } // namespace VX

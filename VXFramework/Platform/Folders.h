@@ -9,17 +9,17 @@ namespace VX::Platform
 // separator, or the empty string when the system cannot say. None creates anything.
 
 // The folder of the running program (/proc/self/exe).
-StringT<char16_t, char> GetProgramFolder();
+String GetProgramFolder();
 // The machine-wide data folder: $VX_COMMON_APPDATA, else /var/lib.
-StringT<char16_t, char> GetCommonAppDataFolder();
+String GetCommonAppDataFolder();
 // The user's data folder: $XDG_CONFIG_HOME, else $HOME/.config.
-StringT<char16_t, char> GetUserAppDataFolder();
+String GetUserAppDataFolder();
 // The user's documents folder: XDG_DOCUMENTS_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (with
 // "$HOME" expanded), else $HOME/Documents.
-StringT<char16_t, char> GetDocumentsFolder();
+String GetDocumentsFolder();
 
 // The documents folder named by the text of a user-dirs.dirs file; empty when it names none.
 // A value must be "$HOME/..." or an absolute path; other values are ignored, as xdg-user-dir does.
-StringT<char16_t, char> ParseUserDirsDocuments(const char* fileText, const char* home);
+String ParseUserDirsDocuments(const char* fileText, const char* home);
 
 } // namespace VX::Platform

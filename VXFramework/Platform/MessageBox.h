@@ -31,11 +31,11 @@ bool HasDisplay();
 // Shows a modal message box without owner and returns the answer. Without a display, or when
 // the box cannot be shown, the caption and text go to stderr and the default answer (the first
 // button: IDOK or IDYES) comes back.
-int32_t ShowMessageBox(const StringT<char16_t, char>& text, const StringT<char16_t, char>& caption,
+int32_t ShowMessageBox(const String& text, const String& caption,
                        uint32_t style);
 
 // The text written to stderr when no box can be shown: "<caption>: <text>\n".
-std::string FormatMessageBoxText(const StringT<char16_t, char>& text, const StringT<char16_t, char>& caption);
+std::string FormatMessageBoxText(const String& text, const String& caption);
 
 } // namespace Platform
 } // namespace VX

@@ -5,6 +5,42 @@
 #include "VXFramework/ObjectBase/Result.h"
 #include "VXFramework/Utilities/Storage/String.h"
 
+// The 17 operations, declared once for the interface and each class that implements it:
+// X(result, name, (parameters), (arguments)). The folder of Load holds libprefwarden.so (empty: the
+// program's folder).
+#define VX_PREFWARDEN_OPERATIONS(X)                                                                          \
+    X(VXRESULT, Load, (const String& folder), (folder))                                                      \
+    X(VXRESULT, Unload, (), ())                                                                              \
+    X(VXRESULT, OpenIniFile,                                                                                 \
+      (const String& path, const String& version, const String& productName, int32_t& handle),               \
+      (path, version, productName, handle))                                                                  \
+    X(VXRESULT, WriteIniFile, (int32_t handle), (handle))                                                    \
+    X(bool, DoesNodeExist, (int32_t handle, const String& keyPath), (handle, keyPath))                       \
+    X(VXRESULT, CloseIniFile, (int32_t handle, int32_t flag), (handle, flag))                                \
+    X(VXRESULT, GetIniValueInt,                                                                              \
+      (int32_t handle, const String& keyPath, int32_t defaultValue, int32_t& value),                         \
+      (handle, keyPath, defaultValue, value))                                                                \
+    X(VXRESULT, SetIniValueInt, (int32_t handle, const String& keyPath, int32_t value),                      \
+      (handle, keyPath, value))                                                                              \
+    X(VXRESULT, GetIniValueStr,                                                                              \
+      (int32_t handle, const String& keyPath, const String& defaultText, String& text),                      \
+      (handle, keyPath, defaultText, text))                                                                  \
+    X(VXRESULT, SetIniValueStr, (int32_t handle, const String& keyPath, const String& text),                 \
+      (handle, keyPath, text))                                                                               \
+    X(VXRESULT, GetKeyCount, (int32_t handle, const String& path, int32_t& count), (handle, path, count))    \
+    X(VXRESULT, GetKeyNameAt, (int32_t handle, const String& path, int32_t index, String& name),             \
+      (handle, path, index, name))                                                                           \
+    X(VXRESULT, GetArrayCount, (int32_t handle, const String& path, int32_t& count), (handle, path, count))  \
+    X(VXRESULT, SetArrayCount, (int32_t handle, const String& path, int32_t count), (handle, path, count))   \
+    X(VXRESULT, GetArrayItemAt, (int32_t handle, const String& path, int32_t index, String& text),           \
+      (handle, path, index, text))                                                                           \
+    X(VXRESULT, SetArrayItemAt, (int32_t handle, const String& path, int32_t index, const String& text),     \
+      (handle, path, index, text))                                                                           \
+    X(VXRESULT, RemoveArrayItemAt, (int32_t handle, const String& path, int32_t index), (handle, path, index))
+
+#define VX_PREFWARDEN_PURE(result, name, parameters, arguments) virtual result name parameters = 0;
+#define VX_PREFWARDEN_OVERRIDE(result, name, parameters, arguments) result name parameters override;
+
 namespace VX
 {
 
@@ -13,31 +49,9 @@ namespace VX
 class IPrefwarden
 {
 public:
-    using String = StringT<char16_t, char>;
-
     virtual ~IPrefwarden() = default;
 
-    // The folder holding libprefwarden.so; empty: the program's folder.
-    virtual VXRESULT Load(const String& folder) = 0;
-    virtual VXRESULT Unload() = 0;
-    virtual VXRESULT OpenIniFile(const String& path, const String& version, const String& productName,
-                                 int32_t& handle) = 0;
-    virtual VXRESULT WriteIniFile(int32_t handle) = 0;
-    virtual bool DoesNodeExist(int32_t handle, const String& keyPath) = 0;
-    virtual VXRESULT CloseIniFile(int32_t handle, int32_t flag) = 0;
-    virtual VXRESULT GetIniValueInt(int32_t handle, const String& keyPath, int32_t defaultValue,
-                                    int32_t& value) = 0;
-    virtual VXRESULT SetIniValueInt(int32_t handle, const String& keyPath, int32_t value) = 0;
-    virtual VXRESULT GetIniValueStr(int32_t handle, const String& keyPath, const String& defaultText,
-                                    String& text) = 0;
-    virtual VXRESULT SetIniValueStr(int32_t handle, const String& keyPath, const String& text) = 0;
-    virtual VXRESULT GetKeyCount(int32_t handle, const String& path, int32_t& count) = 0;
-    virtual VXRESULT GetKeyNameAt(int32_t handle, const String& path, int32_t index, String& name) = 0;
-    virtual VXRESULT GetArrayCount(int32_t handle, const String& path, int32_t& count) = 0;
-    virtual VXRESULT SetArrayCount(int32_t handle, const String& path, int32_t count) = 0;
-    virtual VXRESULT GetArrayItemAt(int32_t handle, const String& path, int32_t index, String& text) = 0;
-    virtual VXRESULT SetArrayItemAt(int32_t handle, const String& path, int32_t index, const String& text) = 0;
-    virtual VXRESULT RemoveArrayItemAt(int32_t handle, const String& path, int32_t index) = 0;
+    VX_PREFWARDEN_OPERATIONS(VX_PREFWARDEN_PURE)
 };
 
 } // namespace VX

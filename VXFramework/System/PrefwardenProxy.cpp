@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "Prefwarden/Prefwarden.h"
@@ -11,31 +12,24 @@
 namespace VX
 {
 
-struct CPrefwardenProxy::Functions
+// The library's table, with the number of its functions that were found.
+struct CPrefwardenProxy::Functions : PrefwardenFunctions
 {
-    PrefwardenOpenIniFileFn openIniFile = nullptr;
-    PrefwardenWriteIniFileFn writeIniFile = nullptr;
-    PrefwardenCloseIniFileFn closeIniFile = nullptr;
-    PrefwardenDoesNodeExistFn doesNodeExist = nullptr;
-    PrefwardenGetIniValueIntFn getIniValueInt = nullptr;
-    PrefwardenSetIniValueIntFn setIniValueInt = nullptr;
-    PrefwardenGetIniValueStrFn getIniValueStr = nullptr;
-    PrefwardenSetIniValueStrFn setIniValueStr = nullptr;
-    PrefwardenGetKeyCountFn getKeyCount = nullptr;
-    PrefwardenGetKeyNameAtFn getKeyNameAt = nullptr;
-    PrefwardenGetArrayCountFn getArrayCount = nullptr;
-    PrefwardenSetArrayCountFn setArrayCount = nullptr;
-    PrefwardenGetArrayItemAtFn getArrayItemAt = nullptr;
-    PrefwardenSetArrayItemAtFn setArrayItemAt = nullptr;
-    PrefwardenRemoveArrayItemAtFn removeArrayItemAt = nullptr;
     int32_t bound = 0;
-    static constexpr int32_t Count = 15;
 };
+
+// The pointer types of the table are those of the declared functions.
+#define VX_PREFWARDEN_SAME_TYPE(name)                                                                        \
+    static_assert(std::is_same_v<Prefwarden##name##Fn, decltype(&::name)>, #name);
+PREFWARDEN_FUNCTIONS(VX_PREFWARDEN_SAME_TYPE)
+#undef VX_PREFWARDEN_SAME_TYPE
+static_assert(sizeof(PrefwardenFunctions) == PREFWARDEN_FUNCTION_COUNT * sizeof(PrefwardenWriteIniFileFn),
+              "the list holds every function");
 
 namespace
 {
 
-std::string Utf8(const IPrefwarden::String& text)
+std::string Utf8(const String& text)
 {
     return std::string(text.ToUTF8().GetData());
 }
@@ -51,7 +45,7 @@ template <class F> void Bind(void* module, const char* name, F& function, int32_
 // of FirstBufferSize bytes and on -2 with one of the size it asked for. The text is taken only on
 // success; otherwise it stays as it was. A function that was not bound gives E_FAIL.
 template <class F, class... Arguments>
-VXRESULT ReadText(F function, IPrefwarden::String& text, Arguments... arguments)
+VXRESULT ReadText(F function, String& text, Arguments... arguments)
 {
     if (!function)
         return E_FAIL;
@@ -74,7 +68,7 @@ VXRESULT ReadText(F function, IPrefwarden::String& text, Arguments... arguments)
         return result;
     // The text ends at its zero, and never beyond the buffer.
     buffer.back() = 0;
-    text = IPrefwarden::String(buffer.data());
+    text = String(buffer.data());
     return result;
 }
 
@@ -107,23 +101,10 @@ VXRESULT CPrefwardenProxy::Load(const String& folder)
     if (!m_module)
         return E_FAIL;
     m_functions = std::make_unique<Functions>();
-    int32_t& bound = m_functions->bound;
-    Bind(m_module, "OpenIniFile", m_functions->openIniFile, bound);
-    Bind(m_module, "WriteIniFile", m_functions->writeIniFile, bound);
-    Bind(m_module, "CloseIniFile", m_functions->closeIniFile, bound);
-    Bind(m_module, "DoesNodeExist", m_functions->doesNodeExist, bound);
-    Bind(m_module, "GetIniValueInt", m_functions->getIniValueInt, bound);
-    Bind(m_module, "SetIniValueInt", m_functions->setIniValueInt, bound);
-    Bind(m_module, "GetIniValueStr", m_functions->getIniValueStr, bound);
-    Bind(m_module, "SetIniValueStr", m_functions->setIniValueStr, bound);
-    Bind(m_module, "GetKeyCount", m_functions->getKeyCount, bound);
-    Bind(m_module, "GetKeyNameAt", m_functions->getKeyNameAt, bound);
-    Bind(m_module, "GetArrayCount", m_functions->getArrayCount, bound);
-    Bind(m_module, "SetArrayCount", m_functions->setArrayCount, bound);
-    Bind(m_module, "GetArrayItemAt", m_functions->getArrayItemAt, bound);
-    Bind(m_module, "SetArrayItemAt", m_functions->setArrayItemAt, bound);
-    Bind(m_module, "RemoveArrayItemAt", m_functions->removeArrayItemAt, bound);
-    return bound == Functions::Count ? S_OK : E_FAIL;
+#define VX_PREFWARDEN_BIND(name) Bind(m_module, #name, m_functions->name, m_functions->bound);
+    PREFWARDEN_FUNCTIONS(VX_PREFWARDEN_BIND)
+#undef VX_PREFWARDEN_BIND
+    return m_functions->bound == PREFWARDEN_FUNCTION_COUNT ? S_OK : E_FAIL;
 }
 
 VXRESULT CPrefwardenProxy::Unload()
@@ -148,7 +129,7 @@ VXRESULT CPrefwardenProxy::OpenIniFile(const String& path, const String& version
                                        int32_t& handle)
 {
     handle = 0;
-    const auto function = VX_PREFWARDEN_FUNCTION(openIniFile);
+    const auto function = VX_PREFWARDEN_FUNCTION(OpenIniFile);
     if (!function)
         return E_FAIL;
     return function(Utf8(path).c_str(), Utf8(version).c_str(), Utf8(productName).c_str(), &handle);
@@ -156,19 +137,19 @@ VXRESULT CPrefwardenProxy::OpenIniFile(const String& path, const String& version
 
 VXRESULT CPrefwardenProxy::WriteIniFile(int32_t handle)
 {
-    const auto function = VX_PREFWARDEN_FUNCTION(writeIniFile);
+    const auto function = VX_PREFWARDEN_FUNCTION(WriteIniFile);
     return function ? function(handle) : E_FAIL;
 }
 
 bool CPrefwardenProxy::DoesNodeExist(int32_t handle, const String& keyPath)
 {
-    const auto function = VX_PREFWARDEN_FUNCTION(doesNodeExist);
+    const auto function = VX_PREFWARDEN_FUNCTION(DoesNodeExist);
     return function ? function(handle, Utf8(keyPath).c_str()) : false;
 }
 
 VXRESULT CPrefwardenProxy::CloseIniFile(int32_t handle, int32_t flag)
 {
-    const auto function = VX_PREFWARDEN_FUNCTION(closeIniFile);
+    const auto function = VX_PREFWARDEN_FUNCTION(CloseIniFile);
     return function ? function(handle, flag) : E_FAIL;
 }
 
@@ -176,13 +157,13 @@ VXRESULT CPrefwardenProxy::GetIniValueInt(int32_t handle, const String& keyPath,
                                           int32_t& value)
 {
     value = defaultValue;
-    const auto function = VX_PREFWARDEN_FUNCTION(getIniValueInt);
+    const auto function = VX_PREFWARDEN_FUNCTION(GetIniValueInt);
     return function ? function(handle, Utf8(keyPath).c_str(), defaultValue, &value) : E_FAIL;
 }
 
 VXRESULT CPrefwardenProxy::SetIniValueInt(int32_t handle, const String& keyPath, int32_t value)
 {
-    const auto function = VX_PREFWARDEN_FUNCTION(setIniValueInt);
+    const auto function = VX_PREFWARDEN_FUNCTION(SetIniValueInt);
     return function ? function(handle, Utf8(keyPath).c_str(), value) : E_FAIL;
 }
 
@@ -192,55 +173,55 @@ VXRESULT CPrefwardenProxy::GetIniValueStr(int32_t handle, const String& keyPath,
     text = defaultText;
     const std::string key = Utf8(keyPath);
     const std::string fallback = Utf8(defaultText);
-    return ReadText(VX_PREFWARDEN_FUNCTION(getIniValueStr), text, handle, key.c_str(), fallback.c_str());
+    return ReadText(VX_PREFWARDEN_FUNCTION(GetIniValueStr), text, handle, key.c_str(), fallback.c_str());
 }
 
 VXRESULT CPrefwardenProxy::SetIniValueStr(int32_t handle, const String& keyPath, const String& text)
 {
-    const auto function = VX_PREFWARDEN_FUNCTION(setIniValueStr);
+    const auto function = VX_PREFWARDEN_FUNCTION(SetIniValueStr);
     return function ? function(handle, Utf8(keyPath).c_str(), Utf8(text).c_str()) : E_FAIL;
 }
 
 VXRESULT CPrefwardenProxy::GetKeyCount(int32_t handle, const String& path, int32_t& count)
 {
     count = 0;
-    const auto function = VX_PREFWARDEN_FUNCTION(getKeyCount);
+    const auto function = VX_PREFWARDEN_FUNCTION(GetKeyCount);
     return function ? function(handle, Utf8(path).c_str(), &count) : E_FAIL;
 }
 
 VXRESULT CPrefwardenProxy::GetKeyNameAt(int32_t handle, const String& path, int32_t index, String& name)
 {
-    return ReadText(VX_PREFWARDEN_FUNCTION(getKeyNameAt), name, handle, Utf8(path).c_str(), index);
+    return ReadText(VX_PREFWARDEN_FUNCTION(GetKeyNameAt), name, handle, Utf8(path).c_str(), index);
 }
 
 VXRESULT CPrefwardenProxy::GetArrayCount(int32_t handle, const String& path, int32_t& count)
 {
     count = 0;
-    const auto function = VX_PREFWARDEN_FUNCTION(getArrayCount);
+    const auto function = VX_PREFWARDEN_FUNCTION(GetArrayCount);
     return function ? function(handle, Utf8(path).c_str(), &count) : E_FAIL;
 }
 
 VXRESULT CPrefwardenProxy::SetArrayCount(int32_t handle, const String& path, int32_t count)
 {
-    const auto function = VX_PREFWARDEN_FUNCTION(setArrayCount);
+    const auto function = VX_PREFWARDEN_FUNCTION(SetArrayCount);
     return function ? function(handle, Utf8(path).c_str(), count) : E_FAIL;
 }
 
 VXRESULT CPrefwardenProxy::GetArrayItemAt(int32_t handle, const String& path, int32_t index, String& text)
 {
-    return ReadText(VX_PREFWARDEN_FUNCTION(getArrayItemAt), text, handle, Utf8(path).c_str(), index);
+    return ReadText(VX_PREFWARDEN_FUNCTION(GetArrayItemAt), text, handle, Utf8(path).c_str(), index);
 }
 
 VXRESULT CPrefwardenProxy::SetArrayItemAt(int32_t handle, const String& path, int32_t index,
                                           const String& text)
 {
-    const auto function = VX_PREFWARDEN_FUNCTION(setArrayItemAt);
+    const auto function = VX_PREFWARDEN_FUNCTION(SetArrayItemAt);
     return function ? function(handle, Utf8(path).c_str(), index, Utf8(text).c_str()) : E_FAIL;
 }
 
 VXRESULT CPrefwardenProxy::RemoveArrayItemAt(int32_t handle, const String& path, int32_t index)
 {
-    const auto function = VX_PREFWARDEN_FUNCTION(removeArrayItemAt);
+    const auto function = VX_PREFWARDEN_FUNCTION(RemoveArrayItemAt);
     return function ? function(handle, Utf8(path).c_str(), index) : E_FAIL;
 }
 

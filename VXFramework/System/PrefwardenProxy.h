@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+
 #include "VXFramework/System/IPrefwarden.h"
 
 namespace VX
@@ -24,32 +26,15 @@ public:
     CPrefwardenProxy& operator=(const CPrefwardenProxy&) = delete;
     ~CPrefwardenProxy() override;
 
-    // 1 when loaded already. Else loads folder + "/" + LibraryName (folder empty: the program's
+    // Load: 1 when loaded already. Else loads folder + "/" + LibraryName (folder empty: the program's
     // folder; the library is never searched for by bare name): 0 when it loaded and all 15
     // functions were found, else E_FAIL (a library that loaded is kept even when functions are missing).
-    VXRESULT Load(const String& folder) override;
-    // 1 when not loaded; else 0, or E_FAIL when dlclose fails.
-    VXRESULT Unload() override;
+    // Unload: 1 when not loaded; else 0, or E_FAIL when dlclose fails.
+    VX_PREFWARDEN_OPERATIONS(VX_PREFWARDEN_OVERRIDE)
+
     bool IsLoaded() const { return m_module != nullptr; }
     // The number of functions bound (15 after a full load).
     int32_t GetBoundFunctionCount() const;
-
-    VXRESULT OpenIniFile(const String& path, const String& version, const String& productName,
-                         int32_t& handle) override;
-    VXRESULT WriteIniFile(int32_t handle) override;
-    bool DoesNodeExist(int32_t handle, const String& keyPath) override;
-    VXRESULT CloseIniFile(int32_t handle, int32_t flag) override;
-    VXRESULT GetIniValueInt(int32_t handle, const String& keyPath, int32_t defaultValue, int32_t& value) override;
-    VXRESULT SetIniValueInt(int32_t handle, const String& keyPath, int32_t value) override;
-    VXRESULT GetIniValueStr(int32_t handle, const String& keyPath, const String& defaultText, String& text) override;
-    VXRESULT SetIniValueStr(int32_t handle, const String& keyPath, const String& text) override;
-    VXRESULT GetKeyCount(int32_t handle, const String& path, int32_t& count) override;
-    VXRESULT GetKeyNameAt(int32_t handle, const String& path, int32_t index, String& name) override;
-    VXRESULT GetArrayCount(int32_t handle, const String& path, int32_t& count) override;
-    VXRESULT SetArrayCount(int32_t handle, const String& path, int32_t count) override;
-    VXRESULT GetArrayItemAt(int32_t handle, const String& path, int32_t index, String& text) override;
-    VXRESULT SetArrayItemAt(int32_t handle, const String& path, int32_t index, const String& text) override;
-    VXRESULT RemoveArrayItemAt(int32_t handle, const String& path, int32_t index) override;
 
     // The library path Load uses for a folder.
     static std::string LibraryPath(const String& folder);

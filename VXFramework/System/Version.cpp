@@ -1,6 +1,7 @@
 #include "VXFramework/System/Version.h"
 
-#include "VXFramework/Application/FrameworkApp.h"
+#include <atomic>
+
 #include "VXFramework/Platform/Locale.h"
 #include "VXFramework/Utilities/Storage/StringFormat.h"
 
@@ -17,7 +18,7 @@ constexpr const char* ConstructorMethod = "VX::Version::Version";
 
 [[noreturn]] void Raise(int32_t code, int line)
 {
-    const StringT<char16_t, char> text = FormatStartupError(code);
+    const String text = FormatStartupError(code);
     ThrowException<std::runtime_error>(std::u16string_view(text.GetData(), size_t(text.GetLength())),
                                        ConstructorMethod, __FILE__, line);
 }
@@ -27,22 +28,29 @@ uint16_t PrimaryLanguage(uint16_t languageId)
     return languageId & 0x3FF;
 }
 
+std::atomic<StartupErrorFormatSource> startupErrorFormatSource{nullptr};
+
 } // namespace
+
+void SetStartupErrorFormatSource(StartupErrorFormatSource source)
+{
+    startupErrorFormatSource.store(source);
+}
 
 const VersionBlock* GetModuleVersionBlock()
 {
     return &FwModuleVersionBlock;
 }
 
-StringT<char16_t, char> FormatStartupError(int32_t code)
+String FormatStartupError(int32_t code)
 {
-    if (LFrameworkApp::Instance)
+    if (const StartupErrorFormatSource source = startupErrorFormatSource.load())
     {
-        const StringT<char16_t, char> format = LFrameworkApp::Instance->GetFrameworkString(u"EXCEPTION_ID");
+        const String format = source();
         if (!format.IsEmpty())
-            return StringT<char16_t, char>(FormatText(format.GetData(), code).c_str());
+            return String(FormatText(format.GetData(), code).c_str());
     }
-    return StringT<char16_t, char>(
+    return String(
         FormatText(u"The application encountered problems during startup and will now close.  (Error code = %d)",
                    code)
             .c_str());
@@ -85,31 +93,31 @@ void Version::Read(const VersionBlock* block, uint16_t userLanguage, uint16_t sy
     m_translation = chosen ? chosen : &table[0];
 }
 
-StringT<char16_t, char> Version::QueryString(const char16_t* key) const
+String Version::QueryString(const char16_t* key) const
 {
     if (!m_translation || !key || !m_translation->strings)
-        return StringT<char16_t, char>();
-    const StringT<char16_t, char> wanted(key);
+        return String();
+    const String wanted(key);
     for (uint32_t i = 0; i < m_translation->stringCount; ++i)
     {
         const VersionString& entry = m_translation->strings[i];
         if (entry.key && wanted == entry.key)
-            return StringT<char16_t, char>(entry.value ? entry.value : u"");
+            return String(entry.value ? entry.value : u"");
     }
-    return StringT<char16_t, char>();
+    return String();
 }
 
-StringT<char16_t, char> Version::GetCompanyName() const
+String Version::GetCompanyName() const
 {
     return QueryString(u"CompanyName");
 }
 
-StringT<char16_t, char> Version::GetProductName() const
+String Version::GetProductName() const
 {
     return QueryString(u"ProductName");
 }
 
-StringT<char16_t, char> Version::GetProductVersion() const
+String Version::GetProductVersion() const
 {
     return QueryString(u"ProductVersion");
 }

@@ -43,10 +43,15 @@ enum VersionError : int32_t
     VersionErrorNoModuleName = 903,
 };
 
-// The text of a start-up error code: the framework string table's "EXCEPTION_ID" format when the
-// application has one, else "The application encountered problems during startup and will now
-// close.  (Error code = %d)".
-StringT<char16_t, char> FormatStartupError(int32_t code);
+// Gives the format of the start-up error text: the framework string table's "EXCEPTION_ID" entry,
+// empty when there is none. The application layer sets it, since this layer cannot reach the
+// application object; null (the start) leaves the built-in text.
+using StartupErrorFormatSource = String (*)();
+void SetStartupErrorFormatSource(StartupErrorFormatSource source);
+
+// The text of a start-up error code: the format of the StartupErrorFormatSource when it gives one,
+// else "The application encountered problems during startup and will now close.  (Error code = %d)".
+String FormatStartupError(int32_t code);
 
 // Reads one module's version block and answers string queries in the chosen translation.
 class Version
@@ -60,11 +65,11 @@ public:
     Version(const Version&) = delete;
     Version& operator=(const Version&) = delete;
 
-    StringT<char16_t, char> GetCompanyName() const;
-    StringT<char16_t, char> GetProductName() const;
-    StringT<char16_t, char> GetProductVersion() const;
+    String GetCompanyName() const;
+    String GetProductName() const;
+    String GetProductVersion() const;
     // The value of the key in the chosen translation, or the empty string.
-    StringT<char16_t, char> QueryString(const char16_t* key) const;
+    String QueryString(const char16_t* key) const;
 
     uint16_t GetLanguageId() const;
     uint16_t GetCodePage() const;

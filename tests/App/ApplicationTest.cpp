@@ -43,8 +43,8 @@ protected:
     void SetUp() override
     {
         // Settings folders below a temporary folder.
-        setenv("VX_COMMON_APPDATA", temp.File("common").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", temp.File("config").c_str(), 1);
+        setenv("VX_COMMON_APPDATA", m_temp.File("common").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", m_temp.File("config").c_str(), 1);
         ExitStatus = 0;
     }
     void TearDown() override { ExitStatus = 0; }
@@ -53,11 +53,11 @@ protected:
                                 const char* prefwardenFolder = PREFWARDEN_LIBRARY_DIR)
     {
         return RCPtr<TestApplication>(
-            new TestApplication(String(commandLine), String(prefwardenFolder), engine));
+            new TestApplication(String(commandLine), String(prefwardenFolder), m_engine));
     }
 
-    apptest::TempFolder temp;
-    RCPtr<RecordingEngine> engine{new RecordingEngine()};
+    apptest::TempFolder m_temp;
+    RCPtr<RecordingEngine> m_engine{new RecordingEngine()};
 };
 
 TEST_F(ApplicationTest, AnswersTheFrameworkWithTheUpdatersNames)
@@ -87,19 +87,19 @@ TEST_F(ApplicationTest, SettingsFilesOpenOnceEach)
 
 TEST_F(ApplicationTest, SettingsFilesWithoutTheLibraryAreNone)
 {
-    auto app = Make(u"", temp.File("no-library-here").c_str());
+    auto app = Make(u"", m_temp.File("no-library-here").c_str());
     EXPECT_EQ(0, app->GetSettingsFile(SettingsFileApplication));
     EXPECT_EQ(0, app->GetSettingsFile(SettingsFileUser));
 }
 
 TEST_F(ApplicationTest, StatusRoadEndsStartUpWithoutWindow)
 {
-    engine->stateAfterRefresh = Engine::DeviceStateInUpdateMode;
+    m_engine->stateAfterRefresh = Engine::DeviceStateInUpdateMode;
     auto app = Make(u"flashwright -RETURN_UPDATE_MODE_STATUS");
     EXPECT_EQ(QuitResultSilent, app->RunApplicationStartup());
     EXPECT_EQ(3, ExitStatus);
     ASSERT_TRUE(app->GetUpdateProcessor());
-    EXPECT_EQ("flashwright -RETURN_UPDATE_MODE_STATUS", engine->initializedWith);
+    EXPECT_EQ("flashwright -RETURN_UPDATE_MODE_STATUS", m_engine->initializedWith);
     app->RunApplicationShutdown();
 }
 
@@ -108,26 +108,26 @@ TEST_F(ApplicationTest, StartUpWantingTheWindowQuitsWithItsOwnStatus)
     auto app = Make(u"flashwright");
     EXPECT_EQ(QuitResultSilent, app->RunApplicationStartup());
     EXPECT_EQ(ExitStatusNoWindow, ExitStatus);
-    EXPECT_FALSE(engine->Called("StartUpdate"));
+    EXPECT_FALSE(m_engine->Called("StartUpdate"));
     app->RunApplicationShutdown();
 }
 
 TEST_F(ApplicationTest, StartUpWantingTheWindowWaitsForAStartedUpdate)
 {
-    engine->waitResults = {E_FAIL};
+    m_engine->waitResults = {E_FAIL};
     auto app = Make(u"flashwright -START_UPDATE_AUTOMATICALLY");
     EXPECT_EQ(QuitResultSilent, app->RunApplicationStartup());
     EXPECT_EQ(ExitStatusNoWindow, ExitStatus);
-    EXPECT_TRUE(engine->Called("StartUpdate"));
-    EXPECT_EQ(2u, engine->waitTimes.size()) << "waited until the run had ended";
-    EXPECT_FALSE(engine->Called("CancelUpdate"));
-    EXPECT_EQ(Engine::DeviceStateNotInUpdateMode, engine->GetDeviceState());
+    EXPECT_TRUE(m_engine->Called("StartUpdate"));
+    EXPECT_EQ(2u, m_engine->waitTimes.size()) << "waited until the run had ended";
+    EXPECT_FALSE(m_engine->Called("CancelUpdate"));
+    EXPECT_EQ(Engine::DeviceStateNotInUpdateMode, m_engine->GetDeviceState());
     app->RunApplicationShutdown();
 }
 
 TEST_F(ApplicationTest, EngineFailureLeavesTheStartUp)
 {
-    engine->initializeResult = E_FAIL;
+    m_engine->initializeResult = E_FAIL;
     auto app = Make(u"flashwright -SILENT");
     EXPECT_THROW(app->RunApplicationStartup(), FailedResultException);
     EXPECT_EQ(0, ExitStatus);
@@ -136,14 +136,14 @@ TEST_F(ApplicationTest, EngineFailureLeavesTheStartUp)
 
 TEST_F(ApplicationTest, CanExitExceptWhileUpdating)
 {
-    engine->stateAfterRefresh = Engine::DeviceStateNoDeviceFound;
+    m_engine->stateAfterRefresh = Engine::DeviceStateNoDeviceFound;
     auto app = Make(u"flashwright -RETURN_UPDATE_MODE_STATUS");
     EXPECT_TRUE(app->CanExit()) << "no processor yet";
     app->RunApplicationStartup();
     EXPECT_TRUE(app->CanExit());
-    engine->ForceState(Engine::DeviceStateUpdating);
+    m_engine->ForceState(Engine::DeviceStateUpdating);
     EXPECT_FALSE(app->CanExit());
-    engine->ForceState(Engine::DeviceStateInUpdateMode);
+    m_engine->ForceState(Engine::DeviceStateInUpdateMode);
     EXPECT_TRUE(app->CanExit());
     app->RunApplicationShutdown();
 }

@@ -44,11 +44,11 @@ TEST_P(SignalTest, CancelsTheUpdateWaitsForItAndSaysCancelled)
 {
     const SignalCase& c = GetParam();
     // 4096 blocks at 2 ms each: far longer than the test lets it run.
-    scenario.latencyMs = 2;
+    m_scenario.latencyMs = 2;
     const int pid = Start({"-SILENT", ImageOption()});
     ASSERT_TRUE(WaitForCommands(0xC2, c.blocksBefore)) << "the update never got that far";
     kill(pid, c.signal);
-    const ProgramResult r = runner.Wait(pid);
+    const ProgramResult r = m_runner.Wait(pid);
     EXPECT_EQ(0, r.signal) << "killed by the signal";
     EXPECT_EQ(ExitStatusSilentUpdateCancelled, r.exitStatus) << r.output;
     EXPECT_TRUE(Says(r, "signal")) << r.output;
@@ -71,16 +71,16 @@ TEST_F(ProgramTest, SignalBeforeAnyUpdateEndsTheProgramAsUsual)
 {
     // The controller is found only at the third search, with a second between searches: the
     // signal comes while nothing is written, and ends the program as it always would.
-    scenario.appearAt = 3;
-    runner.SetEnv("FLASHWRIGHT_CONNECT_RETRY_MS", "1000");
+    m_scenario.appearAt = 3;
+    m_runner.SetEnv("FLASHWRIGHT_CONNECT_RETRY_MS", "1000");
     const int pid = Start({"-SILENT", ImageOption()});
     // The first search has listed the devices once the simulator has loaded its scenario and
     // written its (empty) transcript.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!std::filesystem::exists(temp.File("transcript")) && std::chrono::steady_clock::now() < deadline)
+    while (!std::filesystem::exists(m_temp.File("transcript")) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     kill(pid, SIGTERM);
-    const ProgramResult r = runner.Wait(pid);
+    const ProgramResult r = m_runner.Wait(pid);
     EXPECT_EQ(SIGTERM, r.signal) << r.output;
     EXPECT_EQ(0, CountCommands(0xC1)) << "no update was begun";
 }
@@ -97,7 +97,7 @@ TEST_F(ProgramTest, BadIdValuesAreRefusedBeforeAnyDeviceIsTouched)
         const ProgramResult r = Run({"-SILENT", "-DEVICE_PID=85", option, ImageOption()});
         EXPECT_EQ(ExitStatusBadOption, r.exitStatus) << option << "\n" << r.output;
         EXPECT_TRUE(Says(r, "-DEVICE_VID=")) << option << "\n" << r.output;
-        EXPECT_FALSE(std::filesystem::exists(temp.File("transcript"))) << option << ": the HID library was used";
+        EXPECT_FALSE(std::filesystem::exists(m_temp.File("transcript"))) << option << ": the HID library was used";
     }
     for (const char* option : {"-DEVICE_PID=", "-DEVICE_BOOTLOADER_PID=x"})
     {
@@ -123,7 +123,7 @@ protected:
     // Makes the image the case names and gives its path.
     std::string MakeBadImage(const std::string& name)
     {
-        const std::string path = temp.File("bad");
+        const std::string path = m_temp.File("bad");
         if (name == "Empty")
             WriteFileBytes(path, {});
         else if (name == "TooLarge")
@@ -179,9 +179,9 @@ TEST_F(ProgramTest, ABadByteInOneArgumentLeavesTheOthersAlone)
 TEST_F(ProgramTest, AnImagePathThatIsNotUtf8IsNamedAsSuch)
 {
     // The file exists under a name that is not UTF-8; it is never confused with another file.
-    const std::string path = temp.File("fw\xff.bin");
+    const std::string path = m_temp.File("fw\xff.bin");
     WriteFileBytes(path, image);
-    WriteFileBytes(temp.File("fw"), image);
+    WriteFileBytes(m_temp.File("fw"), m_image);
     const ProgramResult r = Run({"-SILENT", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + path});
     EXPECT_EQ(ExitStatusSilentUpdateNotStarted, r.exitStatus) << r.output;
     EXPECT_TRUE(Says(r, "not valid UTF-8")) << r.output;
@@ -193,7 +193,7 @@ TEST_F(ProgramTest, AnImagePathThatIsNotUtf8IsNamedAsSuch)
 
 TEST_F(ProgramTest, ARunWhoseControllerKeepsTheOldVersionIsNotSuccess)
 {
-    scenario.versionAfter = scenario.version;
+    m_scenario.versionAfter = m_scenario.version;
     const ProgramResult r = Run({"-SILENT", ImageOption()});
     EXPECT_EQ(ExitStatusSilentVersionNotReported, r.exitStatus) << r.output;
     EXPECT_TRUE(Says(r, "does not appear to have been successful")) << r.output;
@@ -204,8 +204,8 @@ TEST_F(ProgramTest, ARunWhoseControllerKeepsTheOldVersionIsNotSuccess)
 
 TEST_F(ProgramTest, DebugConsoleShowsTheSearchTheImageAndTheRun)
 {
-    image = MakeImage(320); // 20 blocks
-    WriteFileBytes(imagePath, image);
+    m_image = MakeImage(320); // 20 blocks
+    WriteFileBytes(m_imagePath, image);
     ProgramResult r = Run({"-SILENT", "-DEBUG_CONSOLE", ImageOption()});
     ASSERT_EQ(0, r.exitStatus) << r.output;
     for (const char* line : {"engine: image: ", "320 bytes, version 1.10", "<- chosen", "firmware version 1.3",
@@ -213,12 +213,12 @@ TEST_F(ProgramTest, DebugConsoleShowsTheSearchTheImageAndTheRun)
         EXPECT_TRUE(Says(r, line)) << line << "\n" << r.output;
     EXPECT_FALSE(Says(r, "engine: out ")) << "exchanges only at level 2";
 
-    runner.SetEnv("VX_DEBUG_LEVEL", "2");
+    m_runner.SetEnv("VX_DEBUG_LEVEL", "2");
     r = Run({"-SILENT", "-DEBUG_CONSOLE", ImageOption()});
     EXPECT_TRUE(Says(r, "engine: out 554f01c1")) << r.output;
     EXPECT_TRUE(Says(r, "engine: in  554f01f1")) << r.output;
 
-    runner.UnsetEnv("VX_DEBUG_LEVEL");
+    m_runner.UnsetEnv("VX_DEBUG_LEVEL");
     r = Run({"-SILENT", ImageOption()});
     EXPECT_FALSE(Says(r, "engine:")) << "nothing without the option\n" << r.output;
 }

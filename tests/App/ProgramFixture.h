@@ -5,6 +5,8 @@
 #include "ProgramRunner.h"
 
 #include "Engine/UpdateProcessor.h"
+#include "Support/FwSimFiles.h"
+#include "Support/Hex.h"
 #include "Tools/FwSim/Scenario.h"
 
 #include <gtest/gtest.h>
@@ -30,39 +32,38 @@ protected:
     void SetUp() override
     {
         for (const char* sub : {"config", "common", "run"})
-            mkdir(temp.File(sub).c_str(), 0700);
-        runner.SetEnv("HOME", temp.Path());
-        runner.SetEnv("XDG_CONFIG_HOME", temp.File("config"));
-        runner.SetEnv("XDG_RUNTIME_DIR", temp.File("run"));
-        runner.SetEnv("VX_COMMON_APPDATA", temp.File("common"));
-        runner.SetEnv("FLASHWRIGHT_HID_LIBRARY", FWSIM_LIBRARY_PATH);
-        runner.SetEnv("FWSIM_SCENARIO", temp.File("scenario"));
-        runner.SetEnv("FWSIM_TRANSCRIPT", temp.File("transcript"));
-        runner.SetEnv("FWSIM_FLASH_OUT", temp.File("flash.bin"));
+            mkdir(m_temp.File(sub).c_str(), 0700);
+        m_runner.SetEnv("HOME", m_temp.Path());
+        m_runner.SetEnv("XDG_CONFIG_HOME", m_temp.File("config"));
+        m_runner.SetEnv("XDG_RUNTIME_DIR", m_temp.File("run"));
+        m_runner.SetEnv("VX_COMMON_APPDATA", m_temp.File("common"));
+        for (const auto& [name, value] :
+             TestSupport::FwSimVariables(TestSupport::FwSimFilesIn(m_temp.Path()), FWSIM_LIBRARY_PATH))
+            m_runner.SetEnv(name, value);
         // No test waits for the ten searches of a controller that is not there.
-        runner.SetEnv("FLASHWRIGHT_CONNECT_RETRY_MS", "0");
+        m_runner.SetEnv("FLASHWRIGHT_CONNECT_RETRY_MS", "0");
 
-        scenario.vendorId = FW_DEFAULT_VID;
-        scenario.productId = LUpdateProcessor::DefaultProductId;
-        scenario.version = 0x13;
+        m_scenario.vendorId = FW_DEFAULT_VID;
+        m_scenario.productId = LUpdateProcessor::DefaultProductId;
+        m_scenario.version = 0x13;
         // A flashed controller reports the image's version.
-        scenario.versionAfter = ImageVersionByte;
-        image = MakeImage(64 * 1024);
-        imagePath = temp.File("image.bin");
-        WriteFileBytes(imagePath, image);
+        m_scenario.versionAfter = ImageVersionByte;
+        m_image = MakeImage(64 * 1024);
+        m_imagePath = m_temp.File("image.bin");
+        WriteFileBytes(m_imagePath, m_image);
     }
 
     ProgramResult Run(std::vector<std::string> args)
     {
-        EXPECT_TRUE(fwsim::WriteScenarioFile(temp.File("scenario"), scenario));
-        return runner.Run(FLASHWRIGHT_PROGRAM, args);
+        EXPECT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
+        return m_runner.Run(FLASHWRIGHT_PROGRAM, args);
     }
 
     // Starts the program without waiting for it.
     int Start(std::vector<std::string> args)
     {
-        EXPECT_TRUE(fwsim::WriteScenarioFile(temp.File("scenario"), scenario));
-        return runner.Start(FLASHWRIGHT_PROGRAM, args);
+        EXPECT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
+        return m_runner.Start(FLASHWRIGHT_PROGRAM, args);
     }
 
     // Waits (up to 30 s) until the controller has seen at least count commands of the code.
@@ -78,18 +79,16 @@ protected:
         return true;
     }
 
-    std::string ImageOption() const { return "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath; }
+    std::string ImageOption() const { return "-ABSOLUTE_FIRMWARE_FILE_PATH=" + m_imagePath; }
 
-    std::vector<uint8_t> Flash() const { return ReadFileBytes(temp.File("flash.bin")); }
-    bool FlashWritten() const { return std::filesystem::exists(temp.File("flash.bin")); }
+    std::vector<uint8_t> Flash() const { return ReadFileBytes(m_temp.File("flash.bin")); }
+    bool FlashWritten() const { return std::filesystem::exists(m_temp.File("flash.bin")); }
 
     // Lines of the device's transcript whose command code (packet byte 3) is the given one.
     int CountCommands(uint8_t code) const
     {
-        std::ifstream file(temp.File("transcript"));
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02x", code);
-        const std::string prefix = std::string("W 00554f01") + hex;
+        std::ifstream file(m_temp.File("transcript"));
+        const std::string prefix = "W 00554f01" + TestSupport::Hex(&code, 1);
         int count = 0;
         for (std::string line; std::getline(file, line);)
             if (line.rfind(prefix, 0) == 0)
@@ -97,11 +96,11 @@ protected:
         return count;
     }
 
-    TempFolder temp;
-    ProgramRunner runner;
-    fwsim::Scenario scenario;
-    std::vector<uint8_t> image;
-    std::string imagePath;
+    TempFolder m_temp;
+    ProgramRunner m_runner;
+    fwsim::Scenario m_scenario;
+    std::vector<uint8_t> m_image;
+    std::string m_imagePath;
 };
 
 } // namespace apptest

@@ -21,20 +21,6 @@ extern char** environ;
 namespace apptest
 {
 
-TempFolder::TempFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "fwapp.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
 ProgramRunner::ProgramRunner()
 {
     for (char** entry = environ; *entry != nullptr; ++entry)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Support/TempFolder.h"
+
 namespace apptest
 {
 
@@ -16,20 +18,7 @@ struct ProgramResult
     std::string output;  // stdout and stderr together
 };
 
-// A temporary folder, removed with its contents at the end.
-class TempFolder
-{
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using TestSupport::TempFolder;
 
 class ProgramRunner
 {
@@ -53,7 +42,7 @@ private:
     std::map<std::string, std::string> m_env;
     std::map<int, std::string> m_outputFiles;
     int m_runs = 0;
-    TempFolder m_outputFolder;
+    TempFolder m_outputFolder{"fwapp"};
 };
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);

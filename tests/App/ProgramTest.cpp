@@ -2,6 +2,8 @@
 #include "ProgramFixture.h"
 
 #include "Engine/UpdateProcessor.h"
+#include "Support/FwSimFiles.h"
+#include "Support/Hex.h"
 #include "Tools/FwSim/Scenario.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
 
@@ -46,8 +48,8 @@ class StatusRoadTest : public ProgramTest, public testing::WithParamInterface<St
 TEST_P(StatusRoadTest, ExitStatusTellsDeviceAndImageState)
 {
     const StatusCase& c = GetParam();
-    scenario.present = c.present;
-    scenario.version = c.version;
+    m_scenario.present = c.present;
+    m_scenario.version = c.version;
     std::vector<std::string> args;
     std::istringstream words(c.option);
     for (std::string word; words >> word;)
@@ -74,13 +76,13 @@ INSTANTIATE_TEST_SUITE_P(Table, StatusRoadTest, testing::ValuesIn(StatusCases),
 TEST_F(ProgramTest, StatusRoadWithMissingImageIsNotNewer)
 {
     const ProgramResult r =
-        Run({"-RETURN_UPDATE_MODE_STATUS", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + temp.File("none")});
+        Run({"-RETURN_UPDATE_MODE_STATUS", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + m_temp.File("none")});
     EXPECT_EQ(2, r.exitStatus) << r.output;
 }
 
 TEST_F(ProgramTest, StatusRoadFindsDeviceByGivenIds)
 {
-    scenario.productId = 0xE001;
+    m_scenario.productId = 0xE001;
     EXPECT_EQ(1, Run({"-RETURN_UPDATE_MODE_STATUS", ImageOption()}).exitStatus);
     const ProgramResult r =
         Run({"-RETURN_UPDATE_MODE_STATUS", "-DEVICE_BOOTLOADER_PID=57345", ImageOption()});
@@ -94,22 +96,22 @@ TEST_F(ProgramTest, SilentUpdatesTheDeviceAndExitsZero)
 {
     const ProgramResult r = Run({"-SILENT", ImageOption()});
     EXPECT_EQ(0, r.exitStatus) << r.output;
-    EXPECT_EQ(image, Flash());
+    EXPECT_EQ(m_image, Flash());
     EXPECT_EQ(1, CountCommands(0xC1));
     EXPECT_EQ(1, CountCommands(0xC3));
 }
 
 TEST_F(ProgramTest, SilentTakesAQuotedPathWithBlanks)
 {
-    const std::string folder = temp.File("my images");
+    const std::string folder = m_temp.File("my images");
     std::filesystem::create_directory(folder);
-    imagePath = folder + "/fw image.bin";
-    image = MakeImage(40);
-    WriteFileBytes(imagePath, image);
+    m_imagePath = folder + "/fw image.bin";
+    m_image = MakeImage(40);
+    WriteFileBytes(m_imagePath, m_image);
     const ProgramResult r = Run({"-silent", ImageOption()});
     EXPECT_EQ(0, r.exitStatus) << r.output;
     // The short last block goes out padded.
-    std::vector<uint8_t> padded = image;
+    std::vector<uint8_t> padded = m_image;
     padded.resize(48, 0xFF);
     EXPECT_EQ(padded, Flash());
 }
@@ -139,7 +141,7 @@ TEST_P(SilentFailureTest, FailedUpdateExitsNonZero)
     fault.kind = c.kind;
     fault.block = c.block;
     fault.replyByte = 0x00;
-    scenario.faults.push_back(fault);
+    m_scenario.faults.push_back(fault);
     const ProgramResult r = Run({"-SILENT", ImageOption()});
     EXPECT_EQ(ExitStatusSilentUpdateFailed, r.exitStatus) << r.output;
     EXPECT_EQ(0, CountCommands(0xC3)) << "no FinishUpdate after a failed block";
@@ -158,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SilentFailureTest, testing::ValuesIn(FailureCase
 
 TEST_F(ProgramTest, SilentWithoutNeedQuitsWithoutUpdating)
 {
-    scenario.version = ImageVersionByte;
+    m_scenario.version = ImageVersionByte;
     for (const char* option : {"-SILENT", "-SILENT_IF_UPDATE_NOT_NEEDED"})
     {
         const ProgramResult r = Run({option, ImageOption()});
@@ -170,10 +172,10 @@ TEST_F(ProgramTest, SilentWithoutNeedQuitsWithoutUpdating)
 
 TEST_F(ProgramTest, AlwaysUpdateRewritesAnEqualVersion)
 {
-    scenario.version = ImageVersionByte;
+    m_scenario.version = ImageVersionByte;
     const ProgramResult r = Run({"-ALWAYS_UPDATE", "-SILENT", ImageOption()});
     EXPECT_EQ(0, r.exitStatus) << r.output;
-    EXPECT_EQ(image, Flash());
+    EXPECT_EQ(m_image, Flash());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -194,7 +196,7 @@ TEST_F(ProgramTest, StartUpWantingTheWindowSaysSoAndExitsWithItsStatus)
     };
     for (const Case& c : cases)
     {
-        scenario.present = c.present;
+        m_scenario.present = c.present;
         std::vector<std::string> args = c.args;
         args.push_back(ImageOption());
         const ProgramResult r = Run(args);
@@ -208,13 +210,13 @@ TEST_F(ProgramTest, StartUpdateAutomaticallyFinishesTheUpdateBeforeEnding)
 {
     const ProgramResult r = Run({"-START_UPDATE_AUTOMATICALLY", ImageOption()});
     EXPECT_EQ(ExitStatusNoWindow, r.exitStatus) << r.output;
-    EXPECT_EQ(image, Flash());
+    EXPECT_EQ(m_image, Flash());
     EXPECT_EQ(1, CountCommands(0xC3));
 }
 
 TEST_F(ProgramTest, EngineThatCannotStartEndsTheProgramNonZero)
 {
-    runner.SetEnv("FLASHWRIGHT_HID_LIBRARY", temp.File("no-such-library.so"));
+    m_runner.SetEnv("FLASHWRIGHT_HID_LIBRARY", m_temp.File("no-such-library.so"));
     for (const char* option : {"-SILENT", "-RETURN_UPDATE_MODE_STATUS"})
     {
         const ProgramResult r = Run({option, ImageOption()});
@@ -229,11 +231,11 @@ TEST_F(ProgramTest, EngineThatCannotStartEndsTheProgramNonZero)
 TEST_F(ProgramTest, SecondInstanceHandsOverAndEnds)
 {
     // The first instance updates slowly enough to be still running when the second starts.
-    scenario.latencyMs = 20;
-    image = MakeImage(2048);
-    WriteFileBytes(imagePath, image);
-    ASSERT_TRUE(fwsim::WriteScenarioFile(temp.File("scenario"), scenario));
-    const int first = runner.Start(FLASHWRIGHT_PROGRAM, {"-SILENT", ImageOption()});
+    m_scenario.latencyMs = 20;
+    m_image = MakeImage(2048);
+    WriteFileBytes(m_imagePath, m_image);
+    ASSERT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
+    const int first = m_runner.Start(FLASHWRIGHT_PROGRAM, {"-SILENT", ImageOption()});
 
     // Wait until the first instance writes to the device, so it holds the guard.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -242,16 +244,16 @@ TEST_F(ProgramTest, SecondInstanceHandsOverAndEnds)
     ASSERT_GT(CountCommands(0xC2), 0) << "the first instance never began";
 
     // A scripted second instance must not read as done; one that would show the window ends quietly.
-    const ProgramResult second = runner.Run(FLASHWRIGHT_PROGRAM, {"-SILENT", ImageOption()});
+    const ProgramResult second = m_runner.Run(FLASHWRIGHT_PROGRAM, {"-SILENT", ImageOption()});
     EXPECT_EQ(ExitStatusHandedOver, second.exitStatus) << second.output;
-    const ProgramResult status = runner.Run(FLASHWRIGHT_PROGRAM, {"-RETURN_UPDATE_MODE_STATUS", ImageOption()});
+    const ProgramResult status = m_runner.Run(FLASHWRIGHT_PROGRAM, {"-RETURN_UPDATE_MODE_STATUS", ImageOption()});
     EXPECT_EQ(ExitStatusHandedOver, status.exitStatus) << status.output;
-    const ProgramResult windowed = runner.Run(FLASHWRIGHT_PROGRAM, {ImageOption()});
+    const ProgramResult windowed = m_runner.Run(FLASHWRIGHT_PROGRAM, {ImageOption()});
     EXPECT_EQ(0, windowed.exitStatus) << windowed.output;
 
-    const ProgramResult firstResult = runner.Wait(first);
+    const ProgramResult firstResult = m_runner.Wait(first);
     EXPECT_EQ(0, firstResult.exitStatus) << firstResult.output;
-    EXPECT_EQ(image, Flash());
+    EXPECT_EQ(m_image, Flash());
     EXPECT_EQ(1, CountCommands(0xC1)) << "the second instance began no update of its own";
 }
 

@@ -2,6 +2,7 @@
 #include "ProgramRunner.h"
 
 #include "Engine/UpdateProcessor.h"
+#include "Support/UmockdevScript.h"
 
 #include <gtest/gtest.h>
 
@@ -53,29 +54,6 @@ std::string DeviceDescription(uint16_t vendorId, uint16_t productId)
     return text;
 }
 
-// A script line's data: bytes below 32 and '^' itself are escaped.
-std::string Escape(const std::vector<uint8_t>& bytes)
-{
-    std::string out;
-    for (uint8_t b : bytes)
-    {
-        if (b < 32)
-        {
-            out += '^';
-            out += char(b + 64);
-        }
-        else if (b == '^')
-        {
-            out += "^`";
-        }
-        else
-        {
-            out += char(b);
-        }
-    }
-    return out;
-}
-
 // The version query as written (report id 0, then the packet) and the controller's answer.
 std::string VersionQueryScript(uint8_t version)
 {
@@ -90,7 +68,8 @@ std::string VersionQueryScript(uint8_t version)
     reply[2] = 0x01;
     reply[3] = 0xC4 + 0x30;
     reply[4] = version;
-    return "w 0 " + Escape(query) + "\nr 0 " + Escape(reply) + "\n";
+    return "w 0 " + TestSupport::UmockdevScriptBytes(query) + "\nr 0 " + TestSupport::UmockdevScriptBytes(reply) +
+           "\n";
 }
 
 class UmockdevStatusTest : public testing::Test
@@ -100,32 +79,32 @@ protected:
     {
         if (access(UmockdevRun, X_OK) != 0)
             GTEST_SKIP() << "umockdev-run is not installed";
-        runner.UnsetEnv("FLASHWRIGHT_HID_LIBRARY");
+        m_runner.UnsetEnv("FLASHWRIGHT_HID_LIBRARY");
         // umockdev preloads its own library ahead of a sanitizer's run time.
         const char* asan = std::getenv("ASAN_OPTIONS");
-        runner.SetEnv("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
-        runner.SetEnv("HOME", temp.Path());
-        runner.SetEnv("FLASHWRIGHT_CONNECT_RETRY_MS", "0");
-        runner.SetEnv("XDG_CONFIG_HOME", temp.File("config"));
-        runner.SetEnv("XDG_RUNTIME_DIR", temp.Path());
-        runner.SetEnv("VX_COMMON_APPDATA", temp.File("common"));
-        std::ofstream(temp.File("image.bin")) << std::string(64, 'x');
-        std::ofstream(temp.File("dev.ioctl")) << "@DEV /dev/hidraw0\nHIDIOCGRDESCSIZE 0 1B000000\n";
+        m_runner.SetEnv("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+        m_runner.SetEnv("HOME", m_temp.Path());
+        m_runner.SetEnv("FLASHWRIGHT_CONNECT_RETRY_MS", "0");
+        m_runner.SetEnv("XDG_CONFIG_HOME", m_temp.File("config"));
+        m_runner.SetEnv("XDG_RUNTIME_DIR", m_temp.Path());
+        m_runner.SetEnv("VX_COMMON_APPDATA", m_temp.File("common"));
+        std::ofstream(m_temp.File("image.bin")) << std::string(64, 'x');
+        std::ofstream(m_temp.File("dev.ioctl")) << "@DEV /dev/hidraw0\nHIDIOCGRDESCSIZE 0 1B000000\n";
     }
 
     ProgramResult RunStatus(uint16_t vendorId, uint16_t productId, uint8_t version)
     {
-        std::ofstream(temp.File("dev.umockdev")) << DeviceDescription(vendorId, productId);
-        std::ofstream(temp.File("dev.script"), std::ios::binary) << VersionQueryScript(version);
-        return runner.Run(UmockdevRun,
-                          {"-d", temp.File("dev.umockdev"), "-i", "/dev/hidraw0=" + temp.File("dev.ioctl"),
-                           "-s", "/dev/hidraw0=" + temp.File("dev.script"), "--", FLASHWRIGHT_PROGRAM,
-                           "-RETURN_UPDATE_MODE_STATUS",
-                           "-ABSOLUTE_FIRMWARE_FILE_PATH=" + temp.File("image.bin")});
+        std::ofstream(m_temp.File("dev.umockdev")) << DeviceDescription(vendorId, productId);
+        std::ofstream(m_temp.File("dev.script"), std::ios::binary) << VersionQueryScript(version);
+        return m_runner.Run(UmockdevRun, {"-d", m_temp.File("dev.umockdev"), "-i",
+                                          "/dev/hidraw0=" + m_temp.File("dev.ioctl"), "-s",
+                                          "/dev/hidraw0=" + m_temp.File("dev.script"), "--",
+                                          FLASHWRIGHT_PROGRAM, "-RETURN_UPDATE_MODE_STATUS",
+                                          "-ABSOLUTE_FIRMWARE_FILE_PATH=" + m_temp.File("image.bin")});
     }
 
-    TempFolder temp;
-    ProgramRunner runner;
+    TempFolder m_temp;
+    ProgramRunner m_runner;
 };
 
 TEST_F(UmockdevStatusTest, StatusRoadThroughTheSystemHidLibrary)

@@ -100,10 +100,10 @@ protected:
     RCPtr<LUpdateProcessor> MakeProcessor()
     {
         return RCPtr<LUpdateProcessor>(
-            new LUpdateProcessor(RCPtr<LUpdateEngineInterface>(engine.Get()), u"/opt/fw"));
+            new LUpdateProcessor(RCPtr<LUpdateEngineInterface>(m_engine.Get()), u"/opt/fw"));
     }
 
-    RCPtr<RecordingEngine> engine{new RecordingEngine()};
+    RCPtr<RecordingEngine> m_engine{new RecordingEngine()};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -130,8 +130,8 @@ TEST_P(DeviceDefinitionTest, BuildsOneDefinitionFromTheCommandLine)
     const DefinitionCase& c = GetParam();
     auto processor = MakeProcessor();
     processor->Initialize(String(c.line));
-    ASSERT_EQ(1u, engine->definitions.size());
-    const auto& d = engine->definitions[0];
+    ASSERT_EQ(1u, m_engine->definitions.size());
+    const auto& d = m_engine->definitions[0];
     EXPECT_EQ(c.vid, d.vid);
     EXPECT_EQ(c.pid, d.pid);
     EXPECT_EQ(c.updateModeVid, d.updateModeVid);
@@ -186,13 +186,13 @@ TEST_P(FirmwarePathTest, GivesTheEngineTheImagePath)
     processor->Initialize(String(c.line));
     if (c.path == nullptr)
     {
-        EXPECT_TRUE(engine->firmwarePaths.empty());
-        EXPECT_EQ(Engine::FirmwareFileStateNone, engine->GetFirmwareFileState());
+        EXPECT_TRUE(m_engine->firmwarePaths.empty());
+        EXPECT_EQ(Engine::FirmwareFileStateNone, m_engine->GetFirmwareFileState());
     }
     else
     {
-        ASSERT_EQ(1u, engine->firmwarePaths.size());
-        EXPECT_EQ(c.path, engine->firmwarePaths[0]);
+        ASSERT_EQ(1u, m_engine->firmwarePaths.size());
+        EXPECT_EQ(c.path, m_engine->firmwarePaths[0]);
     }
 }
 
@@ -238,17 +238,17 @@ class StartupDecisionTest : public UpdateProcessorTest, public testing::WithPara
 TEST_P(StartupDecisionTest, ChoosesTheRoad)
 {
     const DecisionCase& c = GetParam();
-    engine->stateAfterRefresh = c.found;
-    engine->fileExists = c.fileExists;
-    engine->newer = c.newer;
+    m_engine->stateAfterRefresh = c.found;
+    m_engine->fileExists = c.fileExists;
+    m_engine->newer = c.newer;
     auto processor = MakeProcessor();
     EXPECT_EQ(c.result, processor->Initialize(String(c.line)));
     EXPECT_EQ(c.exitStatus, ExitStatus);
-    EXPECT_EQ(c.startsUpdate, engine->Called("StartUpdate"));
-    EXPECT_EQ(c.waits, engine->Called("WaitForUpdate"));
+    EXPECT_EQ(c.startsUpdate, m_engine->Called("StartUpdate"));
+    EXPECT_EQ(c.waits, m_engine->Called("WaitForUpdate"));
     if (c.waits)
     {
-        EXPECT_EQ(LUpdateProcessor::SilentWaitSliceMs, engine->waitTimes.front());
+        EXPECT_EQ(LUpdateProcessor::SilentWaitSliceMs, m_engine->waitTimes.front());
     }
 }
 
@@ -300,11 +300,11 @@ INSTANTIATE_TEST_SUITE_P(Table, StartupDecisionTest, testing::ValuesIn(DecisionC
 
 TEST_F(UpdateProcessorTest, SilentFromNormalModeEntersUpdateModeFirst)
 {
-    engine->stateAfterRefresh = Normal;
-    engine->stateAfterEnter = InUpdate;
+    m_engine->stateAfterRefresh = Normal;
+    m_engine->stateAfterEnter = InUpdate;
     auto processor = MakeProcessor();
     EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
-    const std::vector<std::string> tail(engine->calls.end() - 3, engine->calls.end());
+    const std::vector<std::string> tail(m_engine->calls.end() - 3, m_engine->calls.end());
     EXPECT_EQ((std::vector<std::string>{"EnterUpdateMode", "StartUpdate", "WaitForUpdate"}), tail);
     EXPECT_EQ(0, ExitStatus);
 }
@@ -329,8 +329,8 @@ class SilentOutcomeTest : public UpdateProcessorTest, public testing::WithParamI
 TEST_P(SilentOutcomeTest, ExitStatusTellsWhetherTheUpdateSucceeded)
 {
     const SilentOutcomeCase& c = GetParam();
-    engine->resultAfterRun = c.runResult;
-    engine->startResult = c.startResult;
+    m_engine->resultAfterRun = c.runResult;
+    m_engine->startResult = c.startResult;
     auto processor = MakeProcessor();
     EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
     EXPECT_EQ(c.exitStatus, ExitStatus);
@@ -369,19 +369,19 @@ TEST_F(UpdateProcessorTest, SilentStallCancelsAndWaitsForTheRunToEnd)
     // No progress at all: the run is cancelled once the stall time has passed, and the processor
     // does not quit until the run has ended, two slices later.
     FakeClock clock;
-    engine->clock = &clock;
+    m_engine->clock = &clock;
     const size_t slices = LUpdateProcessor::SilentUpdateTimeoutMs / LUpdateProcessor::SilentWaitSliceMs;
-    engine->waitResults.assign(slices + 2, E_FAIL);
+    m_engine->waitResults.assign(slices + 2, E_FAIL);
     auto processor = MakeProcessor();
     processor->SetClock(&clock);
     processor->SetPump([] {});
     EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
 
-    const std::vector<std::string> calls = WaitAndCancelCalls(*engine);
+    const std::vector<std::string> calls = WaitAndCancelCalls(*m_engine);
     ASSERT_EQ(slices + 4, calls.size());
     EXPECT_EQ("CancelUpdate", calls[slices]);
     EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "CancelUpdate"));
-    EXPECT_EQ(Engine::DeviceStateInUpdateMode, engine->GetDeviceState());
+    EXPECT_EQ(Engine::DeviceStateInUpdateMode, m_engine->GetDeviceState());
     EXPECT_EQ(ExitStatusSilentUpdateTimedOut, ExitStatus);
 }
 
@@ -389,17 +389,17 @@ TEST_F(UpdateProcessorTest, SilentRunThatKeepsProgressingIsNeverCancelledForItsL
 {
     // Forty minutes of fake time, with progress every minute.
     FakeClock clock;
-    engine->clock = &clock;
-    engine->progressEvery = 60000 / LUpdateProcessor::SilentWaitSliceMs;
-    engine->waitResults.assign(40 * 60000 / LUpdateProcessor::SilentWaitSliceMs, E_FAIL);
+    m_engine->clock = &clock;
+    m_engine->progressEvery = 60000 / LUpdateProcessor::SilentWaitSliceMs;
+    m_engine->waitResults.assign(40 * 60000 / LUpdateProcessor::SilentWaitSliceMs, E_FAIL);
     auto processor = MakeProcessor();
     processor->SetClock(&clock);
     int pumped = 0;
     processor->SetPump([&pumped] { ++pumped; });
     EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
-    EXPECT_FALSE(engine->Called("CancelUpdate"));
+    EXPECT_FALSE(m_engine->Called("CancelUpdate"));
     EXPECT_EQ(0, ExitStatus);
-    EXPECT_EQ(int(engine->waitResults.size()) + 40 * 60000 / int(LUpdateProcessor::SilentWaitSliceMs), pumped)
+    EXPECT_EQ(int(m_engine->waitResults.size()) + 40 * 60000 / int(LUpdateProcessor::SilentWaitSliceMs), pumped)
         << "the queues are drained between every two slices";
 }
 
@@ -407,8 +407,8 @@ TEST_F(UpdateProcessorTest, SignalDuringTheRunCancelsItAndTheStatusSaysCancelled
 {
     Platform::InstallTerminationHandlers();
     FakeClock clock;
-    engine->clock = &clock;
-    engine->waitResults.assign(10, E_FAIL);
+    m_engine->clock = &clock;
+    m_engine->waitResults.assign(10, E_FAIL);
     auto processor = MakeProcessor();
     processor->SetClock(&clock);
     int pumped = 0;
@@ -418,7 +418,7 @@ TEST_F(UpdateProcessorTest, SignalDuringTheRunCancelsItAndTheStatusSaysCancelled
             std::raise(SIGTERM);
     });
     EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
-    const std::vector<std::string> calls = WaitAndCancelCalls(*engine);
+    const std::vector<std::string> calls = WaitAndCancelCalls(*m_engine);
     ASSERT_GE(calls.size(), 5u);
     EXPECT_EQ("CancelUpdate", calls[3]);
     EXPECT_EQ(ExitStatusSilentUpdateCancelled, ExitStatus);
@@ -427,7 +427,7 @@ TEST_F(UpdateProcessorTest, SignalDuringTheRunCancelsItAndTheStatusSaysCancelled
 
 TEST_F(UpdateProcessorTest, SuccessWithoutTheImagesVersionIsNotSuccess)
 {
-    engine->versionAfterRun = FirmwareVersion{1, 3, 0, 0, u"1.3"};
+    m_engine->versionAfterRun = FirmwareVersion{1, 3, 0, 0, u"1.3"};
     auto processor = MakeProcessor();
     EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
     EXPECT_EQ(ExitStatusSilentVersionNotReported, ExitStatus);
@@ -455,7 +455,7 @@ TEST_P(BadIdOptionTest, IsRefusedBeforeAnyDeviceIsTouched)
     EXPECT_EQ(Quit, processor->Initialize(String(GetParam().line)));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ExitStatusBadOption, ExitStatus);
-    EXPECT_TRUE(engine->calls.empty()) << "the engine was " << engine->calls.front();
+    EXPECT_TRUE(m_engine->calls.empty()) << "the engine was " << m_engine->calls.front();
     EXPECT_NE(std::string::npos, said.find("-DEVICE_")) << said;
 }
 
@@ -489,7 +489,7 @@ TEST_F(UpdateProcessorTest, SecondInstanceStatusOnlyForTheScriptedRoads)
 
 TEST_F(UpdateProcessorTest, EngineThatCannotStartRaisesFailedResult)
 {
-    engine->initializeResult = E_FAIL;
+    m_engine->initializeResult = E_FAIL;
     auto processor = MakeProcessor();
     try
     {
@@ -503,14 +503,14 @@ TEST_F(UpdateProcessorTest, EngineThatCannotStartRaisesFailedResult)
                                 "Engine/UpdateProcessor : Line "))
             << text;
     }
-    EXPECT_FALSE(engine->Called("SetFirmwareFile"));
-    EXPECT_FALSE(engine->Called("StartUpdate"));
+    EXPECT_FALSE(m_engine->Called("SetFirmwareFile"));
+    EXPECT_FALSE(m_engine->Called("StartUpdate"));
 }
 
 TEST_F(UpdateProcessorTest, ReinitializeRepeatsTheStoredLineAndReadsAlwaysUpdateOnce)
 {
     auto processor = MakeProcessor();
-    engine->stateAfterRefresh = NoDevice;
+    m_engine->stateAfterRefresh = NoDevice;
     EXPECT_EQ(0, processor->Initialize(u"-ALWAYS_UPDATE -DEVICE_PID=9"));
     EXPECT_TRUE(processor->GetAllowDowngrade());
 
@@ -518,18 +518,18 @@ TEST_F(UpdateProcessorTest, ReinitializeRepeatsTheStoredLineAndReadsAlwaysUpdate
     EXPECT_EQ(1, processor->SetAllowDowngrade(false));
     EXPECT_EQ(0, processor->Reinitialize());
     EXPECT_FALSE(processor->GetAllowDowngrade()) << "the stored line is read for the option only once";
-    EXPECT_EQ("-ALWAYS_UPDATE -DEVICE_PID=9", engine->initializedWith);
+    EXPECT_EQ("-ALWAYS_UPDATE -DEVICE_PID=9", m_engine->initializedWith);
 
     // A later line does not replace the stored one.
     processor->Initialize(u"-SILENT");
-    EXPECT_EQ("-ALWAYS_UPDATE -DEVICE_PID=9", engine->initializedWith);
-    EXPECT_EQ(3u, engine->firmwarePaths.size());
+    EXPECT_EQ("-ALWAYS_UPDATE -DEVICE_PID=9", m_engine->initializedWith);
+    EXPECT_EQ(3u, m_engine->firmwarePaths.size());
 }
 
 TEST_F(UpdateProcessorTest, ReinitializeAfterFailedDevice)
 {
-    engine->SetInitialState(Engine::DeviceStateDeviceFailed);
-    engine->initializeResult = S_FALSE;
+    m_engine->SetInitialState(Engine::DeviceStateDeviceFailed);
+    m_engine->initializeResult = S_FALSE;
     {
         auto processor = MakeProcessor();
         EXPECT_EQ(S_FALSE, processor->Initialize(u"-SILENT"));
@@ -540,18 +540,18 @@ TEST_F(UpdateProcessorTest, ReinitializeAfterFailedDevice)
         EXPECT_EQ(Quit, processor->Initialize(u"-RETURN_UPDATE_MODE_STATUS"));
         EXPECT_EQ(1, ExitStatus);
     }
-    EXPECT_FALSE(engine->Called("SetFirmwareFile"));
-    EXPECT_FALSE(engine->Called("RefreshDevices"));
+    EXPECT_FALSE(m_engine->Called("SetFirmwareFile"));
+    EXPECT_FALSE(m_engine->Called("RefreshDevices"));
 }
 
 TEST_F(UpdateProcessorTest, DefinitionsAreGivenOnlyWhileNoneAreDefined)
 {
-    engine->SetInitialState(Engine::DeviceStateNotInUpdateMode);
+    m_engine->SetInitialState(Engine::DeviceStateNotInUpdateMode);
     auto processor = MakeProcessor();
     EXPECT_EQ(0, processor->Initialize(u""));
-    EXPECT_FALSE(engine->Called("SetDeviceDefinitions"));
-    EXPECT_FALSE(engine->Called("RefreshDevices"));
-    EXPECT_TRUE(engine->Called("SetFirmwareFile"));
+    EXPECT_FALSE(m_engine->Called("SetDeviceDefinitions"));
+    EXPECT_FALSE(m_engine->Called("RefreshDevices"));
+    EXPECT_TRUE(m_engine->Called("SetFirmwareFile"));
 }
 
 } // namespace

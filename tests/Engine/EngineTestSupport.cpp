@@ -1,9 +1,10 @@
 #include "EngineTestSupport.h"
 
 #include <cstring>
-#include <filesystem>
 #include <sstream>
 
+#include "Support/FwSimFiles.h"
+#include "Support/Hex.h"
 #include "VXFramework/Notification/Notification.h"
 
 namespace EngineTesting {
@@ -141,23 +142,11 @@ std::vector<uint8_t> WriteBlockPacket(const std::vector<uint8_t>& block16, uint3
     return packet;
 }
 
-std::string Hex(const std::vector<uint8_t>& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : bytes)
-    {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out;
-}
-
 std::string WrittenHex(const std::vector<uint8_t>& packet)
 {
     std::vector<uint8_t> report(65, 0);
     std::copy(packet.begin(), packet.end(), report.begin() + 1);
-    return Hex(report);
+    return TestSupport::Hex(report);
 }
 
 std::string ReplyHex(uint8_t code, uint8_t versionByte)
@@ -169,7 +158,7 @@ std::string ReplyHex(uint8_t code, uint8_t versionByte)
     reply[3] = uint8_t(code + 0x30);
     if (code == 0xC4)
         reply[4] = versionByte;
-    return Hex(reply);
+    return TestSupport::Hex(reply);
 }
 
 std::vector<TranscriptLine> ReadTranscript(const std::string& path)
@@ -208,16 +197,11 @@ std::vector<uint8_t> PatternImage(size_t size)
 
 void FwSimTest::SetUp()
 {
-    char pattern[] = "/tmp/fw_engine_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-    m_scenarioPath = m_dir + "/scenario";
-    m_transcriptPath = m_dir + "/transcript";
-    m_flashPath = m_dir + "/flash.bin";
-    setenv("FLASHWRIGHT_HID_LIBRARY", FW_FWSIM_LIBRARY, 1);
-    setenv("FWSIM_SCENARIO", m_scenarioPath.c_str(), 1);
-    setenv("FWSIM_TRANSCRIPT", m_transcriptPath.c_str(), 1);
-    setenv("FWSIM_FLASH_OUT", m_flashPath.c_str(), 1);
+    const TestSupport::FwSimFiles files = TestSupport::FwSimFilesIn(m_dir);
+    m_scenarioPath = files.scenario;
+    m_transcriptPath = files.transcript;
+    m_flashPath = files.flash;
+    TestSupport::SetFwSimVariables(files, FW_FWSIM_LIBRARY);
     WriteScenario(DefaultScenario());
     m_recorder = RCPtr<Recorder>(new Recorder());
     m_recorder->Attach();
@@ -228,8 +212,6 @@ void FwSimTest::TearDown()
     if (m_recorder)
         m_recorder->Detach();
     m_recorder = nullptr;
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
 }
 
 fwsim::Scenario FwSimTest::DefaultScenario() const

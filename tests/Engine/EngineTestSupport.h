@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "Engine/DulcevoHIDEngine.h"
+#include "Support/TempFolder.h"
 #include "Tools/FwSim/Scenario.h"
 #include "VXFramework/Notification/NotificationCenter.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
@@ -115,7 +116,6 @@ std::vector<uint8_t> WriteBlockPacket(const std::vector<uint8_t>& block16, uint3
 // A transcript line's written part for a packet, and its reply part.
 std::string WrittenHex(const std::vector<uint8_t>& packet);
 std::string ReplyHex(uint8_t code, uint8_t versionByte = 0);
-std::string Hex(const std::vector<uint8_t>& bytes);
 
 struct TranscriptLine
 {
@@ -144,7 +144,8 @@ protected:
     RCPtr<TestEngine> MakeReadyEngine(const std::string& imagePath, uint32_t exchangeTimeoutMs = 5000);
     std::vector<uint32_t> Sleeps();
 
-    std::string m_dir;
+    TestSupport::TempFolder m_temp{"fw_engine_test"};
+    const std::string m_dir = m_temp.Path();
     std::string m_scenarioPath;
     std::string m_transcriptPath;
     std::string m_flashPath;

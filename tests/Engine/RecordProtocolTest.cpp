@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "Support/Hex.h"
+
 using namespace RecordProtocol;
+using TestSupport::Hex;
 
 namespace
 {
@@ -17,18 +20,6 @@ Bytes Seq(size_t count, uint8_t first = 0)
     return b;
 }
 
-std::string Hex(const Bytes& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (uint8_t b : bytes)
-    {
-        s.push_back(digits[b >> 4]);
-        s.push_back(digits[b & 15]);
-    }
-    return s;
-}
-
 // A record line with the checksum it must carry.
 std::string RecordLine(uint8_t type, uint16_t address, const Bytes& data)
 {
@@ -37,7 +28,7 @@ std::string RecordLine(uint8_t type, uint16_t address, const Bytes& data)
                 uint8_t(data.size())};
     bytes.insert(bytes.end(), data.begin(), data.end());
     bytes.push_back(RecordChecksum(r));
-    return ":" + Hex(bytes);
+    return ":" + Hex(bytes, VX::HexCase::Upper);
 }
 
 } // namespace

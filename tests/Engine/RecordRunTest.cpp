@@ -1,12 +1,14 @@
 // The base engine's own search and record run, against the simulated controller speaking the record
 // protocol.
 #include "Engine/UpdateEngine.h"
+#include "Support/FwSimFiles.h"
+#include "Support/Hex.h"
+#include "Support/TempFolder.h"
 #include "Tools/FwSim/Scenario.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -18,7 +20,7 @@
 #include <unistd.h>
 
 using namespace VX;
-namespace fs = std::filesystem;
+using TestSupport::Hex;
 
 namespace
 {
@@ -54,7 +56,7 @@ public:
     void PostUpdateProgress(int32_t, double fraction, bool, int32_t, bool, const String) override
     {
         Add({Posted::Progress, fraction});
-        if (++progressCount == cancelAtProgress)
+        if (++m_progressCount == cancelAtProgress)
             CancelUpdate();
     }
     void PostDeviceStateChange(int32_t newState, int32_t oldState) override
@@ -69,8 +71,8 @@ public:
 
     std::vector<Posted> Take()
     {
-        std::lock_guard<std::mutex> guard(lock);
-        return std::exchange(posted, {});
+        std::lock_guard<std::mutex> guard(m_lock);
+        return std::exchange(m_posted, {});
     }
 
     int32_t Status()
@@ -85,26 +87,14 @@ public:
 private:
     void Add(const Posted& p)
     {
-        std::lock_guard<std::mutex> guard(lock);
-        posted.push_back(p);
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_posted.push_back(p);
     }
 
-    std::mutex lock;
-    std::vector<Posted> posted;
-    int progressCount = 0;
+    std::mutex m_lock;
+    std::vector<Posted> m_posted;
+    int m_progressCount = 0;
 };
-
-std::string Hex(const Bytes& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (uint8_t b : bytes)
-    {
-        s.push_back(digits[b >> 4]);
-        s.push_back(digits[b & 15]);
-    }
-    return s;
-}
 
 struct TestRecord
 {
@@ -123,13 +113,14 @@ std::string RecordLine(const TestRecord& r, uint8_t adjust = 0)
     for (uint8_t b : bytes)
         sum += b;
     bytes.push_back(uint8_t(0x100 - (sum & 0xFF) + adjust));
-    return ":" + Hex(bytes);
+    return ":" + Hex(bytes, HexCase::Upper);
 }
 
 std::string HeaderLine(uint32_t identity = kIdentity, uint8_t product = kProduct)
 {
     return Hex({uint8_t(identity >> 24), uint8_t(identity >> 16), uint8_t(identity >> 8), uint8_t(identity),
-                product});
+                product},
+               HexCase::Upper);
 }
 
 std::string ImageText(const std::vector<TestRecord>& records)
@@ -169,72 +160,62 @@ class RecordRunTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/record-run-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        scenarioPath = dir + "/scenario";
-        transcriptPath = dir + "/transcript";
-        flashPath = dir + "/flash";
-        setenv("FLASHWRIGHT_HID_LIBRARY", FW_FWSIM_LIBRARY, 1);
-        setenv("FWSIM_SCENARIO", scenarioPath.c_str(), 1);
-        setenv("FWSIM_TRANSCRIPT", transcriptPath.c_str(), 1);
-        setenv("FWSIM_FLASH_OUT", flashPath.c_str(), 1);
+        const TestSupport::FwSimFiles files = TestSupport::FwSimFilesIn(m_dir, "flash");
+        m_scenarioPath = files.scenario;
+        m_transcriptPath = files.transcript;
+        m_flashPath = files.flash;
+        TestSupport::SetFwSimVariables(files, FW_FWSIM_LIBRARY);
 
-        scenario.protocol = fwsim::ProtocolKind::Record;
-        scenario.vendorId = kVid;
-        scenario.productId = kUpdatePid;
-        scenario.normalVendorId = kVid;
-        scenario.normalProductId = kNormalPid;
-        scenario.releaseNumber = 0x0213;
-        scenario.recordIdentity = kIdentity;
-        scenario.recordProduct = kProduct;
+        m_scenario.protocol = fwsim::ProtocolKind::Record;
+        m_scenario.vendorId = kVid;
+        m_scenario.productId = kUpdatePid;
+        m_scenario.normalVendorId = kVid;
+        m_scenario.normalProductId = kNormalPid;
+        m_scenario.releaseNumber = 0x0213;
+        m_scenario.recordIdentity = kIdentity;
+        m_scenario.recordProduct = kProduct;
     }
 
-    void TearDown() override
-    {
-        engine = nullptr;
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
+    void TearDown() override { m_engine = nullptr; }
 
     void MakeEngine()
     {
-        ASSERT_TRUE(fwsim::WriteScenarioFile(scenarioPath, scenario));
-        engine = RCPtr<RecordingEngine>(new RecordingEngine());
+        ASSERT_TRUE(fwsim::WriteScenarioFile(m_scenarioPath, m_scenario));
+        m_engine = RCPtr<RecordingEngine>(new RecordingEngine());
         LUpdateEngine::Timing timing;
         timing.exchangeTimeoutMs = 200;
         timing.sleep = [](uint32_t) {};
-        engine->SetTiming(timing);
-        ASSERT_EQ(engine->Initialize(String()), S_OK);
+        m_engine->SetTiming(timing);
+        ASSERT_EQ(m_engine->Initialize(String()), S_OK);
         Array<LUpdateEngineInterface::DeviceDefinition> definitions;
         definitions.Add({kVid, kNormalPid, kVid, kUpdatePid});
-        ASSERT_EQ(engine->SetDeviceDefinitions(definitions), S_OK);
+        ASSERT_EQ(m_engine->SetDeviceDefinitions(definitions), S_OK);
     }
 
     // An engine that found the device in update mode and has the image; nothing posted so far.
     void Prepare(const std::string& imageText)
     {
         MakeEngine();
-        ASSERT_EQ(engine->RefreshDevices(), S_OK);
-        ASSERT_EQ(engine->GetDeviceState(), LUpdateEngineInterface::DeviceStateInUpdateMode);
-        const std::string imagePath = dir + "/image.txt";
+        ASSERT_EQ(m_engine->RefreshDevices(), S_OK);
+        ASSERT_EQ(m_engine->GetDeviceState(), LUpdateEngineInterface::DeviceStateInUpdateMode);
+        const std::string imagePath = m_dir + "/image.txt";
         std::ofstream(imagePath, std::ios::binary) << imageText;
-        ASSERT_EQ(engine->SetFirmwareFile(String(imagePath.c_str())), S_OK);
-        engine->Take();
+        ASSERT_EQ(m_engine->SetFirmwareFile(String(imagePath.c_str())), S_OK);
+        m_engine->Take();
     }
 
     VXRESULT Run()
     {
-        EXPECT_EQ(engine->StartUpdate(), S_OK);
-        EXPECT_EQ(engine->WaitForUpdate(60000), S_OK);
-        return runResult = engine->GetUpdateResult(false);
+        EXPECT_EQ(m_engine->StartUpdate(), S_OK);
+        EXPECT_EQ(m_engine->WaitForUpdate(60000), S_OK);
+        return m_runResult = m_engine->GetUpdateResult(false);
     }
 
     // The command code of every report written, in order, and the notes the device left.
     std::vector<int> Commands(std::vector<std::string>* notes = nullptr)
     {
         std::vector<int> codes;
-        std::ifstream in(transcriptPath);
+        std::ifstream in(m_transcriptPath);
         for (std::string line; std::getline(in, line);)
         {
             codes.push_back(std::stoi(line.substr(6, 2), nullptr, 16)); // "W 00 01 <code>"
@@ -247,7 +228,7 @@ protected:
 
     Bytes Flash()
     {
-        std::ifstream in(flashPath, std::ios::binary);
+        std::ifstream in(m_flashPath, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
@@ -272,10 +253,12 @@ protected:
         EXPECT_EQ(posted.back().success, success);
     }
 
-    std::string dir, scenarioPath, transcriptPath, flashPath;
-    fwsim::Scenario scenario;
-    RCPtr<RecordingEngine> engine;
-    int32_t runResult = 0;
+    TestSupport::TempFolder m_temp{"record-run"};
+    const std::string m_dir = m_temp.Path();
+    std::string m_scenarioPath, m_transcriptPath, m_flashPath;
+    fwsim::Scenario m_scenario;
+    RCPtr<RecordingEngine> m_engine;
+    int32_t m_runResult = 0;
 };
 
 constexpr int kRegion = 0x32, kChunk = 0x37, kDevice = 0x38, kLast = 0x39, kCommit = 0x3A, kEnd = 0x3B;
@@ -291,7 +274,7 @@ TEST_F(RecordRunTest, AFullRunWritesEveryRecordAndEndsProgramming)
     EXPECT_TRUE(notes.empty()) << notes.front();
     EXPECT_EQ(Flash(), FlashOf(kRecords));
 
-    const std::vector<Posted> posted = engine->Take();
+    const std::vector<Posted> posted = m_engine->Take();
     const std::vector<double> fractions = Fractions(posted);
     ASSERT_EQ(fractions.size(), 5u);
     EXPECT_DOUBLE_EQ(fractions[0], 0.0);
@@ -301,8 +284,8 @@ TEST_F(RecordRunTest, AFullRunWritesEveryRecordAndEndsProgramming)
     EXPECT_DOUBLE_EQ(fractions[4], 1.0);
     // The run does not leave the device "updating".
     ExpectEnding(posted, LUpdateEngineInterface::DeviceStateNotInUpdateMode, true);
-    EXPECT_EQ(engine->GetDeviceState(), LUpdateEngineInterface::DeviceStateNotInUpdateMode);
-    EXPECT_EQ(engine->Status(), 0);
+    EXPECT_EQ(m_engine->GetDeviceState(), LUpdateEngineInterface::DeviceStateNotInUpdateMode);
+    EXPECT_EQ(m_engine->Status(), 0);
 }
 
 TEST_F(RecordRunTest, AnImageWithoutRecordsOrWithoutItsLastLineEndStillCompletes)
@@ -310,7 +293,7 @@ TEST_F(RecordRunTest, AnImageWithoutRecordsOrWithoutItsLastLineEndStillCompletes
     Prepare(HeaderLine() + "\n");
     EXPECT_EQ(Run(), LUpdateEngineInterface::UpdateResultSucceeded);
     EXPECT_EQ(Commands(), (std::vector<int>{kDevice, kEnd}));
-    EXPECT_EQ(Fractions(engine->Take()), (std::vector<double>{1.0, 1.0}));
+    EXPECT_EQ(Fractions(m_engine->Take()), (std::vector<double>{1.0, 1.0}));
 
     std::string text = ImageText(kRecords);
     text.resize(text.size() - 2);
@@ -346,10 +329,10 @@ TEST_F(RecordRunTest, ARecordOutsideItsRegionFailsBeforeAnyOfItsDataIsSent)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        scenario.regions = c.regions;
+        m_scenario.regions = c.regions;
         Prepare(ImageText(kRecords));
         Run();
-        ExpectFailed(*engine, engine->Take());
+        ExpectFailed(*m_engine, m_engine->Take());
         // The first record went in; the second stopped at its region query.
         EXPECT_EQ(Commands(), (std::vector<int>{kDevice, kRegion, kLast, kCommit, kRegion}));
         EXPECT_EQ(Flash(), FlashOf({kRecords[0]}));
@@ -390,10 +373,10 @@ TEST_F(RecordRunTest, AFailedCommandFailsTheRun)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        scenario.faults = {c.fault};
+        m_scenario.faults = {c.fault};
         Prepare(ImageText(kRecords));
         Run();
-        ExpectFailed(*engine, engine->Take());
+        ExpectFailed(*m_engine, m_engine->Take());
         EXPECT_EQ(Commands(), c.commands);
     }
 }
@@ -429,10 +412,10 @@ TEST_F(RecordRunTest, AnImageThatFailsItsChecksIsRefusedBeforeAnythingIsSent)
         SCOPED_TRACE(c.name);
         Prepare(c.text);
         Run();
-        const std::vector<Posted> posted = engine->Take();
-        ExpectFailed(*engine, posted);
+        const std::vector<Posted> posted = m_engine->Take();
+        ExpectFailed(*m_engine, posted);
         EXPECT_EQ(Commands(), c.commands);
-        EXPECT_EQ(engine->GetFirmwareFileState() == LUpdateEngineInterface::FirmwareFileStateInvalid,
+        EXPECT_EQ(m_engine->GetFirmwareFileState() == LUpdateEngineInterface::FirmwareFileStateInvalid,
                   c.fileInvalid);
         EXPECT_TRUE(Fractions(posted).empty());
     }
@@ -440,41 +423,41 @@ TEST_F(RecordRunTest, AnImageThatFailsItsChecksIsRefusedBeforeAnythingIsSent)
 
 TEST_F(RecordRunTest, ADeviceThatTakesNoRecordsIsNotWritten)
 {
-    scenario.recordValue = 0x020000;
+    m_scenario.recordValue = 0x020000;
     Prepare(ImageText(kRecords));
     Run();
-    ExpectFailed(*engine, engine->Take());
+    ExpectFailed(*m_engine, m_engine->Take());
     EXPECT_EQ(Commands(), (std::vector<int>{kDevice}));
 }
 
 TEST_F(RecordRunTest, CancelStopsBeforeTheNextRecordWithoutEndingProgramming)
 {
     Prepare(ImageText(kRecords));
-    engine->cancelAtProgress = 2; // after the first record
+    m_engine->cancelAtProgress = 2; // after the first record
     Run();
-    EXPECT_EQ(engine->GetUpdateResult(false), LUpdateEngineInterface::UpdateResultCancelled);
-    EXPECT_EQ(engine->GetDeviceState(), LUpdateEngineInterface::DeviceStateInUpdateMode);
-    EXPECT_EQ(engine->Status(), 0);
+    EXPECT_EQ(m_engine->GetUpdateResult(false), LUpdateEngineInterface::UpdateResultCancelled);
+    EXPECT_EQ(m_engine->GetDeviceState(), LUpdateEngineInterface::DeviceStateInUpdateMode);
+    EXPECT_EQ(m_engine->Status(), 0);
     EXPECT_EQ(Commands(), (std::vector<int>{kDevice, kRegion, kLast, kCommit}));
-    const std::vector<Posted> posted = engine->Take();
+    const std::vector<Posted> posted = m_engine->Take();
     ExpectEnding(posted, LUpdateEngineInterface::DeviceStateInUpdateMode, false);
     EXPECT_EQ(Fractions(posted).size(), 2u);
 
     // A cancel after the last record does not undo a complete update.
     Prepare(ImageText(kRecords));
-    engine->cancelAtProgress = 4;
+    m_engine->cancelAtProgress = 4;
     EXPECT_EQ(Run(), LUpdateEngineInterface::UpdateResultSucceeded);
     EXPECT_EQ(Commands().back(), kEnd);
-    ExpectEnding(engine->Take(), LUpdateEngineInterface::DeviceStateNotInUpdateMode, true);
+    ExpectEnding(m_engine->Take(), LUpdateEngineInterface::DeviceStateNotInUpdateMode, true);
 }
 
 TEST_F(RecordRunTest, NoDeviceInUpdateModeFailsTheRun)
 {
     Prepare(ImageText(kRecords));
-    scenario.present = false;
-    ASSERT_TRUE(fwsim::WriteScenarioFile(scenarioPath, scenario));
+    m_scenario.present = false;
+    ASSERT_TRUE(fwsim::WriteScenarioFile(m_scenarioPath, m_scenario));
     Run();
-    ExpectFailed(*engine, engine->Take());
+    ExpectFailed(*m_engine, m_engine->Take());
     EXPECT_TRUE(Commands().empty());
 }
 
@@ -500,13 +483,13 @@ TEST_F(RecordRunTest, SearchPrefersTheNormalModeDeviceAndReadsItsRevision)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        scenario.mode = c.mode;
-        scenario.decoys = c.decoys;
-        scenario.present = c.present;
+        m_scenario.mode = c.mode;
+        m_scenario.decoys = c.decoys;
+        m_scenario.present = c.present;
         MakeEngine();
         LUpdateEngine::DeviceDefinitionEx device(
             LUpdateEngineInterface::DeviceDefinition{kVid, kNormalPid, kVid, kUpdatePid});
-        const VXRESULT result = engine->FindDevice(device);
+        const VXRESULT result = m_engine->FindDevice(device);
         EXPECT_EQ(SUCCEEDED(result), c.found);
         if (c.found)
         {
@@ -519,14 +502,14 @@ TEST_F(RecordRunTest, SearchPrefersTheNormalModeDeviceAndReadsItsRevision)
     }
 
     // Through the engine's refresh: one device found in normal mode is selected with its version.
-    scenario.mode = fwsim::Mode::Normal;
-    scenario.decoys.clear();
-    scenario.present = true;
+    m_scenario.mode = fwsim::Mode::Normal;
+    m_scenario.decoys.clear();
+    m_scenario.present = true;
     MakeEngine();
-    ASSERT_EQ(engine->RefreshDevices(), S_OK);
-    EXPECT_EQ(engine->GetDeviceState(), LUpdateEngineInterface::DeviceStateNotInUpdateMode);
+    ASSERT_EQ(m_engine->RefreshDevices(), S_OK);
+    EXPECT_EQ(m_engine->GetDeviceState(), LUpdateEngineInterface::DeviceStateNotInUpdateMode);
     String text;
-    EXPECT_EQ(engine->GetSelectedDeviceVersionText(text), S_OK);
+    EXPECT_EQ(m_engine->GetSelectedDeviceVersionText(text), S_OK);
     EXPECT_TRUE(text == String(u"2.1.3"));
 }
 

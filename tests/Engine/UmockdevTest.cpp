@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,28 +14,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Support/TempFolder.h"
+#include "Support/UmockdevScript.h"
+
 extern char** environ;
 
 namespace {
-
-// umockdev's script text for a block of bytes: control bytes as '^' and the byte + 64, '^' as "^`".
-std::string ScriptBytes(const std::vector<uint8_t>& bytes)
-{
-    std::string out;
-    for (uint8_t b : bytes)
-    {
-        if (b < 32)
-        {
-            out.push_back('^');
-            out.push_back(char(b + 64));
-        }
-        else if (b == '^')
-            out += "^`";
-        else
-            out.push_back(char(b));
-    }
-    return out;
-}
 
 std::string FindOnPath(const std::string& name)
 {
@@ -66,18 +49,6 @@ protected:
         m_umockdevRun = FindOnPath("umockdev-run");
         if (m_umockdevRun.empty())
             GTEST_SKIP() << "umockdev-run is not installed";
-        char pattern[] = "/tmp/fw_umockdev_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-
-    void TearDown() override
-    {
-        if (!m_dir.empty())
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(m_dir, ignored);
-        }
     }
 
     // Runs the search program in the emulated system with a script of the given written and read reports.
@@ -86,8 +57,8 @@ protected:
         const std::string script = m_dir + "/controller.script";
         {
             std::ofstream out(script, std::ios::binary);
-            out << "w 0 " << ScriptBytes(expectedWrite) << "\n";
-            out << "r 0 " << ScriptBytes(reply) << "\n";
+            out << "w 0 " << TestSupport::UmockdevScriptBytes(expectedWrite) << "\n";
+            out << "r 0 " << TestSupport::UmockdevScriptBytes(reply) << "\n";
         }
         const std::string data = FW_UMOCKDEV_DATA;
         const std::string outputPath = m_dir + "/output";
@@ -161,7 +132,8 @@ protected:
     }
 
     std::string m_umockdevRun;
-    std::string m_dir;
+    TestSupport::TempFolder m_temp{"fw_umockdev"};
+    const std::string m_dir = m_temp.Path();
 };
 
 TEST_F(UmockdevSearchTest, FindsTheControllerAndReadsItsVersionByteExact)

@@ -16,30 +16,18 @@
 #include <stdexcept>
 #include <string>
 
-// The library loaded by absolute path with its 15 functions bound by name.
-class PrefwardenLibrary
+// The library loaded by absolute path with its 15 functions bound by name (PrefwardenFunctions).
+class PrefwardenLibrary : public PrefwardenFunctions
 {
 public:
-    PrefwardenLibrary()
+    PrefwardenLibrary() : PrefwardenFunctions()
     {
         m_module = dlopen(PREFWARDEN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         if (m_module == nullptr)
             throw std::runtime_error(dlerror());
-        Bind(OpenIniFile, "OpenIniFile");
-        Bind(WriteIniFile, "WriteIniFile");
-        Bind(CloseIniFile, "CloseIniFile");
-        Bind(DoesNodeExist, "DoesNodeExist");
-        Bind(GetIniValueInt, "GetIniValueInt");
-        Bind(SetIniValueInt, "SetIniValueInt");
-        Bind(GetIniValueStr, "GetIniValueStr");
-        Bind(SetIniValueStr, "SetIniValueStr");
-        Bind(GetKeyCount, "GetKeyCount");
-        Bind(GetKeyNameAt, "GetKeyNameAt");
-        Bind(GetArrayCount, "GetArrayCount");
-        Bind(SetArrayCount, "SetArrayCount");
-        Bind(GetArrayItemAt, "GetArrayItemAt");
-        Bind(SetArrayItemAt, "SetArrayItemAt");
-        Bind(RemoveArrayItemAt, "RemoveArrayItemAt");
+#define PREFWARDEN_TEST_BIND(name) Bind(name, #name);
+        PREFWARDEN_FUNCTIONS(PREFWARDEN_TEST_BIND)
+#undef PREFWARDEN_TEST_BIND
     }
     ~PrefwardenLibrary()
     {
@@ -102,22 +90,6 @@ public:
                       text);
         return result == PW_OK ? std::optional<std::string>(text) : std::nullopt;
     }
-
-    PrefwardenOpenIniFileFn OpenIniFile = nullptr;
-    PrefwardenWriteIniFileFn WriteIniFile = nullptr;
-    PrefwardenCloseIniFileFn CloseIniFile = nullptr;
-    PrefwardenDoesNodeExistFn DoesNodeExist = nullptr;
-    PrefwardenGetIniValueIntFn GetIniValueInt = nullptr;
-    PrefwardenSetIniValueIntFn SetIniValueInt = nullptr;
-    PrefwardenGetIniValueStrFn GetIniValueStr = nullptr;
-    PrefwardenSetIniValueStrFn SetIniValueStr = nullptr;
-    PrefwardenGetKeyCountFn GetKeyCount = nullptr;
-    PrefwardenGetKeyNameAtFn GetKeyNameAt = nullptr;
-    PrefwardenGetArrayCountFn GetArrayCount = nullptr;
-    PrefwardenSetArrayCountFn SetArrayCount = nullptr;
-    PrefwardenGetArrayItemAtFn GetArrayItemAt = nullptr;
-    PrefwardenSetArrayItemAtFn SetArrayItemAt = nullptr;
-    PrefwardenRemoveArrayItemAtFn RemoveArrayItemAt = nullptr;
 
 private:
     template <class Fn> void Bind(Fn& fn, const char* name)

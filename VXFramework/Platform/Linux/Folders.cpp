@@ -39,33 +39,33 @@ std::string WithoutTrailingSlash(std::string path)
     return path;
 }
 
-StringT<char16_t, char> Wide(const std::string& text)
+String Wide(const std::string& text)
 {
-    return StringT<char16_t, char>(text.c_str());
+    return String(text.c_str());
 }
 
 } // namespace
 
-StringT<char16_t, char> GetProgramFolder()
+String GetProgramFolder()
 {
     char path[PATH_MAX + 1] = {};
     const ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
     if (length <= 0)
-        return StringT<char16_t, char>();
+        return String();
     std::string text(path, static_cast<size_t>(length));
     const size_t slash = text.rfind('/');
     if (slash == std::string::npos)
-        return StringT<char16_t, char>();
+        return String();
     return Wide(slash == 0 ? std::string("/") : text.substr(0, slash));
 }
 
-StringT<char16_t, char> GetCommonAppDataFolder()
+String GetCommonAppDataFolder()
 {
     const std::string folder = Environment("VX_COMMON_APPDATA");
     return Wide(WithoutTrailingSlash(folder.empty() ? std::string("/var/lib") : folder));
 }
 
-StringT<char16_t, char> GetUserAppDataFolder()
+String GetUserAppDataFolder()
 {
     const std::string config = Environment("XDG_CONFIG_HOME");
     // The XDG rules ignore a relative value.
@@ -73,11 +73,11 @@ StringT<char16_t, char> GetUserAppDataFolder()
         return Wide(WithoutTrailingSlash(config));
     const std::string home = HomeFolder();
     if (home.empty())
-        return StringT<char16_t, char>();
+        return String();
     return Wide(WithoutTrailingSlash(home) + "/.config");
 }
 
-StringT<char16_t, char> ParseUserDirsDocuments(const char* fileText, const char* home)
+String ParseUserDirsDocuments(const char* fileText, const char* home)
 {
     std::istringstream lines(fileText ? fileText : "");
     std::string line;
@@ -128,13 +128,13 @@ StringT<char16_t, char> ParseUserDirsDocuments(const char* fileText, const char*
         found = WithoutTrailingSlash(path);
         haveFound = true; // the last good line wins
     }
-    return haveFound ? Wide(found) : StringT<char16_t, char>();
+    return haveFound ? Wide(found) : String();
 }
 
-StringT<char16_t, char> GetDocumentsFolder()
+String GetDocumentsFolder()
 {
     const std::string home = HomeFolder();
-    const StringT<char16_t, char> config = GetUserAppDataFolder();
+    const String config = GetUserAppDataFolder();
     if (!config.IsEmpty())
     {
         std::ifstream file(std::string(config.ToUTF8().GetData()) + "/user-dirs.dirs");
@@ -142,13 +142,13 @@ StringT<char16_t, char> GetDocumentsFolder()
         {
             std::stringstream text;
             text << file.rdbuf();
-            const StringT<char16_t, char> documents = ParseUserDirsDocuments(text.str().c_str(), home.c_str());
+            const String documents = ParseUserDirsDocuments(text.str().c_str(), home.c_str());
             if (!documents.IsEmpty())
                 return documents;
         }
     }
     if (home.empty())
-        return StringT<char16_t, char>();
+        return String();
     return Wide(WithoutTrailingSlash(home) + "/Documents");
 }
 

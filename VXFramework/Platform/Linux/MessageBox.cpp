@@ -18,7 +18,7 @@ bool Set(const char* name)
     return value && *value;
 }
 
-std::string Utf8(const StringT<char16_t, char>& text)
+std::string Utf8(const String& text)
 {
     return std::string(text.ToUTF8().GetData());
 }
@@ -35,7 +35,7 @@ int32_t DefaultAnswer(uint32_t style)
     }
 }
 
-int32_t ToStderr(const StringT<char16_t, char>& text, const StringT<char16_t, char>& caption, uint32_t style)
+int32_t ToStderr(const String& text, const String& caption, uint32_t style)
 {
     const std::string line = FormatMessageBoxText(text, caption);
     std::fwrite(line.data(), 1, line.size(), stderr);
@@ -50,7 +50,7 @@ bool HasDisplay()
     return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
 }
 
-std::string FormatMessageBoxText(const StringT<char16_t, char>& text, const StringT<char16_t, char>& caption)
+std::string FormatMessageBoxText(const String& text, const String& caption)
 {
     std::string line = Utf8(caption);
     if (!line.empty())
@@ -60,7 +60,7 @@ std::string FormatMessageBoxText(const StringT<char16_t, char>& text, const Stri
     return line;
 }
 
-int32_t ShowMessageBox(const StringT<char16_t, char>& text, const StringT<char16_t, char>& caption, uint32_t style)
+int32_t ShowMessageBox(const String& text, const String& caption, uint32_t style)
 {
     if (!HasDisplay())
         return ToStderr(text, caption, style);

@@ -45,19 +45,19 @@ bool IsFolderEntry(int folderDescriptor, const dirent& entry)
 // A name whose bytes are not UTF-8 has no UTF-16 form, so it cannot be handed out as a path.
 bool IsRepresentable(const std::string& name)
 {
-    const StringT<char16_t, char> wide(name.c_str());
+    const String wide(name.c_str());
     return name == wide.ToUTF8().GetData();
 }
 
 } // namespace
 
-bool FileExists(const StringT<char16_t, char>& path)
+bool FileExists(const String& path)
 {
     struct stat status;
     return StatPath(ToNativePath(path), status) && !S_ISDIR(status.st_mode);
 }
 
-bool FolderExists(const StringT<char16_t, char>& path)
+bool FolderExists(const String& path)
 {
     std::string native = ToNativePath(path);
     if (native.size() > 1 && native.back() == '/')
@@ -66,7 +66,7 @@ bool FolderExists(const StringT<char16_t, char>& path)
     return StatPath(native, status) && S_ISDIR(status.st_mode);
 }
 
-VXRESULT EnsureFolderExists(const StringT<char16_t, char>& path)
+VXRESULT EnsureFolderExists(const String& path)
 {
     struct stat status;
     if (StatPath(ToNativePath(path), status))
@@ -96,8 +96,8 @@ bool CreateFolderPath(const char16_t* path, bool parentOnly)
     return Exists(native.substr(0, last));
 }
 
-int32_t GetFilesInFolder(const StringT<char16_t, char>& folder, const StringT<char16_t, char>& pattern,
-                         Array<StringT<char16_t, char>>& out)
+int32_t GetFilesInFolder(const String& folder, const String& pattern,
+                         Array<String>& out)
 {
     out.RemoveAll();
     if (!FolderExists(folder))
@@ -129,11 +129,11 @@ int32_t GetFilesInFolder(const StringT<char16_t, char>& folder, const StringT<ch
     ::closedir(listing);
 
     std::sort(names.begin(), names.end());
-    const StringT<char16_t, char> prefix = folder + StringT<char16_t, char>(u"/");
+    const String prefix = folder + String(u"/");
     for (const std::string& name : names)
     {
         if (IsRepresentable(name))
-            out.Add(prefix + StringT<char16_t, char>(name.c_str()));
+            out.Add(prefix + String(name.c_str()));
     }
     return failed ? E_FAIL : out.GetCount();
 }

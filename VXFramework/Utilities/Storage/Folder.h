@@ -11,14 +11,14 @@ namespace VX
 // these throw: they report through their results.
 
 // True when path names an existing entry that is not a folder.
-bool FileExists(const StringT<char16_t, char>& path);
+bool FileExists(const String& path);
 
 // True when path names a folder. One trailing separator is ignored.
-bool FolderExists(const StringT<char16_t, char>& path);
+bool FolderExists(const String& path);
 
 // 1 when the folder already exists, E_FAIL when a file is in its place, else 0 when the folder
 // and every missing parent could be created, E_FAIL when not.
-VXRESULT EnsureFolderExists(const StringT<char16_t, char>& path);
+VXRESULT EnsureFolderExists(const String& path);
 
 // Creates every folder named by a prefix of path that ends before a separator (errors ignored).
 // With parentOnly false it then creates path itself and answers whether path exists; with
@@ -28,7 +28,7 @@ bool CreateFolderPath(const char16_t* path, bool parentOnly);
 // Lists the entries of folder that match pattern ("*", "*.ttf"...) and are not folders, as
 // folder + "/" + name, sorted by name. Returns their count; E_NOTIMPL when the folder does not
 // exist, E_FAIL when it cannot be read (out then keeps what was found).
-int32_t GetFilesInFolder(const StringT<char16_t, char>& folder, const StringT<char16_t, char>& pattern,
-                         Array<StringT<char16_t, char>>& out);
+int32_t GetFilesInFolder(const String& folder, const String& pattern,
+                         Array<String>& out);
 
 } // namespace VX

@@ -12,9 +12,9 @@ namespace VX
 
 // The text of a value as its run-time type name ("int", "long", a class name): what the entries
 // of the hashed lists show, since their keys need no text of their own.
-template <class T> StringT<char16_t, char> ToString(const T&)
+template <class T> String ToString(const T&)
 {
-    return StringT<char16_t, char>(TypeName(typeid(T)).c_str());
+    return String(TypeName(typeid(T)).c_str());
 }
 
 // Two plain values, such as the (id, text) entries that string tables hand over.
@@ -30,7 +30,7 @@ template <class A, class B> struct Pair
 
 // A reference-counted (key, value) pair: the entries of the hashed lists. Its text is
 // KeyToString of its key. It cannot be copied.
-template <class K, class V, StringT<char16_t, char> (*KeyToString)(const K&)>
+template <class K, class V, String (*KeyToString)(const K&)>
 class LPair : public virtual LRefCountedObject
 {
 public:
@@ -39,7 +39,7 @@ public:
     LPair(const LPair&) = delete;
     LPair& operator=(const LPair&) = delete;
 
-    StringT<char16_t, char> ToString() const override { return KeyToString(m_key); }
+    String ToString() const override { return KeyToString(m_key); }
 
     const K& GetKey() const { return m_key; }
     V& GetValue() { return m_value; }

@@ -8,7 +8,7 @@ namespace VX
 namespace
 {
 
-int32_t LastSeparator(const StringT<char16_t, char>& path)
+int32_t LastSeparator(const String& path)
 {
     const char16_t* data = path.GetData();
     for (int32_t i = path.GetLength() - 1; i >= 0; --i)
@@ -21,13 +21,13 @@ int32_t LastSeparator(const StringT<char16_t, char>& path)
 
 } // namespace
 
-StringT<char16_t, char> GetFolderFromPath(const StringT<char16_t, char>& path)
+String GetFolderFromPath(const String& path)
 {
     const int32_t separator = LastSeparator(path);
     return separator < 0 ? path : path.Left(separator);
 }
 
-StringT<char16_t, char> GetFileNameFromPath(const StringT<char16_t, char>& path)
+String GetFileNameFromPath(const String& path)
 {
     const int32_t separator = LastSeparator(path);
     if (separator < 0 || separator == path.GetLength() - 1)
@@ -35,21 +35,21 @@ StringT<char16_t, char> GetFileNameFromPath(const StringT<char16_t, char>& path)
     return path.Mid(separator + 1);
 }
 
-StringT<char16_t, char> GetLongPath(const StringT<char16_t, char>& path)
+String GetLongPath(const String& path)
 {
-    StringT<char16_t, char> result(path);
+    String result(path);
     result.ReplaceChars(u"\\", u'/');
     return result;
 }
 
-StringT<char16_t, char> SanitizeFileName(const StringT<char16_t, char>& name)
+String SanitizeFileName(const String& name)
 {
-    StringT<char16_t, char> result(name);
+    String result(name);
     result.ReplaceChars(u"\\/:*?\"<>|&;,^()", u'_');
     return result;
 }
 
-std::string ToNativePath(const StringT<char16_t, char>& path)
+std::string ToNativePath(const String& path)
 {
     std::string native(path.ToUTF8().GetData());
     std::replace(native.begin(), native.end(), '\\', '/');
@@ -60,7 +60,7 @@ std::string ToNativePath(const char16_t* path)
 {
     if (!path)
         return std::string();
-    return ToNativePath(StringT<char16_t, char>(path));
+    return ToNativePath(String(path));
 }
 
 } // namespace VX

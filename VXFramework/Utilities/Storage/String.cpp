@@ -583,10 +583,10 @@ StringT<C, O>& StringT<C, O>::ReplaceChars(const C* set, C replacement)
 }
 
 template <class C, class O>
-StringT<char, char16_t> StringT<C, O>::ToUTF8() const
+StringUTF8 StringT<C, O>::ToUTF8() const
     requires IsWideUnit<C>
 {
-    return StringT<char, char16_t>(*this);
+    return StringUTF8(*this);
 }
 
 template <class C, class O>
@@ -628,44 +628,44 @@ double StringT<C, O>::ToDouble() const
 
 template class StringT<char16_t, char>;
 
-const StringT<char16_t, char> EmptyString;
-const StringT<char, char16_t> EmptyStringUTF8;
+const String EmptyString;
+const StringUTF8 EmptyStringUTF8;
 
 namespace
 {
 
-StringT<char16_t, char> PlaceDecimalPoint(StringT<char16_t, char> text, int32_t decimals)
+String PlaceDecimalPoint(String text, int32_t decimals)
 {
     if (decimals <= 0)
         return text;
     // A minus sign stays in front of the padding zeros: -5 with two decimals is -.05.
     const bool negative = !text.IsEmpty() && text.GetData()[0] == u'-';
-    StringT<char16_t, char> digits = negative ? text.Mid(1) : text;
+    String digits = negative ? text.Mid(1) : text;
     while (digits.GetLength() < decimals)
-        digits = StringT<char16_t, char>(u"0") + digits;
+        digits = String(u"0") + digits;
     const int32_t split = digits.GetLength() - decimals;
-    StringT<char16_t, char> result = digits.Left(split) + StringT<char16_t, char>(u".") + digits.Mid(split);
-    return negative ? StringT<char16_t, char>(u"-") + result : result;
+    String result = digits.Left(split) + String(u".") + digits.Mid(split);
+    return negative ? String(u"-") + result : result;
 }
 
 } // namespace
 
-StringT<char16_t, char> ToString(int32_t value, int32_t decimals)
+String ToString(int32_t value, int32_t decimals)
 {
-    return PlaceDecimalPoint(StringT<char16_t, char>::FromFormat(u"%d", value), decimals);
+    return PlaceDecimalPoint(String::FromFormat(u"%d", value), decimals);
 }
 
-StringT<char16_t, char> ToString(uint32_t value, int32_t decimals)
+String ToString(uint32_t value, int32_t decimals)
 {
-    return PlaceDecimalPoint(StringT<char16_t, char>::FromFormat(u"%lu", value), decimals);
+    return PlaceDecimalPoint(String::FromFormat(u"%lu", value), decimals);
 }
 
-StringT<char16_t, char> ToString(double value, int32_t decimals)
+String ToString(double value, int32_t decimals)
 {
     if (decimals < 0)
-        return StringT<char16_t, char>::FromFormat(u"%lf", value);
-    const StringT<char16_t, char> format = StringT<char16_t, char>::FromFormat(u"%%.%dlf", decimals);
-    return StringT<char16_t, char>::FromFormat(format.GetData(), value);
+        return String::FromFormat(u"%lf", value);
+    const String format = String::FromFormat(u"%%.%dlf", decimals);
+    return String::FromFormat(format.GetData(), value);
 }
 
 } // namespace VX

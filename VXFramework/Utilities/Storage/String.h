@@ -4,6 +4,7 @@
 #include "VXFramework/ObjectBase/RefCountedObject.h"
 #include "VXFramework/ObjectBase/Result.h"
 #include "VXFramework/Utilities/Storage/LBuffer.h"
+#include "VXFramework/Utilities/Storage/StringFwd.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -129,7 +130,7 @@ public:
     StringT& ReplaceChars(const C* set, C replacement)
         requires IsWideUnit<C>;
 
-    StringT<char, char16_t> ToUTF8() const
+    StringUTF8 ToUTF8() const
         requires IsWideUnit<C>;
     // printf-style, see StringFormat.h.
     StringT& Format(const C* format, ...)
@@ -165,18 +166,15 @@ private:
     RCPtr<LIBuffer> m_buffer;
 };
 
-using String = StringT<char16_t, char>;
-using StringUTF8 = StringT<char, char16_t>;
-
 // The global empty strings; all empty strings share their buffers.
-extern const StringT<char16_t, char> EmptyString;
-extern const StringT<char, char16_t> EmptyStringUTF8;
+extern const String EmptyString;
+extern const StringUTF8 EmptyStringUTF8;
 
 // Decimal text with a point placed decimals digits from the right (none when decimals <= 0).
-StringT<char16_t, char> ToString(int32_t value, int32_t decimals);
-StringT<char16_t, char> ToString(uint32_t value, int32_t decimals);
+String ToString(int32_t value, int32_t decimals);
+String ToString(uint32_t value, int32_t decimals);
 // Fixed point with decimals digits (six when decimals < 0).
-StringT<char16_t, char> ToString(double value, int32_t decimals);
+String ToString(double value, int32_t decimals);
 
 extern template class StringT<char16_t, char>;
 extern template class StringT<char, char16_t>;

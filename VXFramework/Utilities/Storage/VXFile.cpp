@@ -12,7 +12,7 @@
 namespace VX
 {
 
-File::File(const StringT<char16_t, char>& folder, const StringT<char16_t, char>& name, uint32_t flags)
+File::File(const String& folder, const String& name, uint32_t flags)
     : m_flags(flags)
 {
     Open(folder, name, flags);
@@ -36,7 +36,7 @@ File::~File()
     Close();
 }
 
-VXRESULT File::Open(const StringT<char16_t, char>& folder, const StringT<char16_t, char>& name,
+VXRESULT File::Open(const String& folder, const String& name,
                     uint32_t flags)
 {
     if (m_descriptor)
@@ -44,7 +44,7 @@ VXRESULT File::Open(const StringT<char16_t, char>& folder, const StringT<char16_
     if (!name.IsEmpty())
     {
         m_name = name;
-        m_path = folder + StringT<char16_t, char>(u"/") + name;
+        m_path = folder + String(u"/") + name;
     }
     else if (folder.IsEmpty())
     {

@@ -27,13 +27,13 @@ class File
 public:
     // Opens folder + "/" + name (or folder alone when name is empty). A file that cannot be
     // opened makes a File that is not open; an empty path throws.
-    File(const StringT<char16_t, char>& folder, const StringT<char16_t, char>& name, uint32_t flags);
+    File(const String& folder, const String& name, uint32_t flags);
     File(const File& other) = default;
     File& operator=(const File& other);
     virtual ~File();
 
     // 1 when already open, 0 when opened, E_FAIL when the file could not be opened.
-    virtual VXRESULT Open(const StringT<char16_t, char>& folder, const StringT<char16_t, char>& name,
+    virtual VXRESULT Open(const String& folder, const String& name,
                           uint32_t flags);
     // Closes the descriptor when this File is its last holder; always 0.
     virtual VXRESULT Close();
@@ -48,16 +48,16 @@ public:
     int32_t GetLength();
 
     bool IsOpen() const { return bool(m_descriptor); }
-    const StringT<char16_t, char>& GetName() const { return m_name; }
-    const StringT<char16_t, char>& GetPath() const { return m_path; }
+    const String& GetName() const { return m_name; }
+    const String& GetPath() const { return m_path; }
     uint32_t GetFlags() const { return m_flags; }
 
 private:
     int Descriptor() const { return m_descriptor ? m_descriptor->Value() : -1; }
 
     RCPtr<LHolder<int>> m_descriptor;
-    StringT<char16_t, char> m_name;
-    StringT<char16_t, char> m_path;
+    String m_name;
+    String m_path;
     uint32_t m_flags;
 };
 

@@ -2,6 +2,9 @@
 #include "Tools/FwSim/Scenario.h"
 
 #include "Packets.h"
+#include "Support/FwSimFiles.h"
+#include "Support/Hex.h"
+#include "Support/TempFolder.h"
 
 #include <hidapi/hidapi.h>
 
@@ -23,6 +26,7 @@ namespace
 
 namespace fs = std::filesystem;
 using test::Report;
+using TestSupport::Hex;
 
 struct Hid
 {
@@ -74,18 +78,6 @@ std::string Narrow(const wchar_t* s)
     return out;
 }
 
-std::string Hex(const uint8_t* data, size_t n)
-{
-    std::string out;
-    char b[3];
-    for (size_t i = 0; i < n; ++i)
-    {
-        std::snprintf(b, sizeof b, "%02x", data[i]);
-        out += b;
-    }
-    return out;
-}
-
 struct Listed
 {
     std::string path;
@@ -111,15 +103,11 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(m_hid.init, nullptr) << "cannot load " << FWSIM_LIBRARY_PATH << ": " << dlerror();
-        char pattern[] = "/tmp/fwsim-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        m_scenarioPath = (m_dir / "scenario").string();
-        m_transcriptPath = (m_dir / "transcript").string();
-        m_flashPath = (m_dir / "flash.bin").string();
-        setenv("FWSIM_SCENARIO", m_scenarioPath.c_str(), 1);
-        setenv("FWSIM_TRANSCRIPT", m_transcriptPath.c_str(), 1);
-        setenv("FWSIM_FLASH_OUT", m_flashPath.c_str(), 1);
+        const TestSupport::FwSimFiles files = TestSupport::FwSimFilesIn(m_dir.string());
+        m_scenarioPath = files.scenario;
+        m_transcriptPath = files.transcript;
+        m_flashPath = files.flash;
+        TestSupport::SetFwSimVariables(files);
         m_scenario.vendorId = kVid;
         m_scenario.productId = kPid;
     }
@@ -130,11 +118,7 @@ protected:
             m_hid.close(d);
         if (m_hid.exit)
             m_hid.exit();
-        unsetenv("FWSIM_SCENARIO");
-        unsetenv("FWSIM_TRANSCRIPT");
-        unsetenv("FWSIM_FLASH_OUT");
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
+        TestSupport::UnsetFwSimVariables();
     }
 
     void Start()
@@ -202,7 +186,8 @@ protected:
     }
 
     const Hid& m_hid = Library();
-    fs::path m_dir;
+    TestSupport::TempFolder m_temp{"fwsim-test"};
+    const fs::path m_dir = m_temp.Path();
     std::string m_scenarioPath, m_transcriptPath, m_flashPath;
     Scenario m_scenario;
     std::vector<hid_device*> m_opened;

@@ -3,24 +3,22 @@
 #include <filesystem>
 #include <thread>
 
+#include "Support/ScopedEnv.h"
+#include "Support/TempFolder.h"
+#include "Support/Utf8.h"
 #include "VXFramework/Application/AppTestSupport.h"
 #include "VXFramework/Application/ApplicationBase.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Notification/NIDTable.h"
 
 using namespace VX;
+using TestSupport::ScopedEnv;
+using TestSupport::TempFolder;
+using TestSupport::Utf8;
 using VX::Test::FakeClock;
-using VX::Test::ScopedEnv;
-using VX::Test::TempFolder;
-using String = StringT<char16_t, char>;
 
 namespace
 {
-
-std::string Utf8(const String& text)
-{
-    return text.ToUTF8().GetData();
-}
 
 // An application with what the program would give: settings files, the exit check, and a
 // recorded window step standing in for the root windows.

@@ -1,25 +1,23 @@
 // The entry template, watched from outside: a probe program built on it runs as its own process.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
-#include <netinet/in.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sstream>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-#include "VXFramework/Application/AppTestSupport.h"
+#include "Support/TempFolder.h"
+#include "Support/UdpReceiver.h"
 
 extern char** environ;
 
-using VX::Test::TempFolder;
+using TestSupport::TempFolder;
+using TestSupport::UdpReceiver;
 
 namespace
 {
@@ -106,42 +104,6 @@ bool WaitForFile(const std::string& path)
     }
     return false;
 }
-
-class UdpReceiver
-{
-public:
-    UdpReceiver()
-    {
-        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        socklen_t length = sizeof(address);
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~UdpReceiver() { close(m_fd); }
-    int Port() const { return m_port; }
-    // What has arrived by now (the sender has ended, so everything it sent is here).
-    std::vector<std::string> Drain()
-    {
-        std::vector<std::string> all;
-        char buffer[4096];
-        for (;;)
-        {
-            const ssize_t got = recv(m_fd, buffer, sizeof(buffer), MSG_DONTWAIT);
-            if (got < 0)
-                break;
-            all.emplace_back(buffer, size_t(got));
-        }
-        return all;
-    }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 } // namespace
 

@@ -15,7 +15,7 @@ TEST(NIDTableTest, SameTextGivesTheSameAddressWhateverBufferItComesFrom)
     EXPECT_EQ(std::u16string(first), u"NID_LEFT_CLICK");
 
     const std::u16string copy = u"NID_LEFT_CLICK";
-    const StringT<char16_t, char> frameworkString(u"NID_LEFT_CLICK");
+    const String frameworkString(u"NID_LEFT_CLICK");
     const NID sources[] = {NIDTable::Intern(u"NID_LEFT_CLICK"), NIDTable::Intern(first),
                            NIDTable::Intern(copy.c_str()), NIDTable::Intern(frameworkString)};
     for (const NID id : sources)
@@ -30,7 +30,7 @@ TEST(NIDTableTest, NullAndEmptyNamesHaveNoId)
     const int32_t before = NIDTable::Get().GetCount();
     EXPECT_EQ(NIDTable::Intern(static_cast<const char16_t*>(nullptr)), nullptr);
     EXPECT_EQ(NIDTable::Intern(u""), nullptr);
-    EXPECT_EQ(NIDTable::Intern(StringT<char16_t, char>()), nullptr);
+    EXPECT_EQ(NIDTable::Intern(String()), nullptr);
     EXPECT_EQ(NIDTable::Get().GetCount(), before);
 }
 

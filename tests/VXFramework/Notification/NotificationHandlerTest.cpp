@@ -44,56 +44,56 @@ public:
 class NotificationHandlerTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { owner->UnregisterAll(); }
+    void TearDown() override { m_owner->UnregisterAll(); }
 
-    RCPtr<Owner> owner{new Owner()};
-    RCPtr<LNotificationDistributor> one{new LNotificationDistributor()};
-    RCPtr<LNotificationDistributor> two{new LNotificationDistributor()};
+    RCPtr<Owner> m_owner{new Owner()};
+    RCPtr<LNotificationDistributor> m_one{new LNotificationDistributor()};
+    RCPtr<LNotificationDistributor> m_two{new LNotificationDistributor()};
 };
 
 TEST_F(NotificationHandlerTest, DispatchesBySenderAndId)
 {
-    EXPECT_EQ(owner->handlers->AddHandler(&Owner::OnFirst, one.Get(), u"NID_VALUE_CHANGE"), S_OK);
-    EXPECT_EQ(owner->handlers->AddHandler(&Owner::OnSecond, two.Get(), u"NID_VALUE_CHANGE"), S_OK);
-    EXPECT_TRUE(one->IsClientRegistered(owner.Get()));
+    EXPECT_EQ(m_owner->handlers->AddHandler(&Owner::OnFirst, m_one.Get(), u"NID_VALUE_CHANGE"), S_OK);
+    EXPECT_EQ(m_owner->handlers->AddHandler(&Owner::OnSecond, m_two.Get(), u"NID_VALUE_CHANGE"), S_OK);
+    EXPECT_TRUE(m_one->IsClientRegistered(m_owner.Get()));
 
-    two->Distribute(LNotification::Create(u"NID_VALUE_CHANGE"));
-    EXPECT_EQ(owner->lastResult, 2);
-    one->Distribute(LNotification::Create(u"NID_VALUE_CHANGE"));
-    EXPECT_EQ(owner->lastResult, 1);
-    EXPECT_EQ(owner->calls, (std::vector<std::string>{"second", "first"}));
-    EXPECT_EQ(owner->senders, (std::vector<const LNotificationDistributor*>{two.Get(), one.Get()}));
+    m_two->Distribute(LNotification::Create(u"NID_VALUE_CHANGE"));
+    EXPECT_EQ(m_owner->lastResult, 2);
+    m_one->Distribute(LNotification::Create(u"NID_VALUE_CHANGE"));
+    EXPECT_EQ(m_owner->lastResult, 1);
+    EXPECT_EQ(m_owner->calls, (std::vector<std::string>{"second", "first"}));
+    EXPECT_EQ(m_owner->senders, (std::vector<const LNotificationDistributor*>{m_two.Get(), m_one.Get()}));
 
     // Not entered: nothing is called.
-    EXPECT_EQ(owner->handlers->HandleNotification(one, LNotification::Create(u"NID_MOUSE_MOVE")), 0);
-    EXPECT_EQ(owner->handlers->HandleNotification(nullptr, LNotification::Create(u"NID_VALUE_CHANGE")), 0);
-    EXPECT_EQ(owner->handlers->HandleNotification(one, nullptr), 0);
-    EXPECT_EQ(owner->calls.size(), 2u);
+    EXPECT_EQ(m_owner->handlers->HandleNotification(m_one, LNotification::Create(u"NID_MOUSE_MOVE")), 0);
+    EXPECT_EQ(m_owner->handlers->HandleNotification(nullptr, LNotification::Create(u"NID_VALUE_CHANGE")), 0);
+    EXPECT_EQ(m_owner->handlers->HandleNotification(m_one, nullptr), 0);
+    EXPECT_EQ(m_owner->calls.size(), 2u);
 }
 
 TEST_F(NotificationHandlerTest, FirstHandlerOfAKeyStays)
 {
-    EXPECT_EQ(owner->handlers->AddHandler(&Owner::OnFirst, one.Get(), u"NID_VALUE_CHANGE"), S_OK);
-    EXPECT_EQ(owner->handlers->AddHandler(&Owner::OnSecond, one.Get(), u"NID_VALUE_CHANGE",
-                                          LNotificationDistributor::LatestOnly),
+    EXPECT_EQ(m_owner->handlers->AddHandler(&Owner::OnFirst, m_one.Get(), u"NID_VALUE_CHANGE"), S_OK);
+    EXPECT_EQ(m_owner->handlers->AddHandler(&Owner::OnSecond, m_one.Get(), u"NID_VALUE_CHANGE",
+                                            LNotificationDistributor::LatestOnly),
               S_OK);
-    EXPECT_EQ(owner->GetRegistrationCount(), 1);
+    EXPECT_EQ(m_owner->GetRegistrationCount(), 1);
     int32_t mask = 0;
-    one->GetClientMask(owner.Get(), u"NID_VALUE_CHANGE", &mask);
+    m_one->GetClientMask(m_owner.Get(), u"NID_VALUE_CHANGE", &mask);
     EXPECT_EQ(mask, LNotificationDistributor::LatestOnly);
-    EXPECT_EQ(owner->handlers->HandleNotification(one, LNotification::Create(u"NID_VALUE_CHANGE")), 1);
+    EXPECT_EQ(m_owner->handlers->HandleNotification(m_one, LNotification::Create(u"NID_VALUE_CHANGE")), 1);
 }
 
 TEST_F(NotificationHandlerTest, DirectHandlerAnswersOnlyNotificationsWithoutSender)
 {
-    EXPECT_EQ(owner->handlers->AddDirectHandler(&Owner::OnSecond, u"NID_SIMULATE_CLICK"), S_OK);
-    owner->Register(one.Get(), u"NID_SIMULATE_CLICK");
+    EXPECT_EQ(m_owner->handlers->AddDirectHandler(&Owner::OnSecond, u"NID_SIMULATE_CLICK"), S_OK);
+    m_owner->Register(m_one.Get(), u"NID_SIMULATE_CLICK");
 
-    one->Distribute(LNotification::Create(u"NID_SIMULATE_CLICK"));
-    EXPECT_EQ(owner->lastResult, 0);
-    owner->ReceiveNotification(nullptr, LNotification::Create(u"NID_SIMULATE_CLICK"));
-    EXPECT_EQ(owner->lastResult, 2);
-    EXPECT_EQ(owner->calls, (std::vector<std::string>{"second"}));
+    m_one->Distribute(LNotification::Create(u"NID_SIMULATE_CLICK"));
+    EXPECT_EQ(m_owner->lastResult, 0);
+    m_owner->ReceiveNotification(nullptr, LNotification::Create(u"NID_SIMULATE_CLICK"));
+    EXPECT_EQ(m_owner->lastResult, 2);
+    EXPECT_EQ(m_owner->calls, (std::vector<std::string>{"second"}));
 }
 
 TEST_F(NotificationHandlerTest, ResultCodes)
@@ -104,43 +104,46 @@ TEST_F(NotificationHandlerTest, ResultCodes)
         VXRESULT actual;
         VXRESULT expected;
     } cases[] = {
-        {"null sender", owner->handlers->AddHandler(&Owner::OnFirst, nullptr, u"NID_VALUE_CHANGE"), E_INVALIDARG},
-        {"empty name", owner->handlers->AddHandler(&Owner::OnFirst, one.Get(), u""), E_FAIL},
-        {"direct empty name", owner->handlers->AddDirectHandler(&Owner::OnFirst, u""), E_FAIL},
+        {"null sender", m_owner->handlers->AddHandler(&Owner::OnFirst, nullptr, u"NID_VALUE_CHANGE"),
+         E_INVALIDARG},
+        {"empty name", m_owner->handlers->AddHandler(&Owner::OnFirst, m_one.Get(), u""), E_FAIL},
+        {"direct empty name", m_owner->handlers->AddDirectHandler(&Owner::OnFirst, u""), E_FAIL},
     };
     for (const auto& each : cases)
         EXPECT_EQ(each.actual, each.expected) << each.what;
-    EXPECT_EQ(owner->GetRegistrationCount(), 0);
+    EXPECT_EQ(m_owner->GetRegistrationCount(), 0);
 }
 
 TEST_F(NotificationHandlerTest, RemoveHandlerErasesOnlyTheEntry)
 {
-    owner->handlers->AddHandler(&Owner::OnFirst, one.Get(), u"NID_VALUE_CHANGE");
-    EXPECT_FALSE(owner->handlers->RemoveHandler(two.Get(), u"NID_VALUE_CHANGE"));
-    EXPECT_FALSE(owner->handlers->RemoveHandler(one.Get(), u"NID_MOUSE_MOVE"));
-    EXPECT_TRUE(owner->handlers->RemoveHandler(one.Get(), u"NID_VALUE_CHANGE"));
-    EXPECT_FALSE(owner->handlers->RemoveHandler(one.Get(), u"NID_VALUE_CHANGE"));
+    m_owner->handlers->AddHandler(&Owner::OnFirst, m_one.Get(), u"NID_VALUE_CHANGE");
+    EXPECT_FALSE(m_owner->handlers->RemoveHandler(m_two.Get(), u"NID_VALUE_CHANGE"));
+    EXPECT_FALSE(m_owner->handlers->RemoveHandler(m_one.Get(), u"NID_MOUSE_MOVE"));
+    EXPECT_TRUE(m_owner->handlers->RemoveHandler(m_one.Get(), u"NID_VALUE_CHANGE"));
+    EXPECT_FALSE(m_owner->handlers->RemoveHandler(m_one.Get(), u"NID_VALUE_CHANGE"));
     // Still registered: delivered, but unhandled.
-    EXPECT_TRUE(one->IsClientRegistered(owner.Get()));
-    EXPECT_EQ(one->Distribute(LNotification::Create(u"NID_VALUE_CHANGE")), S_OK);
-    EXPECT_EQ(owner->lastResult, 0);
+    EXPECT_TRUE(m_one->IsClientRegistered(m_owner.Get()));
+    EXPECT_EQ(m_one->Distribute(LNotification::Create(u"NID_VALUE_CHANGE")), S_OK);
+    EXPECT_EQ(m_owner->lastResult, 0);
 }
 
 TEST_F(NotificationHandlerTest, DisablerSilencesAnEntryForItsScopeAndRestoresItsMask)
 {
-    owner->handlers->AddHandler(&Owner::OnSecond, one.Get(), u"NID_VALUE_CHANGE", LNotificationDistributor::LatestOnly);
+    m_owner->handlers->AddHandler(&Owner::OnSecond, m_one.Get(), u"NID_VALUE_CHANGE",
+                                  LNotificationDistributor::LatestOnly);
     {
-        CAutoNotificationDisabler<Owner> disabler(owner->handlers, one.Get(), u"NID_VALUE_CHANGE");
-        EXPECT_FALSE(one->IsClientRegistered(owner.Get()));
-        EXPECT_EQ(owner->handlers->HandleNotification(one, LNotification::Create(u"NID_VALUE_CHANGE")), 0);
+        CAutoNotificationDisabler<Owner> disabler(m_owner->handlers, m_one.Get(), u"NID_VALUE_CHANGE");
+        EXPECT_FALSE(m_one->IsClientRegistered(m_owner.Get()));
+        EXPECT_EQ(m_owner->handlers->HandleNotification(m_one, LNotification::Create(u"NID_VALUE_CHANGE")),
+                  0);
     }
-    EXPECT_TRUE(one->IsClientRegistered(owner.Get()));
+    EXPECT_TRUE(m_one->IsClientRegistered(m_owner.Get()));
     int32_t mask = 0;
-    EXPECT_EQ(one->GetClientMask(owner.Get(), u"NID_VALUE_CHANGE", &mask), S_OK);
+    EXPECT_EQ(m_one->GetClientMask(m_owner.Get(), u"NID_VALUE_CHANGE", &mask), S_OK);
     EXPECT_EQ(mask, LNotificationDistributor::LatestOnly);
-    EXPECT_EQ(owner->handlers->HandleNotification(one, LNotification::Create(u"NID_VALUE_CHANGE")), 2);
+    EXPECT_EQ(m_owner->handlers->HandleNotification(m_one, LNotification::Create(u"NID_VALUE_CHANGE")), 2);
 
-    EXPECT_THROW(CAutoNotificationDisabler<Owner>(owner->handlers, nullptr, u"NID_VALUE_CHANGE"),
+    EXPECT_THROW(CAutoNotificationDisabler<Owner>(m_owner->handlers, nullptr, u"NID_VALUE_CHANGE"),
                  Exception<FailedResultException>);
 }
 

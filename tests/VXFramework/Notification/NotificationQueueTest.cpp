@@ -21,32 +21,32 @@ using Strings = std::vector<std::string>;
 class NotificationQueueTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(queue->SetDistributor(distributor.Get()), S_OK); }
+    void SetUp() override { ASSERT_EQ(m_queue->SetDistributor(m_distributor.Get()), S_OK); }
     void TearDown() override
     {
-        queue->Shutdown();
+        m_queue->Shutdown();
         LNotification::SetPoolingEnabled(false);
     }
 
     RCPtr<RecordingClient> AddClient(const std::string& name, const char16_t* nid, int32_t mask = 0)
     {
-        RCPtr<RecordingClient> client(new RecordingClient(name, log));
-        client->Register(distributor.Get(), nid, mask);
-        keep.push_back(client);
+        RCPtr<RecordingClient> client(new RecordingClient(name, m_log));
+        client->Register(m_distributor.Get(), nid, mask);
+        m_keep.push_back(client);
         return client;
     }
 
     RCPtr<LNotification> PostNew(const char16_t* nid)
     {
         RCPtr<LNotification> notification = LNotification::Create(nid);
-        EXPECT_EQ(queue->Post(notification), S_OK);
+        EXPECT_EQ(m_queue->Post(notification), S_OK);
         return notification;
     }
 
-    std::vector<Received> log;
-    std::vector<RCPtr<RecordingClient>> keep;
-    RCPtr<LNotificationDistributor> distributor{new LNotificationDistributor()};
-    RCPtr<LNotificationQueue> queue{new LNotificationQueue()};
+    std::vector<Received> m_log;
+    std::vector<RCPtr<RecordingClient>> m_keep;
+    RCPtr<LNotificationDistributor> m_distributor{new LNotificationDistributor()};
+    RCPtr<LNotificationQueue> m_queue{new LNotificationQueue()};
 };
 
 TEST_F(NotificationQueueTest, PostRefusals)
@@ -58,12 +58,12 @@ TEST_F(NotificationQueueTest, PostRefusals)
     EXPECT_EQ(bare->GetCount(), 0);
     bare->Shutdown();
 
-    EXPECT_EQ(queue->Post(nullptr), E_INVALIDARG);
-    EXPECT_EQ(queue->Post(notification), S_OK);
+    EXPECT_EQ(m_queue->Post(nullptr), E_INVALIDARG);
+    EXPECT_EQ(m_queue->Post(notification), S_OK);
     EXPECT_TRUE(notification->IsPosted());
-    EXPECT_EQ(queue->Post(notification), E_INVALIDARG);
-    EXPECT_EQ(queue->GetCount(), 1);
-    EXPECT_EQ(queue->SetDistributor(distributor.Get()), E_FAIL);
+    EXPECT_EQ(m_queue->Post(notification), E_INVALIDARG);
+    EXPECT_EQ(m_queue->GetCount(), 1);
+    EXPECT_EQ(m_queue->SetDistributor(m_distributor.Get()), E_FAIL);
 }
 
 TEST_F(NotificationQueueTest, ProcessDeliversInPostingOrderAndUnmarks)
@@ -73,16 +73,16 @@ TEST_F(NotificationQueueTest, ProcessDeliversInPostingOrderAndUnmarks)
     const RCPtr<LNotification> posted[] = {PostNew(u"NID_VALUE_CHANGE"), PostNew(u"NID_MOUSE_MOVE"),
                                            PostNew(u"NID_VALUE_CHANGE")};
     // Posting never calls a client.
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(m_log.empty());
 
-    EXPECT_FALSE(queue->Process(false));
-    ASSERT_EQ(log.size(), 3u);
+    EXPECT_FALSE(m_queue->Process(false));
+    ASSERT_EQ(m_log.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(log[i].notification, posted[i].Get());
+        EXPECT_EQ(m_log[i].notification, posted[i].Get());
         EXPECT_FALSE(posted[i]->IsPosted());
     }
-    EXPECT_EQ(Names(log), (Strings{"value", "move", "value"}));
+    EXPECT_EQ(Names(m_log), (Strings{"value", "move", "value"}));
 }
 
 TEST_F(NotificationQueueTest, LatestOnlyClientGetsOnlyTheLastPostedOfItsId)
@@ -92,19 +92,19 @@ TEST_F(NotificationQueueTest, LatestOnlyClientGetsOnlyTheLastPostedOfItsId)
     const RCPtr<LNotification> first = PostNew(u"NID_SET_STATUS_TEXT");
     const RCPtr<LNotification> second = PostNew(u"NID_SET_STATUS_TEXT");
 
-    queue->Process(false);
+    m_queue->Process(false);
     std::vector<std::pair<std::string, const LNotification*>> seen;
-    for (const Received& each : log)
+    for (const Received& each : m_log)
         seen.emplace_back(each.client, each.notification);
     const std::vector<std::pair<std::string, const LNotification*>> expected = {
         {"all", first.Get()}, {"latest", second.Get()}, {"all", second.Get()}};
     EXPECT_EQ(seen, expected);
 
     // Served once: a later post is delivered again.
-    log.clear();
+    m_log.clear();
     const RCPtr<LNotification> third = PostNew(u"NID_SET_STATUS_TEXT");
-    queue->Process(false);
-    EXPECT_EQ(Names(log), (Strings{"latest", "all"}));
+    m_queue->Process(false);
+    EXPECT_EQ(Names(m_log), (Strings{"latest", "all"}));
 }
 
 TEST_F(NotificationQueueTest, HandlerThatPostsIsServedOnTheNextPass)
@@ -114,33 +114,33 @@ TEST_F(NotificationQueueTest, HandlerThatPostsIsServedOnTheNextPass)
     client->onReceive = [&](const ConstRCPtr<LNotification>&) {
         if (reposts++ == 0)
         {
-            EXPECT_EQ(queue->Post(LNotification::Create(u"NID_VALUE_CHANGE")), S_OK);
+            EXPECT_EQ(m_queue->Post(LNotification::Create(u"NID_VALUE_CHANGE")), S_OK);
         }
     };
     PostNew(u"NID_VALUE_CHANGE");
-    EXPECT_TRUE(queue->Process(false));
-    EXPECT_EQ(log.size(), 1u);
-    EXPECT_FALSE(queue->Process(false));
-    EXPECT_EQ(log.size(), 2u);
+    EXPECT_TRUE(m_queue->Process(false));
+    EXPECT_EQ(m_log.size(), 1u);
+    EXPECT_FALSE(m_queue->Process(false));
+    EXPECT_EQ(m_log.size(), 2u);
 }
 
 TEST_F(NotificationQueueTest, IdleIsSentOnceAndReentryOnlySendsIdle)
 {
     const RCPtr<RecordingClient> idle = AddClient("idle", u"NID_IDLE");
-    EXPECT_FALSE(queue->Process(true));
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].nid, NIDTable::Intern(u"NID_IDLE"));
-    EXPECT_FALSE(queue->Process(false));
-    EXPECT_EQ(log.size(), 1u);
+    EXPECT_FALSE(m_queue->Process(true));
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_EQ(m_log[0].nid, NIDTable::Intern(u"NID_IDLE"));
+    EXPECT_FALSE(m_queue->Process(false));
+    EXPECT_EQ(m_log.size(), 1u);
 
     // A handler that processes the queue it is called from.
-    log.clear();
+    m_log.clear();
     const RCPtr<RecordingClient> value = AddClient("value", u"NID_VALUE_CHANGE");
-    value->onReceive = [&](const ConstRCPtr<LNotification>&) { queue->Process(true); };
+    value->onReceive = [&](const ConstRCPtr<LNotification>&) { m_queue->Process(true); };
     PostNew(u"NID_VALUE_CHANGE");
     PostNew(u"NID_VALUE_CHANGE");
-    EXPECT_FALSE(queue->Process(false));
-    EXPECT_EQ(Names(log), (Strings{"value", "idle", "value", "idle"}));
+    EXPECT_FALSE(m_queue->Process(false));
+    EXPECT_EQ(Names(m_log), (Strings{"value", "idle", "value", "idle"}));
 }
 
 TEST_F(NotificationQueueTest, FlushDropsWithoutDelivering)
@@ -149,47 +149,47 @@ TEST_F(NotificationQueueTest, FlushDropsWithoutDelivering)
     std::atomic<int> live{0};
     RCPtr<LNotification> notification =
         LNotification::Create(u"NID_VALUE_CHANGE", RCPtr<LRefCountedObject>(new CountingPayload(live)));
-    queue->Post(notification);
+    m_queue->Post(notification);
     notification = nullptr;
-    EXPECT_FALSE(queue->Flush());
-    EXPECT_EQ(queue->GetCount(), 0);
+    EXPECT_FALSE(m_queue->Flush());
+    EXPECT_EQ(m_queue->GetCount(), 0);
     EXPECT_EQ(live, 0);
-    EXPECT_FALSE(queue->Process(false));
-    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(m_queue->Process(false));
+    EXPECT_TRUE(m_log.empty());
 }
 
 TEST_F(NotificationQueueTest, ShutdownStopsPostingAndUnlinksTheReceiver)
 {
     AddClient("A", u"NID_VALUE_CHANGE");
-    const RCPtr<LNotificationReceiver> receiver = queue->GetPostingReceiver();
+    const RCPtr<LNotificationReceiver> receiver = m_queue->GetPostingReceiver();
     ASSERT_TRUE(receiver);
-    EXPECT_EQ(queue->GetPostingReceiver().Get(), receiver.Get());
-    EXPECT_EQ(queue->GetRefCount(), 2);
-    EXPECT_EQ(queue->GetInternalRefCount(), 1);
+    EXPECT_EQ(m_queue->GetPostingReceiver().Get(), receiver.Get());
+    EXPECT_EQ(m_queue->GetRefCount(), 2);
+    EXPECT_EQ(m_queue->GetInternalRefCount(), 1);
     const RCPtr<LNotification> pending = PostNew(u"NID_VALUE_CHANGE");
 
-    queue->Shutdown();
+    m_queue->Shutdown();
     EXPECT_FALSE(pending->IsPosted());
-    EXPECT_EQ(queue->GetCount(), 0);
-    EXPECT_EQ(queue->Post(LNotification::Create(u"NID_VALUE_CHANGE")), E_FAIL);
+    EXPECT_EQ(m_queue->GetCount(), 0);
+    EXPECT_EQ(m_queue->Post(LNotification::Create(u"NID_VALUE_CHANGE")), E_FAIL);
     EXPECT_EQ(receiver->ReceiveNotification(nullptr, LNotification::Create(u"NID_VALUE_CHANGE")), S_FALSE);
-    EXPECT_EQ(queue->GetCount(), 0);
-    EXPECT_FALSE(queue->GetPostingReceiver());
-    EXPECT_EQ(queue->SetDistributor(distributor.Get()), E_FAIL);
-    EXPECT_EQ(queue->GetRefCount(), 1);
-    EXPECT_EQ(queue->GetInternalRefCount(), 0);
-    EXPECT_FALSE(queue->Process(true));
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(m_queue->GetCount(), 0);
+    EXPECT_FALSE(m_queue->GetPostingReceiver());
+    EXPECT_EQ(m_queue->SetDistributor(m_distributor.Get()), E_FAIL);
+    EXPECT_EQ(m_queue->GetRefCount(), 1);
+    EXPECT_EQ(m_queue->GetInternalRefCount(), 0);
+    EXPECT_FALSE(m_queue->Process(true));
+    EXPECT_TRUE(m_log.empty());
 }
 
 TEST_F(NotificationQueueTest, HandlerThatShutsTheQueueDownEndsThePass)
 {
     const RCPtr<RecordingClient> client = AddClient("A", u"NID_VALUE_CHANGE");
-    client->onReceive = [&](const ConstRCPtr<LNotification>&) { queue->Shutdown(); };
+    client->onReceive = [&](const ConstRCPtr<LNotification>&) { m_queue->Shutdown(); };
     PostNew(u"NID_VALUE_CHANGE");
     const RCPtr<LNotification> dropped = PostNew(u"NID_VALUE_CHANGE");
-    EXPECT_FALSE(queue->Process(false));
-    EXPECT_EQ(log.size(), 1u);
+    EXPECT_FALSE(m_queue->Process(false));
+    EXPECT_EQ(m_log.size(), 1u);
     EXPECT_FALSE(dropped->IsPosted());
 }
 
@@ -199,15 +199,15 @@ TEST_F(NotificationQueueTest, PostingReceiverQueuesACopyWithTheSameIdAndData)
     std::atomic<int> live{0};
     const RCPtr<LNotification> original =
         LNotification::Create(u"NID_VALUE_CHANGE", RCPtr<LRefCountedObject>(new CountingPayload(live, 5)));
-    EXPECT_EQ(queue->GetPostingReceiver()->ReceiveNotification(nullptr, original), S_OK);
+    EXPECT_EQ(m_queue->GetPostingReceiver()->ReceiveNotification(nullptr, original), S_OK);
     EXPECT_FALSE(original->IsPosted());
-    EXPECT_EQ(queue->GetCount(), 1);
+    EXPECT_EQ(m_queue->GetCount(), 1);
 
-    queue->Process(false);
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_NE(log[0].notification, original.Get());
-    EXPECT_EQ(log[0].nid, original->nid);
-    EXPECT_EQ(queue->GetPostingReceiver()->UnregisterNotification(nullptr, original->nid), E_FAIL);
+    m_queue->Process(false);
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_NE(m_log[0].notification, original.Get());
+    EXPECT_EQ(m_log[0].nid, original->nid);
+    EXPECT_EQ(m_queue->GetPostingReceiver()->UnregisterNotification(nullptr, original->nid), E_FAIL);
 }
 
 // Any thread may post; the test thread drains while they do.
@@ -241,16 +241,17 @@ TEST_F(NotificationQueueTest, ManyThreadsPostingAreDeliveredOnceInOrderPerThread
             const NID nid = NIDTable::Intern(u"NID_FIRMWARE_UPDATE_PROGRESS");
             for (int s = 0; s < PerThread; ++s)
             {
-                if (queue->Post(LNotification::Create(nid, RCPtr<LRefCountedObject>(new Stamp(t, s)))) != S_OK)
+                if (m_queue->Post(LNotification::Create(nid, RCPtr<LRefCountedObject>(new Stamp(t, s)))) !=
+                    S_OK)
                     ++refused;
             }
         });
     }
     while (total < Threads * PerThread && refused == 0)
-        queue->Process(false);
+        m_queue->Process(false);
     for (std::thread& poster : posters)
         poster.join();
-    queue->Process(false);
+    m_queue->Process(false);
 
     EXPECT_EQ(refused, 0);
     EXPECT_EQ(total, Threads * PerThread);
@@ -293,32 +294,33 @@ TEST_F(NotificationQueueTest, LatestOnlySlotsAreSafeWhilePostersRaceRegistration
                 for (int i = 0; i < PerPoster; ++i)
                 {
                     // Keep the backlog small, as a worker waiting for its device does.
-                    while (queue->GetCount() > 64)
+                    while (m_queue->GetCount() > 64)
                         std::this_thread::yield();
-                    queue->Post(LNotification::Create(u"NID_SET_STATUS_TEXT",
-                                                      RCPtr<LRefCountedObject>(new CountingPayload(live))));
+                    m_queue->Post(LNotification::Create(u"NID_SET_STATUS_TEXT",
+                                                        RCPtr<LRefCountedObject>(new CountingPayload(live))));
                 }
                 ++finished;
             });
         }
         for (int round = 0; finished.load() < 2 || round < 50; ++round)
         {
-            const RCPtr<RecordingClient> passing(new RecordingClient("passing", log));
-            passing->Register(distributor.Get(), u"NID_SET_STATUS_TEXT", LNotificationDistributor::LatestOnly);
-            queue->Process(false);
+            const RCPtr<RecordingClient> passing(new RecordingClient("passing", m_log));
+            passing->Register(m_distributor.Get(), u"NID_SET_STATUS_TEXT",
+                              LNotificationDistributor::LatestOnly);
+            m_queue->Process(false);
             passing->UnregisterAll();
             // Only the pointers matter here; keep the log small.
-            log.clear();
+            m_log.clear();
             steadySeen.clear();
         }
         for (std::thread& poster : posters)
             poster.join();
-        queue->Process(false);
+        m_queue->Process(false);
 
         // Once the posters are done, the last post is the one a latest-only client gets.
         steadySeen.clear();
         const RCPtr<LNotification> last = PostNew(u"NID_SET_STATUS_TEXT");
-        queue->Process(false);
+        m_queue->Process(false);
         EXPECT_EQ(steadySeen, std::vector<const LNotification*>{last.Get()});
         steady->UnregisterAll();
     }
@@ -337,19 +339,19 @@ TEST_F(NotificationQueueTest, FlushInsideAPassEndsIt)
     client->onReceive = [&](const ConstRCPtr<LNotification>& n) {
         if (n.Get() != first.Get())
             return;
-        EXPECT_FALSE(queue->Flush());
+        EXPECT_FALSE(m_queue->Flush());
         late = LNotification::Create(u"NID_MOUSE_MOVE");
-        EXPECT_EQ(queue->Post(late), S_OK);
+        EXPECT_EQ(m_queue->Post(late), S_OK);
     };
-    EXPECT_TRUE(queue->Process(false));
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].notification, first.Get());
+    EXPECT_TRUE(m_queue->Process(false));
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_EQ(m_log[0].notification, first.Get());
     EXPECT_FALSE(dropped->IsPosted());
     EXPECT_TRUE(late->IsPosted());
 
-    EXPECT_FALSE(queue->Process(false));
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[1].notification, late.Get());
+    EXPECT_FALSE(m_queue->Process(false));
+    ASSERT_EQ(m_log.size(), 2u);
+    EXPECT_EQ(m_log[1].notification, late.Get());
     EXPECT_FALSE(late->IsPosted());
 }
 
@@ -367,21 +369,21 @@ TEST_F(NotificationQueueTest, HandlerThatThrowsLeavesTheRestQueuedInOrder)
         if (n.Get() == posted[1])
             throw std::runtime_error("handler failed");
     };
-    EXPECT_THROW(queue->Process(false), std::runtime_error);
-    EXPECT_EQ(queue->GetCount(), 3);
+    EXPECT_THROW(m_queue->Process(false), std::runtime_error);
+    EXPECT_EQ(m_queue->GetCount(), 3);
 
     // The throwing one went back to the pool unmarked: it can be posted again.
     const RCPtr<LNotification> again = LNotification::Create(u"NID_MOUSE_MOVE");
     EXPECT_EQ(again.Get(), posted[1]);
     EXPECT_FALSE(again->IsPosted());
-    EXPECT_EQ(queue->Post(again), S_OK);
+    EXPECT_EQ(m_queue->Post(again), S_OK);
 
-    log.clear();
+    m_log.clear();
     client->onReceive = nullptr;
-    EXPECT_FALSE(queue->Process(false));
-    ASSERT_EQ(log.size(), 3u);
+    EXPECT_FALSE(m_queue->Process(false));
+    ASSERT_EQ(m_log.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(log[i].notification, posted[i + 2]);
+        EXPECT_EQ(m_log[i].notification, posted[i + 2]);
 }
 
 } // namespace

@@ -21,23 +21,23 @@ protected:
     }
     void TearDown() override { LNotification::SetPoolingEnabled(false); }
 
-    std::atomic<int> live{0};
+    std::atomic<int> m_live{0};
 };
 
 TEST_F(NotificationPoolTest, ReleasedNotificationIsReusedWithNewIdAndOldPayloadFreed)
 {
     RCPtr<LNotification> first =
-        LNotification::Create(u"NID_VALUE_CHANGE", RCPtr<LRefCountedObject>(new CountingPayload(live)));
+        LNotification::Create(u"NID_VALUE_CHANGE", RCPtr<LRefCountedObject>(new CountingPayload(m_live)));
     ASSERT_TRUE(first);
     const LNotification* address = first.Get();
-    EXPECT_EQ(live, 1);
+    EXPECT_EQ(m_live, 1);
 
     first = nullptr;
     // Pooled without its payload.
-    EXPECT_EQ(live, 0);
+    EXPECT_EQ(m_live, 0);
     EXPECT_EQ(LNotification::GetPoolCount(), 1);
 
-    const RCPtr<LRefCountedObject> payload(new CountingPayload(live, 7));
+    const RCPtr<LRefCountedObject> payload(new CountingPayload(m_live, 7));
     const RCPtr<LNotification> second = LNotification::Create(u"NID_MOUSE_MOVE", payload);
     EXPECT_EQ(second.Get(), address);
     EXPECT_EQ(second->nid, NIDTable::Intern(u"NID_MOUSE_MOVE"));
@@ -75,14 +75,14 @@ TEST_F(NotificationPoolTest, TurningPoolingOffFreesPooledNotificationsAndLaterRe
 {
     RCPtr<LNotification> kept = LNotification::Create(u"NID_IDLE");
     for (int i = 0; i < 3; ++i)
-        LNotification::Create(u"NID_IDLE", RCPtr<LRefCountedObject>(new CountingPayload(live)));
+        LNotification::Create(u"NID_IDLE", RCPtr<LRefCountedObject>(new CountingPayload(m_live)));
     EXPECT_EQ(LNotification::GetPoolCount(), 1);
 
     LNotification::SetPoolingEnabled(false);
     EXPECT_EQ(LNotification::GetPoolCount(), 0);
     kept = nullptr;
     EXPECT_EQ(LNotification::GetPoolCount(), 0);
-    EXPECT_EQ(live, 0);
+    EXPECT_EQ(m_live, 0);
 }
 
 TEST(NotificationTest, CreateWithoutPoolingMakesNewObjectsAndNullForEmptyNames)

@@ -280,7 +280,7 @@ TEST(RefCountedObject, DefaultTextNamesTheClass)
 {
     Tally tally;
     RCPtr<LRefCountedObject> object(new LProbe(tally));
-    const StringT<char16_t, char> expected("LRefCountedObject::ToString() not overridden. Returning "
+    const String expected("LRefCountedObject::ToString() not overridden. Returning "
                                            "TypeName: VX::(anonymous namespace)::LProbe");
     EXPECT_TRUE(object->ToString() == expected);
 }
@@ -328,14 +328,14 @@ TEST(Wrapper, MakesAPlainClassCounted)
     EXPECT_TRUE(gate->IsSet());
 }
 
-StringT<char16_t, char> Shout(const StringT<char16_t, char>& text)
+String Shout(const String& text)
 {
     return text + u"!";
 }
 
 TEST(WrapperStringable, TextComesFromTheFunction)
 {
-    using LShouting = LWrapperStringable<StringT<char16_t, char>, &Shout, LTaggableObject>;
+    using LShouting = LWrapperStringable<String, &Shout, LTaggableObject>;
     RCPtr<LRefCountedObject> object(new LShouting(u"hey"));
     EXPECT_TRUE(object->ToString() == u"hey!");
     EXPECT_FALSE(DynamicCast<LTaggableObject>(object).IsNull());

@@ -9,7 +9,7 @@ namespace
 
 TEST(StringObject, HoldsACopyOfTheTextAndCastsOnlyFromItself)
 {
-    StringT<char16_t, char> text(u"Firmware 1.10");
+    String text(u"Firmware 1.10");
     RCPtr<LRefCountedObject> object = NewStringObject(text);
     text = u"changed";
     EXPECT_TRUE(object->ToString() == u"Firmware 1.10");

@@ -2,23 +2,19 @@
 
 #include <sys/stat.h>
 
-#include "VXFramework/Application/AppTestSupport.h"
+#include "Support/ScopedEnv.h"
+#include "Support/TempFolder.h"
+#include "Support/Utf8.h"
+#include "VXFramework/Platform/Clock.h"
 #include "VXFramework/Platform/CommandLine.h"
 #include "VXFramework/Platform/Folders.h"
 #include "VXFramework/Platform/Locale.h"
 #include "VXFramework/Platform/MessageBox.h"
 
 using namespace VX;
-using VX::Test::ScopedEnv;
-using VX::Test::TempFolder;
-
-namespace
-{
-std::string Utf8(const StringT<char16_t, char>& text)
-{
-    return text.ToUTF8().GetData();
-}
-} // namespace
+using TestSupport::ScopedEnv;
+using TestSupport::TempFolder;
+using TestSupport::Utf8;
 
 TEST(UserDirs, DocumentsEntryIsParsedLikeXdgUserDir)
 {

@@ -6,12 +6,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "VXFramework/Application/AppTestSupport.h"
+#include "Support/ScopedEnv.h"
+#include "Support/TempFolder.h"
 #include "VXFramework/Platform/SingleInstance.h"
 
 using namespace VX;
-using VX::Test::ScopedEnv;
-using VX::Test::TempFolder;
+using TestSupport::ScopedEnv;
+using TestSupport::TempFolder;
 
 namespace
 {

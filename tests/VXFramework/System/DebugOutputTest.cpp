@@ -1,17 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <mutex>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
+#include "Support/UdpReceiver.h"
 #include "VXFramework/System/DebugOutput.h"
 
 using namespace VX;
+using TestSupport::UdpReceiver;
 
 namespace
 {
@@ -23,51 +20,17 @@ protected:
     void SetUp() override
     {
         DebugOutput::Reset();
-        DebugOutput::SetDebuggerSink([this](std::string_view text) {
-            std::lock_guard<std::mutex> guard(lock);
-            texts.emplace_back(text);
-        });
+        DebugOutput::SetDebuggerSink(
+            [this](std::string_view text)
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_texts.emplace_back(text);
+            });
     }
     void TearDown() override { DebugOutput::Reset(); }
 
-    std::mutex lock;
-    std::vector<std::string> texts;
-};
-
-// A UDP socket on 127.0.0.1 with a port of the system's choice.
-class UdpReceiver
-{
-public:
-    UdpReceiver()
-    {
-        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        socklen_t length = sizeof(address);
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~UdpReceiver() { close(m_fd); }
-    int Port() const { return m_port; }
-
-    // The next datagram, or nullopt when none arrives within the limit (loopback delivers at once).
-    std::optional<std::string> Receive(int limitMs = 2000)
-    {
-        pollfd entry{m_fd, POLLIN, 0};
-        if (poll(&entry, 1, limitMs) <= 0)
-            return std::nullopt;
-        char buffer[8192];
-        const ssize_t got = recv(m_fd, buffer, sizeof(buffer), 0);
-        if (got < 0)
-            return std::nullopt;
-        return std::string(buffer, size_t(got));
-    }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
+    std::mutex m_lock;
+    std::vector<std::string> m_texts;
 };
 
 } // namespace
@@ -117,27 +80,27 @@ TEST_F(DebugOutputTest, FlushedTextReachesTheDebuggerAsOneString)
     DebugOutput::GetDebugStream() << "device error " << 42 << std::endl;
     DebugOutput::GetDebugStream().flush(); // an empty flush gives nothing
     DebugOutput::GetWideDebugStream() << L"wide \u00e9\U0001F600" << std::flush;
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0], "device error 42\n");
-    EXPECT_EQ(texts[1], "wide \xC3\xA9\xF0\x9F\x98\x80");
+    ASSERT_EQ(m_texts.size(), 2u);
+    EXPECT_EQ(m_texts[0], "device error 42\n");
+    EXPECT_EQ(m_texts[1], "wide \xC3\xA9\xF0\x9F\x98\x80");
 }
 
 TEST_F(DebugOutputTest, LongTextIsSplitIntoPiecesOf1023)
 {
     std::ostream& stream = DebugOutput::GetDebugStream();
     stream << std::string(2500, 'a');
-    ASSERT_EQ(texts.size(), 2u) << "the rest stays until the flush";
+    ASSERT_EQ(m_texts.size(), 2u) << "the rest stays until the flush";
     stream.flush();
-    ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[0].size(), 1023u);
-    EXPECT_EQ(texts[1].size(), 1023u);
-    EXPECT_EQ(texts[2].size(), 454u);
+    ASSERT_EQ(m_texts.size(), 3u);
+    EXPECT_EQ(m_texts[0].size(), 1023u);
+    EXPECT_EQ(m_texts[1].size(), 1023u);
+    EXPECT_EQ(m_texts[2].size(), 454u);
 
-    texts.clear();
+    m_texts.clear();
     DebugOutput::GetWideDebugStream() << std::wstring(1500, L'\u00fc') << std::flush;
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0].size(), 2046u) << "1023 characters of two bytes each";
-    EXPECT_EQ(texts[1].size(), 954u);
+    ASSERT_EQ(m_texts.size(), 2u);
+    EXPECT_EQ(m_texts[0].size(), 2046u) << "1023 characters of two bytes each";
+    EXPECT_EQ(m_texts[1].size(), 954u);
 }
 
 TEST_F(DebugOutputTest, PiecesEndOnCharacterBoundaries)
@@ -148,7 +111,7 @@ TEST_F(DebugOutputTest, PiecesEndOnCharacterBoundaries)
     {
         for (size_t shift = 0; shift < sequence.size(); ++shift)
         {
-            texts.clear();
+            m_texts.clear();
             std::string text(1023 - shift, 'a');
             for (int i = 0; i < 400; ++i)
                 text += sequence;
@@ -157,7 +120,7 @@ TEST_F(DebugOutputTest, PiecesEndOnCharacterBoundaries)
                 DebugOutput::GetDebugStream() << text.substr(at, 7);
             DebugOutput::GetDebugStream().flush();
             std::string joined;
-            for (const std::string& piece : texts)
+            for (const std::string& piece : m_texts)
             {
                 EXPECT_LE(piece.size(), 1023u);
                 // No piece starts with a continuation byte.
@@ -182,9 +145,9 @@ TEST_F(DebugOutputTest, SeveralThreadsPrintWholeTexts)
         });
     for (std::thread& thread : threads)
         thread.join();
-    ASSERT_EQ(texts.size(), size_t(Threads * Lines));
+    ASSERT_EQ(m_texts.size(), size_t(Threads * Lines));
     std::vector<int> next(Threads, 0);
-    for (const std::string& text : texts)
+    for (const std::string& text : m_texts)
     {
         int t = -1, i = -1;
         ASSERT_EQ(sscanf(text.c_str(), "thread %d line %d\n", &t, &i), 2) << text;
@@ -213,7 +176,7 @@ TEST_F(DebugOutputTest, UdpTargetGetsTheAnnouncementThenEachText)
     DebugOutput::GetDebugStream() << std::string(1100, 'z') << std::flush;
     EXPECT_EQ(receiver.Receive()->size(), 1023u);
     EXPECT_EQ(receiver.Receive()->size(), 77u);
-    EXPECT_TRUE(texts.empty()) << "with UDP on, the debugger gets nothing";
+    EXPECT_TRUE(m_texts.empty()) << "with UDP on, the debugger gets nothing";
 }
 
 TEST_F(DebugOutputTest, ConsoleSendsTextToStderr)
@@ -224,5 +187,5 @@ TEST_F(DebugOutputTest, ConsoleSendsTextToStderr)
     EXPECT_EQ(&DebugOutput::GetCurrentStream(), &std::cerr);
     DebugOutput::GetDebugStream() << "to the console" << std::flush;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "to the console");
-    EXPECT_TRUE(texts.empty());
+    EXPECT_TRUE(m_texts.empty());
 }

@@ -1,106 +1,103 @@
 #include <gtest/gtest.h>
 
-#include "VXFramework/Application/AppTestSupport.h"
+#include "Support/TempFolder.h"
+#include "Support/Utf8.h"
 #include "VXFramework/System/Prefwarden.h"
 
 using namespace VX;
-using VX::Test::TempFolder;
-using String = StringT<char16_t, char>;
+using TestSupport::TempFolder;
+using TestSupport::Utf8;
 
 namespace
 {
-
-std::string Utf8(const String& text)
-{
-    return text.ToUTF8().GetData();
-}
 
 class PrefwardenProxyTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(proxy.Load(String(PREFWARDEN_DIR)), S_OK);
-        path = String((folder.Path() + "/UserSettings.ini").c_str());
-        ASSERT_EQ(proxy.OpenIniFile(path, u"1_0_0", u"Flashwright", handle), S_OK);
-        ASSERT_GT(handle, 0);
+        ASSERT_EQ(m_proxy.Load(String(PREFWARDEN_DIR)), S_OK);
+        m_path = String((m_folder.Path() + "/UserSettings.ini").c_str());
+        ASSERT_EQ(m_proxy.OpenIniFile(m_path, u"1_0_0", u"Flashwright", m_handle), S_OK);
+        ASSERT_GT(m_handle, 0);
     }
 
-    TempFolder folder;
-    CPrefwardenProxy proxy;
-    String path;
-    int32_t handle = 0;
+    TempFolder m_folder;
+    CPrefwardenProxy m_proxy;
+    String m_path;
+    int32_t m_handle = 0;
 };
 
 } // namespace
 
 TEST_F(PrefwardenProxyTest, LoadBindsAllFunctionsOnce)
 {
-    EXPECT_TRUE(proxy.IsLoaded());
-    EXPECT_EQ(proxy.GetBoundFunctionCount(), 15);
-    EXPECT_EQ(proxy.Load(String(PREFWARDEN_DIR)), S_FALSE) << "a second Load loads nothing";
-    EXPECT_EQ(proxy.Unload(), S_OK);
-    EXPECT_EQ(proxy.GetBoundFunctionCount(), 0);
-    EXPECT_EQ(proxy.Unload(), S_FALSE);
+    EXPECT_TRUE(m_proxy.IsLoaded());
+    EXPECT_EQ(m_proxy.GetBoundFunctionCount(), 15);
+    EXPECT_EQ(m_proxy.Load(String(PREFWARDEN_DIR)), S_FALSE) << "a second Load loads nothing";
+    EXPECT_EQ(m_proxy.Unload(), S_OK);
+    EXPECT_EQ(m_proxy.GetBoundFunctionCount(), 0);
+    EXPECT_EQ(m_proxy.Unload(), S_FALSE);
 }
 
 TEST_F(PrefwardenProxyTest, ValuesRoundTripThroughUtf8)
 {
     int32_t value = 0;
-    EXPECT_EQ(proxy.SetIniValueInt(handle, u"CurrentSkinIndex", 2), 0);
-    EXPECT_EQ(proxy.GetIniValueInt(handle, u"CurrentSkinIndex", 9, value), 0);
+    EXPECT_EQ(m_proxy.SetIniValueInt(m_handle, u"CurrentSkinIndex", 2), 0);
+    EXPECT_EQ(m_proxy.GetIniValueInt(m_handle, u"CurrentSkinIndex", 9, value), 0);
     EXPECT_EQ(value, 2);
-    EXPECT_GT(proxy.GetIniValueInt(handle, u"Missing", 9, value), -1);
+    EXPECT_GT(m_proxy.GetIniValueInt(m_handle, u"Missing", 9, value), -1);
     EXPECT_EQ(value, 9);
 
     const String text(u"Gr\u00fc\u00dfe \u20ac \U0001F600");
-    EXPECT_EQ(proxy.SetIniValueStr(handle, u"Window/Main/Title", text), 0);
+    EXPECT_EQ(m_proxy.SetIniValueStr(m_handle, u"Window/Main/Title", text), 0);
     String read;
-    EXPECT_EQ(proxy.GetIniValueStr(handle, u"Window/Main/Title", u"default", read), 0);
+    EXPECT_EQ(m_proxy.GetIniValueStr(m_handle, u"Window/Main/Title", u"default", read), 0);
     EXPECT_EQ(Utf8(read), Utf8(text));
-    EXPECT_TRUE(proxy.DoesNodeExist(handle, u"Window/Main"));
-    EXPECT_FALSE(proxy.DoesNodeExist(handle, u"Window/Other"));
+    EXPECT_TRUE(m_proxy.DoesNodeExist(m_handle, u"Window/Main"));
+    EXPECT_FALSE(m_proxy.DoesNodeExist(m_handle, u"Window/Other"));
 
     // A value longer than the first buffer comes back whole through the retry.
     std::u16string longText;
     for (int i = 0; i < 3000; ++i)
         longText += char16_t(u'a' + i % 26);
-    EXPECT_EQ(proxy.SetIniValueStr(handle, u"Long", String(longText.c_str())), 0);
-    EXPECT_EQ(proxy.GetIniValueStr(handle, u"Long", u"", read), 0);
+    EXPECT_EQ(m_proxy.SetIniValueStr(m_handle, u"Long", String(longText.c_str())), 0);
+    EXPECT_EQ(m_proxy.GetIniValueStr(m_handle, u"Long", u"", read), 0);
     EXPECT_EQ(read.GetLength(), 3000);
     EXPECT_TRUE(read == longText.c_str());
 
     int32_t count = 0;
-    EXPECT_EQ(proxy.GetKeyCount(handle, u"", count), 0);
+    EXPECT_EQ(m_proxy.GetKeyCount(m_handle, u"", count), 0);
     EXPECT_EQ(count, 3); // CurrentSkinIndex, Long, Window
     String name;
-    EXPECT_EQ(proxy.GetKeyNameAt(handle, u"", 0, name), 0);
+    EXPECT_EQ(m_proxy.GetKeyNameAt(m_handle, u"", 0, name), 0);
     EXPECT_EQ(Utf8(name), "CurrentSkinIndex");
-    EXPECT_LT(proxy.GetKeyNameAt(handle, u"", 17, name), 0);
+    EXPECT_LT(m_proxy.GetKeyNameAt(m_handle, u"", 17, name), 0);
     EXPECT_EQ(Utf8(name), "CurrentSkinIndex") << "a failed read leaves the text as it was";
 
-    EXPECT_EQ(proxy.WriteIniFile(handle), 0);
-    EXPECT_EQ(proxy.CloseIniFile(handle, 1), 0);
+    EXPECT_EQ(m_proxy.WriteIniFile(m_handle), 0);
+    EXPECT_EQ(m_proxy.CloseIniFile(m_handle, 1), 0);
     int32_t reopened = 0;
-    EXPECT_EQ(proxy.OpenIniFile(path, u"1_0_0", u"Flashwright", reopened), 0);
-    EXPECT_EQ(proxy.GetIniValueStr(reopened, u"Long", u"", read), 0);
+    EXPECT_EQ(m_proxy.OpenIniFile(m_path, u"1_0_0", u"Flashwright", reopened), 0);
+    EXPECT_EQ(m_proxy.GetIniValueStr(reopened, u"Long", u"", read), 0);
     EXPECT_EQ(read.GetLength(), 3000);
 }
 
 TEST_F(PrefwardenProxyTest, ArraysRoundTrip)
 {
-    EXPECT_EQ(proxy.SetArrayCount(handle, u"Recent", 2), 0);
-    EXPECT_EQ(proxy.SetArrayItemAt(handle, u"Recent", 0, u"/a.bin"), 0);
-    EXPECT_EQ(proxy.SetArrayItemAt(handle, u"Recent", 1, String(std::u16string(2000, u'\u00e9').c_str())), 0);
-    EXPECT_EQ(proxy.SetArrayItemAt(handle, u"Recent", 2, u"/c.bin"), 0);
+    EXPECT_EQ(m_proxy.SetArrayCount(m_handle, u"Recent", 2), 0);
+    EXPECT_EQ(m_proxy.SetArrayItemAt(m_handle, u"Recent", 0, u"/a.bin"), 0);
+    EXPECT_EQ(m_proxy.SetArrayItemAt(m_handle, u"Recent", 1, String(std::u16string(2000, u'\u00e9').c_str())),
+              0);
+    EXPECT_EQ(m_proxy.SetArrayItemAt(m_handle, u"Recent", 2, u"/c.bin"), 0);
     int32_t count = 0;
-    EXPECT_EQ(proxy.GetArrayCount(handle, u"Recent", count), 0);
+    EXPECT_EQ(m_proxy.GetArrayCount(m_handle, u"Recent", count), 0);
     EXPECT_EQ(count, 3);
     String item;
-    EXPECT_EQ(proxy.GetArrayItemAt(handle, u"Recent", 1, item), 0);
+    EXPECT_EQ(m_proxy.GetArrayItemAt(m_handle, u"Recent", 1, item), 0);
     EXPECT_EQ(item.GetLength(), 2000) << "4000 bytes need the retry";
-    EXPECT_EQ(proxy.RemoveArrayItemAt(handle, u"Recent", 0), 0);
-    EXPECT_EQ(proxy.GetArrayItemAt(handle, u"Recent", 1, item), 0);
+    EXPECT_EQ(m_proxy.RemoveArrayItemAt(m_handle, u"Recent", 0), 0);
+    EXPECT_EQ(m_proxy.GetArrayItemAt(m_handle, u"Recent", 1, item), 0);
     EXPECT_EQ(Utf8(item), "/c.bin");
 }
 

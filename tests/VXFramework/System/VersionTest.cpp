@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "Support/Utf8.h"
 #include "VXFramework/System/Version.h"
 
 using namespace VX;
+using TestSupport::Utf8;
 
 namespace
 {
-
-std::string Utf8(const StringT<char16_t, char>& text)
-{
-    return text.ToUTF8().GetData();
-}
 
 const VersionString germanStrings[] = {{u"ProductName", u"Blitzschreiber"}};
 const VersionString englishStrings[] = {{u"ProductName", u"Flashwright"}, {u"CompanyName", u"Corvane"}};
@@ -94,6 +91,28 @@ TEST(Version, DefaultErrorTextWithoutStringTable)
 {
     EXPECT_EQ(Utf8(FormatStartupError(902)),
               "The application encountered problems during startup and will now close.  (Error code = 902)");
+}
+
+TEST(Version, ErrorTextTakesTheFormatTheApplicationLayerGives)
+{
+    const std::string builtIn =
+        "The application encountered problems during startup and will now close.  (Error code = 903)";
+    const struct
+    {
+        const char* name;
+        StartupErrorFormatSource source;
+        std::string expected;
+    } cases[] = {
+        {"a table entry", [] { return String(u"Start failed (%d)"); }, "Start failed (903)"},
+        {"no table entry", [] { return String(); }, builtIn},
+        {"no source", nullptr, builtIn},
+    };
+    for (const auto& c : cases)
+    {
+        SetStartupErrorFormatSource(c.source);
+        EXPECT_EQ(Utf8(FormatStartupError(903)), c.expected) << c.name;
+    }
+    SetStartupErrorFormatSource(nullptr);
 }
 
 TEST(Version, ModuleBlockIsGeneratedFromTheBuild)

@@ -25,9 +25,9 @@ std::string Env(const char* name)
 }
 } // namespace
 
-const StringT<char16_t, char>& GetUniqueAppName()
+const String& GetUniqueAppName()
 {
-    static const StringT<char16_t, char> name(u"Probe_EntryProbe");
+    static const String name(u"Probe_EntryProbe");
     return name;
 }
 

@@ -1,5 +1,7 @@
 // A settings library that exports only three of the fifteen functions, so the proxy's handling
 // of a partial library can be tested. GetIniValueStr always asks for a bigger buffer first.
+#include "Prefwarden/Prefwarden.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -9,21 +11,19 @@ namespace
 std::string storedText(3000, 'x');
 }
 
-extern "C" __attribute__((visibility("default"))) int32_t OpenIniFile(const char*, const char*, const char*,
-                                                                      int32_t* handle)
+int32_t OpenIniFile(const char*, const char*, const char*, int32_t* handle)
 {
     *handle = 7;
     return 0;
 }
 
-extern "C" __attribute__((visibility("default"))) int32_t SetIniValueStr(int32_t, const char*, const char* text)
+int32_t SetIniValueStr(int32_t, const char*, const char* text)
 {
     storedText = text ? text : "";
     return 0;
 }
 
-extern "C" __attribute__((visibility("default"))) int32_t GetIniValueStr(int32_t, const char*, const char*,
-                                                                         char* buffer, int32_t size, int32_t* needed)
+int32_t GetIniValueStr(int32_t, const char*, const char*, char* buffer, int32_t size, int32_t* needed)
 {
     const int32_t wanted = static_cast<int32_t>(storedText.size() + 1);
     *needed = wanted;
@@ -31,7 +31,7 @@ extern "C" __attribute__((visibility("default"))) int32_t GetIniValueStr(int32_t
     {
         if (buffer && size > 0)
             buffer[0] = 0;
-        return -2;
+        return PW_E_BUFFER;
     }
     std::memcpy(buffer, storedText.c_str(), storedText.size() + 1);
     return 0;

@@ -41,19 +41,19 @@ protected:
     void Fill(std::initializer_list<uint32_t> values)
     {
         for (uint32_t v : values)
-            array.Add(v);
+            m_array.Add(v);
     }
 
     std::vector<uint32_t> Items() const
     {
         std::vector<uint32_t> out;
-        const uint32_t* data = array.GetData();
-        for (int32_t i = 0; i < array.GetCount(); ++i)
+        const uint32_t* data = m_array.GetData();
+        for (int32_t i = 0; i < m_array.GetCount(); ++i)
             out.push_back(data[i]);
         return out;
     }
 
-    ArrayType array;
+    ArrayType m_array;
 };
 
 using Kinds = ::testing::Types<VectorKind, BufferKind>;
@@ -61,7 +61,7 @@ TYPED_TEST_SUITE(ValueArrayTest, Kinds);
 
 TYPED_TEST(ValueArrayTest, EmptyArrayHasOnlyNullPositions)
 {
-    auto& a = this->array;
+    auto& a = this->m_array;
     EXPECT_EQ(a.GetCount(), 0);
     EXPECT_EQ(a.GetMaxCount(), 2147483647);
     EXPECT_EQ(a.GetData(), nullptr);
@@ -76,7 +76,7 @@ TYPED_TEST(ValueArrayTest, EmptyArrayHasOnlyNullPositions)
 
 TYPED_TEST(ValueArrayTest, AddReturnsIndexOrCountByKind)
 {
-    auto& a = this->array;
+    auto& a = this->m_array;
     for (uint32_t i = 0; i < 3; ++i)
         EXPECT_EQ(a.Add(10 + i), TypeParam::AddReturnsNewCount ? int32_t(i + 1) : int32_t(i));
     EXPECT_EQ(this->Items(), (std::vector<uint32_t>{10, 11, 12}));
@@ -84,7 +84,7 @@ TYPED_TEST(ValueArrayTest, AddReturnsIndexOrCountByKind)
 
 TYPED_TEST(ValueArrayTest, InsertAtPlacesItemAndRejectsIndexPastEnd)
 {
-    auto& a = this->array;
+    auto& a = this->m_array;
     this->Fill({1, 3});
     // Array answers with the index, the buffer with the new count.
     EXPECT_EQ(a.InsertAt(1, 2), TypeParam::AddReturnsNewCount ? 3 : 1);
@@ -95,7 +95,7 @@ TYPED_TEST(ValueArrayTest, InsertAtPlacesItemAndRejectsIndexPastEnd)
 
 TYPED_TEST(ValueArrayTest, InsertAtCopiesAnItemOfTheSameArray)
 {
-    auto& a = this->array;
+    auto& a = this->m_array;
     this->Fill({5, 6, 7});
     // The referenced item lives in storage that the insertion reallocates.
     a.InsertAt(0, a.GetAt(2));
@@ -104,7 +104,7 @@ TYPED_TEST(ValueArrayTest, InsertAtCopiesAnItemOfTheSameArray)
 
 TYPED_TEST(ValueArrayTest, BoundaryPositionsAndClampedAdvance)
 {
-    auto& a = this->array;
+    auto& a = this->m_array;
     this->Fill({1, 2, 3});
     const uint32_t* d = a.GetData();
     EXPECT_EQ(a.First(), d);
@@ -119,7 +119,7 @@ TYPED_TEST(ValueArrayTest, BoundaryPositionsAndClampedAdvance)
 
 TYPED_TEST(ValueArrayTest, IteratorsWalkBothWays)
 {
-    auto& a = this->array;
+    auto& a = this->m_array;
     this->Fill({4, 5, 6});
     std::vector<uint32_t> forward, backward;
     for (auto it = a.Begin(); it.position != a.End().position; it.position = a.Advance(it.position, it.step))
@@ -133,7 +133,7 @@ TYPED_TEST(ValueArrayTest, IteratorsWalkBothWays)
 
 TYPED_TEST(ValueArrayTest, InsertEmptyAddsZeroItems)
 {
-    auto& a = this->array;
+    auto& a = this->m_array;
     this->Fill({1, 2});
     EXPECT_EQ(a.InsertEmpty(2, 2), 4);
     EXPECT_EQ(a.InsertEmpty(1, 1), 5);
@@ -146,7 +146,7 @@ TYPED_TEST(ValueArrayTest, InsertEmptyAddsZeroItems)
 
 TYPED_TEST(ValueArrayTest, GrowingAfterShrinkGivesZeroItems)
 {
-    auto& a = this->array;
+    auto& a = this->m_array;
     this->Fill({7, 8, 9});
     EXPECT_EQ(a.SetCount(1), 1);
     EXPECT_EQ(a.SetCount(3), 3);
@@ -156,7 +156,7 @@ TYPED_TEST(ValueArrayTest, GrowingAfterShrinkGivesZeroItems)
 
 TYPED_TEST(ValueArrayTest, RemoveRangeClosesGapAndRejectsBadRanges)
 {
-    auto& a = this->array;
+    auto& a = this->m_array;
     this->Fill({0, 1, 2, 3, 4});
     EXPECT_EQ(a.RemoveRange(1, 2), 3);
     EXPECT_EQ(this->Items(), (std::vector<uint32_t>{0, 3, 4}));
@@ -168,7 +168,7 @@ TYPED_TEST(ValueArrayTest, RemoveRangeClosesGapAndRejectsBadRanges)
 
 TYPED_TEST(ValueArrayTest, SwapChecksIndices)
 {
-    auto& a = this->array;
+    auto& a = this->m_array;
     this->Fill({1, 2, 3});
     EXPECT_EQ(a.Swap(0, 2), 0);
     EXPECT_EQ(a.Swap(1, 1), 0);
@@ -179,7 +179,7 @@ TYPED_TEST(ValueArrayTest, SwapChecksIndices)
 
 TYPED_TEST(ValueArrayTest, RemoveItemAndRemoveLastHandOutTheItem)
 {
-    auto& a = this->array;
+    auto& a = this->m_array;
     this->Fill({1, 2, 3});
     uint32_t out = 0;
     EXPECT_EQ(a.RemoveItem(1, out), 2);
@@ -191,7 +191,7 @@ TYPED_TEST(ValueArrayTest, RemoveItemAndRemoveLastHandOutTheItem)
 
 TYPED_TEST(ValueArrayTest, BadRemoveIndexChangesNothing)
 {
-    auto& a = this->array;
+    auto& a = this->m_array;
     this->Fill({1, 2});
     uint32_t out = 42;
     if constexpr (TypeParam::BadIndexThrows)
@@ -219,7 +219,7 @@ TYPED_TEST(ValueArrayTest, BadRemoveIndexChangesNothing)
 
 TYPED_TEST(ValueArrayTest, RemoveLastOfEmptyArray)
 {
-    auto& a = this->array;
+    auto& a = this->m_array;
     uint32_t out = 42;
     if constexpr (TypeParam::BadIndexThrows)
         EXPECT_THROW(a.RemoveLast(out), std::out_of_range);
@@ -231,7 +231,7 @@ TYPED_TEST(ValueArrayTest, RemoveLastOfEmptyArray)
 
 TYPED_TEST(ValueArrayTest, AppendCopyFromAndRemoveAll)
 {
-    auto& a = this->array;
+    auto& a = this->m_array;
     this->Fill({1, 2});
     EXPECT_EQ(a.Append(a), 4); // its own items, read after the array has grown
     EXPECT_EQ(this->Items(), (std::vector<uint32_t>{1, 2, 1, 2}));
@@ -257,7 +257,7 @@ TYPED_TEST(ValueArrayTest, AppendCopyFromAndRemoveAll)
 
 TYPED_TEST(ValueArrayTest, IndexOfFindsLowestMatch)
 {
-    auto& a = this->array;
+    auto& a = this->m_array;
     this->Fill({4, 7, 4, 7});
     EXPECT_EQ(a.IndexOf(7u), 1);
     EXPECT_EQ(a.IndexOf(4u), 0);

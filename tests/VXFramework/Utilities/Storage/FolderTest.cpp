@@ -12,41 +12,28 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Support/TempFolder.h"
+#include "Support/Utf8.h"
+
 namespace VX
 {
 namespace
 {
 
-using String = StringT<char16_t, char>;
-namespace fs = std::filesystem;
+using TestSupport::Utf8;
 
-std::string Utf8(const String& text)
-{
-    return text.ToUTF8().GetData();
-}
+namespace fs = std::filesystem;
 
 // A private folder under the test's TMPDIR, removed with everything in it afterwards.
 class FolderTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vxfolder-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
-
     std::string At(const std::string& relative) const { return m_root + "/" + relative; }
     String WideAt(const std::string& relative) const { return String(At(relative).c_str()); }
     void MakeFile(const std::string& relative) const { std::ofstream(At(relative)) << "x"; }
 
-    std::string m_root;
+    TestSupport::TempFolder m_temp{"vxfolder"};
+    const std::string m_root = m_temp.Path();
 };
 
 TEST_F(FolderTest, ExistenceTestsTellFilesFromFolders)

@@ -12,16 +12,15 @@ namespace VX
 namespace
 {
 
-using WString = StringT<char16_t, char>;
 
-std::u16string Text(const WString& s)
+std::u16string Text(const String& s)
 {
     return std::u16string(s.GetData(), size_t(s.GetLength()));
 }
 
 std::string Narrow(const std::u16string& s)
 {
-    return std::string(WString(s.c_str()).ToUTF8().GetData());
+    return std::string(String(s.c_str()).ToUTF8().GetData());
 }
 
 struct FormatCase
@@ -71,7 +70,7 @@ TEST(FormatTest, ConversionsFollowTheWidePrintfFamily)
 TEST(FormatTest, OutputLongerThanTheOldFixedBufferIsComplete)
 {
     const std::u16string part(10000, u'z');
-    const WString s = WString::FromFormat(u"<%s|%s>", part.c_str(), part.c_str());
+    const String s = String::FromFormat(u"<%s|%s>", part.c_str(), part.c_str());
     ASSERT_EQ(s.GetLength(), 20003);
     EXPECT_EQ(Text(s), u"<" + part + u"|" + part + u">");
 
@@ -85,12 +84,12 @@ TEST(FormatTest, OutputLongerThanTheOldFixedBufferIsComplete)
 
 TEST(FormatTest, FormatReplacesTheText)
 {
-    WString s(u"old");
-    const WString shared(s);
+    String s(u"old");
+    const String shared(s);
     EXPECT_EQ(&s.Format(u"%d-%s", 5, u"x"), &s);
     EXPECT_EQ(Text(s), u"5-x");
     EXPECT_EQ(Text(shared), u"old");
-    EXPECT_EQ(Text(WString::FromFormat(u"%X", 0x1F)), u"1F");
+    EXPECT_EQ(Text(String::FromFormat(u"%X", 0x1F)), u"1F");
 }
 
 TEST(FormatTest, IntegerToStringPlacesTheDecimalPoint)

@@ -5,10 +5,14 @@
 
 #include <string>
 
+#include "Support/Utf8.h"
+
 namespace VX
 {
 namespace
 {
+
+using TestSupport::Utf8;
 
 // Counts the live objects, so tests see exactly when the lists let go of them.
 class Probe : public virtual LRefCountedObject
@@ -36,11 +40,6 @@ int KeyOfItem(const Item& item)
 }
 
 using ItemList = HashedList<Item, int, &KeyOfItem, 8, &GetBits<8, 4, int>>;
-
-std::string Utf8(const StringT<char16_t, char>& text)
-{
-    return text.ToUTF8().GetData();
-}
 
 TEST(HashedListTest, BucketBitsAreTakenFromTheirPlace)
 {

@@ -4,17 +4,15 @@
 
 #include <string>
 
+#include "Support/Utf8.h"
+
 namespace VX
 {
 namespace
 {
 
-using String = StringT<char16_t, char>;
+using TestSupport::Utf8;
 
-std::string Utf8(const String& text)
-{
-    return text.ToUTF8().GetData();
-}
 
 struct SplitCase
 {

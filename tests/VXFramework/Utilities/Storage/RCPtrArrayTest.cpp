@@ -47,7 +47,7 @@ private:
 class RCPtrArrayTest : public ::testing::Test
 {
 protected:
-    RCPtr<Probe> Make(int id) { return RCPtr<Probe>(new Probe(id, &destroyed)); }
+    RCPtr<Probe> Make(int id) { return RCPtr<Probe>(new Probe(id, &m_destroyed)); }
 
     // Adds probes with the given ids; the array holds their only references.
     template <class A> void Fill(A& array, std::initializer_list<int> ids)
@@ -77,7 +77,7 @@ protected:
         return "no exception";
     }
 
-    std::vector<int> destroyed;
+    std::vector<int> m_destroyed;
 };
 
 TEST_F(RCPtrArrayTest, AddCountsOneReferencePerItem)
@@ -102,7 +102,7 @@ TEST_F(RCPtrArrayTest, RemoveItemMovesTheReferenceOut)
     ASSERT_TRUE(out);
     EXPECT_EQ(out->id, 2);
     EXPECT_EQ(out->GetRefCount(), 1); // moved, not copied
-    EXPECT_EQ(destroyed, std::vector<int>{9}); // what out held is released
+    EXPECT_EQ(m_destroyed, std::vector<int>{9}); // what out held is released
     EXPECT_EQ(Ids(a), (std::vector<int>{1, 3}));
 }
 
@@ -127,7 +127,7 @@ TEST_F(RCPtrArrayTest, RemoveItemAtBadIndexThrowsAndChangesNothing)
     EXPECT_EQ(out->GetRefCount(), 2);
     EXPECT_EQ(Ids(rc), (std::vector<int>{1, 2}));
     EXPECT_EQ(Ids(cc), (std::vector<int>{1, 2}));
-    EXPECT_TRUE(destroyed.empty());
+    EXPECT_TRUE(m_destroyed.empty());
 }
 
 TEST_F(RCPtrArrayTest, RemoveRangePastEndReleasesToEndThenThrowsConstText)
@@ -138,7 +138,7 @@ TEST_F(RCPtrArrayTest, RemoveRangePastEndReleasesToEndThenThrowsConstText)
     EXPECT_TRUE(std::regex_match(text, std::regex("Out of Range : VX::ConstRCPtrArray<class "
                                                   "RCPtrArrayTests::Probe,256,256>::RemoveItem : .*")))
         << text;
-    EXPECT_EQ(destroyed, std::vector<int>{3});
+    EXPECT_EQ(m_destroyed, std::vector<int>{3});
     EXPECT_EQ(Ids(a), (std::vector<int>{1, 2}));
 }
 
@@ -152,11 +152,11 @@ TEST_F(RCPtrArrayTest, RemoveLastHandsOverOrFailsWhenEmpty)
     EXPECT_EQ(out->GetRefCount(), 1);
     EXPECT_EQ(a.RemoveLast(out), 0);
     EXPECT_EQ(out->id, 1);
-    EXPECT_EQ(destroyed, std::vector<int>{2});
+    EXPECT_EQ(m_destroyed, std::vector<int>{2});
 
     EXPECT_EQ(a.RemoveLast(out), VX::E_FAIL);
     EXPECT_FALSE(out);
-    EXPECT_EQ(destroyed, (std::vector<int>{2, 1}));
+    EXPECT_EQ(m_destroyed, (std::vector<int>{2, 1}));
 }
 
 TEST_F(RCPtrArrayTest, SetCountAddsNullsAndReleasesInIndexOrder)
@@ -168,9 +168,9 @@ TEST_F(RCPtrArrayTest, SetCountAddsNullsAndReleasesInIndexOrder)
     a.GetAt(3) = Make(3);
     a.GetAt(4) = Make(4);
     EXPECT_EQ(a.SetCount(2), 2);
-    EXPECT_EQ(destroyed, (std::vector<int>{3, 4}));
+    EXPECT_EQ(m_destroyed, (std::vector<int>{3, 4}));
     EXPECT_EQ(a.SetCount(0), 0);
-    EXPECT_EQ(destroyed, (std::vector<int>{3, 4, 1}));
+    EXPECT_EQ(m_destroyed, (std::vector<int>{3, 4, 1}));
 }
 
 TEST_F(RCPtrArrayTest, EveryReleaseSeesAConsistentArray)
@@ -178,9 +178,9 @@ TEST_F(RCPtrArrayTest, EveryReleaseSeesAConsistentArray)
     auto a = std::make_unique<VX::RCPtrArray<Probe>>();
     std::vector<int32_t> countsSeen;
     for (int id = 0; id < 3; ++id)
-        a->Add(RCPtr<Probe>(new Probe(id, &destroyed, [&] { countsSeen.push_back(a->GetCount()); })));
+        a->Add(RCPtr<Probe>(new Probe(id, &m_destroyed, [&] { countsSeen.push_back(a->GetCount()); })));
     a->RemoveAll();
-    EXPECT_EQ(destroyed, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(m_destroyed, (std::vector<int>{0, 1, 2}));
     // The range goes out in one move, then each object goes, in order.
     EXPECT_EQ(countsSeen, (std::vector<int32_t>{0, 0, 0}));
 }
@@ -192,7 +192,7 @@ TEST_F(RCPtrArrayTest, RemovingFromTheFrontOfALongArrayIsOneMove)
     VX::RCPtrArray<Probe> a;
     std::vector<int32_t> countsSeen;
     for (int id = 0; id < 5; ++id)
-        a.Add(RCPtr<Probe>(new Probe(id, &destroyed, [&] { countsSeen.push_back(a.GetCount()); })));
+        a.Add(RCPtr<Probe>(new Probe(id, &m_destroyed, [&] { countsSeen.push_back(a.GetCount()); })));
     a.RemoveRange(0, 3);
     EXPECT_EQ(countsSeen, (std::vector<int32_t>{2, 2, 2}));
     EXPECT_EQ(Ids(a), (std::vector<int>{3, 4}));
@@ -206,7 +206,7 @@ TEST_F(RCPtrArrayTest, DestructorReleasesEveryItem)
         VX::ConstRCPtrArray<Probe> a;
         Fill(a, {1, 2, 3});
     }
-    EXPECT_EQ(destroyed, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(m_destroyed, (std::vector<int>{1, 2, 3}));
 }
 
 TEST_F(RCPtrArrayTest, InsertAtPlacesItemOrRejectsIndex)
@@ -244,7 +244,7 @@ TEST_F(RCPtrArrayTest, SwapOfBothKinds)
     EXPECT_EQ(c.Swap(1, 0), 0);
     EXPECT_EQ(Ids(c), (std::vector<int>{2, 1}));
     EXPECT_EQ(c.GetAt(0)->GetRefCount(), 1);
-    EXPECT_TRUE(destroyed.empty());
+    EXPECT_TRUE(m_destroyed.empty());
 }
 
 TEST_F(RCPtrArrayTest, GetAtPastTheCountReadsNull)
@@ -258,7 +258,7 @@ TEST_F(RCPtrArrayTest, GetAtPastTheCountReadsNull)
     // A write through the null stand-in does not stick to the next read.
     a.GetAt(5) = Make(7);
     EXPECT_FALSE(a.GetAt(5));
-    EXPECT_EQ(destroyed, std::vector<int>{7});
+    EXPECT_EQ(m_destroyed, std::vector<int>{7});
 }
 
 TEST_F(RCPtrArrayTest, AppendAndCopyFromCountReferences)
@@ -275,7 +275,7 @@ TEST_F(RCPtrArrayTest, AppendAndCopyFromCountReferences)
     VX::RCPtrArray<Probe> c;
     Fill(c, {5});
     EXPECT_EQ(b.CopyFrom(c), 1);
-    EXPECT_EQ(destroyed, std::vector<int>{3}); // 1 and 2 are still held by a
+    EXPECT_EQ(m_destroyed, std::vector<int>{3}); // 1 and 2 are still held by a
     EXPECT_EQ(a.GetAt(0)->GetRefCount(), 2);
     EXPECT_EQ(b.RemoveAll(), 0);
     EXPECT_EQ(c.GetAt(0)->GetRefCount(), 1);
@@ -291,7 +291,7 @@ TEST_F(RCPtrArrayTest, BothViewsShareOneStorage)
     EXPECT_EQ(static_cast<void*>(a.GetData()), static_cast<void*>(view.GetData()));
     a.RemoveRange(0, 1);
     EXPECT_EQ(view.GetCount(), 1);
-    EXPECT_EQ(destroyed, std::vector<int>{1});
+    EXPECT_EQ(m_destroyed, std::vector<int>{1});
 }
 
 TEST_F(RCPtrArrayTest, StoringAnUnshareableObjectUnsharesIt)
@@ -332,12 +332,12 @@ TEST_F(RCPtrArrayTest, SharedArrayReleasesItemsAndTagWithItsLastReference)
     EXPECT_FALSE(shared->GetAt(2));
     shared->GetAt(0) = Make(1);
     shared->GetAt(2) = Make(2);
-    shared->SetTag(RCPtr<VX::LRefCountedObject>(new Probe(3, &destroyed)));
+    shared->SetTag(RCPtr<VX::LRefCountedObject>(new Probe(3, &m_destroyed)));
     RCPtr<VX::LRCPtrArray<Probe>> second = shared;
     shared = nullptr;
-    EXPECT_TRUE(destroyed.empty());
+    EXPECT_TRUE(m_destroyed.empty());
     second = nullptr;
-    EXPECT_EQ(destroyed, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(m_destroyed, (std::vector<int>{1, 2, 3}));
 }
 
 } // namespace RCPtrArrayTests

@@ -35,7 +35,7 @@ protected:
     void Enqueue(int from, int to)
     {
         for (int i = from; i < to; ++i)
-            ASSERT_EQ(queue.Enqueue(MakeNote(i)), 0);
+            ASSERT_EQ(m_queue.Enqueue(MakeNote(i)), 0);
     }
 
     // Dequeues n items and checks they come in order from the given sequence number.
@@ -43,18 +43,18 @@ protected:
     {
         for (int i = 0; i < n; ++i)
         {
-            ASSERT_GT(queue.GetCount(), 0);
-            const RCPtr<Note> note = queue.Dequeue();
+            ASSERT_GT(m_queue.GetCount(), 0);
+            const RCPtr<Note> note = m_queue.Dequeue();
             ASSERT_TRUE(note);
             ASSERT_EQ(note->sequence, from + i);
             ASSERT_EQ(note->GetRefCount(), 1); // the queue keeps nothing of it
         }
     }
 
-    int32_t Slots() const { return queue.GetRing().GetCount(); }
+    int32_t Slots() const { return m_queue.GetRing().GetCount(); }
 
-    VX::Mutex mutex;
-    Queue queue{&mutex, 256};
+    VX::Mutex m_mutex;
+    Queue m_queue{&m_mutex, 256};
 };
 
 // Items a consumer could not hand on go back in front, in order, growing a full ring by a slot.
@@ -63,11 +63,11 @@ TEST_F(RCPtrQueueTest, PutBackPlacesItemsInFrontAcrossTheEndAndWhenFull)
     Enqueue(0, 255);
     ExpectDequeued(0, 3);
     RCPtr<Note> third = MakeNote(-1);
-    ASSERT_EQ(queue.PutBack(third), 0);
-    ASSERT_EQ(queue.PutBack(MakeNote(-2)), 0);
-    ASSERT_EQ(queue.PutBack(MakeNote(-3)), 0);
+    ASSERT_EQ(m_queue.PutBack(third), 0);
+    ASSERT_EQ(m_queue.PutBack(MakeNote(-2)), 0);
+    ASSERT_EQ(m_queue.PutBack(MakeNote(-3)), 0);
     EXPECT_EQ(Slots(), 256);
-    ASSERT_EQ(queue.PutBack(MakeNote(-4)), 0); // the ring was full
+    ASSERT_EQ(m_queue.PutBack(MakeNote(-4)), 0); // the ring was full
     EXPECT_EQ(Slots(), 257);
     EXPECT_EQ(third->GetRefCount(), 2);
     third = nullptr;
@@ -76,7 +76,7 @@ TEST_F(RCPtrQueueTest, PutBackPlacesItemsInFrontAcrossTheEndAndWhenFull)
     ExpectDequeued(-2, 1);
     ExpectDequeued(-1, 1);
     ExpectDequeued(3, 252);
-    EXPECT_EQ(queue.GetCount(), 0);
+    EXPECT_EQ(m_queue.GetCount(), 0);
 
     // From the very first slot, the read index moves back across the end of the ring.
     VX::RCPtrQueue<Note, 256> fresh(nullptr, 256);
@@ -90,15 +90,15 @@ TEST_F(RCPtrQueueTest, PutBackPlacesItemsInFrontAcrossTheEndAndWhenFull)
 TEST_F(RCPtrQueueTest, TakesOneItemFewerThanSlotsBeforeGrowing)
 {
     Enqueue(0, 255);
-    EXPECT_EQ(queue.GetCount(), 255);
+    EXPECT_EQ(m_queue.GetCount(), 255);
     EXPECT_EQ(Slots(), 256);
     Enqueue(255, 256);
     EXPECT_EQ(Slots(), 257);
-    EXPECT_EQ(queue.GetCount(), 256);
+    EXPECT_EQ(m_queue.GetCount(), 256);
     Enqueue(256, 300);
     EXPECT_EQ(Slots(), 301);
     ExpectDequeued(0, 300);
-    EXPECT_EQ(queue.GetCount(), 0);
+    EXPECT_EQ(m_queue.GetCount(), 0);
 }
 
 // Where the ring is full when it grows: read = 0 and write at the last slot, or any wrapped position.
@@ -113,14 +113,14 @@ TEST_P(RCPtrQueueWrapTest, GrowingKeepsFirstInFirstOut)
     Enqueue(0, offset);
     ExpectDequeued(0, offset);
     Enqueue(0, 400);
-    EXPECT_EQ(queue.GetCount(), 400);
+    EXPECT_EQ(m_queue.GetCount(), 400);
     // Drain a little and add more, so the ring grows again from a different split.
     ExpectDequeued(0, 150);
     Enqueue(400, 700);
     ExpectDequeued(150, 550);
-    EXPECT_EQ(queue.GetCount(), 0);
+    EXPECT_EQ(m_queue.GetCount(), 0);
     for (int32_t i = 0; i < Slots(); ++i)
-        EXPECT_FALSE(queue.GetRing().GetAt(i)) << i;
+        EXPECT_FALSE(m_queue.GetRing().GetAt(i)) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, RCPtrQueueWrapTest, ::testing::Values(0, 1, 100, 254, 255));
@@ -130,7 +130,7 @@ TEST_F(RCPtrQueueTest, CountAcrossTheEndOfTheRing)
     Enqueue(0, 250);
     ExpectDequeued(0, 250);
     Enqueue(250, 260); // read 250, write 4
-    EXPECT_EQ(queue.GetCount(), 10);
+    EXPECT_EQ(m_queue.GetCount(), 10);
     EXPECT_EQ(Slots(), 256);
     ExpectDequeued(250, 10);
 }
@@ -142,7 +142,7 @@ TEST_F(RCPtrQueueTest, DequeueOfEmptyQueueThrowsAndChangesNothing)
     std::string text;
     try
     {
-        queue.Dequeue();
+        m_queue.Dequeue();
     }
     catch (const VX::Exception<std::runtime_error>& e)
     {
@@ -151,7 +151,7 @@ TEST_F(RCPtrQueueTest, DequeueOfEmptyQueueThrowsAndChangesNothing)
     EXPECT_TRUE(std::regex_match(text, std::regex("Runtime Error : VX::RCPtrQueue<class RCPtrQueueTests::Note,256>"
                                                   "::Dequeue : .*RCPtrQueue : Line [0-9]+")))
         << text;
-    EXPECT_EQ(queue.GetCount(), 0);
+    EXPECT_EQ(m_queue.GetCount(), 0);
     Enqueue(3, 5);
     ExpectDequeued(3, 2);
 }
@@ -159,12 +159,12 @@ TEST_F(RCPtrQueueTest, DequeueOfEmptyQueueThrowsAndChangesNothing)
 TEST_F(RCPtrQueueTest, QueuedItemsHoldOneReferenceEach)
 {
     auto note = MakeNote(1);
-    queue.Enqueue(note);
-    queue.Enqueue(note);
+    m_queue.Enqueue(note);
+    m_queue.Enqueue(note);
     EXPECT_EQ(note->GetRefCount(), 3);
-    queue.Dequeue();
+    m_queue.Dequeue();
     EXPECT_EQ(note->GetRefCount(), 2);
-    queue.Dequeue();
+    m_queue.Dequeue();
     EXPECT_EQ(note->GetRefCount(), 1);
 }
 

@@ -7,7 +7,6 @@ namespace VX
 namespace
 {
 
-using WString = StringT<char16_t, char>;
 
 class StringArrayTest : public ::testing::Test
 {
@@ -15,10 +14,10 @@ protected:
     void SetUp() override
     {
         for (const char16_t* text : {u"abc", u"Def", u"ABC", u"ghi", u"abc"})
-            items.Add(WString(text));
+            m_items.Add(String(text));
     }
 
-    StringArrayT<char16_t, char> items;
+    StringArrayT<char16_t, char> m_items;
 };
 
 TEST_F(StringArrayTest, FindMatchesFromTheStart)
@@ -37,31 +36,31 @@ TEST_F(StringArrayTest, FindMatchesFromTheStart)
     };
     for (const Case& c : cases)
     {
-        const WString text(c.text);
-        EXPECT_EQ(items.Find(text, c.caseSensitive, c.start), c.expected)
+        const String text(c.text);
+        EXPECT_EQ(m_items.Find(text, c.caseSensitive, c.start), c.expected)
             << c.caseSensitive << " from " << c.start;
     }
     const StringArrayT<char16_t, char> none;
-    EXPECT_EQ(none.Find(WString(u"abc"), true, 0), -1);
+    EXPECT_EQ(none.Find(String(u"abc"), true, 0), -1);
 }
 
 TEST_F(StringArrayTest, CaseInsensitiveFoldsAsciiOnly)
 {
-    items.Add(WString(u"\u00E9t\u00E9"));
-    EXPECT_EQ(items.Find(WString(u"\u00C9T\u00C9"), false, 0), -1);
-    EXPECT_EQ(items.Find(WString(u"\u00E9T\u00E9"), false, 0), 5);
+    m_items.Add(String(u"\u00E9t\u00E9"));
+    EXPECT_EQ(m_items.Find(String(u"\u00C9T\u00C9"), false, 0), -1);
+    EXPECT_EQ(m_items.Find(String(u"\u00E9T\u00E9"), false, 0), 5);
 }
 
 TEST_F(StringArrayTest, IndexOfBufferMatchesTheDataPointerNotTheText)
 {
-    const char16_t* stored = items.GetAt(3).GetData();
-    EXPECT_EQ(items.IndexOfBuffer(stored), 3);
+    const char16_t* stored = m_items.GetAt(3).GetData();
+    EXPECT_EQ(m_items.IndexOfBuffer(stored), 3);
     // Equal text in a separate buffer is not found.
-    EXPECT_EQ(items.IndexOfBuffer(WString(u"ghi").GetData()), -1);
+    EXPECT_EQ(m_items.IndexOfBuffer(String(u"ghi").GetData()), -1);
     // Two elements sharing one buffer: the last one wins.
-    items.Add(items.GetAt(3));
-    EXPECT_EQ(items.IndexOfBuffer(stored), 5);
-    EXPECT_EQ(items.IndexOfBuffer(nullptr), -1);
+    m_items.Add(m_items.GetAt(3));
+    EXPECT_EQ(m_items.IndexOfBuffer(stored), 5);
+    EXPECT_EQ(m_items.IndexOfBuffer(nullptr), -1);
 }
 
 } // namespace

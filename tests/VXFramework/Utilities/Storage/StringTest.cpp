@@ -4,35 +4,31 @@
 
 #include <string>
 
+#include "Support/Utf8.h"
+
 namespace VX
 {
 namespace
 {
 
-using WString = StringT<char16_t, char>;
-using NString = StringT<char, char16_t>;
+using TestSupport::Utf8;
 
-std::u16string Text(const WString& s)
+
+std::u16string Text(const String& s)
 {
     return std::u16string(s.GetData(), size_t(s.GetLength()));
 }
 
-std::string Utf8(const WString& s)
-{
-    const NString narrow = s.ToUTF8();
-    return std::string(narrow.GetData(), size_t(narrow.GetLength()));
-}
-
 TEST(StringCopyOnWriteTest, CopiesShareOneBufferUntilOneIsWritten)
 {
-    const WString original(u"shared text");
-    WString copy(original);
-    WString assigned;
+    const String original(u"shared text");
+    String copy(original);
+    String assigned;
     assigned = original;
     EXPECT_EQ(copy.GetData(), original.GetData());
     EXPECT_EQ(assigned.GetData(), original.GetData());
 
-    copy += WString(u"!");
+    copy += String(u"!");
     EXPECT_NE(copy.GetData(), original.GetData());
     EXPECT_EQ(Text(copy), u"shared text!");
     EXPECT_EQ(Text(original), u"shared text");
@@ -41,30 +37,30 @@ TEST(StringCopyOnWriteTest, CopiesShareOneBufferUntilOneIsWritten)
 
 TEST(StringCopyOnWriteTest, EmptyStringsShareOneBuffer)
 {
-    const WString a;
-    const WString b(u"");
-    WString c(u"x");
+    const String a;
+    const String b(u"");
+    String c(u"x");
     c.Empty();
     EXPECT_EQ(a.GetData(), EmptyString.GetData());
     EXPECT_EQ(b.GetData(), EmptyString.GetData());
     EXPECT_EQ(c.GetData(), EmptyString.GetData());
-    EXPECT_EQ(NString().GetData(), EmptyStringUTF8.GetData());
-    EXPECT_EQ(WString("").GetData(), EmptyString.GetData());
+    EXPECT_EQ(StringUTF8().GetData(), EmptyStringUTF8.GetData());
+    EXPECT_EQ(String("").GetData(), EmptyString.GetData());
 }
 
 TEST(StringCopyOnWriteTest, ZeroUnitGetsItsOwnEmptyBuffer)
 {
-    const WString zero(char16_t(0));
+    const String zero(char16_t(0));
     EXPECT_EQ(zero.GetLength(), 0);
     EXPECT_TRUE(zero.IsEmpty());
     EXPECT_NE(zero.GetData(), EmptyString.GetData());
-    EXPECT_EQ(Text(WString(u'q')), u"q");
+    EXPECT_EQ(Text(String(u'q')), u"q");
 }
 
 TEST(StringLockTest, LockOnASharedStringWritesAPrivateCopy)
 {
-    WString writer(u"abc");
-    const WString other(writer);
+    String writer(u"abc");
+    const String other(writer);
     char16_t* data = writer.Lock(0);
     ASSERT_NE(data, nullptr);
     EXPECT_NE(data, other.GetData());
@@ -77,7 +73,7 @@ TEST(StringLockTest, LockOnASharedStringWritesAPrivateCopy)
 
 TEST(StringLockTest, LockTwiceAndUnlockUnlockedAreRefused)
 {
-    WString s(u"abc");
+    String s(u"abc");
     EXPECT_EQ(s.Unlock(), S_FALSE);
     ASSERT_NE(s.Lock(10), nullptr);
     EXPECT_EQ(s.Lock(10), nullptr);
@@ -88,7 +84,7 @@ TEST(StringLockTest, LockTwiceAndUnlockUnlockedAreRefused)
 
 TEST(StringLockTest, LengthWhileLockedAndAfterUnlock)
 {
-    WString s;
+    String s;
     char16_t* data = s.Lock(10);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(s.GetLength(), 0);
@@ -103,7 +99,7 @@ TEST(StringLockTest, LengthWhileLockedAndAfterUnlock)
 
 TEST(StringLockTest, UnlockingNothingWrittenSharesTheEmptyBuffer)
 {
-    WString s(u"text");
+    String s(u"text");
     char16_t* data = s.Lock(10);
     data[0] = 0;
     s.Unlock();
@@ -112,7 +108,7 @@ TEST(StringLockTest, UnlockingNothingWrittenSharesTheEmptyBuffer)
 
 TEST(StringLockTest, ShortLockCutsTheText)
 {
-    WString s(u"abcdef");
+    String s(u"abcdef");
     s.Lock(4);
     s.Unlock();
     EXPECT_EQ(Text(s), u"abc");
@@ -121,7 +117,7 @@ TEST(StringLockTest, ShortLockCutsTheText)
 TEST(StringLockTest, WriterThatFillsTheWholeLockStillGetsATerminatedText)
 {
     // The block is kept on the shrink, so the old text still follows the locked units.
-    WString s(u"abcdefgh");
+    String s(u"abcdefgh");
     char16_t* data = s.Lock(3);
     data[0] = u'x';
     data[1] = u'y';
@@ -134,10 +130,10 @@ TEST(StringLockTest, WriterThatFillsTheWholeLockStillGetsATerminatedText)
 
 TEST(StringLockTest, CopiesOfALockedStringTakeTheirOwnBuffer)
 {
-    WString locked(u"abc");
+    String locked(u"abc");
     locked.Lock(20);
-    const WString copy(locked);
-    WString assigned(u"zz");
+    const String copy(locked);
+    String assigned(u"zz");
     assigned = locked;
     EXPECT_NE(copy.GetData(), locked.GetData());
     EXPECT_NE(assigned.GetData(), locked.GetData());
@@ -150,14 +146,14 @@ TEST(StringLockTest, CopiesOfALockedStringTakeTheirOwnBuffer)
 TEST(StringLockTest, WritingPastTheLockedSizeGrowsTheBuffer)
 {
     const std::u16string longText(300, u'w');
-    WString s;
+    String s;
     s.Lock(4);
-    s.Assign(longText.c_str(), WString::WholeText);
+    s.Assign(longText.c_str(), String::WholeText);
     EXPECT_TRUE(s.IsLocked());
     EXPECT_EQ(Text(s), longText);
 
-    s.Assign(u"ab", WString::WholeText);
-    EXPECT_EQ(s.Insert(1, WString(longText.c_str())), S_OK);
+    s.Assign(u"ab", String::WholeText);
+    EXPECT_EQ(s.Insert(1, String(longText.c_str())), S_OK);
     EXPECT_EQ(Text(s), u"a" + longText + u"b");
 
     s.Format(u"%s-%s", longText.c_str(), longText.c_str());
@@ -168,9 +164,9 @@ TEST(StringLockTest, WritingPastTheLockedSizeGrowsTheBuffer)
 
 TEST(StringLockTest, AssignFromItsOwnLockedText)
 {
-    WString s(u"abcdef");
+    String s(u"abcdef");
     s.Lock(0);
-    s.Assign(s.GetData() + 2, WString::WholeText);
+    s.Assign(s.GetData() + 2, String::WholeText);
     EXPECT_EQ(Text(s), u"cdef");
     s.Unlock();
     EXPECT_EQ(Text(s), u"cdef");
@@ -178,24 +174,24 @@ TEST(StringLockTest, AssignFromItsOwnLockedText)
 
 TEST(StringAppendTest, AppendAndConcatenate)
 {
-    WString s(u"ab");
-    const WString before(s);
-    s += WString();
+    String s(u"ab");
+    const String before(s);
+    s += String();
     EXPECT_EQ(s.GetData(), before.GetData());
-    s += WString(u"cd");
+    s += String(u"cd");
     EXPECT_EQ(Text(s), u"abcd");
     s += s;
     EXPECT_EQ(Text(s), u"abcdabcd");
-    EXPECT_EQ(Text(WString(u"x") + WString(u"y")), u"xy");
+    EXPECT_EQ(Text(String(u"x") + String(u"y")), u"xy");
     s.AppendChar(u'!').AppendChar('?').AppendChar(char(0xE9)).AppendChar(char16_t(0));
     EXPECT_EQ(Text(s), u"abcdabcd!?");
 }
 
 TEST(StringAppendTest, AppendToALockedStringStaysLocked)
 {
-    WString s(u"ab");
+    String s(u"ab");
     s.Lock(0);
-    s += WString(u"cdefgh");
+    s += String(u"cdefgh");
     EXPECT_TRUE(s.IsLocked());
     EXPECT_EQ(Text(s), u"abcdefgh");
     s.Unlock();
@@ -215,15 +211,15 @@ TEST(StringInsertTest, InsertAtEveryPosition)
     };
     for (const Case& c : cases)
     {
-        WString s(u"ab");
-        EXPECT_EQ(s.Insert(c.index, WString(u"x")), c.result) << c.index;
+        String s(u"ab");
+        EXPECT_EQ(s.Insert(c.index, String(u"x")), c.result) << c.index;
         EXPECT_EQ(Text(s), c.expected) << c.index;
     }
 }
 
 TEST(StringInsertTest, InsertWithMaximumLengths)
 {
-    WString s(u"ab");
+    String s(u"ab");
     EXPECT_EQ(s.Insert(1, u"xyz", 2), S_OK);
     EXPECT_EQ(Text(s), u"axyb");
     EXPECT_EQ(s.Insert(0, u"12", 0x7FFFFFFEu), S_OK);
@@ -260,7 +256,7 @@ TEST(StringMidTest, SubstringsClipTheirRange)
         {INT32_MAX, INT32_MAX, u""},
         {-1, INT32_MIN, u"f"},
     };
-    const WString s(u"abcdef");
+    const String s(u"abcdef");
     for (const Case& c : cases)
         EXPECT_EQ(Text(s.Mid(c.start, c.count)), c.expected) << c.start << "," << c.count;
 
@@ -272,7 +268,7 @@ TEST(StringMidTest, SubstringsClipTheirRange)
     EXPECT_EQ(Text(s.Right(10)), u"abcdef");
     EXPECT_EQ(Text(s.Right(INT32_MIN)), u"");
 
-    const NString n("abcdef");
+    const StringUTF8 n("abcdef");
     EXPECT_STREQ(n.Mid(-2, 5).GetData(), "ef");
     EXPECT_STREQ(n.Mid(2, -1).GetData(), "cdef");
     EXPECT_STREQ(n.Right(3).GetData(), "def");
@@ -296,39 +292,39 @@ TEST(StringTrimTest, TrimLeftRightAndBoth)
     };
     for (const Case& c : cases)
     {
-        const WString s(c.text);
+        const String s(c.text);
         EXPECT_EQ(Text(s.TrimLeft()), c.left);
         EXPECT_EQ(Text(s.TrimRight()), c.right);
         EXPECT_EQ(Text(s.Trim()), c.both);
     }
-    EXPECT_EQ(Text(WString(u"xxaxx").TrimRight(u"x")), u"xxa");
-    EXPECT_EQ(Text(WString(u"ab  ").TrimRight(u"")), u"ab  ");
+    EXPECT_EQ(Text(String(u"xxaxx").TrimRight(u"x")), u"xxa");
+    EXPECT_EQ(Text(String(u"ab  ").TrimRight(u"")), u"ab  ");
 }
 
 TEST(StringCaseTest, OnlyAsciiLettersChangeCase)
 {
-    const WString s(u"Abc-\u00E9\u00C9z\u0430");
+    const String s(u"Abc-\u00E9\u00C9z\u0430");
     EXPECT_EQ(Text(s.ToUpper()), u"ABC-\u00E9\u00C9Z\u0430");
     EXPECT_EQ(Text(s.ToLower()), u"abc-\u00E9\u00C9z\u0430");
 }
 
 TEST(StringReplaceTest, ReplaceCharsInPlace)
 {
-    WString s(u"a/b\\c/d");
-    const WString shared(s);
+    String s(u"a/b\\c/d");
+    const String shared(s);
     s.ReplaceChars(u"/\\", u'_');
     EXPECT_EQ(Text(s), u"a_b_c_d");
     EXPECT_EQ(Text(shared), u"a/b\\c/d");
 
-    WString unchanged(u"a/b");
+    String unchanged(u"a/b");
     unchanged.ReplaceChars(u"/", 0);
     EXPECT_EQ(Text(unchanged), u"a/b");
 }
 
 TEST(StringCompareTest, EqualityWithStringsAndTexts)
 {
-    const WString empty;
-    const WString ab(u"ab");
+    const String empty;
+    const String ab(u"ab");
     EXPECT_TRUE(empty == static_cast<const char16_t*>(nullptr));
     EXPECT_TRUE(empty == u"");
     EXPECT_TRUE(empty == "");
@@ -338,12 +334,12 @@ TEST(StringCompareTest, EqualityWithStringsAndTexts)
     EXPECT_FALSE(ab == u"abc");
     EXPECT_FALSE(ab == u"a");
     EXPECT_TRUE(ab == "ab");
-    EXPECT_TRUE(WString(u"\u00E9") == "\xC3\xA9");
-    EXPECT_TRUE(ab == WString(u"ab"));
-    EXPECT_TRUE(ab != WString(u"aB"));
+    EXPECT_TRUE(String(u"\u00E9") == "\xC3\xA9");
+    EXPECT_TRUE(ab == String(u"ab"));
+    EXPECT_TRUE(ab != String(u"aB"));
     EXPECT_FALSE(ab != ab);
-    EXPECT_TRUE(NString("ab") == u"ab");
-    EXPECT_TRUE(NString("\xC3\xA9") == u"\u00E9");
+    EXPECT_TRUE(StringUTF8("ab") == u"ab");
+    EXPECT_TRUE(StringUTF8("\xC3\xA9") == u"\u00E9");
 }
 
 TEST(StringCompareTest, LessThanIsOrdinalOnUnsignedUnits)
@@ -359,15 +355,15 @@ TEST(StringCompareTest, LessThanIsOrdinalOnUnsignedUnits)
         {u"ab", u"ab", false}, {u"", u"a", true},      {u"\uFFFF", u"a", false}, {u"a", u"\uFFFF", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(WString(c.a) < WString(c.b), c.less) << Utf8(WString(c.a)) << " < " << Utf8(WString(c.b));
-    const WString s(u"same");
+        EXPECT_EQ(String(c.a) < String(c.b), c.less) << Utf8(String(c.a)) << " < " << Utf8(String(c.b));
+    const String s(u"same");
     EXPECT_FALSE(s < s);
-    EXPECT_TRUE(NString("a") < NString("\xC3\xA9")); // bytes compare unsigned
+    EXPECT_TRUE(StringUTF8("a") < StringUTF8("\xC3\xA9")); // bytes compare unsigned
 }
 
 TEST(StringFindTest, FindTextAndCharacters)
 {
-    const WString s(u"abcabc");
+    const String s(u"abcabc");
     struct Case
     {
         const char16_t* needle;
@@ -378,7 +374,7 @@ TEST(StringFindTest, FindTextAndCharacters)
         {u"bc", 0, 1}, {u"bc", 2, 4}, {u"bc", 5, -1}, {u"", 0, 0}, {u"", 3, 3}, {u"abcabcd", 0, -1}, {u"x", 0, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(s.Find(WString(c.needle), c.start), c.expected) << Utf8(WString(c.needle)) << "@" << c.start;
+        EXPECT_EQ(s.Find(String(c.needle), c.start), c.expected) << Utf8(String(c.needle)) << "@" << c.start;
 
     EXPECT_EQ(s.FindChar('c', 0), 2);
     EXPECT_EQ(s.FindChar('c', 3), 5);
@@ -388,25 +384,25 @@ TEST(StringFindTest, FindTextAndCharacters)
     EXPECT_EQ(s.ReverseFind('a'), 3);
     EXPECT_EQ(s.ReverseFind('z'), -1);
     EXPECT_EQ(s.ReverseFind(char(0x80)), 6); // the zero unit is found at the terminator
-    EXPECT_EQ(WString(u"\u00E9x\u00E9").ReverseFind(u'\u00E9'), 2);
+    EXPECT_EQ(String(u"\u00E9x\u00E9").ReverseFind(u'\u00E9'), 2);
 
-    EXPECT_EQ(NString("abcabc").Find(NString("ca"), 1), 2);
-    EXPECT_EQ(NString("abcabc").Find(NString("ab"), 1), 3);
+    EXPECT_EQ(StringUTF8("abcabc").Find(StringUTF8("ca"), 1), 2);
+    EXPECT_EQ(StringUTF8("abcabc").Find(StringUTF8("ab"), 1), 3);
 }
 
 TEST(StringConversionTest, ConstructAndAssignAcrossForms)
 {
-    const WString fromUtf8("gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80");
+    const String fromUtf8("gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80");
     EXPECT_EQ(Text(fromUtf8), u"gr\u00FC\u00DF \U0001F600");
     EXPECT_EQ(Utf8(fromUtf8), "gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80");
 
-    WString assigned;
+    String assigned;
     assigned.Assign("abcdef", 3);
     EXPECT_EQ(Text(assigned), u"abc");
-    assigned.Assign("ok\xC0\x80tail", WString::WholeText);
+    assigned.Assign("ok\xC0\x80tail", String::WholeText);
     EXPECT_EQ(Text(assigned), u"ok"); // stops at the overlong sequence
 
-    NString narrow;
+    StringUTF8 narrow;
     narrow.Assign("abcdef", 4);
     EXPECT_STREQ(narrow.GetData(), "abcd");
     EXPECT_EQ(narrow.GetLength(), 4);
@@ -414,9 +410,9 @@ TEST(StringConversionTest, ConstructAndAssignAcrossForms)
 
 TEST(StringNumberTest, ToIntAndToDouble)
 {
-    EXPECT_EQ(WString(u" 42abc").ToInt(), 42);
-    EXPECT_EQ(WString(u"abc").ToInt(), 0);
-    EXPECT_DOUBLE_EQ(WString(u"1.5e2").ToDouble(), 150.0);
+    EXPECT_EQ(String(u" 42abc").ToInt(), 42);
+    EXPECT_EQ(String(u"abc").ToInt(), 0);
+    EXPECT_DOUBLE_EQ(String(u"1.5e2").ToDouble(), 150.0);
 }
 
 } // namespace

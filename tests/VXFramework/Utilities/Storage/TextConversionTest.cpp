@@ -11,8 +11,6 @@ namespace VX
 namespace
 {
 
-using WString = StringT<char16_t, char>;
-using NString = StringT<char, char16_t>;
 
 std::u16string Units(const RCPtr<LIBuffer>& buffer)
 {
@@ -71,7 +69,7 @@ TEST(TextConversionTest, Utf8ToUtf16)
     {
         RCPtr<LIBuffer> buffer = LStringBuffer::Create(6, 0, true);
         const RCPtr<LIBuffer> old = buffer;
-        EXPECT_EQ(WString::ConvertFrom(buffer, c.input.c_str(), c.length), c.result) << c.name;
+        EXPECT_EQ(String::ConvertFrom(buffer, c.input.c_str(), c.length), c.result) << c.name;
         EXPECT_NE(buffer.Get(), old.Get()) << c.name;
         EXPECT_EQ(Units(buffer), c.expected) << c.name;
         // The buffer is trimmed to the text and its terminator.
@@ -107,7 +105,7 @@ TEST(TextConversionTest, Utf16ToUtf8)
     for (const Utf16Case& c : cases)
     {
         RCPtr<LIBuffer> buffer;
-        EXPECT_EQ(NString::ConvertFrom(buffer, c.input.c_str(), c.length), c.result) << c.name;
+        EXPECT_EQ(StringUTF8::ConvertFrom(buffer, c.input.c_str(), c.length), c.result) << c.name;
         ASSERT_TRUE(buffer) << c.name;
         EXPECT_EQ(Bytes(buffer), c.expected) << c.name;
         EXPECT_EQ(buffer->GetSize(), c.expected.size() + 1) << c.name;
@@ -117,15 +115,15 @@ TEST(TextConversionTest, Utf16ToUtf8)
 TEST(TextConversionTest, EmptyInputSharesTheEmptyBuffer)
 {
     RCPtr<LIBuffer> wide;
-    EXPECT_EQ(WString::ConvertFrom(wide, "", -1), S_OK);
+    EXPECT_EQ(String::ConvertFrom(wide, "", -1), S_OK);
     EXPECT_EQ(wide->GetData(), static_cast<const void*>(EmptyString.GetData()));
-    EXPECT_EQ(WString::ConvertFrom(wide, nullptr, 5), S_OK);
+    EXPECT_EQ(String::ConvertFrom(wide, nullptr, 5), S_OK);
     EXPECT_EQ(wide->GetData(), static_cast<const void*>(EmptyString.GetData()));
 
     RCPtr<LIBuffer> narrow;
-    EXPECT_EQ(NString::ConvertFrom(narrow, u"", -1), S_OK);
+    EXPECT_EQ(StringUTF8::ConvertFrom(narrow, u"", -1), S_OK);
     EXPECT_EQ(narrow->GetData(), static_cast<const void*>(EmptyStringUTF8.GetData()));
-    EXPECT_EQ(NString::ConvertFrom(narrow, nullptr, -1), S_OK);
+    EXPECT_EQ(StringUTF8::ConvertFrom(narrow, nullptr, -1), S_OK);
     EXPECT_EQ(narrow->GetData(), static_cast<const void*>(EmptyStringUTF8.GetData()));
 }
 
@@ -191,10 +189,10 @@ TEST(TextConversionTest, RandomValidTextRoundTrips)
             AppendUtf8(utf8, cp);
         }
         RCPtr<LIBuffer> narrow;
-        ASSERT_EQ(NString::ConvertFrom(narrow, utf16.c_str(), -1), S_OK) << "round " << round;
+        ASSERT_EQ(StringUTF8::ConvertFrom(narrow, utf16.c_str(), -1), S_OK) << "round " << round;
         ASSERT_EQ(Bytes(narrow), utf8) << "round " << round;
         RCPtr<LIBuffer> wide;
-        ASSERT_EQ(WString::ConvertFrom(wide, static_cast<const char*>(narrow->GetData()), -1), S_OK)
+        ASSERT_EQ(String::ConvertFrom(wide, static_cast<const char*>(narrow->GetData()), -1), S_OK)
             << "round " << round;
         ASSERT_EQ(Units(wide), utf16) << "round " << round;
     }

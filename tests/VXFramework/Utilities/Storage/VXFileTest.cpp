@@ -11,12 +11,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "Support/TempFolder.h"
+
 namespace VX
 {
 namespace
 {
 
-using String = StringT<char16_t, char>;
 namespace fs = std::filesystem;
 
 constexpr uint32_t kRead = FileOpenRead;
@@ -26,20 +27,6 @@ constexpr uint32_t kReadWrite = FileOpenRead | FileOpenWrite;
 class VXFileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vxfile-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        m_folder = String(m_root.c_str());
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
-
     std::string At(const std::string& name) const { return m_root + "/" + name; }
     String WideAt(const std::string& name) const { return String(At(name).c_str()); }
     void Put(const std::string& name, const std::string& bytes) const
@@ -54,8 +41,9 @@ protected:
         return text.str();
     }
 
-    std::string m_root;
-    String m_folder;
+    TestSupport::TempFolder m_temp{"vxfile"};
+    const std::string m_root = m_temp.Path();
+    const String m_folder = String(m_root.c_str());
 };
 
 // The text of the runtime error f throws, or "" when it throws nothing.
