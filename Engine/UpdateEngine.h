@@ -49,7 +49,7 @@ public:
     explicit LUpdateEngine(VX::ThreadOptions workerOptions = {});
     ~LUpdateEngine() override;
 
-    VX::VXRESULT Initialize(const VX::StringT<char16_t, char> commandLine) override;
+    VX::VXRESULT Initialize(const VX::String commandLine) override;
     VX::VXRESULT SetDeviceDefinitions(const VX::Array<DeviceDefinition>& definitions) override;
     VX::VXRESULT GetFoundDevices(VX::Array<DeviceDefinition>& out) override;
     VX::VXRESULT RefreshSelectedDevice() override;
@@ -70,7 +70,7 @@ public:
     // Vendor and product id from the "VID_xxxx" and "PID_xxxx" tags of a device path (any case);
     // a missing tag gives 0, a character that is no hex digit counts 0, a path that ends early
     // counts the missing digits as 0.
-    static void ParseVidPid(const VX::StringT<char16_t, char>& path, int32_t* vid, int32_t* pid);
+    static void ParseVidPid(const VX::String& path, int32_t* vid, int32_t* pid);
 
     void SetTiming(const Timing& timing);
     // The pause between searches that FLASHWRIGHT_CONNECT_RETRY_MS asks for (0 to 60000), else fallback.
@@ -94,9 +94,9 @@ protected:
 
     VX::VXRESULT BindHidLibrary();
     // The first present HID interface with the definition's update-mode ids; 0 and its path, or E_FAIL.
-    VX::VXRESULT FindUpdateModeInterface(const DeviceDefinition& definition, VX::StringT<char16_t, char>& path);
+    VX::VXRESULT FindUpdateModeInterface(const DeviceDefinition& definition, VX::String& path);
     // Up to ten searches with a pause after each failed one; E_FAIL at once on a cancel request.
-    VX::VXRESULT ConnectWithRetry(const DeviceDefinition& definition, VX::StringT<char16_t, char>& path);
+    VX::VXRESULT ConnectWithRetry(const DeviceDefinition& definition, VX::String& path);
     // Every present HID device in enumeration order; false without a bound library or on failure.
     bool EnumerateHidDevices(std::vector<HidLibrary::DeviceInfo>& out);
     bool OpenDevice();
@@ -126,7 +126,7 @@ protected:
     mutable std::mutex foundDevicesLock;
     VX::Array<DeviceDefinitionEx> foundDevices;
     hid_device_* deviceHandle = nullptr;
-    VX::StringT<char16_t, char> devicePath;
+    VX::String devicePath;
     int32_t openCount = 0;
     // The image stream of the record run while it has one open.
 

@@ -69,7 +69,7 @@ class LFirmwareUpdateProgressNotificationData : public virtual LRefCountedObject
 public:
     LFirmwareUpdateProgressNotificationData(int32_t stageValue, double fractionValue, int32_t secondsRemainingValue,
                                             bool estimateTimeRemainingValue, bool spareFlagValue,
-                                            const StringT<char16_t, char>& textValue)
+                                            const String& textValue)
         : stage(stageValue), fraction(fractionValue), secondsRemaining(secondsRemainingValue),
           estimateTimeRemaining(estimateTimeRemainingValue), spareFlag(spareFlagValue), text(textValue)
     {
@@ -82,7 +82,7 @@ public:
     int32_t secondsRemaining;
     bool estimateTimeRemaining;
     bool spareFlag;
-    StringT<char16_t, char> text;
+    String text;
 };
 
 } // namespace VX
@@ -94,7 +94,7 @@ struct FirmwareVersion
     int32_t minor = 0;
     int32_t build = 0;
     int32_t extra = 0;
-    VX::StringT<char16_t, char> text;
+    VX::String text;
 };
 
 // The firmware update engine as the application sees it. All operations belong to the
@@ -161,7 +161,7 @@ public:
     LUpdateEngineInterface& operator=(const LUpdateEngineInterface&) = delete;
     ~LUpdateEngineInterface() override;
 
-    virtual VX::VXRESULT Initialize(const VX::StringT<char16_t, char> commandLine);
+    virtual VX::VXRESULT Initialize(const VX::String commandLine);
     virtual DeviceState GetDeviceState();
     virtual VX::VXRESULT ReservedHook(intptr_t argument);
     virtual VX::VXRESULT SetDeviceDefinitions(const VX::Array<DeviceDefinition>& definitions);
@@ -170,7 +170,7 @@ public:
     virtual VX::VXRESULT SelectDevice(uint32_t index);
     virtual int32_t GetSelectedDeviceIndex();
     virtual VX::VXRESULT GetSelectedDeviceStatus(int32_t* status);
-    virtual VX::VXRESULT GetSelectedDeviceVersionText(VX::StringT<char16_t, char>& out);
+    virtual VX::VXRESULT GetSelectedDeviceVersionText(VX::String& out);
     virtual VX::VXRESULT RefreshSelectedDevice() = 0;
     virtual int32_t GetModeTransitionType();
     virtual VX::VXRESULT DoEnterUpdateMode() = 0;
@@ -182,18 +182,18 @@ public:
     virtual VX::VXRESULT CancelUpdate() = 0;
     virtual UpdateResult GetUpdateResult(bool reset);
     virtual FirmwareFileState GetFirmwareFileState();
-    virtual VX::VXRESULT SetFirmwareFileAndVersion(const VX::StringT<char16_t, char> path,
+    virtual VX::VXRESULT SetFirmwareFileAndVersion(const VX::String path,
                                                    const FirmwareVersion& version);
-    virtual VX::VXRESULT SetFirmwareFile(const VX::StringT<char16_t, char> path);
+    virtual VX::VXRESULT SetFirmwareFile(const VX::String path);
     virtual void SetFirmwareVersion(const FirmwareVersion& version);
-    virtual VX::VXRESULT GetFirmwareFilePath(VX::StringT<char16_t, char>& out);
-    virtual VX::VXRESULT GetFirmwareVersionText(VX::StringT<char16_t, char>& out);
+    virtual VX::VXRESULT GetFirmwareFilePath(VX::String& out);
+    virtual VX::VXRESULT GetFirmwareVersionText(VX::String& out);
     virtual VX::VXRESULT GetFirmwareVersion(FirmwareVersion& out);
     virtual bool ParseVersionFromFileName();
     virtual void SetDeviceState(DeviceState state);
     virtual bool IsEnterUpdateModeAsync();
     virtual void PostUpdateProgress(int32_t stage, double fraction, bool estimateTimeRemaining,
-                                    int32_t secondsRemaining, bool spareFlag, const VX::StringT<char16_t, char> text);
+                                    int32_t secondsRemaining, bool spareFlag, const VX::String text);
     virtual void PostDeviceStateChange(int32_t newState, int32_t oldState);
     virtual void PostFirmwareFileStateChange(int32_t newState, int32_t oldState);
     virtual void PostFoundDeviceListChange();
@@ -225,7 +225,7 @@ protected:
     // True on the engine's own worker thread.
     bool IsOnWorkerThread() const;
     // A usable image: an existing, readable regular file of 1 to 16,777,216 bytes.
-    virtual bool IsFirmwareFileUsable(const VX::StringT<char16_t, char>& path);
+    virtual bool IsFirmwareFileUsable(const VX::String& path);
     // Records how a run ended (EndRun of the engines): a run that failed or was cancelled leaves
     // the controller wanting an update, whatever version it reports afterwards.
     void SetLastRunComplete(bool complete) { m_lastRunIncomplete = !complete; }
@@ -235,9 +235,9 @@ public:
     static constexpr int64_t kMaxImageBytes = 16777216;
     // Reads a whole image: a regular file of 1 to kMaxImageBytes bytes that does not change size
     // while it is read; E_FAIL (and nothing read) otherwise.
-    static VX::VXRESULT ReadImageFile(const VX::StringT<char16_t, char>& path, std::vector<uint8_t>& bytes);
+    static VX::VXRESULT ReadImageFile(const VX::String& path, std::vector<uint8_t>& bytes);
     // Whether the path names a usable image; when not, what is wrong with it in a few words.
-    static bool CheckImageFile(const VX::StringT<char16_t, char>& path, std::string* problem);
+    static bool CheckImageFile(const VX::String& path, std::string* problem);
 
 protected:
     std::unique_ptr<VX::RetriggerableThreader> worker;
@@ -250,10 +250,10 @@ protected:
     std::atomic<bool> cancelRequested{false};
     bool enterUpdateModeAsync = false;
     std::atomic<int32_t> firmwareFileState{FirmwareFileStateNone};
-    VX::StringT<char16_t, char> firmwareFilePath;
+    VX::String firmwareFilePath;
     FirmwareVersion firmwareVersion;
     // The image path as it was when the update was handed over; the run reads only this copy.
-    VX::StringT<char16_t, char> runImagePath;
+    VX::String runImagePath;
 
 private:
     // Progress reports in flight, reused in turn once the queue has let go of them, so a run posts

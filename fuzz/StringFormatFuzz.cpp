@@ -357,7 +357,7 @@ void CheckText(FuzzedDataProvider& in)
     Expect(format, got, Printed(around.before) + Field(d, body) + Printed(around.after));
 }
 
-std::u16string Text(const StringT<char16_t, char>& s)
+std::u16string Text(const String& s)
 {
     return std::u16string(s.GetData(), size_t(s.GetLength()));
 }

@@ -108,7 +108,7 @@ RCPtr<LRefCountedObject> LClipboard::GetData()
         return m_cache;
     if (m_cache && !m_private && text == m_cacheText)
         return m_cache;
-    m_cache = NewStringObject(StringT<char16_t, char>(text.c_str()));
+    m_cache = NewStringObject(String(text.c_str()));
     m_cacheText = text;
     m_private = false;
     return m_cache;

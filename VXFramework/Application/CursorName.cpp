@@ -7,33 +7,33 @@ namespace VX
 
 namespace CursorName
 {
-const StringT<char16_t, char> Arrow(u"UI_CURSOR_ARROW");
-const StringT<char16_t, char> IBeam(u"UI_CURSOR_IBEAM");
-const StringT<char16_t, char> Wait(u"UI_CURSOR_WAIT");
-const StringT<char16_t, char> Cross(u"UI_CURSOR_CROSS");
-const StringT<char16_t, char> UpArrow(u"UI_CURSOR_UP_ARROW");
-const StringT<char16_t, char> SizeAll(u"UI_CURSOR_SIZE_ALL");
-const StringT<char16_t, char> SizeNWSE(u"UI_CURSOR_SIZE_NWSE");
-const StringT<char16_t, char> SizeNESW(u"UI_CURSOR_SIZE_NESW");
-const StringT<char16_t, char> SizeWE(u"UI_CURSOR_SIZE_WE");
-const StringT<char16_t, char> SizeNS(u"UI_CURSOR_SIZE_NS");
-const StringT<char16_t, char> NoDrop(u"UI_CURSOR_NO_DROP");
-const StringT<char16_t, char> Hand(u"UI_CURSOR_HAND");
-const StringT<char16_t, char> AppStarting(u"UI_CURSOR_APP_STARTING");
-const StringT<char16_t, char> Help(u"UI_CURSOR_HELP");
-const StringT<char16_t, char> DropMove(u"UI_CURSOR_DROP_MOVE");
-const StringT<char16_t, char> DropCopy(u"UI_CURSOR_DROP_COPY");
-const StringT<char16_t, char> SplitV(u"UI_CURSOR_SPLIT_V");
-const StringT<char16_t, char> SplitH(u"UI_CURSOR_SPLIT_H");
-const StringT<char16_t, char> Rotate(u"UI_CURSOR_ROTATE");
-const StringT<char16_t, char> Mag(u"UI_CURSOR_MAG");
-const StringT<char16_t, char> MagPlus(u"UI_CURSOR_MAG_PLUS");
-const StringT<char16_t, char> MagMinus(u"UI_CURSOR_MAG_MINUS");
+const String Arrow(u"UI_CURSOR_ARROW");
+const String IBeam(u"UI_CURSOR_IBEAM");
+const String Wait(u"UI_CURSOR_WAIT");
+const String Cross(u"UI_CURSOR_CROSS");
+const String UpArrow(u"UI_CURSOR_UP_ARROW");
+const String SizeAll(u"UI_CURSOR_SIZE_ALL");
+const String SizeNWSE(u"UI_CURSOR_SIZE_NWSE");
+const String SizeNESW(u"UI_CURSOR_SIZE_NESW");
+const String SizeWE(u"UI_CURSOR_SIZE_WE");
+const String SizeNS(u"UI_CURSOR_SIZE_NS");
+const String NoDrop(u"UI_CURSOR_NO_DROP");
+const String Hand(u"UI_CURSOR_HAND");
+const String AppStarting(u"UI_CURSOR_APP_STARTING");
+const String Help(u"UI_CURSOR_HELP");
+const String DropMove(u"UI_CURSOR_DROP_MOVE");
+const String DropCopy(u"UI_CURSOR_DROP_COPY");
+const String SplitV(u"UI_CURSOR_SPLIT_V");
+const String SplitH(u"UI_CURSOR_SPLIT_H");
+const String Rotate(u"UI_CURSOR_ROTATE");
+const String Mag(u"UI_CURSOR_MAG");
+const String MagPlus(u"UI_CURSOR_MAG_PLUS");
+const String MagMinus(u"UI_CURSOR_MAG_MINUS");
 } // namespace CursorName
 
-const StringT<char16_t, char> DefaultCursorName(u"UI_CURSOR_ARROW");
+const String DefaultCursorName(u"UI_CURSOR_ARROW");
 
-Platform::SystemCursor SystemCursorFromName(const StringT<char16_t, char>& name)
+Platform::SystemCursor SystemCursorFromName(const String& name)
 {
     using Platform::SystemCursor;
     // Compared as texts, in the table's order (texts are built from literals at first use so
@@ -59,7 +59,7 @@ Platform::SystemCursor SystemCursorFromName(const StringT<char16_t, char>& name)
     return SystemCursor::Arrow;
 }
 
-Platform::CursorHandle GetCursorByName(const StringT<char16_t, char>& name)
+Platform::CursorHandle GetCursorByName(const String& name)
 {
     return LFrameworkApp::Instance ? LFrameworkApp::Instance->GetCursor(name) : nullptr;
 }

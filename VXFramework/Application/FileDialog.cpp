@@ -10,7 +10,7 @@ namespace VX
 namespace
 {
 
-std::string Utf8(const StringT<char16_t, char>& text)
+std::string Utf8(const String& text)
 {
     return text.ToUTF8().GetData();
 }

@@ -17,7 +17,7 @@ namespace VX
 class LFileDialog : public virtual LRefCountedObject
 {
 public:
-    using String = StringT<char16_t, char>;
+    using String = VX::String;
 
     explicit LFileDialog(const String& initialDirectory);
 

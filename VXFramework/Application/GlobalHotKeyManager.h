@@ -20,7 +20,7 @@ namespace VX
 class LGlobalHotKeyManager : public virtual LRefCountedObject
 {
 public:
-    using String = StringT<char16_t, char>;
+    using String = VX::String;
 
     static RCPtr<LGlobalHotKeyManager> Create(const RCPtr<LNotificationReceiver>& owner);
 

@@ -16,7 +16,7 @@ namespace VX
 class KeyCode
 {
 public:
-    using String = StringT<char16_t, char>;
+    using String = VX::String;
 
     static constexpr uint32_t CharacterBits = 0x0000FFFFu;
     static constexpr uint32_t VirtualKeyBits = 0x00FF0000u;

@@ -17,7 +17,7 @@ void LKeyParam::Create(RCPtr<LKeyParam>& out, const KeyCode& key, int32_t pressS
     }
 }
 
-StringT<char16_t, char> LKeyParam::ToString() const
+String LKeyParam::ToString() const
 {
     return key.ToString();
 }

@@ -19,7 +19,7 @@ public:
     LKeyParam(const KeyCode& k, int32_t state) : key(k), pressState(state) {}
 
     // The key's stored form.
-    StringT<char16_t, char> ToString() const override;
+    String ToString() const override;
 
     KeyCode key;
     int32_t pressState = 0;

@@ -30,10 +30,10 @@ void LMouseWheelParam::Create(RCPtr<LMouseWheelParam>& out, int32_t px, int32_t 
     }
 }
 
-StringT<char16_t, char> LMouseWheelParam::ToString() const
+String LMouseWheelParam::ToString() const
 {
     return LPointWithModifiersParam::ToString() +
-           StringT<char16_t, char>::FromFormat(u"  direction: %s", code != 0 ? u"up" : u"down");
+           String::FromFormat(u"  direction: %s", code != 0 ? u"up" : u"down");
 }
 
 void* LMouseWheelParam::operator new(size_t size)

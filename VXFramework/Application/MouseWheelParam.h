@@ -17,7 +17,7 @@ public:
     }
 
     // The modifiers text followed by "  direction: up" (any code but 0) or "down".
-    StringT<char16_t, char> ToString() const override;
+    String ToString() const override;
 
     static void* operator new(size_t size);
     static void operator delete(void* memory) noexcept;

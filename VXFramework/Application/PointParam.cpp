@@ -3,9 +3,9 @@
 namespace VX
 {
 
-StringT<char16_t, char> LPointParam::ToString() const
+String LPointParam::ToString() const
 {
-    return StringT<char16_t, char>::FromFormat(u"point(%d, %d)", int(x), int(y));
+    return String::FromFormat(u"point(%d, %d)", int(x), int(y));
 }
 
 } // namespace VX

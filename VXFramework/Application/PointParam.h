@@ -16,7 +16,7 @@ public:
     LPointParam(int32_t px, int32_t py) : x(px), y(py) {}
 
     // "point(x, y)".
-    StringT<char16_t, char> ToString() const override;
+    String ToString() const override;
 
     int32_t x = 0;
     int32_t y = 0;

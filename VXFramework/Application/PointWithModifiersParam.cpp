@@ -32,9 +32,9 @@ void LPointWithModifiersParam::Create(RCPtr<LPointWithModifiersParam>& out, int3
     }
 }
 
-StringT<char16_t, char> LPointWithModifiersParam::ToString() const
+String LPointWithModifiersParam::ToString() const
 {
-    return LPointParam::ToString() + StringT<char16_t, char>::FromFormat(u"  modifiers: 0x%08x", unsigned(modifiers));
+    return LPointParam::ToString() + String::FromFormat(u"  modifiers: 0x%08x", unsigned(modifiers));
 }
 
 void* LPointWithModifiersParam::operator new(size_t size)

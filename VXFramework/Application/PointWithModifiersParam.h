@@ -23,7 +23,7 @@ public:
     }
 
     // The point text followed by "  modifiers: 0x%08x".
-    StringT<char16_t, char> ToString() const override;
+    String ToString() const override;
 
     static void* operator new(size_t size);
     static void operator delete(void* memory) noexcept;

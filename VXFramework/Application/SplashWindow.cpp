@@ -36,7 +36,7 @@ void LSplashWindow::SetImage(const Platform::PixelImage& image)
         m_image = image;
 }
 
-void LSplashWindow::SetTitle(const StringT<char16_t, char>& title)
+void LSplashWindow::SetTitle(const String& title)
 {
     if (!m_thread.joinable())
         m_title = title.ToUTF8().GetData();

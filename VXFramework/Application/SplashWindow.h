@@ -33,7 +33,7 @@ public:
     void Init();
     // Keeps a copy of the picture, only when none is held yet.
     void SetImage(const Platform::PixelImage& image);
-    void SetTitle(const StringT<char16_t, char>& title);
+    void SetTitle(const String& title);
     // Starts the thread once and waits until its window is shown (at most 5000 ms). Without a
     // picture or a window the thread ends at once and Start returns without waiting.
     void Start();

@@ -13,7 +13,7 @@ namespace VX
 class IStringPairTable
 {
 public:
-    using String = StringT<char16_t, char>;
+    using String = VX::String;
     using Pairs = std::vector<std::pair<String, String>>;
 
     virtual ~IStringPairTable() = default;

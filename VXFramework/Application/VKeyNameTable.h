@@ -12,7 +12,7 @@ namespace VX
 class VKeyNameTable
 {
 public:
-    using String = StringT<char16_t, char>;
+    using String = VX::String;
 
     // The code of a stored name (upper case), 0 for a name not in the table.
     static int32_t NameToKey(const String& name);

@@ -18,7 +18,7 @@ namespace VX
 namespace
 {
 
-using Cache = std::map<StringT<char16_t, char>, RCPtr<LBitmap>>;
+using Cache = std::map<String, RCPtr<LBitmap>>;
 
 // The name cache. It is never destroyed: bitmaps held by static objects are released during the
 // program's exit, and each release looks the bitmap up here.
@@ -28,13 +28,13 @@ Cache& NameCache()
     return *cache;
 }
 
-std::unique_ptr<Image> LoadImage(const StringT<char16_t, char>& name)
+std::unique_ptr<Image> LoadImage(const String& name)
 {
     if (name.GetLength() >= 2 && name.GetData()[0] == u':' && name.GetData()[1] == u':')
     {
-        StringT<char16_t, char> resource = name.Mid(2).ToUpper();
+        String resource = name.Mid(2).ToUpper();
         resource.ReplaceChars(u". ", u'_');
-        const StringT<char, char16_t> id = resource.ToUTF8();
+        const StringUTF8 id = resource.ToUTF8();
         const FwResource* found = FwFindResource("GDIPLUS", std::string_view(id.GetData()));
         if (!found || found->size == 0)
             return nullptr;

@@ -24,7 +24,7 @@ class LColorizer;
 class LBitmap : public virtual LRefCountedObject
 {
 public:
-    using String = StringT<char16_t, char>;
+    using String = VX::String;
 
     // The shared bitmap of the name (letter case ignored), loaded on first use; null when it cannot
     // be loaded (nothing is cached then, so a later call tries again).

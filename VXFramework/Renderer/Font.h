@@ -17,7 +17,7 @@ namespace VX
 class LFont : public virtual LRefCountedObject
 {
 public:
-    using String = StringT<char16_t, char>;
+    using String = VX::String;
     using Registry = RCPtrArray<LFont, 1, 0>;
 
     enum Style : int32_t

@@ -21,7 +21,7 @@ public:
     virtual VXRESULT GetFontMetrics(const ConstRCPtr<LFont>& font, int32_t& lineHeight, int32_t& ascent,
                                     int32_t& descent) = 0;
     // The box of the text drawn at (0, 0) in the font, relative to its drawing point's line.
-    virtual RectT<float> MeasureText(const StringT<char16_t, char>& text, const ConstRCPtr<LFont>& font) = 0;
+    virtual RectT<float> MeasureText(const String& text, const ConstRCPtr<LFont>& font) = 0;
 };
 
 } // namespace VX

@@ -31,7 +31,7 @@ class LBitmap;
 class LRenderer : public LMeasurementRenderer
 {
 public:
-    using String = StringT<char16_t, char>;
+    using String = VX::String;
 
     // Makes a renderer of the kind (the client rectangle is not used). Kind 0, the OpenGL renderer,
     // is not available in this build: E_NOTIMPL with out null. An unknown kind raises a Domain Error.

@@ -18,7 +18,7 @@ float PointsFromLogicalHeight(int32_t logicalHeight)
     return float(std::abs(int64_t(logicalHeight))) * 72.0f / 96.0f;
 }
 
-VXRESULT GetSystemFont(StringT<char16_t, char>& face, float& size, int32_t& style)
+VXRESULT GetSystemFont(String& face, float& size, int32_t& style)
 {
     face.Empty();
     size = 0.0f;
@@ -37,7 +37,7 @@ VXRESULT GetSystemFont(StringT<char16_t, char>& face, float& size, int32_t& styl
     VXRESULT code = E_FAIL;
     if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family && *family)
     {
-        face = StringT<char16_t, char>(reinterpret_cast<const char*>(family));
+        face = String(reinterpret_cast<const char*>(family));
         size = PointsFromLogicalHeight(IconTitleLogicalHeight);
         int weight = FC_WEIGHT_REGULAR;
         int slant = FC_SLANT_ROMAN;

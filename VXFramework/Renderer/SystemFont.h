@@ -14,6 +14,6 @@ float PointsFromLogicalHeight(int32_t logicalHeight);
 // The system's user-interface font: the family fontconfig chooses for "sans-serif", at the size of
 // the usual icon-title font (12 pixels, 9 points), with the style bits of the match (1 bold,
 // 2 italic). E_FAIL with empty outputs when fontconfig has no answer.
-VXRESULT GetSystemFont(StringT<char16_t, char>& face, float& size, int32_t& style);
+VXRESULT GetSystemFont(String& face, float& size, int32_t& style);
 
 } // namespace VX

@@ -65,7 +65,7 @@ RCPtr<LBitmap> BitmapFromPng(const std::vector<unsigned char>& png)
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(png.data(), 1, png.size(), f);
     std::fclose(f);
-    RCPtr<LBitmap> bitmap = LBitmap::GetBitmap(StringT<char16_t, char>(path.c_str()));
+    RCPtr<LBitmap> bitmap = LBitmap::GetBitmap(String(path.c_str()));
     std::remove(path.c_str());
     return bitmap;
 }
@@ -327,7 +327,7 @@ void BM_FirstFontLookup(benchmark::State& state)
     for (auto _ : state)
     {
         const std::string name = "Bench Family " + std::to_string(serial++);
-        benchmark::DoNotOptimize(GDIFontFace::Get(StringT<char16_t, char>(name.c_str()), 0));
+        benchmark::DoNotOptimize(GDIFontFace::Get(String(name.c_str()), 0));
     }
 }
 BENCHMARK(BM_FirstFontLookup)->Iterations(300)->Unit(benchmark::kMicrosecond);

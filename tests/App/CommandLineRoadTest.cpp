@@ -180,7 +180,7 @@ TEST_F(ProgramTest, AnImagePathThatIsNotUtf8IsNamedAsSuch)
 {
     // The file exists under a name that is not UTF-8; it is never confused with another file.
     const std::string path = m_temp.File("fw\xff.bin");
-    WriteFileBytes(path, image);
+    WriteFileBytes(path, m_image);
     WriteFileBytes(m_temp.File("fw"), m_image);
     const ProgramResult r = Run({"-SILENT", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + path});
     EXPECT_EQ(ExitStatusSilentUpdateNotStarted, r.exitStatus) << r.output;
@@ -205,7 +205,7 @@ TEST_F(ProgramTest, ARunWhoseControllerKeepsTheOldVersionIsNotSuccess)
 TEST_F(ProgramTest, DebugConsoleShowsTheSearchTheImageAndTheRun)
 {
     m_image = MakeImage(320); // 20 blocks
-    WriteFileBytes(m_imagePath, image);
+    WriteFileBytes(m_imagePath, m_image);
     ProgramResult r = Run({"-SILENT", "-DEBUG_CONSOLE", ImageOption()});
     ASSERT_EQ(0, r.exitStatus) << r.output;
     for (const char* line : {"engine: image: ", "320 bytes, version 1.10", "<- chosen", "firmware version 1.3",

@@ -158,7 +158,7 @@ std::shared_ptr<GDIFontFace> GDIFontFace::Resolve(const std::string& family, int
     return face;
 }
 
-std::shared_ptr<GDIFontFace> GDIFontFace::Get(const StringT<char16_t, char>& family, int32_t style)
+std::shared_ptr<GDIFontFace> GDIFontFace::Get(const String& family, int32_t style)
 {
     using Key = std::pair<std::string, int32_t>;
     static std::map<Key, std::shared_ptr<GDIFontFace>> faces;

@@ -36,7 +36,7 @@ public:
     // The face of the family with the style bits (1 bold, 2 italic); a family that fontconfig does
     // not know falls back to "sans-serif". Null only when fontconfig or FreeType find nothing at all.
     // Faces are kept for the rest of the process.
-    static std::shared_ptr<GDIFontFace> Get(const StringT<char16_t, char>& family, int32_t style);
+    static std::shared_ptr<GDIFontFace> Get(const String& family, int32_t style);
 
     GDIFontFace(const GDIFontFace&) = delete;
     GDIFontFace& operator=(const GDIFontFace&) = delete;

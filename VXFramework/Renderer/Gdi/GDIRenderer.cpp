@@ -70,7 +70,7 @@ int32_t Round(double v)
 }
 
 // The lines of a text: "\n" separates them, a "\r" before it belongs to the break.
-std::vector<std::string> SplitLines(const StringT<char16_t, char>& text)
+std::vector<std::string> SplitLines(const String& text)
 {
     std::vector<std::string> lines;
     const char16_t* data = text.GetData();

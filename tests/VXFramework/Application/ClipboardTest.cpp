@@ -11,7 +11,7 @@ namespace VX
 namespace
 {
 
-using String = StringT<char16_t, char>;
+using String = VX::String;
 
 // The system clipboard as another program would see it.
 class FakeClipboard : public Platform::IClipboardBackend

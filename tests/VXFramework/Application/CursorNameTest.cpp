@@ -12,7 +12,7 @@ TEST(CursorNames, NamesToSystemCursors)
     using Platform::SystemCursor;
     struct Case
     {
-        const StringT<char16_t, char>& name;
+        const String& name;
         SystemCursor cursor;
     } cases[] = {
         {CursorName::Arrow, SystemCursor::Arrow},     {CursorName::IBeam, SystemCursor::IBeam},
@@ -28,9 +28,9 @@ TEST(CursorNames, NamesToSystemCursors)
     for (const Case& c : cases)
         EXPECT_EQ(SystemCursorFromName(c.name), c.cursor) << c.name.ToUTF8().GetData();
     // An equal text, another object.
-    EXPECT_EQ(SystemCursorFromName(StringT<char16_t, char>(u"UI_CURSOR_HAND")), SystemCursor::Hand);
-    EXPECT_EQ(SystemCursorFromName(StringT<char16_t, char>(u"ui_cursor_hand")), SystemCursor::Arrow);
-    EXPECT_EQ(SystemCursorFromName(StringT<char16_t, char>()), SystemCursor::Arrow);
+    EXPECT_EQ(SystemCursorFromName(String(u"UI_CURSOR_HAND")), SystemCursor::Hand);
+    EXPECT_EQ(SystemCursorFromName(String(u"ui_cursor_hand")), SystemCursor::Arrow);
+    EXPECT_EQ(SystemCursorFromName(String()), SystemCursor::Arrow);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ namespace
 
 using Platform::FileDialogRequest;
 using Platform::FileDialogResult;
-using String = StringT<char16_t, char>;
+using String = VX::String;
 
 TEST(FileDialogArguments, OneArgumentPerOption)
 {

@@ -9,7 +9,7 @@ namespace VX
 namespace
 {
 
-std::string Utf8(const StringT<char16_t, char>& s)
+std::string Utf8(const String& s)
 {
     return s.ToUTF8().GetData();
 }

@@ -8,7 +8,7 @@ namespace VX
 namespace
 {
 
-using String = StringT<char16_t, char>;
+using String = VX::String;
 
 std::string Utf8(const String& s)
 {

@@ -113,7 +113,7 @@ TEST(BitmapTest, PngFilesDecodeAndDamagedOnesGiveNoImage)
 
     TempFolder folder;
     const RCPtr<LBitmap> good =
-        LBitmap::GetBitmap(StringT<char16_t, char>(folder.Write("good.png", png).c_str()));
+        LBitmap::GetBitmap(String(folder.Write("good.png", png).c_str()));
     ASSERT_TRUE(good);
     ASSERT_EQ(good->GetRect(), RectT<int32_t>(0, 0, 7, 5));
     for (int32_t y = 0; y < 5; ++y)
@@ -135,7 +135,7 @@ TEST(BitmapTest, PngFilesDecodeAndDamagedOnesGiveNoImage)
     for (size_t i = 0; i < damaged.size(); ++i)
     {
         const std::string name = "damaged" + std::to_string(i) + ".png";
-        const StringT<char16_t, char> path(folder.Write(name, damaged[i]).c_str());
+        const String path(folder.Write(name, damaged[i]).c_str());
         EXPECT_FALSE(LBitmap::GetBitmap(path)) << name;
         EXPECT_FALSE(LBitmap::IsCached(path)) << name;
         EXPECT_EQ(DecodePng(damaged[i].data(), damaged[i].size()), nullptr) << name;

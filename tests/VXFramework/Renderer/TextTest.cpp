@@ -128,7 +128,7 @@ TEST(TextTest, UnknownFamiliesFallBackToSansSerif)
     ASSERT_EQ(renderer->GetFontMetrics(Font(u"No Such Family Anywhere", 10.0f), h1, a1, d1), S_OK);
     const std::string sans = MatchedFamily("sans-serif");
     ASSERT_EQ(
-        renderer->GetFontMetrics(Font(StringT<char16_t, char>(sans.c_str()).GetData(), 10.0f), h2, a2, d2),
+        renderer->GetFontMetrics(Font(String(sans.c_str()).GetData(), 10.0f), h2, a2, d2),
         S_OK);
     EXPECT_EQ(h1, h2);
     EXPECT_EQ(a1, a2);
@@ -193,7 +193,7 @@ TEST(TextTest, InkLiesInsideTheMeasuredBoxInTheTextColour)
     for (float size : {8.0f, 9.0f, 14.0f})
     {
         const RCPtr<LFont> font = Font(u"DejaVu Sans", size);
-        const StringT<char16_t, char> text(u"Flashwright 1.10 gjpqy ÄÖÜ");
+        const String text(u"Flashwright 1.10 gjpqy ÄÖÜ");
         Canvas c(300, 60);
         const RectT<float> box = c.renderer->MeasureText(text, font);
         const PointT<int32_t> at(10, 12);
@@ -220,7 +220,7 @@ TEST(TextTest, InkLiesInsideTheMeasuredBoxInTheTextColour)
 
 TEST(TextTest, UnderlineAndStrikeOutAddOneStrokeEach)
 {
-    const StringT<char16_t, char> text(u"HHHH");
+    const String text(u"HHHH");
     const auto draw = [&](int32_t style)
     {
         Canvas c(120, 40);
@@ -303,7 +303,7 @@ TEST(TextTest, SystemFontIsTheSansSerifMatch)
 {
     EXPECT_EQ(PointsFromLogicalHeight(-12), 9.0f);
     EXPECT_EQ(PointsFromLogicalHeight(16), 12.0f);
-    StringT<char16_t, char> face(u"old");
+    String face(u"old");
     float size = -1;
     int32_t style = -1;
     ASSERT_EQ(GetSystemFont(face, size, style), S_OK);

@@ -18,7 +18,7 @@ namespace VX
 namespace
 {
 
-using String = StringT<char16_t, char>;
+using String = VX::String;
 
 // The peer program, run while this program keeps answering the X server (it serves its own
 // clipboard from its event loop).

@@ -25,7 +25,7 @@ TEST(SplashX11, PaintsPictureAndProgressCentred)
     }
     LSplashWindow splash;
     splash.SetImage(picture);
-    splash.SetTitle(StringT<char16_t, char>(u"Starting"));
+    splash.SetTitle(String(u"Starting"));
     splash.Start();
     ASSERT_TRUE(splash.IsShown());
     splash.SetProgress(50);
