@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a plain build, then the same suite under
-# AddressSanitizer+UndefinedBehaviorSanitizer, then under ThreadSanitizer, then each fuzz program
+# AddressSanitizer+UndefinedBehaviorSanitizer, then the suites with threads under ThreadSanitizer
+# (all but the renderer's and the launcher's, which run on one thread), then each fuzz program
 # for a short while on its seed corpus (scripts/fuzz.sh; FW_FUZZ_SECONDS per program, default 20).
 # FW_TEST_BUILDS="plain asan tsan fuzz" chooses which of them run.
 set -euo pipefail
@@ -11,16 +12,24 @@ jobs=$(nproc)
 builds=${FW_TEST_BUILDS:-"plain asan tsan fuzz"}
 failed=()
 
+# run_build <name> <suites: "all" or test targets, which are also their labels> <cmake options...>
 run_build() {
-  local name=$1; shift
+  local name=$1 suites=$2; shift 2
+  local targets=() labels=()
+  if [ "${suites}" != all ]; then
+    targets=(--target ${suites})
+    labels=(-L "^(${suites// /|})\$")
+  fi
   echo "=== ${name}: configure and build"
   cmake -S . -B "build/${name}" -G Ninja -DFW_BUILD_TESTS=ON "$@" >"build/${name}.log" 2>&1 \
     || { cat "build/${name}.log"; return 1; }
-  cmake --build "build/${name}" -j "${jobs}" >>"build/${name}.log" 2>&1 \
+  cmake --build "build/${name}" -j "${jobs}" "${targets[@]}" >>"build/${name}.log" 2>&1 \
     || { tail -n 80 "build/${name}.log"; return 1; }
   echo "=== ${name}: tests"
-  (cd "build/${name}" && ctest --output-on-failure --timeout 300 -j "${jobs}")
+  (cd "build/${name}" && ctest --output-on-failure --timeout 300 -j "${jobs}" "${labels[@]}")
 }
+
+threaded="vxframework_tests engine_tests app_tests fwsim_tests prefwarden_tests vxapp_tests vxapp_x11_tests"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-"detect_leaks=1:abort_on_error=0:strict_string_checks=1"}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-"suppressions=$(pwd)/scripts/lsan.supp"}
@@ -30,9 +39,9 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-"halt_on_error=1:second_deadlock_stack=1"}
 mkdir -p build
 for b in ${builds}; do
   case "$b" in
-    plain) run_build plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_BUILD_BENCH=ON || failed+=(plain) ;;
-    asan)  run_build asan -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZER=address,undefined -DFW_BUILD_BENCH=OFF || failed+=(asan) ;;
-    tsan)  run_build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_SANITIZER=thread -DFW_BUILD_BENCH=OFF || failed+=(tsan) ;;
+    plain) run_build plain all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_BUILD_BENCH=ON || failed+=(plain) ;;
+    asan)  run_build asan all -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZER=address,undefined -DFW_BUILD_BENCH=OFF || failed+=(asan) ;;
+    tsan)  run_build tsan "${threaded}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_SANITIZER=thread -DFW_BUILD_BENCH=OFF || failed+=(tsan) ;;
     fuzz)  FW_FUZZ_PARALLEL=${FW_FUZZ_PARALLEL:-${jobs}} bash scripts/fuzz.sh "${FW_FUZZ_SECONDS:-20}" || failed+=(fuzz) ;;
     *) echo "unknown build: $b" >&2; exit 2 ;;
   esac
