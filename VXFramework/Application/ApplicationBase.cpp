@@ -5,6 +5,7 @@
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Platform/Folders.h"
 #include "VXFramework/Application/CursorName.h"
+#include "VXFramework/Application/GlobalHotKeyManager.h"
 #include "VXFramework/Platform/MessageBox.h"
 #include "VXFramework/Platform/SingleInstance.h"
 #include "VXFramework/System/Version.h"
@@ -214,6 +215,10 @@ VXRESULT ApplicationBaseCore::RunApplicationStartup()
         return E_FAIL;
     const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
     Register(center.Get(), u"NID_APP_EXIT_REQ");
+    // Alt+F4 asks to exit, unless a loaded binding already gave the key another command.
+    const KeyCode altF4 = KeyCode::Parse(String(u"Alt+VKEY_F4"));
+    if (m_hotKeyManager && m_hotKeyManager->GetCommandForKey(altF4).IsEmpty())
+        m_hotKeyManager->AddBinding(altF4, String(u"NID_APP_EXIT_REQ"));
     return S_OK;
 }
 
