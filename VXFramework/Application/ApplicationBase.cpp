@@ -2,11 +2,14 @@
 
 #include <vector>
 
+#include "FwEmbed.h"
+
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Platform/Folders.h"
 #include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h"
 #include "VXFramework/Platform/MessageBox.h"
+#include "VXFramework/Platform/PngDecoder.h"
 #include "VXFramework/Platform/SingleInstance.h"
 #include "VXFramework/System/Version.h"
 #include "VXFramework/Utilities/Storage/Folder.h"
@@ -195,6 +198,14 @@ RCPtr<LPrefwarden> ApplicationBaseCore::GetPrefwardenObject()
 int32_t ApplicationBaseCore::OnPowerBroadcast(int32_t event, intptr_t data)
 {
     return 1;
+}
+
+Platform::PixelImage ApplicationBaseCore::GetIcon()
+{
+    Platform::PixelImage icon;
+    if (const FwResource* found = FwFindResource("ICON", "128"))
+        Platform::DecodePng(found->data, found->size, icon);
+    return icon;
 }
 
 VXRESULT ApplicationBaseCore::CreateMainWindow(int32_t rendererType)

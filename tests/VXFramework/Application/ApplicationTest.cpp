@@ -393,6 +393,20 @@ TEST(ApplicationClipboard, EditCommandsReachTheClipboardFromStartupToShutdown)
     EXPECT_EQ(router.performed.size(), 2u);
 }
 
+TEST(ApplicationObject, IconIsTheBuiltInPicture)
+{
+    const RCPtr<LTestApplication> app(new LTestApplication());
+    const Platform::PixelImage icon = app->GetIcon();
+    ASSERT_FALSE(icon.IsEmpty());
+    EXPECT_EQ(icon.width, 32);
+    EXPECT_EQ(icon.height, 32);
+    ASSERT_EQ(icon.pixels.size(), 32u * 32u);
+    const auto at = [&icon](int x, int y) { return icon.pixels[size_t(y) * 32 + size_t(x)]; };
+    EXPECT_EQ(at(0, 0), 0x00000000u) << "the rounded corner is transparent";
+    EXPECT_EQ(at(4, 16), 0xFF1F4E79u) << "background";
+    EXPECT_EQ(at(16, 16), 0xFFFFB020u) << "the bolt";
+}
+
 TEST(QuitResult, TheQuietEndings)
 {
     for (uint32_t code : {0x8000A000u, 0x8000A001u, 0x8000A002u, 0x8000A003u, 0x8000A010u, 0x8000A020u})
