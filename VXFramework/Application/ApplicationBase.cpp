@@ -2,10 +2,14 @@
 
 #include <vector>
 
+#include "FwEmbed.h"
+
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Platform/Folders.h"
 #include "VXFramework/Application/CursorName.h"
+#include "VXFramework/Application/GlobalHotKeyManager.h"
 #include "VXFramework/Platform/MessageBox.h"
+#include "VXFramework/Platform/PngDecoder.h"
 #include "VXFramework/Platform/SingleInstance.h"
 #include "VXFramework/System/Version.h"
 #include "VXFramework/Utilities/Storage/Folder.h"
@@ -196,6 +200,14 @@ int32_t ApplicationBaseCore::OnPowerBroadcast(int32_t event, intptr_t data)
     return 1;
 }
 
+Platform::PixelImage ApplicationBaseCore::GetIcon()
+{
+    Platform::PixelImage icon;
+    if (const FwResource* found = FwFindResource("ICON", "128"))
+        Platform::DecodePng(found->data, found->size, icon);
+    return icon;
+}
+
 VXRESULT ApplicationBaseCore::CreateMainWindow(int32_t rendererType)
 {
     return E_NOTIMPL;
@@ -214,6 +226,10 @@ VXRESULT ApplicationBaseCore::RunApplicationStartup()
         return E_FAIL;
     const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
     Register(center.Get(), u"NID_APP_EXIT_REQ");
+    // Alt+F4 asks to exit, unless a loaded binding already gave the key another command.
+    const KeyCode altF4 = KeyCode::Parse(String(u"Alt+VKEY_F4"));
+    if (m_hotKeyManager && m_hotKeyManager->GetCommandForKey(altF4).IsEmpty())
+        m_hotKeyManager->AddBinding(altF4, String(u"NID_APP_EXIT_REQ"));
     return S_OK;
 }
 

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "VXFramework/Application/FrameworkApp.h"
+#include "VXFramework/Platform/PixelImage.h"
 #include "VXFramework/System/Prefwarden.h"
 
 namespace VX
@@ -85,6 +86,9 @@ public:
 
     // False while the program must not end (the updater: while the firmware is written).
     virtual bool CanExit() = 0;
+    // The program's icon, the PNG built in as resource "ICON" "128" (Resources/AppIcon.png);
+    // empty when the program carries none or it does not decode.
+    virtual Platform::PixelImage GetIcon();
 
     // Ends the message loop at its next step.
     virtual void PostQuitMessage(int32_t code);

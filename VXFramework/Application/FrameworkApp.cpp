@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "VXFramework/Application/Clipboard.h"
+#include "VXFramework/Application/GlobalHotKeyManager.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Platform/MessageBox.h"
 #include "VXFramework/System/IPrefwarden.h"
@@ -51,8 +53,11 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LRefCountedObject>& controlFactory, con
     Instance = this;
     SetStartupErrorFormatSource(&StartupErrorFormat);
     m_exiting = false;
-    // The "application" center exists from now on, so the engine and the screen can post into it.
-    LNotificationCenterManager::GetApplicationCenter();
+    // The "application" center exists from now on, so the engine and the screen can post into it;
+    // a bound key becomes a notification posted there.
+    const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
+    m_hotKeyManager = LGlobalHotKeyManager::Create(center ? center->GetPostingReceiver() : nullptr);
+    m_clipboard = LClipboard::Create();
 }
 
 LFrameworkApp::~LFrameworkApp()
@@ -169,6 +174,10 @@ VXRESULT LFrameworkApp::RunApplicationStartup()
     try
     {
         LNotification::SetPoolingEnabled(true);
+        if (m_hotKeyManager)
+            m_hotKeyManager->LoadBindings(GetApplicationStringPairs(), String(u"GHK"));
+        if (m_clipboard && FAILED(m_clipboard->Initialize()))
+            return E_FAIL;
         // A stored index may be anything a user or an older version wrote: keep it in range.
         const int32_t skins = GetSkinCount();
         if (skins > 0)
@@ -186,6 +195,8 @@ void LFrameworkApp::OnBeforeRun() {}
 VXRESULT LFrameworkApp::RunApplicationShutdown()
 {
     m_controlFactory = nullptr;
+    m_hotKeyManager = nullptr;
+    m_clipboard = nullptr;
     return S_OK;
 }
 
@@ -206,5 +217,10 @@ bool LFrameworkApp::ProcessWindowEvents(bool sendIdle)
 }
 
 void LFrameworkApp::RequestCloseSecondaryWindows() {}
+
+const IStringPairTable* LFrameworkApp::GetApplicationStringPairs()
+{
+    return nullptr;
+}
 
 } // namespace VX

@@ -13,6 +13,9 @@ namespace VX
 {
 
 class IPrefwarden;
+class IStringPairTable;
+class LClipboard;
+class LGlobalHotKeyManager;
 class LPrefwarden;
 
 // The process exit code: 0 at start, written by the application (the updater's status road);
@@ -54,10 +57,9 @@ int32_t ClampSkinIndex(int32_t storedIndex, int32_t skinCount);
 // platform services as virtual operations.
 //
 // Still to come with the skin and window subsystems: the control factory and string tables are
-// held as plain counted objects (their types do not exist yet), and root windows, hot keys, the
-// clipboard, cursors and fonts have no operations here. The window layer fills the hooks
-// ProcessWindowEvents, RequestCloseSecondaryWindows, CreateMainWindow, CreateMainControl and
-// ShowMainWindow.
+// held as plain counted objects (their types do not exist yet), and root windows and fonts have
+// no operations here. The window layer fills the hooks ProcessWindowEvents,
+// RequestCloseSecondaryWindows, CreateMainWindow, CreateMainControl and ShowMainWindow.
 class LFrameworkApp : public LNotificationClient
 {
 public:
@@ -135,10 +137,12 @@ public:
     // Fills the first root window with the control named by GetMainControlName.
     virtual VXRESULT CreateMainControl() = 0;
     virtual void ShowMainWindow() = 0;
-    // Turns notification pooling on and selects the stored skin; E_FAIL when a step raised.
+    // Turns notification pooling on, loads the application's "GHK" key bindings, initialises the
+    // clipboard and selects the stored skin; E_FAIL when a step raised.
     virtual VXRESULT RunApplicationStartup();
     virtual void OnBeforeRun();
     virtual VXRESULT RunMessageLoop() = 0;
+    // Releases the control factory, the hot-key manager and the clipboard.
     virtual VXRESULT RunApplicationShutdown();
 
     // The framework string table's text for an id; empty when there is no table or no such id.
@@ -149,16 +153,25 @@ public:
     const StringUTF8& GetCommandLineUTF8() const { return m_commandLine; }
     const RCPtr<LRefCountedObject>& GetControlFactory() const { return m_controlFactory; }
     const RCPtr<LRefCountedObject>& GetFrameworkStringTable() const { return m_stringTable; }
+    // The application-wide shortcut table (its notifications are posted into the "application"
+    // center) and the clipboard; both null after RunApplicationShutdown.
+    const RCPtr<LGlobalHotKeyManager>& GetHotKeyManager() const { return m_hotKeyManager; }
+    const RCPtr<LClipboard>& GetClipboard() const { return m_clipboard; }
 
 protected:
     // Root-window hooks of the window layer: each window's event step (true when it has more
     // work), and the close request of every window but the first, from the last.
     virtual bool ProcessWindowEvents(bool sendIdle);
     virtual void RequestCloseSecondaryWindows();
+    // The application string table's pairs, read for the key bindings at start-up; none until the
+    // skin layer's string table exists.
+    virtual const IStringPairTable* GetApplicationStringPairs();
 
     RCPtr<LRefCountedObject> m_controlFactory;
     RCPtr<LRefCountedObject> m_stringTable;
     StringUTF8 m_commandLine;
+    RCPtr<LGlobalHotKeyManager> m_hotKeyManager;
+    RCPtr<LClipboard> m_clipboard;
     bool m_exiting = false;
     int32_t m_skinIndex = 0;
 };

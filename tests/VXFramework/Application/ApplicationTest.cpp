@@ -2,12 +2,15 @@
 
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
 #include "Support/Utf8.h"
 #include "VXFramework/Application/AppTestSupport.h"
 #include "VXFramework/Application/ApplicationBase.h"
+#include "VXFramework/Application/Clipboard.h"
+#include "VXFramework/Application/GlobalHotKeyManager.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Notification/NIDTable.h"
 
@@ -52,8 +55,10 @@ public:
         return windowWork;
     }
     void RequestCloseSecondaryWindows() override { ++secondaryCloses; }
+    const IStringPairTable* GetApplicationStringPairs() override { return stringPairs; }
 
     bool canExit = true;
+    const IStringPairTable* stringPairs = nullptr;
     int32_t skinCount = 0;
     int32_t userFile = 0;
     int windowSteps = 0;
@@ -72,6 +77,33 @@ public:
     }
     int received = 0;
 };
+
+// Application string-table entries as the shortcut tables read them.
+class LPairTable : public IStringPairTable
+{
+public:
+    explicit LPairTable(Pairs p) : pairs(std::move(p)) {}
+    void GetSortedPairs(Pairs& out) const override { out = pairs; }
+    Pairs pairs;
+};
+
+// Records the edit operations the clipboard hands on.
+class LRecordingRouter : public IEditRouter
+{
+public:
+    bool CanPerformEdit(int32_t) override { return true; }
+    VXRESULT PerformEdit(int32_t operation) override
+    {
+        performed.push_back(operation);
+        return S_OK;
+    }
+    std::vector<int32_t> performed;
+};
+
+KeyCode Key(const char16_t* text)
+{
+    return KeyCode::Parse(String(text));
+}
 
 void PostExitRequest()
 {
@@ -285,6 +317,94 @@ TEST(ApplicationObject, ReleasingTheLastReferenceUnregistersAndDestroys)
     EXPECT_EQ(app->GetInternalRefCount(), 1);
     app = nullptr;
     EXPECT_EQ(LFrameworkApp::Instance, nullptr);
+}
+
+TEST(ApplicationHotKeys, AltF4IsBoundAtStartupAndAsksToExit)
+{
+    const RCPtr<LTestApplication> app(new LTestApplication());
+    ASSERT_TRUE(app->GetHotKeyManager());
+    EXPECT_TRUE(app->GetHotKeyManager()->GetCommandForKey(Key(u"Alt+VKEY_F4")).IsEmpty());
+    ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+    EXPECT_TRUE(app->GetHotKeyManager()->GetCommandForKey(Key(u"Alt+VKEY_F4")) == u"NID_APP_EXIT_REQ");
+
+    // The key is posted into the "application" center, so it is refused like any exit request.
+    app->canExit = false;
+    EXPECT_EQ(app->GetHotKeyManager()->ProcessKey(Key(u"Alt+VKEY_F4")), S_OK);
+    app->ProcessIdle(true);
+    EXPECT_FALSE(app->IsExiting());
+
+    app->canExit = true;
+    EXPECT_EQ(app->GetHotKeyManager()->ProcessKey(Key(u"Alt+VKEY_F4")), S_OK);
+    EXPECT_FALSE(app->IsExiting()) << "posted, not delivered at once";
+    app->ProcessIdle(true);
+    EXPECT_TRUE(app->IsExiting());
+    EXPECT_TRUE(app->IsQuitPosted());
+    app->RunApplicationShutdown();
+}
+
+TEST(ApplicationHotKeys, BindingsOfTheApplicationStringTableComeFirst)
+{
+    const LPairTable table({{String(u"GHK.NID_TEST_HELP"), String(u"VKEY_F1")},
+                            {String(u"GHK.NID_TEST_OTHER"), String(u"Alt+VKEY_F4")}});
+    const RCPtr<LTestApplication> app(new LTestApplication());
+    app->stringPairs = &table;
+    const RCPtr<LRecorder> recorder(new LRecorder());
+    recorder->Register(LNotificationCenterManager::GetApplicationCenter().Get(), u"NID_TEST_OTHER");
+    ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+
+    const RCPtr<LGlobalHotKeyManager> keys = app->GetHotKeyManager();
+    EXPECT_TRUE(keys->GetCommandForKey(Key(u"VKEY_F1")) == u"NID_TEST_HELP");
+    EXPECT_TRUE(keys->GetCommandForKey(Key(u"Alt+VKEY_F4")) == u"NID_TEST_OTHER");
+    EXPECT_FALSE(keys->HasCommand(String(u"NID_APP_EXIT_REQ")));
+
+    EXPECT_EQ(keys->ProcessKey(Key(u"Alt+VKEY_F4")), S_OK);
+    app->ProcessIdle(true);
+    EXPECT_EQ(recorder->received, 1);
+    EXPECT_FALSE(app->IsExiting());
+    recorder->UnregisterAll();
+    app->RunApplicationShutdown();
+}
+
+TEST(ApplicationClipboard, EditCommandsReachTheClipboardFromStartupToShutdown)
+{
+    LRecordingRouter router;
+    const RCPtr<LTestApplication> app(new LTestApplication());
+    ASSERT_TRUE(app->GetClipboard());
+    app->GetClipboard()->SetEditRouter(&router);
+    const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
+
+    center->Post(LNotification::Create(u"NID_EDIT_COPY_REQ"));
+    app->ProcessIdle(true);
+    EXPECT_TRUE(router.performed.empty()) << "the clipboard takes commands once started";
+
+    ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+    EXPECT_TRUE(app->GetClipboard()->IsInitialized());
+    center->Post(LNotification::Create(u"NID_EDIT_COPY_REQ"));
+    center->Post(LNotification::Create(u"NID_EDIT_PASTE_REQ"));
+    app->ProcessIdle(true);
+    EXPECT_EQ(router.performed, (std::vector<int32_t>{LClipboard::EditCopy, LClipboard::EditPaste}));
+
+    // Released at shut-down: the clipboard leaves the center with its last reference.
+    app->RunApplicationShutdown();
+    EXPECT_FALSE(app->GetClipboard());
+    EXPECT_FALSE(app->GetHotKeyManager());
+    center->Post(LNotification::Create(u"NID_EDIT_CUT_REQ"));
+    app->ProcessIdle(true);
+    EXPECT_EQ(router.performed.size(), 2u);
+}
+
+TEST(ApplicationObject, IconIsTheBuiltInPicture)
+{
+    const RCPtr<LTestApplication> app(new LTestApplication());
+    const Platform::PixelImage icon = app->GetIcon();
+    ASSERT_FALSE(icon.IsEmpty());
+    EXPECT_EQ(icon.width, 32);
+    EXPECT_EQ(icon.height, 32);
+    ASSERT_EQ(icon.pixels.size(), 32u * 32u);
+    const auto at = [&icon](int x, int y) { return icon.pixels[size_t(y) * 32 + size_t(x)]; };
+    EXPECT_EQ(at(0, 0), 0x00000000u) << "the rounded corner is transparent";
+    EXPECT_EQ(at(4, 16), 0xFF1F4E79u) << "background";
+    EXPECT_EQ(at(16, 16), 0xFFFFB020u) << "the bolt";
 }
 
 TEST(QuitResult, TheQuietEndings)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -8,6 +11,7 @@
 #include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Platform/DisplayServices.h"
 #include "VXFramework/Platform/NativeWindow.h"
+#include "VXFramework/Platform/PngDecoder.h"
 #include "VXFramework/Platform/KeyModifiers.h"
 #include "VXFramework/Platform/VirtualKeys.h"
 
@@ -199,6 +203,56 @@ TEST(NativeWindowX11, ShowsCursorsByName)
     // The framework's names without a system cursor of their own show the arrow.
     EXPECT_EQ(services->GetSystemCursor(SystemCursorFromName(CursorName::Mag)),
               services->GetSystemCursor(Platform::SystemCursor::Arrow));
+}
+
+// The window's _NET_WM_ICON: width, height, then the ARGB pixels, read through a connection of
+// the test's own.
+std::vector<unsigned long> ReadIconProperty(unsigned long xid)
+{
+    std::vector<unsigned long> values;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return values;
+    const Atom property = XInternAtom(display, "_NET_WM_ICON", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, xid, property, 0, 1 << 16, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32)
+    {
+        const auto* longs = reinterpret_cast<const unsigned long*>(data);
+        values.assign(longs, longs + count);
+    }
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return values;
+}
+
+TEST(NativeWindowX11, TakesTheProgramIcon)
+{
+    VX_REQUIRE_X11();
+    std::ifstream file(APP_ICON_PNG, std::ios::binary);
+    const std::vector<unsigned char> png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Platform::PixelImage icon;
+    ASSERT_TRUE(Platform::DecodePng(png.data(), png.size(), icon));
+
+    RecordingSink sink;
+    auto window = OpenWindow(sink);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->SetIcon(Platform::PixelImage())) << "no picture, no icon";
+    ASSERT_TRUE(window->SetIcon(icon));
+    std::vector<unsigned long> values;
+    ASSERT_TRUE(::VX::Test::PumpUntil([&] {
+        values = ReadIconProperty(window->GetX11WindowId());
+        return values.size() >= 2 + 32 * 32;
+    }));
+    EXPECT_EQ(values[0], 32u);
+    EXPECT_EQ(values[1], 32u);
+    EXPECT_EQ(values[2 + 16 * 32 + 16] & 0xFFFFFFFFu, 0xFFFFB020u);
+    EXPECT_EQ(values[2 + 16 * 32 + 4] & 0xFFFFFFFFu, 0xFF1F4E79u);
 }
 
 TEST(NativeWindowX11, DisplayServices)
