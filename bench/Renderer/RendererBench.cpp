@@ -176,8 +176,9 @@ std::vector<RectEdges> RandomRects(int32_t count)
     return rects;
 }
 
-// Overlapping rectangles scattered over a window, as invalidations come.
-void BM_RegionAddRect(benchmark::State& state)
+// Overlapping rectangles scattered over a window, as invalidations come; with normalize, the
+// region is then normalised, and the difference between the two is the normalisation.
+void RegionAdd(benchmark::State& state, bool normalize)
 {
     const std::vector<RectEdges> rects = RandomRects(int32_t(state.range(0)));
     int64_t nodes = 0;
@@ -186,32 +187,16 @@ void BM_RegionAddRect(benchmark::State& state)
         RectRegion region;
         for (const RectEdges& r : rects)
             region.AddRect(r);
+        if (normalize)
+            region.Normalize();
         nodes = region.GetCount();
         benchmark::DoNotOptimize(region.GetHead());
     }
     state.counters["nodes"] = double(nodes);
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_RegionAddRect)->Arg(10)->Arg(100)->Arg(1000)->Complexity()->Unit(benchmark::kMicrosecond);
-
-// The same, then normalised; the difference to BM_RegionAddRect is the normalisation.
-void BM_RegionAddRectAndNormalize(benchmark::State& state)
-{
-    const std::vector<RectEdges> rects = RandomRects(int32_t(state.range(0)));
-    int64_t nodes = 0;
-    for (auto _ : state)
-    {
-        RectRegion region;
-        for (const RectEdges& r : rects)
-            region.AddRect(r);
-        region.Normalize();
-        nodes = region.GetCount();
-        benchmark::DoNotOptimize(region.GetHead());
-    }
-    state.counters["nodes"] = double(nodes);
-    state.SetComplexityN(state.range(0));
-}
-BENCHMARK(BM_RegionAddRectAndNormalize)
+BENCHMARK_CAPTURE(RegionAdd, rects, false)->Arg(10)->Arg(100)->Arg(1000)->Complexity()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RegionAdd, rects_and_normalize, true)
     ->Arg(10)
     ->Arg(100)
     ->Arg(1000)
