@@ -1,3 +1,4 @@
+#include "tests/Support/PngEncode.h"
 #include "VXFramework/Renderer/Bitmap.h"
 #include "VXFramework/Renderer/Colorizer.h"
 #include "VXFramework/Renderer/Font.h"
@@ -9,7 +10,6 @@
 #include "VXFramework/Utilities/Graphics/RectRegion.h"
 
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <cstring>
 #include <random>
@@ -36,21 +36,7 @@ std::vector<uint32_t> BackgroundPixels(int32_t w, int32_t h)
     return pixels;
 }
 
-std::vector<unsigned char> EncodePng(int32_t w, int32_t h, const std::vector<uint32_t>& pixels)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = uint32_t(w);
-    image.height = uint32_t(h);
-    image.format = PNG_FORMAT_BGRA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-    std::vector<unsigned char> bytes(size);
-    png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr);
-    bytes.resize(size);
-    return bytes;
-}
+using TestSupport::EncodePng;
 
 const std::vector<unsigned char>& BackgroundPng()
 {

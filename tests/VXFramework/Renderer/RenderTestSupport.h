@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Support/PngEncode.h"
 #include "VXFramework/Renderer/Gdi/GDIRenderContextInfo.h"
 #include "VXFramework/Renderer/Gdi/GDIRenderer.h"
 #include "VXFramework/Renderer/RenderHost.h"
 #include "VXFramework/Renderer/Renderer.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cairo.h>
 #include <cstdint>
@@ -130,23 +130,7 @@ public:
     uint32_t milliseconds = 1000;
 };
 
-// A PNG of straight ARGB pixels, written by libpng.
-inline std::vector<unsigned char> EncodePng(int32_t width, int32_t height, const std::vector<uint32_t>& argb)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = uint32_t(width);
-    image.height = uint32_t(height);
-    image.format = PNG_FORMAT_BGRA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, argb.data(), 0, nullptr);
-    std::vector<unsigned char> bytes(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, argb.data(), 0, nullptr))
-        bytes.clear();
-    bytes.resize(size);
-    return bytes;
-}
+using TestSupport::EncodePng;
 
 // A folder of its own under the temporary folder, removed with its files at the end.
 class TempFolder
