@@ -3,6 +3,13 @@
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
+# fw_test_program_options(<target>): test programs in an optimised build are compiled lightly
+# optimised with line tables only: their code generation is most of the build's time, and what they
+# test (the libraries) keeps the build's own options.
+function(fw_test_program_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og -g1>)
+endfunction()
+
 function(fw_add_test_suite name)
   cmake_parse_arguments(ARG "" "DIR" "LIBS;LABELS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
@@ -12,6 +19,7 @@ function(fw_add_test_suite name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  fw_test_program_options(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${name};${ARG_LABELS}" TIMEOUT 300)
 endfunction()
