@@ -17,22 +17,6 @@ using RenderTest::SamePicture;
 
 constexpr uint32_t Background = 0xFF204060;
 
-// A bitmap of the size whose pixel (x, y) is pixel(x, y).
-template <class F> RCPtr<LBitmap> MakeBitmap(int32_t w, int32_t h, F pixel)
-{
-    RCPtr<LBitmap> bitmap = LBitmap::CreateFilledBitmap(PointT<int32_t>(w, h), RGBAColor(0u));
-    LBitmapData data(bitmap, Image::LockReadWrite);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            *data.GetPixelPtr(x, y) = pixel(x, y);
-    return bitmap;
-}
-
-uint32_t Checker(int32_t x, int32_t y)
-{
-    return 0xFF000000u | uint32_t(x * 20) << 16 | uint32_t(y * 20) << 8 | uint32_t((x + y) % 2 ? 0xFF : 0);
-}
-
 void Paint(GLCanvas& c, uint32_t argb = Background)
 {
     c.renderer->FillRect(RectT<int32_t>(0, 0, c.context->GetViewport().width, c.context->GetViewport().height),

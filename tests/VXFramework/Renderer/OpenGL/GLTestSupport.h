@@ -4,6 +4,7 @@
 #include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
 #include "VXFramework/Platform/GLContext.h"
+#include "VXFramework/Renderer/BitmapData.h"
 #include "VXFramework/Renderer/FontRenderer/FontFileInfo.h"
 #include "VXFramework/Renderer/OpenGL/GLRenderContextInfo.h"
 #include "VXFramework/Renderer/OpenGL/GLRenderer.h"
@@ -192,6 +193,23 @@ struct GLCanvas
         if (!(canvas).IsReady())                                                                             \
             GTEST_SKIP() << "no EGL surfaceless OpenGL context (libegl-mesa0, libgl1-mesa-dri)";             \
     } while (0)
+
+// A bitmap of the size whose pixel (x, y) is pixel(x, y) (straight ARGB).
+template <class F> RCPtr<LBitmap> MakeBitmap(int32_t w, int32_t h, F pixel)
+{
+    RCPtr<LBitmap> bitmap = LBitmap::CreateFilledBitmap(PointT<int32_t>(w, h), RGBAColor(0u));
+    LBitmapData data(bitmap, Image::LockReadWrite);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            *data.GetPixelPtr(x, y) = pixel(x, y);
+    return bitmap;
+}
+
+// Opaque colours that differ from pixel to pixel.
+inline uint32_t Checker(int32_t x, int32_t y)
+{
+    return 0xFF000000u | uint32_t(x * 20) << 16 | uint32_t(y * 20) << 8 | uint32_t((x + y) % 2 ? 0xFF : 0);
+}
 
 inline uint32_t Rgb(uint32_t argb)
 {
