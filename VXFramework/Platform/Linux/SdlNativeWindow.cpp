@@ -52,6 +52,7 @@ std::unique_ptr<SdlNativeWindow> SdlNativeWindow::Create(const NativeWindowOptio
     if (!window)
         return nullptr;
     std::unique_ptr<SdlNativeWindow> result(new SdlNativeWindow(window));
+    result->m_openGL = options.openGL;
     if (options.visible)
         result->Show(ShowCommand::Show);
     return result;
@@ -191,7 +192,8 @@ bool SdlNativeWindow::Present(const uint32_t* pixels, int32_t stride, int32_t wi
                               const PresentRect* rects, int32_t count)
 {
     // An OpenGL window is shown by its context; a window surface would take its drawable away.
-    if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_OPENGL)
+    // (SDL's own flag cannot tell: SDL may give a window surface an OpenGL renderer.)
+    if (m_openGL)
         return false;
     if (!pixels || stride < width || width <= 0 || height <= 0)
         return false;
@@ -237,13 +239,15 @@ bool SdlNativeWindow::Present(const uint32_t* pixels, int32_t stride, int32_t wi
 
 std::unique_ptr<IGLContext> SdlNativeWindow::CreateGLContext()
 {
+    if (!m_openGL)
+        return nullptr;
     std::string error;
     return SdlGLContext::Create(m_window, error);
 }
 
 bool SdlNativeWindow::PresentAgain()
 {
-    if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_OPENGL)
+    if (m_openGL)
         return false;
     if (!SDL_GetWindowSurface(m_window))
         return false;

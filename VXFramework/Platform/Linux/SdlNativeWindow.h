@@ -51,6 +51,7 @@ private:
     SDL_Window* m_window;
     uint32_t m_id;
     IWindowEventSink* m_sink = nullptr;
+    bool m_openGL = false;
 };
 
 } // namespace VX::Platform
