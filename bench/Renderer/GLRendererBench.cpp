@@ -32,10 +32,11 @@ public:
         if (!getDisplay)
             return;
         m_display = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (m_display == EGL_NO_DISPLAY || !eglInitialize(m_display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_API))
+        if (m_display == EGL_NO_DISPLAY || !eglInitialize(m_display, nullptr, nullptr) ||
+            !eglBindAPI(EGL_OPENGL_API))
             return;
-        const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                     EGL_NONE};
+        const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                     EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
         m_context = eglCreateContext(m_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     }
     PointT<int32_t> GetSize() override { return PointT<int32_t>(0, 0); }
@@ -129,7 +130,12 @@ void BM_AtlasFill(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(text.size()));
 }
-BENCHMARK(BM_AtlasFill)->Args({100, 12})->Args({1000, 12})->Args({3000, 12})->Args({1000, 48})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AtlasFill)
+    ->Args({100, 12})
+    ->Args({1000, 12})
+    ->Args({3000, 12})
+    ->Args({1000, 48})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LayOut10000Glyphs(benchmark::State& state)
 {
@@ -162,8 +168,8 @@ void Scene(LRenderer& r, const RCPtr<LBitmap>& background, const RCPtr<LFont>& f
 {
     r.DrawBitmap(background, RectT<int32_t>(0, 0, 800, 600), ResizeTypeStretch);
     for (int32_t i = 0; i < 20; ++i)
-        r.DrawText(u"Firmware version 1.10 (device)", font, PointT<int32_t>(20 + (i % 2) * 380, 20 + (i / 2) * 30),
-                   RGBAColor(0xFFFFFFFFu));
+        r.DrawText(u"Firmware version 1.10 (device)", font,
+                   PointT<int32_t>(20 + (i % 2) * 380, 20 + (i / 2) * 30), RGBAColor(0xFFFFFFFFu));
     for (int32_t i = 0; i < 5; ++i)
     {
         const RectT<int32_t> button(40 + i * 150, 480, 130, 36);
@@ -180,7 +186,8 @@ RCPtr<LBitmap> Background()
     LBitmapData data(bitmap, Image::LockReadWrite);
     for (int32_t y = 0; y < 600; ++y)
         for (int32_t x = 0; x < 800; ++x)
-            *data.GetPixelPtr(x, y) = 0xFF000000u | uint32_t(x * 255 / 800) << 16 | uint32_t(y * 255 / 600) << 8 | 0x40;
+            *data.GetPixelPtr(x, y) =
+                0xFF000000u | uint32_t(x * 255 / 800) << 16 | uint32_t(y * 255 / 600) << 8 | 0x40;
     return bitmap;
 }
 
@@ -221,5 +228,3 @@ void BM_SceneFrame_Cairo(benchmark::State& state)
 BENCHMARK(BM_SceneFrame_Cairo)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-

@@ -118,8 +118,8 @@ bool ParseNameTable(uint64_t size, const LFontFileInfo::Reader& read, uint64_t t
         return false;
     const uint32_t storage = Be16(header + 4);
     const uint64_t recordsFit = (size - table - 6) / 12;
-    const uint32_t count = uint32_t(std::min<uint64_t>({Be16(header + 2), recordsFit,
-                                                        LFontFileInfo::MaxNameRecords}));
+    const uint32_t count =
+        uint32_t(std::min<uint64_t>({Be16(header + 2), recordsFit, LFontFileInfo::MaxNameRecords}));
     bool haveFamily = false;
     bool haveStyle = false;
     String family;
@@ -145,8 +145,8 @@ bool ParseNameTable(uint64_t size, const LFontFileInfo::Reader& read, uint64_t t
         text.resize(length);
         if (!read(at, length, text.data()))
             continue;
-        const String name =
-            platform == 1 ? DecodeMacName(text.data(), text.size()) : DecodeWindowsName(text.data(), text.size());
+        const String name = platform == 1 ? DecodeMacName(text.data(), text.size())
+                                          : DecodeWindowsName(text.data(), text.size());
         if (name.IsEmpty())
             continue;
         if (nameId == 1 && !haveFamily)
@@ -286,7 +286,8 @@ int32_t LFontFileInfo::SlotOfStyle(const String& style, int32_t* rank)
         slot = Italic;
     else if (style == "bold italic" || style == "bold oblique")
         slot = BoldItalic;
-    else if (style == "regular" || style == "book" || style == "normal" || style == "roman" || style == "plain")
+    else if (style == "regular" || style == "book" || style == "normal" || style == "roman" ||
+             style == "plain")
         plain = 1;
     if (rank)
         *rank = slot == Regular ? plain : 1;

@@ -35,7 +35,8 @@ RCPtr<LPixelBuffer<unsigned char>> CopyBitmap(FT_Library library, const FT_Bitma
 {
     const int32_t width = int32_t(bitmap.width);
     const int32_t rows = int32_t(bitmap.rows);
-    RCPtr<LPixelBuffer<unsigned char>> buffer = LPixelBuffer<unsigned char>::Create(width, rows, width, nullptr);
+    RCPtr<LPixelBuffer<unsigned char>> buffer =
+        LPixelBuffer<unsigned char>::Create(width, rows, width, nullptr);
     if (width == 0 || rows == 0 || !bitmap.buffer)
         return buffer;
     unsigned char* out = buffer->GetData();
@@ -75,7 +76,8 @@ RCPtr<LPixelBuffer<unsigned char>> CopyBitmap(FT_Library library, const FT_Bitma
         {
             const unsigned char* row = converted.buffer + std::ptrdiff_t(y) * converted.pitch;
             for (int32_t x = 0; x < width; ++x)
-                out[size_t(y) * size_t(width) + size_t(x)] = (unsigned char)(std::min(255, row[x] * 255 / levels));
+                out[size_t(y) * size_t(width) + size_t(x)] =
+                    (unsigned char)(std::min(255, row[x] * 255 / levels));
         }
         FT_Bitmap_Done(library, &converted);
         return buffer;

@@ -28,8 +28,9 @@ public:
     // E_FAIL (nothing written) when FreeType cannot give the size.
     VXRESULT GetFontMetrics(const ConstRCPtr<LFont>& font, int32_t& lineHeight, int32_t& ascent,
                             int32_t& descent) override;
-    int32_t RenderText(const String& text, const ConstRCPtr<LFont>& font, const RCPtr<LGlyphProcessor>& processor,
-                       int32_t start, float widthLimit, int32_t flags) override;
+    int32_t RenderText(const String& text, const ConstRCPtr<LFont>& font,
+                       const RCPtr<LGlyphProcessor>& processor, int32_t start, float widthLimit,
+                       int32_t flags) override;
 
     bool IsReady() const { return m_manager != nullptr; }
 

@@ -99,8 +99,8 @@ void LGLGlyphRenderer::LCachedFont::UploadAtlas()
     if (m_dirty.width <= 1.1920929e-7f || m_dirty.height <= 1.1920929e-7f || !m_atlas)
         return;
     LGLPixelImage image;
-    image.Set(m_atlas->GetData(), m_atlas->GetStride(), 1, m_atlas->GetWidth(), m_atlas->GetHeight(), GL_ALPHA,
-              GL_UNSIGNED_BYTE);
+    image.Set(m_atlas->GetData(), m_atlas->GetStride(), 1, m_atlas->GetWidth(), m_atlas->GetHeight(),
+              GL_ALPHA, GL_UNSIGNED_BYTE);
     LoadImage(image, GL_ALPHA, LGLTexture::Nearest, 1.0f);
     m_dirty = RectT<float>();
     ++m_uploads;
@@ -130,7 +130,8 @@ int32_t LGLGlyphRenderer::BeginFont(const ConstRCPtr<LFont>& font, int32_t flags
     if (!*slot)
     {
         // The texture limit is only asked for when the atlas may be uploaded (a context is current).
-        const int32_t maxHeight = (flags & FlagUpload) ? LGLTexture::GetMaxTextureSize() : LGLTexture::MaxSide;
+        const int32_t maxHeight =
+            (flags & FlagUpload) ? LGLTexture::GetMaxTextureSize() : LGLTexture::MaxSide;
         *slot = RCPtr<LCachedFont>(new LCachedFont(font, maxHeight));
     }
     m_current = *slot;
@@ -210,7 +211,8 @@ void LGLGlyphRenderer::ProcessGlyph(SGlyphInfo& glyph)
         const float ascent = font ? float(font->GetAscent()) : 0.0f;
         const float ax = float(m_glyph.atlasX);
         const float ay = float(m_glyph.atlasY);
-        m_current->DrawQuad(ax, ay, ax + (r - l), ay + (b - t), px + l, t - ascent - py, px + r, b - ascent - py);
+        m_current->DrawQuad(ax, ay, ax + (r - l), ay + (b - t), px + l, t - ascent - py, px + r,
+                            b - ascent - py);
     }
     if (m_flags & FlagBounds)
     {

@@ -25,7 +25,8 @@ public:
     class LCachedFont : public LGLTexture
     {
     public:
-        using GlyphTable = HashedList<SCachedGlyph, int32_t, &SCachedGlyph::GetUniqueID, 8, &GetBits<8, 0, int32_t>>;
+        using GlyphTable =
+            HashedList<SCachedGlyph, int32_t, &SCachedGlyph::GetUniqueID, 8, &GetBits<8, 0, int32_t>>;
 
         // maxHeight: the tallest the atlas may grow (the driver's texture limit).
         LCachedFont(const ConstRCPtr<LFont>& font, int32_t maxHeight);

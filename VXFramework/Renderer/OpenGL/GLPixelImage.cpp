@@ -33,8 +33,8 @@ void LGLPixelImage::Move(LGLPixelImage& other)
     other.Release();
 }
 
-void LGLPixelImage::Set(const void* data, int32_t rowBytes, int32_t bytesPerPixel, int32_t width, int32_t height,
-                        GLenum format, GLenum type)
+void LGLPixelImage::Set(const void* data, int32_t rowBytes, int32_t bytesPerPixel, int32_t width,
+                        int32_t height, GLenum format, GLenum type)
 {
     Release();
     m_data = static_cast<const uint8_t*>(data);

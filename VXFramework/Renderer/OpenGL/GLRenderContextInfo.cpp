@@ -5,9 +5,9 @@
 namespace VX
 {
 
-LGLRenderContextInfo::LGLRenderContextInfo(const RectT<int32_t>& viewport, const RCPtr<IWindowSurface>& window,
-                                           int32_t offscreen, Platform::IGLContext* gl,
-                                           const RCPtr<IWindowSurface>& owner)
+LGLRenderContextInfo::LGLRenderContextInfo(const RectT<int32_t>& viewport,
+                                           const RCPtr<IWindowSurface>& window, int32_t offscreen,
+                                           Platform::IGLContext* gl, const RCPtr<IWindowSurface>& owner)
     : LRenderContextInfo(viewport, window, offscreen), m_gl(gl), m_owner(owner)
 {
     if (m_gl && m_gl->MakeCurrent())
@@ -104,7 +104,8 @@ void LGLRenderContextInfo::SwapLayerBuffers()
     glDrawBuffer(GL_BACK);
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(0, 0, m_width, m_height, x, y, x + m_width, y + m_height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, m_width, m_height, x, y, x + m_width, y + m_height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
     if (scissor)
         glEnable(GL_SCISSOR_TEST);
     DrainGLErrors();

@@ -17,8 +17,8 @@ class LGLRenderContextInfo : public LRenderContextInfo
 {
 public:
     // gl is the renderer's context; owner keeps it alive as long as this context.
-    LGLRenderContextInfo(const RectT<int32_t>& viewport, const RCPtr<IWindowSurface>& window, int32_t offscreen,
-                         Platform::IGLContext* gl, const RCPtr<IWindowSurface>& owner);
+    LGLRenderContextInfo(const RectT<int32_t>& viewport, const RCPtr<IWindowSurface>& window,
+                         int32_t offscreen, Platform::IGLContext* gl, const RCPtr<IWindowSurface>& owner);
     ~LGLRenderContextInfo() override;
 
     // The largest viewport the driver takes (asked when the context is made, with gl current).

@@ -113,8 +113,9 @@ RectT<float> LGLRenderer::MeasureText(const String& text, const ConstRCPtr<LFont
     return m_textEngine->MeasureText(text, font);
 }
 
-VXRESULT LGLRenderer::InitRenderContextInfo(const RectT<int32_t>& viewport, const RCPtr<IWindowSurface>& window,
-                                            int32_t offscreen, RCPtr<LRenderContextInfo>& out)
+VXRESULT LGLRenderer::InitRenderContextInfo(const RectT<int32_t>& viewport,
+                                            const RCPtr<IWindowSurface>& window, int32_t offscreen,
+                                            RCPtr<LRenderContextInfo>& out)
 {
     if (!MakeCurrent())
         VX_THROW(std::runtime_error, "The OpenGL context cannot be made current: " + m_gl->GetLastError(),
@@ -226,7 +227,8 @@ void LGLRenderer::PurgeCaches()
     ++m_statistics.purges;
 }
 
-RectT<int32_t> LGLRenderer::ScissorBox(const RectT<double>& rect, int32_t viewportWidth, int32_t viewportHeight)
+RectT<int32_t> LGLRenderer::ScissorBox(const RectT<double>& rect, int32_t viewportWidth,
+                                       int32_t viewportHeight)
 {
     // Whole pixels, halves away from zero; cut in doubles, so the clip that covers everything
     // (edges near +-5e15) does not wrap when it becomes a box.
@@ -284,7 +286,8 @@ void LGLRenderer::TranslateOrigin(const PointT<double>& delta)
         glTranslatef(float(delta.x), float(delta.y), 0.0f);
 }
 
-void LGLRenderer::DrawLine(const PointT<float>& from, const PointT<float>& to, const RGBAColor& color, float width)
+void LGLRenderer::DrawLine(const PointT<float>& from, const PointT<float>& to, const RGBAColor& color,
+                           float width)
 {
     if (!Current())
         return;
@@ -446,8 +449,8 @@ void LGLRenderer::DrawLines(PolylineT<float>& polyline, const RGBAColor& color, 
     DrawPath(polyline, color, offset, scale, keepCached, m_lineLists, GL_LINES);
 }
 
-void LGLRenderer::DrawPolyline(PolylineT<float>& polyline, const RGBAColor& color, const PointT<float>& offset,
-                               const PointT<float>& scale, bool keepCached)
+void LGLRenderer::DrawPolyline(PolylineT<float>& polyline, const RGBAColor& color,
+                               const PointT<float>& offset, const PointT<float>& scale, bool keepCached)
 {
     DrawPath(polyline, color, offset, scale, keepCached, m_polylineLists, GL_LINE_STRIP);
 }
@@ -600,7 +603,8 @@ VXRESULT LGLRenderer::DrawRenderContext(const RCPtr<LRenderContextInfo>& source,
     return S_OK;
 }
 
-VXRESULT LGLRenderer::PresentRenderContext(const RCPtr<LRenderContextInfo>& target, const PointT<int32_t>& point)
+VXRESULT LGLRenderer::PresentRenderContext(const RCPtr<LRenderContextInfo>& target,
+                                           const PointT<int32_t>& point)
 {
     auto* context = dynamic_cast<LGLRenderContextInfo*>(target.Get());
     if (!context || context->GetOffscreen() == 0)

@@ -27,12 +27,12 @@ namespace VX
 class LGLRenderer : public LRenderer
 {
 public:
-    using ListCache = PurgableObjectCache<LGLDisplayList, PolylineT<float>, int32_t, &PolylineT<float>::GetHandle, 8,
-                                          &GetBits<8, 4, int32_t>>;
+    using ListCache = PurgableObjectCache<LGLDisplayList, PolylineT<float>, int32_t,
+                                          &PolylineT<float>::GetHandle, 8, &GetBits<8, 4, int32_t>>;
     using RectListCache = PurgableObjectCache<LGLDisplayList, ColorRectListT<float>, int32_t,
                                               &ColorRectListT<float>::GetHandle, 8, &GetBits<8, 4, int32_t>>;
-    using TextureCache = PurgableObjectCache<LGLTexture, ConstRCPtr<LBitmap>, uintptr_t, &LBitmap::GetHandle, 8,
-                                             &GetBits<8, 4, uintptr_t>>;
+    using TextureCache = PurgableObjectCache<LGLTexture, ConstRCPtr<LBitmap>, uintptr_t, &LBitmap::GetHandle,
+                                             8, &GetBits<8, 4, uintptr_t>>;
 
     static constexpr int32_t ListCacheSize = 256;
     static constexpr int32_t TextureCacheSize = 64;
@@ -67,7 +67,8 @@ public:
     void DrawFilledRect(const RectT<int32_t>& rect, const RGBAColor& fill, const RGBAColor& border,
                         float width) override;
     void DrawColorRects(ColorRectListT<float>& list, const PointT<double>& offset, bool keepCached) override;
-    void DrawLine(const PointT<float>& from, const PointT<float>& to, const RGBAColor& color, float width) override;
+    void DrawLine(const PointT<float>& from, const PointT<float>& to, const RGBAColor& color,
+                  float width) override;
     void DrawLines(PolylineT<float>& polyline, const RGBAColor& color, const PointT<float>& offset,
                    const PointT<float>& scale, bool keepCached) override;
     void DrawPolyline(PolylineT<float>& polyline, const RGBAColor& color, const PointT<float>& offset,
@@ -80,13 +81,15 @@ public:
     void DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int32_t>& rect, ResizeType type) override;
     VXRESULT DrawRenderContext(const RCPtr<LRenderContextInfo>& source, const PointT<int32_t>& point,
                                const RectT<int32_t>& sourceRect) override;
-    VXRESULT PresentRenderContext(const RCPtr<LRenderContextInfo>& context, const PointT<int32_t>& point) override;
+    VXRESULT PresentRenderContext(const RCPtr<LRenderContextInfo>& context,
+                                  const PointT<int32_t>& point) override;
     void SetClipRect(const RectT<double>& rect) override;
     void TranslateOrigin(const PointT<double>& delta) override;
 
     // The scissor box for a rectangle in window pixels (GL counts rows from the bottom); an empty
     // one becomes a 1 x 1 box just right of the viewport. Returns x, y, width, height.
-    static RectT<int32_t> ScissorBox(const RectT<double>& rect, int32_t viewportWidth, int32_t viewportHeight);
+    static RectT<int32_t> ScissorBox(const RectT<double>& rect, int32_t viewportWidth,
+                                     int32_t viewportHeight);
     void PurgeCaches();
 
     const RCPtr<LFontRenderer>& GetTextEngine() const { return m_textEngine; }

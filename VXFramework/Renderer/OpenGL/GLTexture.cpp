@@ -50,7 +50,8 @@ int32_t LGLTexture::GetMaxTextureSize()
     return size;
 }
 
-float LGLTexture::FitProxySize(int32_t& width, int32_t& height, GLint internalFormat, GLenum format, GLenum type)
+float LGLTexture::FitProxySize(int32_t& width, int32_t& height, GLint internalFormat, GLenum format,
+                               GLenum type)
 {
     if (!IsValid())
     {
@@ -154,7 +155,8 @@ void LGLTexture::LoadBitmap(const ConstRCPtr<LBitmap>& bitmap)
 
 void LGLTexture::DrawQuad(float sl, float st, float sr, float sb, float tl, float tt, float tr, float tb)
 {
-    if (m_name <= 0 || m_textureWidth <= 0 || m_textureHeight <= 0 || m_scaledWidth <= 0 || m_scaledHeight <= 0)
+    if (m_name <= 0 || m_textureWidth <= 0 || m_textureHeight <= 0 || m_scaledWidth <= 0 ||
+        m_scaledHeight <= 0)
         return;
     // Image pixels to texture coordinates: through the scaled size, so an image stretched to the
     // texture is still addressed in its own pixels.

@@ -19,8 +19,8 @@ public:
     ~LGLWindowSurface() override;
 
     PointT<int32_t> GetSize() override;
-    void Present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, const RectT<int32_t>* rects,
-                 int32_t count) override;
+    void Present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height,
+                 const RectT<int32_t>* rects, int32_t count) override;
     Platform::IGLContext* GetGLContext() override { return m_context.get(); }
 
 private:

@@ -292,7 +292,8 @@ TEST(RendererStateTest, CreateMakesEachKind)
     }
     catch (const std::runtime_error& e)
     {
-        EXPECT_EQ(Head(e, 3), "Runtime Error : The window has no OpenGL context. : VX::LGLRenderer::LGLRenderer");
+        EXPECT_EQ(Head(e, 3),
+                  "Runtime Error : The window has no OpenGL context. : VX::LGLRenderer::LGLRenderer");
     }
 
     for (int32_t kind : {3, -1})

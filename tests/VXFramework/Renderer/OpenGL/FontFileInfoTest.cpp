@@ -36,8 +36,9 @@ struct Scan
             {
                 const LFontFileInfo::FaceFile& f = entry->GetFile(s);
                 const std::string path = f.path.ToUTF8().GetData();
-                slots.push_back(path.empty() ? "-"
-                                             : path.substr(path.rfind('/') + 1) + "#" + std::to_string(f.faceIndex));
+                slots.push_back(path.empty()
+                                    ? "-"
+                                    : path.substr(path.rfind('/') + 1) + "#" + std::to_string(f.faceIndex));
             }
             return slots;
         }
@@ -63,9 +64,11 @@ TEST(FontFileInfoTest, FamiliesAndTheirStyles)
     Scan scan;
     using Slots = std::vector<std::string>;
     // Oblique faces take the italic slots; the regular slot holds the Book face.
-    EXPECT_EQ(Scan::Slots(u"DejaVu Sans"), (Slots{"DejaVuSans.ttf#0", "DejaVuSans-Bold.ttf#0",
-                                                  "DejaVuSans-Oblique.ttf#0", "DejaVuSans-BoldOblique.ttf#0"}));
-    EXPECT_EQ(Scan::Slots(u"DejaVu Serif"), (Slots{"DejaVuSerif.ttf#0", "-", "DejaVuSerif-Italic.ttf#0", "-"}));
+    EXPECT_EQ(Scan::Slots(u"DejaVu Sans"),
+              (Slots{"DejaVuSans.ttf#0", "DejaVuSans-Bold.ttf#0", "DejaVuSans-Oblique.ttf#0",
+                     "DejaVuSans-BoldOblique.ttf#0"}));
+    EXPECT_EQ(Scan::Slots(u"DejaVu Serif"),
+              (Slots{"DejaVuSerif.ttf#0", "-", "DejaVuSerif-Italic.ttf#0", "-"}));
     EXPECT_EQ(Scan::Slots(u"DejaVu Sans Mono"), (Slots{"DejaVuSansMono.ttf#0", "-", "-", "-"}));
     EXPECT_EQ(LFontFileInfo::GetCatalogueCount(), 3);
 }
@@ -105,15 +108,16 @@ TEST(FontFileInfoTest, FontsResolveToTheNearestFile)
     } cases[] = {
         {u"DejaVu Sans", 0, "DejaVuSans.ttf"},
         {u"DejaVu Sans", 1, "DejaVuSans-Bold.ttf"},
-        {u"DejaVu Sans", 5, "DejaVuSans-Bold.ttf"},  // underline does not enter the face
-        {u"DejaVu Sans", 3, "DejaVuSans-Bold.ttf"},  // no bold italic: bold comes first
+        {u"DejaVu Sans", 5, "DejaVuSans-Bold.ttf"}, // underline does not enter the face
+        {u"DejaVu Sans", 3, "DejaVuSans-Bold.ttf"}, // no bold italic: bold comes first
         {u"DejaVu Sans Mono", 2, "DejaVuSansMono.ttf"},
-        {u"DejaVu Serif", 0, "serifbold.ttf"},       // a family with a bold file only
-        {u"dejavu sans mono", 0, "DejaVuSans.ttf"},  // names match in their letter case only: the system font
+        {u"DejaVu Serif", 0, "serifbold.ttf"},      // a family with a bold file only
+        {u"dejavu sans mono", 0, "DejaVuSans.ttf"}, // names match in their letter case only: the system font
         {u"Tahoma", 1, "DejaVuSans-Bold.ttf"},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(FileOf(Font(k.name, 11.0f, k.style)), k.file) << String(k.name).ToUTF8().GetData() << " " << k.style;
+        EXPECT_EQ(FileOf(Font(k.name, 11.0f, k.style)), k.file)
+            << String(k.name).ToUTF8().GetData() << " " << k.style;
     // The bold-only family now lists its file as its regular one too.
     EXPECT_EQ(Scan::Slots(u"DejaVu Serif")[0], "serifbold.ttf#0");
 }
@@ -129,7 +133,10 @@ TEST(FontFileInfoTest, AFamilyNowhereRaises)
     }
     catch (const std::runtime_error& e)
     {
-        EXPECT_EQ(std::string(e.what()).rfind("Runtime Error : VX::LFontFileInfo::GetFileID : VXFramework/Renderer/FontRenderer/FontFileInfo : Line ", 0), 0u)
+        EXPECT_EQ(std::string(e.what()).rfind("Runtime Error : VX::LFontFileInfo::GetFileID : "
+                                              "VXFramework/Renderer/FontRenderer/FontFileInfo : Line ",
+                                              0),
+                  0u)
             << e.what();
     }
 }

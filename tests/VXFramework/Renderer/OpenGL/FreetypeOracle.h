@@ -71,8 +71,9 @@ public:
             for (int32_t x = 0; x < g.width; ++x)
             {
                 const uint8_t* row = b.buffer + std::ptrdiff_t(y) * b.pitch;
-                g.coverage.push_back(b.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0)
-                                                                         : row[x]);
+                g.coverage.push_back(b.pixel_mode == FT_PIXEL_MODE_MONO
+                                         ? ((row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0)
+                                         : row[x]);
             }
         return g;
     }

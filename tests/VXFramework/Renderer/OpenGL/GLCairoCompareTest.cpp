@@ -61,28 +61,26 @@ TEST(GLCairoCompareTest, FillsBitmapsAndClipsAgreeExactly)
     ColorRectListT<float> rects;
     rects.Add(RectT<float>(0, 0, 6, 4), 0xFFFFFF00u);
     rects.Add(RectT<float>(3, 2, 6, 4), 0xFF00FFFFu);
-    const Pair p = DrawBoth(gl,
-                            [&](LRenderer& r)
-                            {
-                                Background(r);
-                                r.FillRect(RectT<int32_t>(3, 4, 20, 9), RGBAColor(0xFFE04010u), true);
-                                r.DrawFilledRect(RectT<int32_t>(30, 4, 8, 8), RGBAColor(0xFF40E010u),
-                                                 RGBAColor(0u), 1.0f);
-                                r.DrawColorRects(rects, PointT<double>(60, 2), false);
-                                r.DrawBitmap(bitmap, RectT<int32_t>(2, 20, 10, 8), ResizeTypeStretch);
-                                r.DrawBitmap(bitmap, RectT<int32_t>(16, 20, 16, 12), ResizeTypeCenter);
-                                r.PushClip(RectT<double>(40, 20, 25, 19), RectT<double>(40, 20, 25, 19), nullptr,
-                                           true);
-                                r.DrawBitmap(bitmap, RectT<int32_t>(0, 0, 25, 19), ResizeTypeTile);
-                                r.PushClip(RectT<double>(5, 5, 40, 40), RectT<double>(5, 5, 40, 40), nullptr, true);
-                                r.FillRect(RectT<int32_t>(-100, -100, 300, 300), RGBAColor(0xFFFFFFFFu), true);
-                                r.PopClip();
-                                r.PopClip();
-                                r.PushClip(RectT<double>(70, 40, 20, 20), RectT<double>(75, 45, 5, 30), nullptr,
-                                           true);
-                                r.FillRect(RectT<int32_t>(0, 0, 20, 20), RGBAColor(0xFF8000FFu), true);
-                                r.PopClip();
-                            });
+    const Pair p = DrawBoth(
+        gl,
+        [&](LRenderer& r)
+        {
+            Background(r);
+            r.FillRect(RectT<int32_t>(3, 4, 20, 9), RGBAColor(0xFFE04010u), true);
+            r.DrawFilledRect(RectT<int32_t>(30, 4, 8, 8), RGBAColor(0xFF40E010u), RGBAColor(0u), 1.0f);
+            r.DrawColorRects(rects, PointT<double>(60, 2), false);
+            r.DrawBitmap(bitmap, RectT<int32_t>(2, 20, 10, 8), ResizeTypeStretch);
+            r.DrawBitmap(bitmap, RectT<int32_t>(16, 20, 16, 12), ResizeTypeCenter);
+            r.PushClip(RectT<double>(40, 20, 25, 19), RectT<double>(40, 20, 25, 19), nullptr, true);
+            r.DrawBitmap(bitmap, RectT<int32_t>(0, 0, 25, 19), ResizeTypeTile);
+            r.PushClip(RectT<double>(5, 5, 40, 40), RectT<double>(5, 5, 40, 40), nullptr, true);
+            r.FillRect(RectT<int32_t>(-100, -100, 300, 300), RGBAColor(0xFFFFFFFFu), true);
+            r.PopClip();
+            r.PopClip();
+            r.PushClip(RectT<double>(70, 40, 20, 20), RectT<double>(75, 45, 5, 30), nullptr, true);
+            r.FillRect(RectT<int32_t>(0, 0, 20, 20), RGBAColor(0xFF8000FFu), true);
+            r.PopClip();
+        });
     EXPECT_TRUE(RenderTest::SamePicture(p.gl, p.cairo));
 }
 
@@ -111,12 +109,13 @@ TEST(GLCairoCompareTest, LinesLieWithinAPixelOfEachOther)
 {
     GLCanvas gl(Width, Height);
     VX_REQUIRE_GL(gl);
-    const Pair p = DrawBoth(gl,
-                            [](LRenderer& r)
-                            {
-                                r.FillRect(RectT<int32_t>(0, 0, Width, Height), RGBAColor(0xFF000000u), true);
-                                r.DrawLine(PointT<float>(10, 20), PointT<float>(80, 20), RGBAColor(0xFFFFFFFFu), 1.0f);
-                            });
+    const Pair p =
+        DrawBoth(gl,
+                 [](LRenderer& r)
+                 {
+                     r.FillRect(RectT<int32_t>(0, 0, Width, Height), RGBAColor(0xFF000000u), true);
+                     r.DrawLine(PointT<float>(10, 20), PointT<float>(80, 20), RGBAColor(0xFFFFFFFFu), 1.0f);
+                 });
     // Column 40: the rows with ink, and the ink's sum.
     const auto column = [](const Picture& pic, int32_t& first, int32_t& last)
     {
@@ -169,12 +168,13 @@ TEST(GLCairoCompareTest, TextInkLiesInTheSamePlace)
     VX_REQUIRE_GL(gl);
     RCPtr<LFont> font;
     LFont::GetFont(font, u"DejaVu Sans", 12.0f, 0);
-    const Pair p = DrawBoth(gl,
-                            [&](LRenderer& r)
-                            {
-                                r.FillRect(RectT<int32_t>(0, 0, Width, Height), RGBAColor(0xFF000000u), true);
-                                r.DrawText(u"Hello, Wj", font, PointT<int32_t>(8, 10), RGBAColor(0xFFFFFFFFu));
-                            });
+    const Pair p =
+        DrawBoth(gl,
+                 [&](LRenderer& r)
+                 {
+                     r.FillRect(RectT<int32_t>(0, 0, Width, Height), RGBAColor(0xFF000000u), true);
+                     r.DrawText(u"Hello, Wj", font, PointT<int32_t>(8, 10), RGBAColor(0xFFFFFFFFu));
+                 });
     const RectT<int32_t> glInk = Ink(p.gl, 0xFF000000u);
     const RectT<int32_t> cairoInk = Ink(p.cairo, 0xFF000000u);
     ASSERT_GT(glInk.width, 30);

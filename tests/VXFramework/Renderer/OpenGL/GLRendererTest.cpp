@@ -19,8 +19,9 @@ constexpr uint32_t Background = 0xFF204060;
 
 void Paint(GLCanvas& c, uint32_t argb = Background)
 {
-    c.renderer->FillRect(RectT<int32_t>(0, 0, c.context->GetViewport().width, c.context->GetViewport().height),
-                         RGBAColor(argb), true);
+    c.renderer->FillRect(
+        RectT<int32_t>(0, 0, c.context->GetViewport().width, c.context->GetViewport().height),
+        RGBAColor(argb), true);
 }
 
 TEST(GLRendererTest, FillsAndClipsExactly)
@@ -51,11 +52,11 @@ TEST(GLRendererTest, ScissorBoxes)
         RectT<double> clip;
         RectT<int32_t> box;
     } cases[] = {
-        {{10, 20, 30, 40}, {10, 40, 30, 40}},   // GL counts rows from the bottom of the 100-high viewport
-        {{-5, 20, 30, 40}, {0, 40, 25, 40}},    // cut at the left edge
-        {{10, 70, 30, 40}, {10, 0, 30, 30}},    // partly below the viewport: cut at row 0
-        {{10, 20, 0, 40}, {200, 0, 1, 1}},      // empty: a box just right of the viewport
-        {{-50, 20, 30, 40}, {200, 0, 1, 1}},    // wholly left of it
+        {{10, 20, 30, 40}, {10, 40, 30, 40}}, // GL counts rows from the bottom of the 100-high viewport
+        {{-5, 20, 30, 40}, {0, 40, 25, 40}},  // cut at the left edge
+        {{10, 70, 30, 40}, {10, 0, 30, 30}},  // partly below the viewport: cut at row 0
+        {{10, 20, 0, 40}, {200, 0, 1, 1}},    // empty: a box just right of the viewport
+        {{-50, 20, 30, 40}, {200, 0, 1, 1}},  // wholly left of it
         {{10.5, 20.5, 29.5, 39.4}, {11, 40, 30, 39}},
     };
     for (const Case& k : cases)
@@ -206,7 +207,8 @@ TEST(GLRendererTest, PolygonOutlineIsAnOpenStripAndFillsAreTessellated)
     }
     c.Start();
     Paint(c, 0xFF000000u);
-    c.renderer->FillPolygon(concave, RGBAColor(0xFFFF0000u), PointT<float>(10, 10), PointT<float>(1, 1), false);
+    c.renderer->FillPolygon(concave, RGBAColor(0xFFFF0000u), PointT<float>(10, 10), PointT<float>(1, 1),
+                            false);
     c.Finish();
     const Picture p = c.Pixels();
     EXPECT_EQ(p.At(14, 24), 0xFFFF0000u); // inside, left arm
@@ -227,7 +229,8 @@ TEST(GLRendererTest, KeptGeometryIsCompiledOnceAndRebuiltWhenChanged)
     {
         c.Start();
         Paint(c, 0xFF000000u);
-        c.renderer->DrawPolyline(line, RGBAColor(0xFFFFFFFFu), PointT<float>(0, 0), PointT<float>(1, 1), keep);
+        c.renderer->DrawPolyline(line, RGBAColor(0xFFFFFFFFu), PointT<float>(0, 0), PointT<float>(1, 1),
+                                 keep);
         c.renderer->DrawColorRects(rects, PointT<double>(20, 0), keep);
         c.Finish();
         return c.Pixels();
@@ -373,7 +376,8 @@ TEST(GLRendererTest, OffscreenContextsAreDrawnFromAndPresented)
 
     c.Start();
     Paint(c);
-    EXPECT_EQ(c.renderer->DrawRenderContext(offscreen, PointT<int32_t>(10, 12), RectT<int32_t>(0, 0, 8, 4)), S_OK);
+    EXPECT_EQ(c.renderer->DrawRenderContext(offscreen, PointT<int32_t>(10, 12), RectT<int32_t>(0, 0, 8, 4)),
+              S_OK);
     // A window's context cannot be drawn from.
     EXPECT_EQ(c.renderer->DrawRenderContext(c.context, PointT<int32_t>(0, 0), RectT<int32_t>(0, 0, 8, 4)),
               E_INVALIDARG);

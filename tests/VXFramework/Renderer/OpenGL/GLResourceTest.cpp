@@ -92,13 +92,14 @@ TEST(GLResourceTest, LuminanceToAlpha)
     {
         uint32_t pixel;
         uint8_t alpha;
-    } cases[] = {{0x00000000u, 0}, {0xFFFFFFFFu, 0}, {0xFF000000u, 255}, {0x00FFFFFFu, 0},
+    } cases[] = {{0x00000000u, 0},   {0xFFFFFFFFu, 0},   {0xFF000000u, 255}, {0x00FFFFFFu, 0},
                  {0xFF808080u, 128}, {0xFFFF0000u, 179}, {0xFF00FF00u, 105}};
     std::vector<uint32_t> pixels;
     for (const Case& k : cases)
         pixels.push_back(k.pixel);
     LGLPixelImage image;
-    image.Set(pixels.data(), int32_t(pixels.size() * 4), 4, int32_t(pixels.size()), 1, GL_BGRA, GL_UNSIGNED_BYTE);
+    image.Set(pixels.data(), int32_t(pixels.size() * 4), 4, int32_t(pixels.size()), 1, GL_BGRA,
+              GL_UNSIGNED_BYTE);
     ASSERT_TRUE(image.ConvertToAlpha());
     EXPECT_EQ(image.GetFormat(), GLenum(GL_ALPHA));
     EXPECT_EQ(image.GetRowBytes(), (int32_t(pixels.size()) + 3) & ~3);

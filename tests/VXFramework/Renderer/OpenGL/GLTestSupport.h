@@ -37,8 +37,8 @@ public:
         EGLDisplay display = Display();
         if (display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_API))
             return;
-        const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                     EGL_NONE};
+        const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                     EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
         m_context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     }
     ~EglContext() override
@@ -111,8 +111,10 @@ public:
     }
     static std::vector<std::string> DefaultFiles()
     {
-        return {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf",
-                "DejaVuSansMono.ttf", "DejaVuSerif.ttf", "DejaVuSerif-Italic.ttf"};
+        return {"DejaVuSans.ttf",         "DejaVuSans-Bold.ttf",
+                "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf",
+                "DejaVuSansMono.ttf",     "DejaVuSerif.ttf",
+                "DejaVuSerif-Italic.ttf"};
     }
     void Link(const std::string& target, const std::string& name)
     {
@@ -121,8 +123,8 @@ public:
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes)
     {
         const std::string path = m_folder.File(name);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path;
     }
     const std::string& Path() const { return m_folder.Path(); }

@@ -161,8 +161,8 @@ TEST(GlyphAtlasTest, DrawnGlyphsAreFreeTypesBitmapsUploadedOnce)
     FreetypeOracle oracle(DejaVuDir + "/DejaVuSans.ttf", 12.0f);
     // Latin, Greek and Cyrillic letters the face has.
     std::u16string text;
-    for (const auto& [from, to] : {std::pair<char16_t, char16_t>{0x21, 0x7F}, {0xC0, 0x180}, {0x391, 0x3CA},
-                                   {0x410, 0x450}})
+    for (const auto& [from, to] :
+         {std::pair<char16_t, char16_t>{0x21, 0x7F}, {0xC0, 0x180}, {0x391, 0x3CA}, {0x410, 0x450}})
         for (char16_t ch = from; ch < to; ++ch)
             if (oracle.Get(ch).index != 0)
                 text += ch;

@@ -81,7 +81,7 @@ TEST(TextEngineTest, GlyphsAreFreeTypesOwn)
         {u"DejaVu Sans", "DejaVuSans.ttf", 8.0f, u"Ab9"},          // antialiased from 8 points
         {u"DejaVu Sans Mono", "DejaVuSansMono.ttf", 10.0f, u"AV"}, // a face without kerning
         {u"DejaVu Serif", "DejaVuSerif.ttf", 24.0f, u"Tj"},
-        {u"DejaVu Sans", "DejaVuSans.ttf", 200.0f, u"W"},          // larger than 8-bit boxes
+        {u"DejaVu Sans", "DejaVuSans.ttf", 200.0f, u"W"}, // larger than 8-bit boxes
     };
     for (const Case& k : cases)
     {
@@ -149,7 +149,9 @@ TEST(TextEngineTest, CharactersWithoutGlyphLeaveNoGap)
     Engine e;
     int32_t consumed = 0;
     // U+E000 and a lone surrogate have no glyph in DejaVu Sans.
-    const auto with = e.Render(u"A\ue000\xdbff" "B", Font(u"DejaVu Sans", 12.0f), &consumed);
+    const auto with = e.Render(u"A\ue000\xdbff"
+                               "B",
+                               Font(u"DejaVu Sans", 12.0f), &consumed);
     EXPECT_EQ(consumed, 4);
     const auto without = e.Render(u"AB", Font(u"DejaVu Sans", 12.0f));
     ASSERT_EQ(with.size(), 2u);
@@ -227,7 +229,8 @@ TEST(TextEngineTest, MeasuringThroughTheGlyphRenderer)
     VX_REQUIRE_GL(c);
     const RCPtr<LFont> font = Font(u"DejaVu Sans", 12.5f);
     const RectT<float> empty = c.renderer->MeasureText(u"", font);
-    EXPECT_EQ(empty, RectT<float>(0, float(font->GetAscent()), 1, float(font->GetDescent() - font->GetAscent())));
+    EXPECT_EQ(empty,
+              RectT<float>(0, float(font->GetAscent()), 1, float(font->GetDescent() - font->GetAscent())));
     EXPECT_LT(font->GetAscent(), 0);
 
     FreetypeOracle oracle(DejaVuDir + "/DejaVuSans.ttf", 12.5f);
