@@ -81,5 +81,29 @@ TEST(GLWindowX11Test, RendererKindZeroDrawsIntoAWindow)
     window.reset();
 }
 
+TEST(GLWindowX11Test, AWindowNotMadeForOpenGLGivesNoContext)
+{
+    VX_REQUIRE_X11();
+    Platform::NativeWindowOptions options;
+    options.width = 40;
+    options.height = 30;
+    std::unique_ptr<Platform::INativeWindow> window = Platform::CreateNativeWindow(options);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->CreateGLContext());
+    {
+        RCPtr<LGLWindowSurface> surface(new LGLWindowSurface(window.get()));
+        RCPtr<LRenderer> renderer;
+        EXPECT_THROW(LRenderer::Create(renderer, RendererTypeOpenGL, RectT<int32_t>(), surface),
+                     std::runtime_error);
+        EXPECT_FALSE(renderer);
+    }
+    // And an OpenGL window presents no pictures: its context shows what is drawn.
+    options.openGL = true;
+    std::unique_ptr<Platform::INativeWindow> gl = Platform::CreateNativeWindow(options);
+    ASSERT_TRUE(gl);
+    const std::vector<uint32_t> picture(40 * 30, 0xFF000000u);
+    EXPECT_FALSE(gl->Present(picture.data(), 40, 40, 30, nullptr, 0));
+}
+
 } // namespace
 } // namespace GLTest
