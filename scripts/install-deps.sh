@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the demo and the tests need; clang, libFuzzer's and the
-# sanitizers' run-time libraries and llvm-symbolizer are for scripts/fuzz.sh. Idempotent; quiet
-# when everything is already there.
+# sanitizers' run-time libraries and llvm-symbolizer are for scripts/fuzz.sh. fonts-dejavu-extra
+# brings the oblique and italic DejaVu faces the OpenGL renderer's font tests read; the GL packages
+# give Mesa's software OpenGL, GLU and the surfaceless EGL platform its tests draw on. Idempotent;
+# quiet when everything is already there.
 set -euo pipefail
 
 packages=(
@@ -9,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libcairo2-dev libpng-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  fonts-dejavu-extra
   libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri
   libexpat1-dev
   libhidapi-dev libhidapi-hidraw0

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "VXFramework/Platform/GLContext.h"
 #include "VXFramework/Platform/PixelImage.h"
 #include "VXFramework/Platform/WindowEvent.h"
 
@@ -33,6 +34,8 @@ struct NativeWindowOptions
     bool borderless = false;
     bool skipTaskbar = false;
     bool visible = false;
+    // The window is drawn with OpenGL (CreateGLContext) instead of presented pictures.
+    bool openGL = false;
 };
 
 // A rectangle of the client area to present.
@@ -83,6 +86,11 @@ public:
                          const PresentRect* rects, int32_t count) = 0;
     // Shows again what was last presented (after an expose).
     virtual bool PresentAgain() = 0;
+
+    // A compatibility-profile OpenGL context drawing into the window, for a window made with
+    // openGL; null otherwise or when the driver refuses (the reason goes to the context's error).
+    // The context must go before the window. Present and PresentAgain are not for such windows.
+    virtual std::unique_ptr<IGLContext> CreateGLContext() = 0;
 
     // The window system's handle (the owner of boxes and dialogs), and the X11 window id (0 when
     // the window is not an X11 window).

@@ -2,6 +2,9 @@
 
 #include "VXFramework/ObjectBase/Exception.h"
 #include "VXFramework/Renderer/D3D9/D3D9Renderer.h"
+#include "VXFramework/Renderer/FontRenderer/FreetypeFontRenderer.h"
+#include "VXFramework/Renderer/OpenGL/GLGlyphRenderer.h"
+#include "VXFramework/Renderer/OpenGL/GLRenderer.h"
 #include "VXFramework/Renderer/Gdi/GDIRenderer.h"
 
 #include <cmath>
@@ -16,9 +19,13 @@ VXRESULT LRenderer::Create(RCPtr<LRenderer>& out, int32_t type, const RectT<int3
     switch (type)
     {
     case RendererTypeOpenGL:
-        // The OpenGL renderer is not part of this build yet.
-        out = nullptr;
-        return E_NOTIMPL;
+    {
+        // One glyph renderer draws and measures for the text engine.
+        const RCPtr<LGLGlyphRenderer> glyphs = LGLGlyphRenderer::Create();
+        const RCPtr<LFontRenderer> text(new LFreetypeFontRenderer(glyphs, glyphs));
+        out = RCPtr<LRenderer>(new LGLRenderer(text, window));
+        return S_OK;
+    }
     case RendererTypeGDIPlus:
         out = RCPtr<LRenderer>(new LGDIRenderer());
         return S_OK;

@@ -34,7 +34,8 @@ public:
     using String = VX::String;
 
     // Makes a renderer of the kind (the client rectangle is not used). Kind 0, the OpenGL renderer,
-    // is not available in this build: E_NOTIMPL with out null. An unknown kind raises a Domain Error.
+    // needs a window that provides a GL context (Platform::IGLContextProvider) and raises a Runtime
+    // Error without one. An unknown kind raises a Domain Error.
     static VXRESULT Create(RCPtr<LRenderer>& out, int32_t type, const RectT<int32_t>& clientRect,
                            const RCPtr<IWindowSurface>& window);
 

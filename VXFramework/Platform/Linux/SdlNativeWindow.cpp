@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "VXFramework/Platform/Linux/SdlGLContext.h"
 #include "VXFramework/Platform/Linux/SdlVideo.h"
 
 namespace VX::Platform
@@ -38,6 +39,12 @@ std::unique_ptr<SdlNativeWindow> SdlNativeWindow::Create(const NativeWindowOptio
         flags |= SDL_WINDOW_BORDERLESS;
     if (options.skipTaskbar)
         flags |= SDL_WINDOW_SKIP_TASKBAR;
+    if (options.openGL)
+    {
+        // The pixel format is chosen when the window is made.
+        SdlGLContext::SetWindowAttributes();
+        flags |= SDL_WINDOW_OPENGL;
+    }
     const int x = options.x < 0 ? int(SDL_WINDOWPOS_CENTERED) : options.x;
     const int y = options.y < 0 ? int(SDL_WINDOWPOS_CENTERED) : options.y;
     SDL_Window* window = SDL_CreateWindow(options.title.c_str(), x, y, std::max(1, options.width),
@@ -45,6 +52,7 @@ std::unique_ptr<SdlNativeWindow> SdlNativeWindow::Create(const NativeWindowOptio
     if (!window)
         return nullptr;
     std::unique_ptr<SdlNativeWindow> result(new SdlNativeWindow(window));
+    result->m_openGL = options.openGL;
     if (options.visible)
         result->Show(ShowCommand::Show);
     return result;
@@ -183,6 +191,10 @@ bool SdlNativeWindow::CaptureMouse(bool capture)
 bool SdlNativeWindow::Present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height,
                               const PresentRect* rects, int32_t count)
 {
+    // An OpenGL window is shown by its context; a window surface would take its drawable away.
+    // (SDL's own flag cannot tell: SDL may give a window surface an OpenGL renderer.)
+    if (m_openGL)
+        return false;
     if (!pixels || stride < width || width <= 0 || height <= 0)
         return false;
     // The surface is made anew by SDL after a size change; fetch it every time.
@@ -225,8 +237,18 @@ bool SdlNativeWindow::Present(const uint32_t* pixels, int32_t stride, int32_t wi
     return SDL_UpdateWindowSurfaceRects(m_window, updated.data(), int(updated.size())) == 0;
 }
 
+std::unique_ptr<IGLContext> SdlNativeWindow::CreateGLContext()
+{
+    if (!m_openGL)
+        return nullptr;
+    std::string error;
+    return SdlGLContext::Create(m_window, error);
+}
+
 bool SdlNativeWindow::PresentAgain()
 {
+    if (m_openGL)
+        return false;
     if (!SDL_GetWindowSurface(m_window))
         return false;
     return SDL_UpdateWindowSurface(m_window) == 0;

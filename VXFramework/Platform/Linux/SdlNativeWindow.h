@@ -41,6 +41,7 @@ public:
     bool Present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, const PresentRect* rects,
                  int32_t count) override;
     bool PresentAgain() override;
+    std::unique_ptr<IGLContext> CreateGLContext() override;
     void* GetNativeHandle() const override { return m_window; }
     unsigned long GetX11WindowId() const override;
 
@@ -50,6 +51,7 @@ private:
     SDL_Window* m_window;
     uint32_t m_id;
     IWindowEventSink* m_sink = nullptr;
+    bool m_openGL = false;
 };
 
 } // namespace VX::Platform

@@ -284,9 +284,17 @@ TEST(RendererStateTest, CreateMakesEachKind)
     ASSERT_TRUE(renderer);
     EXPECT_EQ(renderer->GetRendererType(), RendererTypeD3D9);
 
-    // The OpenGL renderer is not in this build: a clean failure, no renderer.
-    EXPECT_EQ(LRenderer::Create(renderer, RendererTypeOpenGL, RectT<int32_t>(), noWindow), E_NOTIMPL);
-    EXPECT_FALSE(renderer);
+    // The OpenGL renderer needs a window with a GL context (its own suite draws with one).
+    try
+    {
+        LRenderer::Create(renderer, RendererTypeOpenGL, RectT<int32_t>(), noWindow);
+        ADD_FAILURE() << "no exception without a GL window";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_EQ(Head(e, 3),
+                  "Runtime Error : The window has no OpenGL context. : VX::LGLRenderer::LGLRenderer");
+    }
 
     for (int32_t kind : {3, -1})
     {

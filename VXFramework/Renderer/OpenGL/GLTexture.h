@@ -1,0 +1,69 @@
+#pragma once
+
+#include "VXFramework/ObjectBase/RCPtr.h"
+#include "VXFramework/ObjectBase/RefCountedObject.h"
+#include "VXFramework/Renderer/Bitmap.h"
+#include "VXFramework/Renderer/OpenGL/GLHeaders.h"
+#include "VXFramework/Renderer/OpenGL/GLPixelImage.h"
+
+#include <cstdint>
+
+namespace VX
+{
+
+// A texture made from a bitmap or a pixel image, drawn as textured quads. Its size is a power of
+// two, the image sits in its top-left corner (or is scaled to fill it when it must wrap or does not
+// fit), and texture coordinates carry the ratio. Needs the GL context current.
+class LGLTexture : public virtual LRefCountedObject
+{
+public:
+    enum Flags : int32_t
+    {
+        Nearest = 1, // else linear filtering
+        Repeat = 2,  // else clamped
+        Mipmaps = 4,
+    };
+    // The largest side a texture gets here.
+    static constexpr int32_t MaxSide = 16384;
+
+    LGLTexture() = default;
+    LGLTexture(const LGLTexture&) = delete;
+    LGLTexture& operator=(const LGLTexture&) = delete;
+    ~LGLTexture() override;
+
+    // The bitmap's whole image (its root's for a sub-bitmap), linear, clamped, no mipmaps.
+    void LoadBitmap(const ConstRCPtr<LBitmap>& bitmap);
+    void LoadImage(LGLPixelImage& image, GLint internalFormat, int32_t flags, float scale);
+    // Halves the size until the driver accepts it; returns the shrink factor (1 when it fits).
+    float FitProxySize(int32_t& width, int32_t& height, GLint internalFormat, GLenum format, GLenum type);
+    // Draws the source rectangle (image pixels) onto the target rectangle; both left, top, right,
+    // bottom.
+    void DrawQuad(float sl, float st, float sr, float sb, float tl, float tt, float tr, float tb);
+
+    // The driver's largest texture side, at most MaxSide (asked once a context is current).
+    static int32_t GetMaxTextureSize();
+
+    int32_t GetName() const { return m_name; }
+    // Whether the texture's name is still a texture of the current context.
+    bool IsValid() const;
+    float GetTextureWidth() const { return m_textureWidth; }
+    float GetTextureHeight() const { return m_textureHeight; }
+    float GetImageWidth() const { return m_imageWidth; }
+    float GetImageHeight() const { return m_imageHeight; }
+    // The image generation it was loaded from (bitmaps only).
+    uint32_t GetGeneration() const { return m_generation; }
+
+private:
+    GLenum m_target = GL_TEXTURE_2D;
+    int32_t m_name = -1;
+    float m_textureWidth = 0;
+    float m_textureHeight = 0;
+    float m_imageWidth = 0;
+    float m_imageHeight = 0;
+    float m_scaledWidth = 0;
+    float m_scaledHeight = 0;
+    uint32_t m_generation = 0;
+    ConstRCPtr<LBitmap> m_bitmap;
+};
+
+} // namespace VX
