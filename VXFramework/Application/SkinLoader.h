@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "VXFramework/Application/StringPairTable.h"
 #include "VXFramework/ObjectBase/Result.h"
@@ -29,6 +30,9 @@ public:
     virtual bool GetSkinFont(String& fontName, float& fontSize, int32_t& fontStyle) const = 0;
     // A text of the framework's string table; false when there is none.
     virtual bool GetFrameworkText(const String& id, String& text) const = 0;
+    // What went wrong in the last failed read: the parser's text, line and detail; empty when
+    // nothing failed.
+    virtual std::string GetLastLoadError() const = 0;
     // The application's string table as (id, text) pairs; empty when there is none.
     virtual void GetApplicationStringPairs(IStringPairTable::Pairs& pairs) const = 0;
 };

@@ -160,6 +160,17 @@ void LControlFactory::GetApplicationStringPairs(IStringPairTable::Pairs& pairs) 
         pairs.emplace_back(id, text);
 }
 
+std::string LControlFactory::GetLastLoadError() const
+{
+    if (!HasParseError())
+        return std::string();
+    std::string text = std::string(m_lastParseError.ToUTF8().GetData()) + " at line " +
+                       std::to_string(m_lastParseErrorLine);
+    if (!m_lastParseErrorDetail.empty())
+        text += ": " + m_lastParseErrorDetail;
+    return text;
+}
+
 RCPtr<LColorizer> LControlFactory::FindColorizer(const String& name) const
 {
     const auto found = m_colorizers.find(name);

@@ -91,6 +91,7 @@ public:
     VXRESULT SetCurrentSkinIndex(int32_t index) override;
     bool GetFrameworkText(const String& id, String& text) const override;
     void GetApplicationStringPairs(IStringPairTable::Pairs& pairs) const override;
+    std::string GetLastLoadError() const override;
 
     const String& GetApplicationName() const { return m_applicationName; }
     int32_t GetWantedLocale() const { return m_wantedLocale; }
