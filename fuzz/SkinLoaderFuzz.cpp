@@ -75,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const Outcome first = Load(data, size);
     const Outcome second = Load(data, size);
-    FUZZ_CHECK(first.result == second.result && first.skins == second.skins && first.errorLine == second.errorLine);
+    FUZZ_CHECK(first.result == second.result && first.skins == second.skins &&
+               first.errorLine == second.errorLine);
     return 0;
 }

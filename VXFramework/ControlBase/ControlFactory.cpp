@@ -19,13 +19,15 @@ RCPtr<LControlFactory> LControlFactory::Create(const String& applicationName)
 
 LControlFactory::LControlFactory(const String& applicationName) : m_applicationName(applicationName) {}
 
-VXRESULT LControlFactory::RegisterControlCreateFunction(const String& typeName, ControlCreateFunction function)
+VXRESULT LControlFactory::RegisterControlCreateFunction(const String& typeName,
+                                                        ControlCreateFunction function)
 {
     m_registry.try_emplace(typeName, function);
     return S_OK;
 }
 
-VXRESULT LControlFactory::GetControlCreateFunction(const String& typeName, ControlCreateFunction& function) const
+VXRESULT LControlFactory::GetControlCreateFunction(const String& typeName,
+                                                   ControlCreateFunction& function) const
 {
     const auto found = m_registry.find(typeName);
     if (found == m_registry.end())
@@ -34,7 +36,8 @@ VXRESULT LControlFactory::GetControlCreateFunction(const String& typeName, Contr
     return S_OK;
 }
 
-void LControlFactory::CreateControl(RCPtr<LControl>& control, const LControlDescriptor& descriptor, LControl* parent)
+void LControlFactory::CreateControl(RCPtr<LControl>& control, const LControlDescriptor& descriptor,
+                                    LControl* parent)
 {
     if (!descriptor.GetCreateFunction())
     {
@@ -164,8 +167,8 @@ std::string LControlFactory::GetLastLoadError() const
 {
     if (!HasParseError())
         return std::string();
-    std::string text = std::string(m_lastParseError.ToUTF8().GetData()) + " at line " +
-                       std::to_string(m_lastParseErrorLine);
+    std::string text =
+        std::string(m_lastParseError.ToUTF8().GetData()) + " at line " + std::to_string(m_lastParseErrorLine);
     if (!m_lastParseErrorDetail.empty())
         text += ": " + m_lastParseErrorDetail;
     return text;

@@ -50,7 +50,8 @@ float Float(const LControlFactory::Attributes& attributes, const char16_t* attri
 }
 
 // Counts, sizes and offsets feed allocations and pixel arithmetic: refuse what lies outside.
-int32_t Bounded(int32_t number, int32_t minimum, int32_t maximum, const char16_t* attribute, const String& value)
+int32_t Bounded(int32_t number, int32_t minimum, int32_t maximum, const char16_t* attribute,
+                const String& value)
 {
     if (number < minimum || number > maximum)
         VX_THROW(std::runtime_error, "Value Out Of Range : " + Describe(attribute, value), StartMethod);
@@ -82,7 +83,8 @@ void LControlFactory::XMLStartElement(const String& name, const Attributes& attr
         m_skipRoot = false;
     else if (name == u"Application")
     {
-        if (const String* applicationName = Find(attributes, u"Name"); applicationName && *applicationName != m_applicationName)
+        if (const String* applicationName = Find(attributes, u"Name");
+            applicationName && *applicationName != m_applicationName)
             m_applicationName = *applicationName;
     }
     else if (m_documentKind == DocumentKind::StringTable)
@@ -147,7 +149,8 @@ void LControlFactory::XMLCharacterData(const String& text)
     }
 }
 
-LControlFactory::ElementAction LControlFactory::StartStringTableElement(const String& name, const Attributes& attributes)
+LControlFactory::ElementAction LControlFactory::StartStringTableElement(const String& name,
+                                                                        const Attributes& attributes)
 {
     if (name == u"StringTable")
     {
@@ -176,7 +179,8 @@ LControlFactory::ElementAction LControlFactory::StartStringTableElement(const St
     return ElementAction::None;
 }
 
-LControlFactory::ElementAction LControlFactory::StartSkinElement(const String& name, const Attributes& attributes)
+LControlFactory::ElementAction LControlFactory::StartSkinElement(const String& name,
+                                                                 const Attributes& attributes)
 {
     if (name == u"Skins")
         return ElementAction::None;
@@ -271,7 +275,8 @@ LControlFactory::ElementAction LControlFactory::StartSkinElement(const String& n
 
 void LControlFactory::StartTopLevelSkin(const Attributes& attributes)
 {
-    const RCPtr<LControlDescriptor> top = LControlDescriptor::Create(u"Application", m_applicationName, nullptr);
+    const RCPtr<LControlDescriptor> top =
+        LControlDescriptor::Create(u"Application", m_applicationName, nullptr);
     const String* skinName = Find(attributes, u"Name");
     const RCPtr<LSkinDescriptor> skin = LSkinDescriptor::Create(skinName ? *skinName : String());
     if (const String* fontName = Find(attributes, u"FontName"))
@@ -337,9 +342,8 @@ void LControlFactory::EndSubControl()
     RCPtr<LControlDescriptor>* first = children.GetData();
     // Stable, so that equal orders keep the document's order and every run builds the same tree.
     std::stable_sort(first, first + children.GetCount(),
-                     [](const RCPtr<LControlDescriptor>& a, const RCPtr<LControlDescriptor>& b) {
-                         return a->GetLayout()->m_layoutOrder < b->GetLayout()->m_layoutOrder;
-                     });
+                     [](const RCPtr<LControlDescriptor>& a, const RCPtr<LControlDescriptor>& b)
+                     { return a->GetLayout()->m_layoutOrder < b->GetLayout()->m_layoutOrder; });
     m_currentDescriptor = ending->GetParent();
 }
 
@@ -350,7 +354,8 @@ void LControlFactory::ApplyLayoutAttributes(LLayoutDescriptor& layout, const Att
     {
         const char16_t* name = attribute.GetData();
         auto is = [&](const char16_t* candidate) { return attribute == candidate; };
-        auto position = [&](int32_t& mode, String& toControl) {
+        auto position = [&](int32_t& mode, String& toControl)
+        {
             if (value == u"Parent" || value == u"Screen")
                 mode = LLayoutDescriptor::PositionParent;
             else if (value == u"Client" || value == u"Active Window")
@@ -361,7 +366,8 @@ void LControlFactory::ApplyLayoutAttributes(LLayoutDescriptor& layout, const Att
                 toControl = value;
             }
         };
-        auto size = [&](int32_t& mode, String& toControl) {
+        auto size = [&](int32_t& mode, String& toControl)
+        {
             if (value == u"Parent" || value == u"Screen")
                 mode = LLayoutDescriptor::SizeParent;
             else if (value == u"Client" || value == u"Active Window")
@@ -374,7 +380,8 @@ void LControlFactory::ApplyLayoutAttributes(LLayoutDescriptor& layout, const Att
                 toControl = value;
             }
         };
-        auto limit = [&](bool& named, String& toControl) {
+        auto limit = [&](bool& named, String& toControl)
+        {
             named = value != u"Self";
             if (named)
                 toControl = value;
@@ -515,8 +522,8 @@ void LControlFactory::StartLookReference(const Attributes& attributes)
     if (!look)
         return;
     const String& indexText = *Find(attributes, u"Index");
-    const int32_t index =
-        Bounded(SkinValueSyntax::ReadDecimal(indexText), 0, m_currentLookList->GetCount() - 1, u"Index", indexText);
+    const int32_t index = Bounded(SkinValueSyntax::ReadDecimal(indexText), 0,
+                                  m_currentLookList->GetCount() - 1, u"Index", indexText);
     m_currentLookList->GetAt(uint32_t(index)) = look;
 }
 
@@ -637,8 +644,8 @@ void LControlFactory::StartPart(const Attributes& attributes)
     const RCPtr<LVisualPartDescriptor> part =
         image.HasImage()
             ? LVisualPartDescriptor::CreateFromImage(partName, image, resizeType, colorizer, alphaMod, mask)
-            : LVisualPartDescriptor::CreateFromColorizer(partName, colorizer, width, height, resizeType, alphaMod,
-                                                         mask);
+            : LVisualPartDescriptor::CreateFromColorizer(partName, colorizer, width, height, resizeType,
+                                                         alphaMod, mask);
     if (part)
         m_parts.try_emplace(partName, part);
 }
@@ -673,8 +680,8 @@ void LControlFactory::StartColorizer(const Attributes& attributes)
             type = LColorizer::SolidFill;
     }
     if (m_colorizers.find(colorizerName) == m_colorizers.end())
-        m_colorizers.emplace(colorizerName,
-                             LColorizer::Create(colorizerName, type, color, endColor, startX, startY, endX, endY));
+        m_colorizers.emplace(colorizerName, LColorizer::Create(colorizerName, type, color, endColor, startX,
+                                                               startY, endX, endY));
 }
 
 } // namespace VX

@@ -93,23 +93,27 @@ private:
     static void OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
     {
         Parse& parse = *static_cast<Parse*>(data);
-        parse.Guarded([&] {
-            if (++parse.m_depth > MaxNesting)
-                VX_THROW(std::runtime_error, "Nesting Too Deep", "VX::LControlFactory::XMLStartElement");
-            Attributes map;
-            for (const XML_Char** attribute = attributes; attribute[0]; attribute += 2)
-                map.try_emplace(Utf8(attribute[0]), Utf8(attribute[1]));
-            parse.m_factory.XMLStartElement(Utf8(name), map);
-        });
+        parse.Guarded(
+            [&]
+            {
+                if (++parse.m_depth > MaxNesting)
+                    VX_THROW(std::runtime_error, "Nesting Too Deep", "VX::LControlFactory::XMLStartElement");
+                Attributes map;
+                for (const XML_Char** attribute = attributes; attribute[0]; attribute += 2)
+                    map.try_emplace(Utf8(attribute[0]), Utf8(attribute[1]));
+                parse.m_factory.XMLStartElement(Utf8(name), map);
+            });
     }
 
     static void OnEnd(void* data, const XML_Char* name)
     {
         Parse& parse = *static_cast<Parse*>(data);
-        parse.Guarded([&] {
-            --parse.m_depth;
-            parse.m_factory.XMLEndElement(Utf8(name));
-        });
+        parse.Guarded(
+            [&]
+            {
+                --parse.m_depth;
+                parse.m_factory.XMLEndElement(Utf8(name));
+            });
     }
 
     static void OnCharacterData(void* data, const XML_Char* text, int length)
@@ -198,11 +202,15 @@ LControlFactory::SourceStatus LControlFactory::ReadSource(const String& source, 
             problem = "cannot open " + path + ": " + std::strerror(errno);
             return SourceStatus::FileError;
         }
-        const std::unique_ptr<int, void (*)(int*)> closer(new int(descriptor), [](int* fd) {
-            ::close(*fd);
-            delete fd;
-        });
-        struct stat status{};
+        const std::unique_ptr<int, void (*)(int*)> closer(new int(descriptor),
+                                                          [](int* fd)
+                                                          {
+                                                              ::close(*fd);
+                                                              delete fd;
+                                                          });
+        struct stat status
+        {
+        };
         if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
         {
             problem = path + " is not a regular file";
@@ -269,12 +277,14 @@ VXRESULT LControlFactory::ParseStringPass(const std::vector<char>& bytes, const 
     // A broken string table does not stop the program (the texts read so far stay), but it must
     // not go unnoticed: the error stays in the last-error state and goes to the debug log.
     if (FAILED(result))
-        LogLoad("string table " + std::string(source.ToUTF8().GetData()) + " is not well-formed; texts before line " +
-                std::to_string(m_lastParseErrorLine) + " are kept");
+        LogLoad("string table " + std::string(source.ToUTF8().GetData()) +
+                " is not well-formed; texts before line " + std::to_string(m_lastParseErrorLine) +
+                " are kept");
     return result;
 }
 
-VXRESULT LControlFactory::LoadStrings(const String& applicationSource, const String& frameworkSource, int32_t locale)
+VXRESULT LControlFactory::LoadStrings(const String& applicationSource, const String& frameworkSource,
+                                      int32_t locale)
 {
     const char* method = "VX::LControlFactory::LoadStrings";
     std::vector<char> bytes;
@@ -340,7 +350,8 @@ VXRESULT LControlFactory::LoadSkinsAndStrings(const String& folder, int32_t loca
     else
     {
         const int32_t length = folder.GetLength();
-        const bool separated = length > 0 && (folder.GetData()[length - 1] == u'/' || folder.GetData()[length - 1] == u'\\');
+        const bool separated =
+            length > 0 && (folder.GetData()[length - 1] == u'/' || folder.GetData()[length - 1] == u'\\');
         m_imagePath = separated ? folder : folder + String(u"/");
         applicationStrings = m_imagePath + String(u"StringTables.xml");
         frameworkStrings = m_imagePath + String(u"FrameworkStrings.xml");

@@ -14,17 +14,20 @@ namespace
 // panels of 19 labels and buttons each, with a full set of layout attributes.
 std::string MakeSkin(int controls)
 {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Root>\n<Application Name=\"Bench\"/>\n"
-                      "<Colorizers><Colorizer Name=\"C\" ColorType=\"SolidFill\" Color=\"0xFF202020\"/></Colorizers>\n"
-                      "<Parts><Part Name=\"P\" Width=\"4\" Height=\"4\" ResizeType=\"Stretch\" ColorizerName=\"C\"/></Parts>\n"
-                      "<Looks><Look Name=\"L\"><ClientPart Name=\"P\" OffsetLeft=\"1\" OffsetTop=\"1\" OffsetRight=\"1\" "
-                      "OffsetBottom=\"1\"/><TextProperties TextLeftRel=\"0\" TextLeftAbs=\"2\" TextRightRel=\"1\" "
-                      "TextRightAbs=\"-2\" TextHAlign=\"0.5\" TextTopRel=\"0\" TextTopAbs=\"0\" TextBottomRel=\"1\" "
-                      "TextBottomAbs=\"0\" TextVAlign=\"0.5\" TextForegroundPart=\"P\"/></Look></Looks>\n"
-                      "<LookLists><LookList Name=\"LL\" NumLooks=\"14\">";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Root>\n<Application Name=\"Bench\"/>\n"
+        "<Colorizers><Colorizer Name=\"C\" ColorType=\"SolidFill\" Color=\"0xFF202020\"/></Colorizers>\n"
+        "<Parts><Part Name=\"P\" Width=\"4\" Height=\"4\" ResizeType=\"Stretch\" "
+        "ColorizerName=\"C\"/></Parts>\n"
+        "<Looks><Look Name=\"L\"><ClientPart Name=\"P\" OffsetLeft=\"1\" OffsetTop=\"1\" OffsetRight=\"1\" "
+        "OffsetBottom=\"1\"/><TextProperties TextLeftRel=\"0\" TextLeftAbs=\"2\" TextRightRel=\"1\" "
+        "TextRightAbs=\"-2\" TextHAlign=\"0.5\" TextTopRel=\"0\" TextTopAbs=\"0\" TextBottomRel=\"1\" "
+        "TextBottomAbs=\"0\" TextVAlign=\"0.5\" TextForegroundPart=\"P\"/></Look></Looks>\n"
+        "<LookLists><LookList Name=\"LL\" NumLooks=\"14\">";
     for (int i = 0; i < 14; ++i)
         xml += "<Look Name=\"L\" Index=\"" + std::to_string(i) + "\"/>";
-    xml += "</LookList></LookLists>\n<Skins><Skin Name=\"Skin1\" FontName=\"DejaVu Sans\" FontSize=\"8.25\">\n";
+    xml +=
+        "</LookList></LookLists>\n<Skins><Skin Name=\"Skin1\" FontName=\"DejaVu Sans\" FontSize=\"8.25\">\n";
     int made = 0;
     for (int panel = 0; made < controls; ++panel)
     {
@@ -33,9 +36,10 @@ std::string MakeSkin(int controls)
                "<Skin Name=\"p\" LookList=\"LL\">\n";
         ++made;
         for (int i = 0; i < 19 && made < controls; ++i, ++made)
-            xml += "<SubControl Class=\"Framework.Button\" Name=\"item" + std::to_string(i) + "\" LayoutOrder=\"" +
-                   std::to_string(19 - i) +
-                   "\" XPositionToControl=\"Client\" XPositionRel=\"0.5\" XPositionAbs=\"-10\" XPlacementAnchor=\"0.5\" "
+            xml += "<SubControl Class=\"Framework.Button\" Name=\"item" + std::to_string(i) +
+                   "\" LayoutOrder=\"" + std::to_string(19 - i) +
+                   "\" XPositionToControl=\"Client\" XPositionRel=\"0.5\" XPositionAbs=\"-10\" "
+                   "XPlacementAnchor=\"0.5\" "
                    "YPositionToControl=\"prev\" YPositionRel=\"1\" XSizeToControl=\"Self\" XSizeAbs=\"120\" "
                    "YSizeAbs=\"24\" TabStop=\"1\" TextOverflowXType=\"Expand\" FontSize=\"1.2\" "
                    "FontSizeIsRelative=\"True\"><Skin Name=\"b\" LookList=\"LL\"/></SubControl>\n";
@@ -81,7 +85,8 @@ void StringTableParse(benchmark::State& state)
     {
         const RCPtr<LControlFactory> factory = LControlFactory::Create(u"Bench");
         factory->SetWantedLocale(9);
-        if (factory->ParseStringTableXML(xml.data(), xml.size()) != S_OK || factory->GetMatchedStringCount() == 0)
+        if (factory->ParseStringTableXML(xml.data(), xml.size()) != S_OK ||
+            factory->GetMatchedStringCount() == 0)
             state.SkipWithError("strings not read");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));

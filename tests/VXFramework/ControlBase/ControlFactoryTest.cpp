@@ -69,7 +69,8 @@ TEST_F(ControlFactoryTest, UnregisteredTypeThrowsTheRegistryError)
         }
         catch (const std::runtime_error& error)
         {
-            EXPECT_EQ(std::string(error.what()).rfind("Runtime Error : VX::LControlFactory::GetControlCreateFunction : ", 0),
+            EXPECT_EQ(std::string(error.what())
+                          .rfind("Runtime Error : VX::LControlFactory::GetControlCreateFunction : ", 0),
                       0u)
                 << error.what();
         }
@@ -143,7 +144,9 @@ TEST_F(ControlFactoryTest, SkinFontIsWrittenOnlyForTheValuesTheSkinDefines)
     for (const Case& c : cases)
     {
         const RCPtr<LControlFactory> fresh = LControlFactory::Create(u"App");
-        ASSERT_EQ(ParseSkin(*fresh, std::string("<r><Skins><Skin Name=\"S\" ") + c.attributes + "/></Skins></r>"), S_OK);
+        ASSERT_EQ(
+            ParseSkin(*fresh, std::string("<r><Skins><Skin Name=\"S\" ") + c.attributes + "/></Skins></r>"),
+            S_OK);
         String name(u"keep");
         float size = 5.0f;
         int32_t style = 3;
@@ -156,11 +159,14 @@ TEST_F(ControlFactoryTest, SkinFontIsWrittenOnlyForTheValuesTheSkinDefines)
 
 TEST_F(ControlFactoryTest, CopyControlDescriptorStampsOutATemplate)
 {
-    ASSERT_EQ(ParseSkin(*factory, R"(<r><Skins><Skin Name="S"><SubControl Class="Framework.ListBox" Name="list"><Skin Name="l">
+    ASSERT_EQ(
+        ParseSkin(
+            *factory,
+            R"(<r><Skins><Skin Name="S"><SubControl Class="Framework.ListBox" Name="list"><Skin Name="l">
         <SubControl Class="Framework.ListBoxItem" Name="templateItem"><Skin Name="t"/>
         <SubControl Class="Framework.Label" Name="text"><Skin Name="x"/></SubControl></SubControl>
         </Skin></SubControl></Skin></Skins></r>)"),
-              S_OK);
+        S_OK);
     const RCPtr<LControlDescriptor> item = factory->FindControlDescriptor(u"list")->GetChildren().GetAt(0);
     const RCPtr<LLayoutDescriptor> layout = item->GetLayout()->Clone();
     layout->m_yPositionToControl = u"row0";
@@ -254,22 +260,27 @@ TEST_F(ControlFactoryTest, ProgramDocumentsLoadAtStartUp)
     String text;
     EXPECT_TRUE(factory->GetFrameworkText(u"STARTUP_ERROR", text));
     EXPECT_EQ(text, u"The application encountered problems during startup and will now close.");
-    for (const char16_t* id : {u"STARTUP_ERROR_CAPTION", u"EDIT_CUT", u"EDIT_COPY", u"EDIT_PASTE", u"EDIT_DELETE",
-                               u"HOURS_SINGULAR", u"HOURS_PLURAL", u"MINUTES_SINGULAR", u"MINUTES_PLURAL",
-                               u"SECONDS_SINGULAR", u"SECONDS_PLURAL", u"REMAINING", u"EXCEPTION_ID"})
+    for (const char16_t* id :
+         {u"STARTUP_ERROR_CAPTION", u"EDIT_CUT", u"EDIT_COPY", u"EDIT_PASTE", u"EDIT_DELETE",
+          u"HOURS_SINGULAR", u"HOURS_PLURAL", u"MINUTES_SINGULAR", u"MINUTES_PLURAL", u"SECONDS_SINGULAR",
+          u"SECONDS_PLURAL", u"REMAINING", u"EXCEPTION_ID"})
         EXPECT_TRUE(factory->GetFrameworkText(id, text)) << Narrow(id);
     const RCPtr<LStringTable> title = factory->GetControlStringTable(u"", u"mainControl");
     ASSERT_TRUE(title);
     EXPECT_TRUE(title->HasString(u"LABEL"));
-    const RCPtr<LStringTable> exit = factory->GetControlStringTable(u"Flashwright.MainControl", u"buttonExit");
+    const RCPtr<LStringTable> exit =
+        factory->GetControlStringTable(u"Flashwright.MainControl", u"buttonExit");
     ASSERT_TRUE(exit && exit->GetString(u"LABEL", text));
     EXPECT_EQ(text, u"EXIT");
-    const RCPtr<LStringTable> version = factory->GetControlStringTable(u"Flashwright.MainControl", u"updaterVersionLabel");
+    const RCPtr<LStringTable> version =
+        factory->GetControlStringTable(u"Flashwright.MainControl", u"updaterVersionLabel");
     ASSERT_TRUE(version && version->GetString(u"LABEL", text));
     EXPECT_EQ(text, u"Updater: %s");
-    const RCPtr<LStringTable> device = factory->GetControlStringTable(u"Flashwright.MainControl", u"labelDeviceInformation");
+    const RCPtr<LStringTable> device =
+        factory->GetControlStringTable(u"Flashwright.MainControl", u"labelDeviceInformation");
     ASSERT_TRUE(device && device->GetString(u"LABEL_DEVICE_IN_UPDATE_MODE", text));
-    EXPECT_EQ(text, u"Click the UPDATE FIRMWARE button to start the update process.  ") << "two entries joined";
+    EXPECT_EQ(text, u"Click the UPDATE FIRMWARE button to start the update process.  ")
+        << "two entries joined";
     const RCPtr<LStringTable> application = factory->GetApplicationStringTable();
     ASSERT_TRUE(application && application->GetString(u"EXIT_APPLICATION_DIALOG_TITLE", text));
     EXPECT_EQ(text, u"Are you sure you want to exit ? ");
@@ -278,14 +289,17 @@ TEST_F(ControlFactoryTest, ProgramDocumentsLoadAtStartUp)
 TEST_F(ControlFactoryTest, SkinsAndStringsFromAFolder)
 {
     const VX::Test::SkinTempFolder folder;
-    folder.Write("StringTables.xml", "<D><Application Name=\"Folded\"/><StringTable ID=\"|Folded\"><String ID=\"A\">"
-                                     "<Locale LCID=\"9\">a</Locale></String></StringTable></D>");
-    folder.Write("FrameworkStrings.xml", "<D><StringTable ID=\"Framework\"><String ID=\"B\"><Locale LCID=\"9\">b"
-                                         "</Locale></String></StringTable></D>");
-    folder.Write("Skins.xml", "<r><Colorizers><Colorizer Name=\"C\" ColorType=\"SolidFill\" Color=\"0xFF000000\"/>"
-                              "</Colorizers><Parts><Part Name=\"P\" Width=\"1\" Height=\"1\" ResizeType=\"Stretch\" "
-                              "ImageFile=\"Pic.PNG\" ImageLocX=\"0\" ImageLocY=\"0\"/></Parts>"
-                              "<Skins><Skin Name=\"S\"/></Skins></r>");
+    folder.Write("StringTables.xml",
+                 "<D><Application Name=\"Folded\"/><StringTable ID=\"|Folded\"><String ID=\"A\">"
+                 "<Locale LCID=\"9\">a</Locale></String></StringTable></D>");
+    folder.Write("FrameworkStrings.xml",
+                 "<D><StringTable ID=\"Framework\"><String ID=\"B\"><Locale LCID=\"9\">b"
+                 "</Locale></String></StringTable></D>");
+    folder.Write("Skins.xml",
+                 "<r><Colorizers><Colorizer Name=\"C\" ColorType=\"SolidFill\" Color=\"0xFF000000\"/>"
+                 "</Colorizers><Parts><Part Name=\"P\" Width=\"1\" Height=\"1\" ResizeType=\"Stretch\" "
+                 "ImageFile=\"Pic.PNG\" ImageLocX=\"0\" ImageLocY=\"0\"/></Parts>"
+                 "<Skins><Skin Name=\"S\"/></Skins></r>");
     ASSERT_EQ(factory->LoadSkinsAndStrings(VX::Test::Wide(folder.Path()), 0x0409), S_OK);
     EXPECT_EQ(Narrow(factory->GetImagePath()), folder.Path() + "/");
     EXPECT_EQ(Narrow(factory->FindPart(u"P")->GetImageSource().file), folder.Path() + "/pic.png");

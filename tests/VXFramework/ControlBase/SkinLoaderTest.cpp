@@ -319,10 +319,11 @@ TEST(SkinDocumentTest, NothingOfAnUnfinishedDocumentReachesTheNext)
 {
     const RCPtr<LControlFactory> factory = LControlFactory::Create(u"App");
     // Ends inside a create parameter, with a SubControl and a look list current.
-    EXPECT_EQ(ParseSkin(*factory, R"(<r><Looks><Look Name="L"/></Looks><LookLists><LookList Name="LL" NumLooks="1"/>
+    EXPECT_EQ(
+        ParseSkin(*factory, R"(<r><Looks><Look Name="L"/></Looks><LookLists><LookList Name="LL" NumLooks="1"/>
         <Skins><Skin Name="S1"><SubControl Class="C" Name="first"><Skin Name="f"/>
         <CreateParamList><CreateParam ID="P">one)"),
-              E_FAIL);
+        E_FAIL);
     ASSERT_EQ(ParseSkin(*factory, R"(<r>stray text<Look Name="L" Index="0"/>
         <Skins><Skin Name="S2"><SubControl Class="C" Name="second"><Skin Name="s"/></SubControl></Skin></Skins></r>)"),
               S_OK);
@@ -343,8 +344,15 @@ TEST(SkinValueSyntaxTest, IntegersFloatsFlagsAndColours)
         const char16_t* text;
         int32_t integer;
     };
-    for (const IntegerCase& c : {IntegerCase{u"0x1F", 31}, {u"0xG", 0}, {u"31", 31}, {u"0X1F", 0}, {u"0x12345", 0x1234},
-                                 {u"0x", 0}, {u"-7", -7}, {u" 12abc", 12}, {u"99999999999", 2147483647}})
+    for (const IntegerCase& c : {IntegerCase{u"0x1F", 31},
+                                 {u"0xG", 0},
+                                 {u"31", 31},
+                                 {u"0X1F", 0},
+                                 {u"0x12345", 0x1234},
+                                 {u"0x", 0},
+                                 {u"-7", -7},
+                                 {u" 12abc", 12},
+                                 {u"99999999999", 2147483647}})
         EXPECT_EQ(SkinValueSyntax::ReadInteger(c.text), c.integer) << Narrow(c.text);
     EXPECT_EQ(SkinValueSyntax::ReadDecimal(u"0x1F"), 0);
 
@@ -354,9 +362,19 @@ TEST(SkinValueSyntaxTest, IntegersFloatsFlagsAndColours)
         std::optional<float> number;
     };
     const FloatCase floats[] = {
-        {u"8.25", 8.25f}, {u" -1.5e1x", -15.0f}, {u"abc", 0.0f}, {u".5", 0.5f}, {u"+2", 2.0f},
-        {u"1e", 1.0f},    {u"1e-999", 0.0f},     {u"1,5", 1.0f}, {u"nan", 0.0f}, {u"inf", 0.0f},
-        {u"1e39", std::nullopt}, {u"1e999", std::nullopt}, {u"-3.5e38", std::nullopt},
+        {u"8.25", 8.25f},
+        {u" -1.5e1x", -15.0f},
+        {u"abc", 0.0f},
+        {u".5", 0.5f},
+        {u"+2", 2.0f},
+        {u"1e", 1.0f},
+        {u"1e-999", 0.0f},
+        {u"1,5", 1.0f},
+        {u"nan", 0.0f},
+        {u"inf", 0.0f},
+        {u"1e39", std::nullopt},
+        {u"1e999", std::nullopt},
+        {u"-3.5e38", std::nullopt},
     };
     for (const FloatCase& c : floats)
         EXPECT_EQ(SkinValueSyntax::ReadFloat(c.text), c.number) << Narrow(c.text);

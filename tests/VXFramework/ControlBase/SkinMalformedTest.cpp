@@ -12,10 +12,13 @@ namespace
 using Test::Narrow;
 
 // A look list, a look and a part that are complete before the faulty line of every case.
-const std::string Prefix = "<r>\n"                                                                    // 1
-                           "<Colorizers><Colorizer Name=\"C\" ColorType=\"SolidFill\" Color=\"0xFF000000\"/></Colorizers>\n" // 2
-                           "<Parts><Part Name=\"P\" Width=\"1\" Height=\"1\" ResizeType=\"Stretch\" ColorizerName=\"C\"/></Parts>\n" // 3
-                           "<Looks><Look Name=\"L\"/></Looks>\n";                                     // 4
+const std::string
+    Prefix =
+        "<r>\n"                                                                                           // 1
+        "<Colorizers><Colorizer Name=\"C\" ColorType=\"SolidFill\" Color=\"0xFF000000\"/></Colorizers>\n" // 2
+        "<Parts><Part Name=\"P\" Width=\"1\" Height=\"1\" ResizeType=\"Stretch\" "
+        "ColorizerName=\"C\"/></Parts>\n"      // 3
+        "<Looks><Look Name=\"L\"/></Looks>\n"; // 4
 
 std::string Nested(int depth)
 {
@@ -41,33 +44,40 @@ const MalformedCase Cases[] = {
     {"mismatched tag", "<Skins>\n</Application>\n</r>", "mismatched tag", 6, "", nullptr},
     {"no element found", "<Skins>\n", "no element found", 6, "", nullptr},
     {"duplicate attribute", "<Part Name=\"Q\" Name=\"R\"/></r>", "duplicate attribute", 5, "", nullptr},
-    {"bad float", "<Colorizers>\n<Colorizer Name=\"G\" ColorType=\"LinearGradient\" Color=\"0xFF000000\" "
-                  "GradientEndColor=\"0xFFFFFFFF\" GradientStartX=\"-1e400\" GradientStartY=\"0\" GradientEndX=\"1\" "
-                  "GradientEndY=\"1\"/></Colorizers></r>",
+    {"bad float",
+     "<Colorizers>\n<Colorizer Name=\"G\" ColorType=\"LinearGradient\" Color=\"0xFF000000\" "
+     "GradientEndColor=\"0xFFFFFFFF\" GradientStartX=\"-1e400\" GradientStartY=\"0\" GradientEndX=\"1\" "
+     "GradientEndY=\"1\"/></Colorizers></r>",
      "parsing aborted", 6, "Bad Number : GradientStartX=\"-1e400\"", "G"},
-    {"float too large", "<Parts><Part Name=\"Q\" Width=\"1\" Height=\"1\" ResizeType=\"Stretch\" ColorizerName=\"C\" "
-                        "ColorizerAlphaMod=\"1e39\"/></Parts></r>",
+    {"float too large",
+     "<Parts><Part Name=\"Q\" Width=\"1\" Height=\"1\" ResizeType=\"Stretch\" ColorizerName=\"C\" "
+     "ColorizerAlphaMod=\"1e39\"/></Parts></r>",
      "parsing aborted", 5, "Bad Number : ColorizerAlphaMod=\"1e39\"", "Q"},
     {"count past its bound", "<LookLists>\n\n<LookList Name=\"Huge\" NumLooks=\"100000\"/></LookLists></r>",
      "parsing aborted", 7, "Value Out Of Range : NumLooks=\"100000\"", "Huge"},
-    {"negative count", "<LookLists><LookList Name=\"Neg\" NumLooks=\"-1\"/></LookLists></r>", "parsing aborted", 5,
-     "Value Out Of Range : NumLooks=\"-1\"", "Neg"},
-    {"index past the list", "<LookLists><LookList Name=\"Two\" NumLooks=\"2\">\n<Look Name=\"L\" Index=\"2\"/>"
-                            "</LookList></LookLists></r>",
+    {"negative count", "<LookLists><LookList Name=\"Neg\" NumLooks=\"-1\"/></LookLists></r>",
+     "parsing aborted", 5, "Value Out Of Range : NumLooks=\"-1\"", "Neg"},
+    {"index past the list",
+     "<LookLists><LookList Name=\"Two\" NumLooks=\"2\">\n<Look Name=\"L\" Index=\"2\"/>"
+     "</LookList></LookLists></r>",
      "parsing aborted", 6, "Value Out Of Range : Index=\"2\"", nullptr},
-    {"part too large for a bitmap", "<Parts><Part Name=\"Q\" Width=\"70000\" Height=\"70000\" ResizeType=\"Stretch\" "
-                                    "ColorizerName=\"C\"/></Parts></r>",
+    {"part too large for a bitmap",
+     "<Parts><Part Name=\"Q\" Width=\"70000\" Height=\"70000\" ResizeType=\"Stretch\" "
+     "ColorizerName=\"C\"/></Parts></r>",
      "parsing aborted", 5, "Value Out Of Range : Width=\"70000\"", "Q"},
-    {"tiled part of width 0", "<Parts><Part Name=\"Q\" Width=\"0\" Height=\"4\" ResizeType=\"Tile\" "
-                              "ColorizerName=\"C\"/></Parts></r>",
+    {"tiled part of width 0",
+     "<Parts><Part Name=\"Q\" Width=\"0\" Height=\"4\" ResizeType=\"Tile\" "
+     "ColorizerName=\"C\"/></Parts></r>",
      "parsing aborted", 5, "Tiled Part Without Size", "Q"},
-    {"offset out of range", "<Looks><Look Name=\"M\"><ClientPart Name=\"P\" OffsetLeft=\"99999999\" OffsetTop=\"0\" "
-                            "OffsetRight=\"0\" OffsetBottom=\"0\"/></Look></Looks></r>",
+    {"offset out of range",
+     "<Looks><Look Name=\"M\"><ClientPart Name=\"P\" OffsetLeft=\"99999999\" OffsetTop=\"0\" "
+     "OffsetRight=\"0\" OffsetBottom=\"0\"/></Look></Looks></r>",
      "parsing aborted", 5, "Value Out Of Range : OffsetLeft=\"99999999\"", nullptr},
     {"SubControl without Class", "<Skins><Skin Name=\"S\">\n<SubControl Name=\"x\"/></Skin></Skins></r>",
-     "parsing aborted", 6, "Runtime Error : Bad Subcontrol Element : VX::LControlFactory::XMLStartElement", nullptr},
-    {"nesting past the cap", Nested(LControlFactory::MaxNesting) + "</r>", "parsing aborted", 5, "Nesting Too Deep",
+     "parsing aborted", 6, "Runtime Error : Bad Subcontrol Element : VX::LControlFactory::XMLStartElement",
      nullptr},
+    {"nesting past the cap", Nested(LControlFactory::MaxNesting) + "</r>", "parsing aborted", 5,
+     "Nesting Too Deep", nullptr},
 };
 
 class SkinMalformedTest : public ::testing::TestWithParam<MalformedCase>
@@ -100,7 +110,8 @@ TEST_P(SkinMalformedTest, IsRefusedWithTheParserTextAndLineKeepingWhatCameBefore
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, SkinMalformedTest, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<MalformedCase>& info) {
+                         [](const ::testing::TestParamInfo<MalformedCase>& info)
+                         {
                              std::string name = info.param.what;
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))

@@ -24,7 +24,8 @@ class LSkinTestApplication : public LApplicationBase<LSkinTestApplication>
 {
 public:
     static RCPtr<LSkinTestApplication> Create(const RCPtr<LRefCountedObject>& factory,
-                                              const RCPtr<LRefCountedObject>& table, const String& commandLine)
+                                              const RCPtr<LRefCountedObject>& table,
+                                              const String& commandLine)
     {
         return RCPtr<LSkinTestApplication>(new LSkinTestApplication(factory, table, commandLine));
     }

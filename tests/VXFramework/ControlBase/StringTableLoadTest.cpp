@@ -18,7 +18,8 @@ using LocaleTexts = std::vector<std::pair<const char*, const char*>>; // LCID te
 // and a framework document with "REMAINING" in its locales.
 std::string ApplicationDocument(const LocaleTexts& texts)
 {
-    std::string document = "<Defs>\n<Application Name=\"App\"/>\n<StringTable ID=\"|App\"><String ID=\"WORD\">";
+    std::string document =
+        "<Defs>\n<Application Name=\"App\"/>\n<StringTable ID=\"|App\"><String ID=\"WORD\">";
     for (const auto& [lcid, text] : texts)
         document += std::string("<Locale LCID=\"") + lcid + "\">" + text + "</Locale>";
     return document + "</String></StringTable></Defs>";
@@ -55,7 +56,8 @@ protected:
 
 TEST_F(StringTableLoadTest, LocaleFallbackChain)
 {
-    const LocaleTexts framework = {{"0x0009", "en"}, {"0x0007", "de"}, {"0x7c04", "zh-Hant"}, {"0x0004", "zh"}};
+    const LocaleTexts framework = {
+        {"0x0009", "en"}, {"0x0007", "de"}, {"0x7c04", "zh-Hant"}, {"0x0004", "zh"}};
     struct Case
     {
         const char* what;
@@ -66,15 +68,36 @@ TEST_F(StringTableLoadTest, LocaleFallbackChain)
         const char* remaining;
     };
     const Case cases[] = {
-        {"traditional Chinese takes 0x7C04 in the second pass", {{"0x0009", "en"}, {"0x7c04", "zh-Hant"}}, 0x0C04,
-         0x7C04, "zh-Hant", "zh-Hant"},
-        {"no 0x0C04 nor 0x7C04 texts: down to 9 for both documents", {{"0x0009", "en"}, {"0x0004", "111111"}},
-         0x0C04, 9, "en", "en"},
-        {"the primary language: 0x0407 takes 0x0007", {{"0x0007", "de"}, {"0x0009", "en"}}, 0x0407, 7, "de", "de"},
-        {"exact match first; the framework texts lack it and fall back to 9", {{"0x0407", "de-DE"}, {"0x0007", "de"}},
-         0x0407, 9, "de-DE", "en"},
+        {"traditional Chinese takes 0x7C04 in the second pass",
+         {{"0x0009", "en"}, {"0x7c04", "zh-Hant"}},
+         0x0C04,
+         0x7C04,
+         "zh-Hant",
+         "zh-Hant"},
+        {"no 0x0C04 nor 0x7C04 texts: down to 9 for both documents",
+         {{"0x0009", "en"}, {"0x0004", "111111"}},
+         0x0C04,
+         9,
+         "en",
+         "en"},
+        {"the primary language: 0x0407 takes 0x0007",
+         {{"0x0007", "de"}, {"0x0009", "en"}},
+         0x0407,
+         7,
+         "de",
+         "de"},
+        {"exact match first; the framework texts lack it and fall back to 9",
+         {{"0x0407", "de-DE"}, {"0x0007", "de"}},
+         0x0407,
+         9,
+         "de-DE",
+         "en"},
         {"nothing for 0x0411 nor 0x11: the third pass takes 9", {{"0x0009", "en"}}, 0x0411, 9, "en", "en"},
-        {"0x0804 matches 0x04 in the second pass", {{"0x0009", "en"}, {"0x0004", "111111"}}, 0x0804, 4, "111111",
+        {"0x0804 matches 0x04 in the second pass",
+         {{"0x0009", "en"}, {"0x0004", "111111"}},
+         0x0804,
+         4,
+         "111111",
          "zh"},
         {"nothing in 9 either: the table stays empty", {{"0x0010", "it"}}, 0x0411, 9, "<absent>", "en"},
     };
@@ -103,7 +126,11 @@ TEST_F(StringTableLoadTest, LocaleIdForms)
         const char* lcid;
         bool matchesNine;
     };
-    for (const Case& c : {Case{"0x0009", true}, {"0x9", true}, {"9", true}, {"0x00090", true}, {"0X0009", false},
+    for (const Case& c : {Case{"0x0009", true},
+                          {"0x9", true},
+                          {"9", true},
+                          {"0x00090", true},
+                          {"0X0009", false},
                           {"0x0409", false}})
     {
         factory = LControlFactory::Create(u"Start");
@@ -116,18 +143,19 @@ TEST_F(StringTableLoadTest, LocaleIdForms)
 
 TEST_F(StringTableLoadTest, TextsAreTakenExactlyAndJoined)
 {
-    const std::string document = "<Defs><Application Name=\"App\"/>\n"
-                                 "<StringTable ID=\"|App\">\n"
-                                 "<String ID=\"EXIT\"><Locale LCID=\"9\">Are you sure you want to exit ? </Locale></String>\n"
-                                 "<String ID=\"AMP\"><Locale LCID=\"9\">x&amp;y &lt;z&gt;</Locale></String>\n"
-                                 "<String ID=\"LINES\"><Locale LCID=\"9\">one\n  two\n</Locale></String>\n"
-                                 "<String ID=\"JOIN\"><Locale LCID=\"9\">a</Locale><Locale LCID=\"7\">no</Locale>"
-                                 "<Locale LCID=\"9\">b</Locale></String>\n"
-                                 "<String ID=\"JOIN\"><Locale LCID=\"9\">c</Locale></String>\n"
-                                 "<String><Locale LCID=\"9\">d</Locale></String>\n"
-                                 "</StringTable>\n"
-                                 "<StringTable ID=\"|App\"><String ID=\"MORE\"><Locale LCID=\"9\">e</Locale></String>"
-                                 "</StringTable></Defs>";
+    const std::string document =
+        "<Defs><Application Name=\"App\"/>\n"
+        "<StringTable ID=\"|App\">\n"
+        "<String ID=\"EXIT\"><Locale LCID=\"9\">Are you sure you want to exit ? </Locale></String>\n"
+        "<String ID=\"AMP\"><Locale LCID=\"9\">x&amp;y &lt;z&gt;</Locale></String>\n"
+        "<String ID=\"LINES\"><Locale LCID=\"9\">one\n  two\n</Locale></String>\n"
+        "<String ID=\"JOIN\"><Locale LCID=\"9\">a</Locale><Locale LCID=\"7\">no</Locale>"
+        "<Locale LCID=\"9\">b</Locale></String>\n"
+        "<String ID=\"JOIN\"><Locale LCID=\"9\">c</Locale></String>\n"
+        "<String><Locale LCID=\"9\">d</Locale></String>\n"
+        "</StringTable>\n"
+        "<StringTable ID=\"|App\"><String ID=\"MORE\"><Locale LCID=\"9\">e</Locale></String>"
+        "</StringTable></Defs>";
     ASSERT_EQ(Load(document, FrameworkDocument({}), 9), S_OK);
     const RCPtr<LStringTable> table = factory->GetApplicationStringTable();
     EXPECT_EQ(Text(table, u"EXIT"), "Are you sure you want to exit ? ");
@@ -141,14 +169,18 @@ TEST_F(StringTableLoadTest, TextsAreTakenExactlyAndJoined)
 TEST_F(StringTableLoadTest, ControlAndApplicationTablesByTheirIds)
 {
     const std::string document = "<D><Application Name=\"Tidewell\"/>"
-                                 "<StringTable ID=\"Tidewell|mainControl\"><String ID=\"LABEL\"><Locale LCID=\"9\">Title</Locale></String></StringTable>"
-                                 "<StringTable ID=\"Flashwright.MainControl|buttonExit\"><String ID=\"LABEL\"><Locale LCID=\"9\">EXIT</Locale></String></StringTable>"
-                                 "<StringTable ID=\"|Tidewell\"><String ID=\"GHK.NID_APP_EXIT_REQ\"><Locale LCID=\"9\">Alt+VKEY_F4</Locale></String></StringTable>"
+                                 "<StringTable ID=\"Tidewell|mainControl\"><String ID=\"LABEL\"><Locale "
+                                 "LCID=\"9\">Title</Locale></String></StringTable>"
+                                 "<StringTable ID=\"Flashwright.MainControl|buttonExit\"><String "
+                                 "ID=\"LABEL\"><Locale LCID=\"9\">EXIT</Locale></String></StringTable>"
+                                 "<StringTable ID=\"|Tidewell\"><String ID=\"GHK.NID_APP_EXIT_REQ\"><Locale "
+                                 "LCID=\"9\">Alt+VKEY_F4</Locale></String></StringTable>"
                                  "</D>";
     ASSERT_EQ(Load(document, FrameworkDocument({}), 9), S_OK);
     EXPECT_EQ(factory->GetApplicationName(), u"Tidewell");
     EXPECT_EQ(Text(factory->GetControlStringTable(u"", u"mainControl"), u"LABEL"), "Title");
-    EXPECT_EQ(Text(factory->GetControlStringTable(u"Flashwright.MainControl", u"buttonExit"), u"LABEL"), "EXIT");
+    EXPECT_EQ(Text(factory->GetControlStringTable(u"Flashwright.MainControl", u"buttonExit"), u"LABEL"),
+              "EXIT");
     EXPECT_FALSE(factory->GetControlStringTable(u"Framework.Panel", u"buttonExit"));
 
     IStringPairTable::Pairs pairs;
@@ -164,10 +196,12 @@ TEST_F(StringTableLoadTest, ControlAndApplicationTablesByTheirIds)
 
 TEST_F(StringTableLoadTest, MalformedDocumentKeepsEarlierTextsAndRecordsTheError)
 {
-    const std::string document = "<D><Application Name=\"App\"/>\n"
-                                 "<StringTable ID=\"|App\"><String ID=\"OK\"><Locale LCID=\"9\">kept</Locale></String>\n"
-                                 "<String ID=\"BAD\"><Locale LCID=\"9\">x</Local></String></StringTable></D>";
-    EXPECT_EQ(Load(document, FrameworkDocument({{"9", "en"}}), 9), S_OK) << "string tables never fail the start-up";
+    const std::string document =
+        "<D><Application Name=\"App\"/>\n"
+        "<StringTable ID=\"|App\"><String ID=\"OK\"><Locale LCID=\"9\">kept</Locale></String>\n"
+        "<String ID=\"BAD\"><Locale LCID=\"9\">x</Local></String></StringTable></D>";
+    EXPECT_EQ(Load(document, FrameworkDocument({{"9", "en"}}), 9), S_OK)
+        << "string tables never fail the start-up";
     EXPECT_EQ(Text(factory->GetApplicationStringTable(), u"OK"), "kept");
     EXPECT_EQ(Text(factory->GetFrameworkStringTable(), u"REMAINING"), "en");
     ASSERT_TRUE(factory->HasParseError());
@@ -177,9 +211,10 @@ TEST_F(StringTableLoadTest, MalformedDocumentKeepsEarlierTextsAndRecordsTheError
 
 TEST_F(StringTableLoadTest, LocaleOutsideAnyTableIsIgnored)
 {
-    ASSERT_EQ(Load("<D><Locale LCID=\"9\">lost</Locale><StringTable ID=\"T\"><String ID=\"S\"/></StringTable></D>",
-                   FrameworkDocument({}), 9),
-              S_OK);
+    ASSERT_EQ(
+        Load("<D><Locale LCID=\"9\">lost</Locale><StringTable ID=\"T\"><String ID=\"S\"/></StringTable></D>",
+             FrameworkDocument({}), 9),
+        S_OK);
     EXPECT_EQ(Text(factory->GetStringTable(u"T"), u"S"), "<absent>");
 }
 
@@ -188,7 +223,8 @@ TEST_F(StringTableLoadTest, MissingBuiltInDocumentsAreSkippedAndUnreadableFilesR
     EXPECT_EQ(factory->LoadStrings(u"::NO_SUCH_DOCUMENT", u"::NOT_THIS_EITHER", 9), S_OK);
     EXPECT_FALSE(factory->GetFrameworkStringTable());
 
-    EXPECT_THROW(factory->LoadStrings(Wide(folder.Path() + "/missing.xml"), u"::NONE", 9), std::runtime_error);
+    EXPECT_THROW(factory->LoadStrings(Wide(folder.Path() + "/missing.xml"), u"::NONE", 9),
+                 std::runtime_error);
     EXPECT_THROW(factory->LoadStrings(u"::NONE", Wide(folder.Write("empty.xml", "")), 9), std::runtime_error);
 }
 
