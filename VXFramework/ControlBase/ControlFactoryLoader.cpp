@@ -27,9 +27,12 @@ String Utf8(const char* text)
     return String(text);
 }
 
+// Character data comes in pieces that are not zero-terminated (expat never cuts a character).
 String Utf8(const char* text, int length)
 {
-    return String(std::string(text, size_t(length)).c_str());
+    String result;
+    result.Assign(text, length);
+    return result;
 }
 
 void LogLoad(const std::string& text)
