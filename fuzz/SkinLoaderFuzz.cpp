@@ -14,9 +14,11 @@ using namespace VX;
 namespace
 {
 
-void CheckTree(const LControlDescriptor& descriptor, int depth)
+// The children of a SubControl are ordered when it ends: after a whole parse, every level but the
+// top-level skin's (depth 0) is.
+void CheckTree(const LControlDescriptor& descriptor, int depth, bool parsed)
 {
-    FUZZ_CHECK(depth <= LControlFactory::MaxNesting);
+    FUZZ_CHECK(depth < LControlFactory::MaxNesting);
     const LControlDescriptor::Children& children = descriptor.GetChildren();
     int32_t previousOrder = INT32_MIN;
     for (int32_t i = 0; i < children.GetCount(); ++i)
@@ -25,11 +27,11 @@ void CheckTree(const LControlDescriptor& descriptor, int depth)
         FUZZ_CHECK(child);
         FUZZ_CHECK(child->GetParent() == &descriptor);
         FUZZ_CHECK(child->GetLayout());
-        FUZZ_CHECK(child->GetLayout()->m_layoutOrder >= previousOrder);
+        FUZZ_CHECK(!parsed || depth == 0 || child->GetLayout()->m_layoutOrder >= previousOrder);
         previousOrder = child->GetLayout()->m_layoutOrder;
         if (const RCPtr<LSkinDescriptor>& skin = child->GetSkin(); skin && skin->GetLookList())
             FUZZ_CHECK(skin->GetLookList()->GetCount() <= LControlFactory::MaxLooksPerList);
-        CheckTree(*child, depth + 1);
+        CheckTree(*child, depth + 1, parsed);
     }
 }
 
@@ -58,7 +60,7 @@ Outcome Load(const uint8_t* data, size_t size)
         {
             const RCPtr<LControlDescriptor>& top = factory->GetSkins().GetAt(uint32_t(i));
             FUZZ_CHECK(top && top->GetParent() == nullptr);
-            CheckTree(*top, 1);
+            CheckTree(*top, 0, result == S_OK);
         }
     }
     FUZZ_CHECK(result == S_OK || result == E_FAIL);

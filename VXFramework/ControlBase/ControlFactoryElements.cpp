@@ -350,8 +350,11 @@ void LControlFactory::EndSubControl()
 void LControlFactory::ApplyLayoutAttributes(LLayoutDescriptor& layout, const Attributes& attributes,
                                             bool topLevelChild)
 {
-    for (const auto& [attribute, value] : attributes)
+    for (const auto& entry : attributes)
     {
+        // Named references, not structured bindings: the lambdas below capture them.
+        const String& attribute = entry.first;
+        const String& value = entry.second;
         const char16_t* name = attribute.GetData();
         auto is = [&](const char16_t* candidate) { return attribute == candidate; };
         auto position = [&](int32_t& mode, String& toControl)
