@@ -36,6 +36,24 @@ String FrameworkEntryCore::GetStartupText(const char16_t* id, const char16_t* fa
     return String(fallback);
 }
 
+bool FrameworkEntryCore::LoadDocuments()
+{
+    // The string tables and skins built into the program, read once this process is the one that
+    // runs (a second instance that hands its command line over never needs them); a failure ends
+    // the start-up.
+    auto* loader = dynamic_cast<ISkinLoader*>(m_controlFactory.Get());
+    if (!loader)
+        return true;
+    const VXRESULT loaded = loader->LoadSkinsAndStrings(String(u"::"), m_languageId);
+    if (FAILED(loaded))
+    {
+        std::fprintf(stderr, "the built-in skins and string tables could not be read: %s\n",
+                     loader->GetLastLoadError().c_str());
+        ThrowFailedResult(loaded, "VX::Detail::FrameworkEntryCore::InitApplication", __FILE__, __LINE__);
+    }
+    return true;
+}
+
 bool FrameworkEntryCore::InitApplication()
 {
     try
@@ -44,23 +62,11 @@ bool FrameworkEntryCore::InitApplication()
         const String product = Version().GetProductName();
         (void)product;
 
-        // The string tables and skins built into the program; a failure ends the start-up.
-        if (auto* loader = dynamic_cast<ISkinLoader*>(m_controlFactory.Get()))
-        {
-            const VXRESULT loaded = loader->LoadSkinsAndStrings(String(u"::"), m_languageId);
-            if (FAILED(loaded))
-            {
-                std::fprintf(stderr, "the built-in skins and string tables could not be read: %s\n",
-                             loader->GetLastLoadError().c_str());
-                ThrowFailedResult(loaded, "VX::Detail::FrameworkEntryCore::InitApplication", __FILE__, __LINE__);
-            }
-        }
-
         const String name = GetUniqueAppName() + String(u"Prevent");
         m_guard = std::make_unique<SingleInstanceGuard>(std::string(name.ToUTF8().GetData()));
         m_firstInstance = m_guard->Acquire();
         if (m_firstInstance)
-            return true;
+            return LoadDocuments();
         // Another instance runs: hand it our command line and end.
         const std::string commandLine = Platform::GetCommandLine();
         const bool delivered = !commandLine.empty() && SUCCEEDED(m_guard->SendToFirstInstance(commandLine));
@@ -79,7 +85,7 @@ bool FrameworkEntryCore::InitApplication()
             return false;
         // It has no channel yet: run as a full instance.
         m_firstInstance = true;
-        return true;
+        return LoadDocuments();
     }
     catch (const std::exception& error)
     {

@@ -33,9 +33,9 @@ public:
     FrameworkEntryCore& operator=(const FrameworkEntryCore&) = delete;
     virtual ~FrameworkEntryCore();
 
-    // Reads the version block, loads the built-in string tables and skins through the control
-    // factory (when one is set) in the language of SetLanguageId, and runs the single-instance
-    // check. False ends the process: a second instance that handed its command line over (exit
+    // Reads the version block, runs the single-instance check and, in the instance that runs,
+    // loads the built-in string tables and skins through the control factory (when one is set) in
+    // the language of SetLanguageId. False ends the process: a second instance that handed its command line over (exit
     // code ExitStatus), or a start-up error (reported; see ExitCode).
     bool InitApplication();
     // Turns on the debug log that "-DEBUG_CONSOLE" asks for (any letter case).
@@ -70,6 +70,9 @@ protected:
     // command line over to the first one and ends.
     virtual bool IsSilentRun() const { return false; }
     virtual int32_t GetHandOverExitStatus() const { return 0; }
+
+    // The start-up's reading of the built-in documents; throws when they cannot be read.
+    bool LoadDocuments();
 
     // The framework string table's text, or the default when there is no table or entry.
     String GetStartupText(const char16_t* id, const char16_t* fallback) const;
