@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "VXFramework/Application/MFCFrameworkApp.h"
+#include "VXFramework/Application/SkinLoader.h"
 #include "VXFramework/Platform/Locale.h"
 #include "VXFramework/Platform/MessageBox.h"
 #include "VXFramework/System/DebugOutput.h"
@@ -27,7 +28,30 @@ String FrameworkEntryCore::GetStartupText(const char16_t* id, const char16_t* fa
 {
     if (LFrameworkApp::Instance)
         return LFrameworkApp::Instance->GetFrameworkString(id, fallback);
+    // Before the application object exists, the factory's tables (if they were read) still speak.
+    String text;
+    if (const auto* loader = dynamic_cast<const ISkinLoader*>(m_controlFactory.Get()))
+        if (loader->GetFrameworkText(String(id), text) && !text.IsEmpty())
+            return text;
     return String(fallback);
+}
+
+bool FrameworkEntryCore::LoadDocuments()
+{
+    // The string tables and skins built into the program, read once this process is the one that
+    // runs (a second instance that hands its command line over never needs them); a failure ends
+    // the start-up.
+    auto* loader = dynamic_cast<ISkinLoader*>(m_controlFactory.Get());
+    if (!loader)
+        return true;
+    const VXRESULT loaded = loader->LoadSkinsAndStrings(String(u"::"), m_languageId);
+    if (FAILED(loaded))
+    {
+        std::fprintf(stderr, "the built-in skins and string tables could not be read: %s\n",
+                     loader->GetLastLoadError().c_str());
+        ThrowFailedResult(loaded, "VX::Detail::FrameworkEntryCore::InitApplication", __FILE__, __LINE__);
+    }
+    return true;
 }
 
 bool FrameworkEntryCore::InitApplication()
@@ -42,7 +66,7 @@ bool FrameworkEntryCore::InitApplication()
         m_guard = std::make_unique<SingleInstanceGuard>(std::string(name.ToUTF8().GetData()));
         m_firstInstance = m_guard->Acquire();
         if (m_firstInstance)
-            return true;
+            return LoadDocuments();
         // Another instance runs: hand it our command line and end.
         const std::string commandLine = Platform::GetCommandLine();
         const bool delivered = !commandLine.empty() && SUCCEEDED(m_guard->SendToFirstInstance(commandLine));
@@ -61,7 +85,7 @@ bool FrameworkEntryCore::InitApplication()
             return false;
         // It has no channel yet: run as a full instance.
         m_firstInstance = true;
-        return true;
+        return LoadDocuments();
     }
     catch (const std::exception& error)
     {
