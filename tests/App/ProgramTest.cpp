@@ -230,9 +230,10 @@ TEST_F(ProgramTest, EngineThatCannotStartEndsTheProgramNonZero)
 
 TEST_F(ProgramTest, SecondInstanceHandsOverAndEnds)
 {
-    // The first instance updates slowly enough to be still running when the second starts.
+    // The first instance updates slowly enough (about 8 s) to be still running while three more
+    // instances start and end, even on a loaded machine under the sanitizers.
     m_scenario.latencyMs = 20;
-    m_image = MakeImage(2048);
+    m_image = MakeImage(6144);
     WriteFileBytes(m_imagePath, m_image);
     ASSERT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
     const int first = m_runner.Start(FLASHWRIGHT_PROGRAM, {"-SILENT", ImageOption()});
