@@ -94,6 +94,9 @@ void LRootWindow::TakeDirtyRegion(RectRegion& out)
     out.Clear();
     out.AppendRegion(m_dirtyRegion);
     m_dirtyRegion.Clear();
+    // Rectangles added one by one fragment each other; merged into bands, a part is drawn once per
+    // band instead of once per fragment.
+    out.Normalize();
 }
 
 void LRootWindow::Paint(const RectRegion& region)
