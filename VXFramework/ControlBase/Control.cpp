@@ -228,7 +228,7 @@ RCPtr<LControl> LControl::GetFirstFocusableChild()
     if (m_children.GetCount() == 0)
         return nullptr;
     RCPtr<LControl> first = m_children.GetAt(0, ChildControlList::Tab);
-    if (first->CanTakeFocus() || first->HasFocusableDescendant())
+    if (first->TakesOrPassesFocus())
         return first;
     RCPtr<LControl> next = first;
     for (;;)
@@ -236,7 +236,7 @@ RCPtr<LControl> LControl::GetFirstFocusableChild()
         next = GetNextTabStop(next.Get(), false);
         if (!next || next == first)
             return nullptr;
-        if (next->CanTakeFocus() || next->HasFocusableDescendant())
+        if (next->TakesOrPassesFocus())
             return next;
     }
 }

@@ -11,7 +11,6 @@
 #include "VXFramework/Renderer/RecordingRenderer.h"
 #include "VXFramework/Renderer/RenderHost.h"
 
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <map>

@@ -359,3 +359,43 @@ TEST_F(ControlTreeTest, ReleasingTheWindowFreesEveryControl)
 }
 
 } // namespace
+
+namespace
+{
+
+using namespace ControlTest;
+
+TEST(ControlFocusDepthTest, FocusQueriesOnADeepChainStayLinear)
+{
+    TestServices services;
+    Window window(services);
+    RCPtr<LControl> top(new TestControl(nullptr, u"top"));
+    top->SetLayout(LLayoutDescriptor::Create());
+    window.root->SetRootControl(top);
+    RCPtr<LControl> level = top;
+    for (int i = 0; i < 80; ++i)
+    {
+        // Two children per level: asking each twice per level would take 2^80 steps.
+        RCPtr<LControl> leaf(new TestControl(level, u"leaf"));
+        RCPtr<LControl> next(new TestControl(level, u"next"));
+        for (const RCPtr<LControl>& c : {leaf, next})
+        {
+            RCPtr<LLayoutDescriptor> layout = LLayoutDescriptor::Create();
+            Place(*layout, 0, 0, 100, 100);
+            c->SetLayout(layout);
+            c->SetNotFocusable(false);
+            c->UpdateLayout();
+        }
+        leaf->SetVisible(false);
+        level = next;
+    }
+    top->SetNotFocusable(false);
+    EXPECT_TRUE(top->HasFocusableDescendant());
+    EXPECT_TRUE(SUCCEEDED(top->SetFocus(true)));
+    EXPECT_EQ(window.root->GetFocusControl().Get(), level.Get());
+    EXPECT_EQ(CheckInvariants(top.Get()), "");
+    top = nullptr;
+    level = nullptr;
+}
+
+} // namespace
