@@ -52,6 +52,8 @@ VXRESULT LRootWindow::ReleaseInternalReferences()
 
 RectT<int32_t> LRootWindow::GetClientArea()
 {
+    // Invalidations come from any thread and read the client area on their way.
+    MutexLock lock(m_dirtyLock);
     if (m_osWindow)
     {
         const RectT<int32_t> client = m_osWindow->GetClientRect();
@@ -84,9 +86,8 @@ VXRESULT LRootWindow::InvalidateAll()
 
 void LRootWindow::TakeDirtyRegion(RectRegion& out)
 {
-    if (m_repaintAll)
+    if (m_repaintAll.exchange(false))
     {
-        m_repaintAll = false;
         const RectT<int32_t> area = GetClientArea();
         Invalidate(RectT<int32_t>(0, 0, area.width, area.height));
     }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 
@@ -156,6 +159,51 @@ TEST(RootWindowTest, ATopLevelControlSizesItsNativeWindow)
     EXPECT_EQ(window.os.clientRects.back(), RectT<int32_t>(100, 50, 300, 200));
     top->SetText(u"New title");
     EXPECT_EQ(window.os.titles.back(), "New title");
+}
+
+} // namespace
+
+namespace
+{
+
+using namespace ControlTest;
+
+// A native window whose answers may come on any thread.
+class ThreadSafeOSWindow : public FakeOSWindow
+{
+public:
+    void InvalidateRect(const RectT<int32_t>&) override { ++invalidations; }
+    std::atomic<int32_t> invalidations{0};
+};
+
+TEST(RootWindowThreadTest, RectanglesAddedFromAnotherThreadAllArrive)
+{
+    TestServices services;
+    ThreadSafeOSWindow os;
+    RCPtr<LRootWindow> root(new LRootWindow(services.renderer, &os));
+    std::thread worker([&] {
+        for (int32_t i = 0; i < 200; ++i)
+            root->Invalidate(RectT<int32_t>(i % 20 * 10, i / 20 * 10, 10, 10));
+    });
+    RectRegion collected;
+    for (int32_t round = 0; round < 50; ++round)
+    {
+        RectRegion taken;
+        root->TakeDirtyRegion(taken);
+        collected.AppendRegion(taken);
+    }
+    worker.join();
+    RectRegion rest;
+    root->TakeDirtyRegion(rest);
+    collected.AppendRegion(rest);
+    collected.Normalize();
+    RectEdges bounds;
+    ASSERT_TRUE(collected.GetBounds(bounds));
+    EXPECT_EQ(RectText(RectT<double>(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top)),
+              "(0, 0, 200, 100)");
+    EXPECT_EQ(collected.GetCount(), 1);
+    EXPECT_EQ(os.invalidations.load(), 200);
+    root = nullptr;
 }
 
 } // namespace
