@@ -116,6 +116,46 @@ TEST_F(InputMouse, DragStartsWithAMoveAtThePressPointAndMovesTheControl)
     EXPECT_FALSE(a->IsDragging(0));
 }
 
+// Sizing by an edge: the opposite edge stays, and the control keeps at least one pixel.
+TEST_F(InputMouse, SizingByAnEdgeKeepsTheOppositeEdgeAndOnePixel)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t edges;
+        int32_t grab[2];
+        int32_t to[2];
+        RectT<double> rect;
+    } cases[] = {
+        {"right edge wider", 0x4, {108, 20}, {158, 20}, {10, 10, 150, 30}},
+        {"right edge past the left", 0x4, {108, 20}, {-50, 20}, {10, 10, 1, 30}},
+        {"left edge narrower", 0x8, {12, 20}, {62, 20}, {60, 10, 50, 30}},
+        {"left edge past the right", 0x8, {12, 20}, {300, 20}, {109, 10, 1, 30}},
+        {"bottom edge taller", 0x20, {20, 38}, {20, 58}, {10, 10, 100, 50}},
+        {"top edge past the bottom", 0x10, {20, 12}, {20, 400}, {10, 39, 100, 1}},
+    };
+    InputControl* a = controls["a"].Get();
+    a->dragMode = 4;
+    for (const Case& c : cases)
+    {
+        a->dragAxes = c.edges;
+        Move(c.grab[0], c.grab[1]);
+        Press(c.grab[0], c.grab[1]);
+        Move(c.to[0], c.to[1]);
+        EXPECT_EQ(RectText(a->GetRect()), RectText(c.rect)) << c.what;
+        Release(c.to[0], c.to[1]);
+        for (int32_t axis = 0; axis < 2; ++axis)
+        {
+            PositionSpec position;
+            SizeSpec size;
+            a->GetLayout()->GetAxisSpecs(axis, position, size);
+            position.abs = 10;
+            size.abs = axis == 0 ? 100 : 30;
+            a->SetAxisSpecs(axis, position, size);
+        }
+    }
+}
+
 TEST_F(InputMouse, MoveDuringCaptureHoversNothingElse)
 {
     LControl* a = controls["a"].Get();

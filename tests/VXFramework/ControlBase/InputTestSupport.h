@@ -36,7 +36,7 @@ public:
     {
         const int32_t on = conditions->newConditions & ~conditions->oldConditions;
         if (dragMode && (on & ConditionLeftDragPending))
-            SetDragMode(dragMode, 3);
+            SetDragMode(dragMode, dragAxes);
     }
     int32_t OnMouseWheel(const RCPtr<LMouseWheelParam>&) override
     {
@@ -52,6 +52,7 @@ public:
     }
 
     int32_t dragMode = 0;
+    int32_t dragAxes = 3;
     bool usesWheel = false;
     int32_t wheelTurns = 0;
     std::vector<std::string> commands;
