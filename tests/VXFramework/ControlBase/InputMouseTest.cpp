@@ -156,6 +156,41 @@ TEST_F(InputMouse, SizingByAnEdgeKeepsTheOppositeEdgeAndOnePixel)
     }
 }
 
+TEST_F(InputMouse, DragThatScrollsTheContentFollowsThePointerWithinTheRangeAcrossTheTickWrap)
+{
+    InputControl* inner = controls["inner"].Get();
+    inner->dragMode = 6;
+    inner->dragAxes = 2;
+    inner->scrollMax = 50;
+    recorder->Listen(inner, {u"NID_SCROLL_OFFSET_CHANGE"});
+    // The millisecond tick wraps between the press and the move.
+    services.milliseconds = 0xFFFFFFF0u;
+    Move(350, 150);
+    Press(350, 150);
+    // The move that starts the drag scrolls nothing yet (no time has passed since the move at the
+    // press point that comes first).
+    services.milliseconds = 0xFFFFFFF8u;
+    Move(351, 149);
+    EXPECT_EQ(inner->GetScrollOffset().y, 0);
+    services.milliseconds = 4;
+    Move(350, 120);
+    EXPECT_EQ(inner->GetScrollOffset().y, 30);
+    EXPECT_EQ(inner->GetScrollOffset().x, 0) << "only the vertical axis scrolls";
+    EXPECT_NEAR(inner->GetDragSpeed().y, 30 / 0.012, 1e-6) << "12 ms passed across the wrap";
+    services.milliseconds = 24;
+    Move(340, 40);
+    EXPECT_EQ(inner->GetScrollOffset().y, 50) << "kept within the scroll range";
+    Release(340, 40);
+    EXPECT_EQ(recorder->events.size(), 2u);
+    EXPECT_FALSE(inner->IsDragging(0));
+    // Offsets are whole pixels; the same offset again tells nothing.
+    inner->SetScrollOffset(PointT<double>(10.4, -0.5));
+    EXPECT_EQ(inner->GetScrollOffset().x, 10);
+    EXPECT_EQ(inner->GetScrollOffset().y, -1);
+    inner->SetScrollOffset(PointT<double>(10.2, -1.2));
+    EXPECT_EQ(recorder->events.size(), 3u);
+}
+
 TEST_F(InputMouse, MoveDuringCaptureHoversNothingElse)
 {
     LControl* a = controls["a"].Get();

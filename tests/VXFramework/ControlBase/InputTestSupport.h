@@ -38,6 +38,12 @@ public:
         if (dragMode && (on & ConditionLeftDragPending))
             SetDragMode(dragMode, dragAxes);
     }
+    void GetScrollRange(RectT<double>& out, LControl* control) override
+    {
+        if (scrollMax < 0)
+            return TestControl::GetScrollRange(out, control);
+        out = RectT<double>(0, 0, scrollMax, scrollMax);
+    }
     int32_t OnMouseWheel(const RCPtr<LMouseWheelParam>&) override
     {
         ++wheelTurns;
@@ -53,6 +59,7 @@ public:
 
     int32_t dragMode = 0;
     int32_t dragAxes = 3;
+    double scrollMax = -1;
     bool usesWheel = false;
     int32_t wheelTurns = 0;
     std::vector<std::string> commands;
