@@ -4,6 +4,8 @@
 // drag mode, use the wheel or act on commands, and a recorder of the notifications they send.
 #include "ControlTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "VXFramework/Application/KeyParam.h"
 #include "VXFramework/Application/MouseButtonParam.h"
 #include "VXFramework/Application/MouseWheelParam.h"

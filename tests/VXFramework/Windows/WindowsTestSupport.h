@@ -5,6 +5,8 @@
 // main control built in code.
 #include "ControlTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "VXFramework/Application/ApplicationBase.h"
 #include "VXFramework/Platform/NativeWindow.h"
 #include "VXFramework/Windows/ApplicationWindows.h"
