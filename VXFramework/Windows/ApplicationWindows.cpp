@@ -1,6 +1,7 @@
 #include "VXFramework/Windows/ApplicationWindows.h"
 
 #include "VXFramework/Application/ApplicationBase.h"
+#include "VXFramework/ControlBase/ControlFactory.h"
 #include "VXFramework/ControlBase/ControlServices.h"
 #include "VXFramework/ControlBase/RootWindow.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
@@ -90,7 +91,7 @@ VXRESULT LApplicationWindows::CreateMainWindow(int32_t rendererType)
     LFrameworkApp* app = LFrameworkApp::Instance;
     if (!app || m_main)
         return E_FAIL;
-    const RCPtr<LControlDescriptor> descriptor = m_lookup ? m_lookup(app->GetMainControlName()) : nullptr;
+    const RCPtr<LControlDescriptor> descriptor = FindDescriptor(app->GetMainControlName());
     if (!descriptor || !descriptor->GetLayout())
         VX_THROW_NULL_POINTER("Invalid Control Name", "VX::LApplicationBase<class LApplication>::CreateMainWindow");
     const LLayoutDescriptor& layout = *descriptor->GetLayout();
@@ -117,6 +118,17 @@ VXRESULT LApplicationWindows::CreateMainWindow(int32_t rendererType)
     }
     RestoreWindowPlacement();
     return result;
+}
+
+RCPtr<LControlDescriptor> LApplicationWindows::FindDescriptor(const String& name) const
+{
+    if (m_lookup)
+        if (RCPtr<LControlDescriptor> descriptor = m_lookup(name))
+            return descriptor;
+    if (LFrameworkApp* app = LFrameworkApp::Instance)
+        if (auto* factory = dynamic_cast<LControlFactory*>(app->GetControlFactory().Get()))
+            return factory->FindControlDescriptor(name);
+    return nullptr;
 }
 
 VXRESULT LApplicationWindows::CreateMainControl(const String& name)

@@ -35,12 +35,11 @@ public:
     LApplicationWindows(const LApplicationWindows&) = delete;
     LApplicationWindows& operator=(const LApplicationWindows&) = delete;
 
-    // The top-level control descriptors by name (the skin's), for the main window's layout.
+    // Top-level control descriptors by name for programs without a control factory (tests);
+    // without a lookup, or when it knows no such name, the current skin of the application's
+    // control factory answers.
     void SetDescriptorLookup(DescriptorLookup lookup) { m_lookup = std::move(lookup); }
-    RCPtr<LControlDescriptor> FindDescriptor(const String& name) const
-    {
-        return m_lookup ? m_lookup(name) : RCPtr<LControlDescriptor>();
-    }
+    RCPtr<LControlDescriptor> FindDescriptor(const String& name) const;
     // Where the main window's placement is kept; empty: it is not kept.
     void SetPlacementFile(const std::string& path) { m_placementFile = path; }
 

@@ -2,6 +2,7 @@
 
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/ControlBase/ControlDescriptor.h"
+#include "VXFramework/ControlBase/ControlFactory.h"
 #include "VXFramework/Renderer/Font.h"
 #include "VXFramework/Windows/ApplicationWindows.h"
 #include "VXFramework/Windows/OSWindow.h"
@@ -24,13 +25,20 @@ VXRESULT LWindowControlServices::RegisterControlType(const String& typeName, Con
     if (typeName.IsEmpty() || !create)
         return E_INVALIDARG;
     m_types[typeName] = create;
+    if (LControlFactory* factory = GetFactory())
+        factory->RegisterControlCreateFunction(typeName, create);
     return S_OK;
 }
 
 ControlCreateFunction LWindowControlServices::FindControlType(const String& typeName) const
 {
     const auto found = m_types.find(typeName);
-    return found == m_types.end() ? nullptr : found->second;
+    if (found != m_types.end())
+        return found->second;
+    ControlCreateFunction create = nullptr;
+    if (LControlFactory* factory = GetFactory())
+        factory->GetControlCreateFunction(typeName, create);
+    return create;
 }
 
 RCPtr<LRenderer> LWindowControlServices::GetRenderer()
@@ -81,6 +89,22 @@ RCPtr<LControl> LWindowControlServices::CreateNamedControl(const String& name, L
 {
     const RCPtr<LControlDescriptor> descriptor = m_windows.FindDescriptor(name);
     return descriptor ? CreateControl(descriptor, nullptr) : RCPtr<LControl>();
+}
+
+RCPtr<LStringTable> LWindowControlServices::GetControlStringTable(const LControl* parent, const String& name)
+{
+    LControlFactory* factory = GetFactory();
+    if (!factory)
+        return nullptr;
+    const String parentClass =
+        parent && parent->GetDescriptor() ? parent->GetDescriptor()->GetClass() : String();
+    return factory->GetControlStringTable(parentClass, name);
+}
+
+LControlFactory* LWindowControlServices::GetFactory()
+{
+    LFrameworkApp* app = LFrameworkApp::Instance;
+    return app ? dynamic_cast<LControlFactory*>(app->GetControlFactory().Get()) : nullptr;
 }
 
 } // namespace VX

@@ -9,10 +9,12 @@ namespace VX
 {
 
 class LApplicationWindows;
+class LControlFactory;
 
 // The control services of a windowed program: the main window's renderer measures text, the
 // application answers the work area, the pointer and the clock, and controls are made by their
-// descriptors' type names from the registered control types. Installs itself for its lifetime.
+// descriptors' type names from the registered control types, with the skins and string tables of
+// the application's control factory. Installs itself for its lifetime.
 class LWindowControlServices : public LControlServices
 {
 public:
@@ -20,8 +22,9 @@ public:
     ~LWindowControlServices() override;
 
     // Binds a control type name (a skin's Class) to its create function; each control class
-    // registers itself this way. E_INVALIDARG for an empty name or no function; a second
-    // registration of the name replaces the first.
+    // registers itself this way (with the application's control factory too, when it has one).
+    // E_INVALIDARG for an empty name or no function; a second registration of the name replaces
+    // the first.
     VXRESULT RegisterControlType(const String& typeName, ControlCreateFunction create);
     ControlCreateFunction FindControlType(const String& typeName) const;
 
@@ -31,8 +34,14 @@ public:
     uint32_t GetMilliseconds() override;
     // Null for a descriptor whose type is not registered.
     RCPtr<LControl> CreateControl(const RCPtr<LControlDescriptor>& descriptor, LControl* parent) override;
-    // The top-level descriptor of the name, through the application windows' lookup.
+    // The top-level descriptor of the name: the application windows' lookup, else the current skin.
     RCPtr<LControl> CreateNamedControl(const String& name, LRootWindow* window) override;
+    // The control factory's table for the control under its parent (the application's name for a
+    // top-level control).
+    RCPtr<LStringTable> GetControlStringTable(const LControl* parent, const String& name) override;
+
+    // The application's control factory; null without one.
+    static LControlFactory* GetFactory();
 
 private:
     LApplicationWindows& m_windows;

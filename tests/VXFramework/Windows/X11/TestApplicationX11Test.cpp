@@ -2,16 +2,16 @@
 // takes real clicks and keys, repaints only what changed, and closes only when it may.
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 
 #include "ControlTestSupport.h"
+#include "Support/TempFolder.h"
 #include "Support/XvfbServer.h"
+#include "VXFramework/ControlBase/ControlFactory.h"
 #include "VXFramework/Application/ApplicationBase.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Platform/EventSource.h"
@@ -19,11 +19,15 @@
 #include "VXFramework/Windows/OSWindow.h"
 #include "VXFramework/Windows/WindowControlServices.h"
 
+// Xlib's macros (None, Status...) would clash with names of the framework: included last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace
 {
 
 using namespace VX;
-using ControlTest::Spec;
 
 #define REQUIRE_X11(...)                                                                                     \
     do                                                                                                       \
@@ -42,7 +46,10 @@ constexpr uint32_t LabelColor = 0xFF20A040u;
 class LX11TestApplication : public LApplicationBase<LX11TestApplication>
 {
 public:
-    LX11TestApplication() : LApplicationBase<LX11TestApplication>(nullptr, nullptr, u"/opt/test/app", String(u"/nonexistent")) {}
+    explicit LX11TestApplication(const RCPtr<LRefCountedObject>& factory)
+        : LApplicationBase<LX11TestApplication>(factory, nullptr, u"/opt/test/app", String(u"/nonexistent"))
+    {
+    }
     String GetSettingsVersion() override { return String(u"1"); }
     String GetMainControlName() override { return String(u"mainControl"); }
     int32_t GetRendererType() override { return 1; }
@@ -84,18 +91,53 @@ public:
     int32_t count = 0;
 };
 
-Spec Part(const char* name, uint32_t color, double x, double y, double w, double h, int32_t tab)
-{
-    Spec spec;
-    spec.className = "Test.Button";
-    spec.name = name;
-    spec.looks = ControlTest::MakeLookList({ControlTest::MakeLook(name, ControlTest::SolidPart(name, color))});
-    spec.layout = [=](LLayoutDescriptor& l) {
-        ControlTest::Place(l, x, y, w, h);
-        l.m_tabStop = tab;
-    };
-    return spec;
-}
+// A small skin: the main control with a button and a label, each a solid colour, and the
+// window's title in the string table.
+const char* const TestSkin = R"(<Document>
+  <Colorizers>
+    <Colorizer Name="Back" ColorType="SolidFill" Color="0xFF304050"/>
+    <Colorizer Name="Button" ColorType="SolidFill" Color="0xFFC04020"/>
+    <Colorizer Name="Label" ColorType="SolidFill" Color="0xFF20A040"/>
+  </Colorizers>
+  <Parts>
+    <Part Name="Back" Width="8" Height="8" ResizeType="Stretch" ColorizerName="Back"/>
+    <Part Name="Button" Width="8" Height="8" ResizeType="Stretch" ColorizerName="Button"/>
+    <Part Name="Label" Width="8" Height="8" ResizeType="Stretch" ColorizerName="Label"/>
+  </Parts>
+  <Looks>
+    <Look Name="Back"><ClientPart Name="Back" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/></Look>
+    <Look Name="Button"><ClientPart Name="Button" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/></Look>
+    <Look Name="Label"><ClientPart Name="Label" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/></Look>
+  </Looks>
+  <LookLists>
+    <LookList Name="Back" NumLooks="1"><Look Name="Back" Index="0"/></LookList>
+    <LookList Name="Button" NumLooks="1"><Look Name="Button" Index="0"/></LookList>
+    <LookList Name="Label" NumLooks="1"><Look Name="Label" Index="0"/></LookList>
+  </LookLists>
+  <Skins>
+    <Skin Name="Skin1">
+      <SubControl Class="Test.Button" Name="mainControl" XPositionAbs="60" YPositionAbs="50" XSizeAbs="320" YSizeAbs="200">
+        <Skin Name="main" LookList="Back">
+          <SubControl Class="Test.Button" Name="button" XPositionAbs="20" YPositionAbs="20" XSizeAbs="100" YSizeAbs="30" TabStop="1">
+            <Skin Name="button" LookList="Button"/>
+          </SubControl>
+          <SubControl Class="Test.Button" Name="label" XPositionAbs="20" YPositionAbs="80" XSizeAbs="200" YSizeAbs="24" TabStop="2">
+            <Skin Name="label" LookList="Label"/>
+          </SubControl>
+        </Skin>
+      </SubControl>
+    </Skin>
+  </Skins>
+</Document>
+)";
+
+const char* const TestStrings = R"(<Document>
+  <Application Name="Tidewell"/>
+  <StringTable ID="Tidewell|mainControl">
+    <String ID="LABEL"><Locale LCID="9">Tidewell Updater</Locale></String>
+  </StringTable>
+</Document>
+)";
 
 std::vector<uint32_t> ReadPixels(unsigned long window, int x, int y, int width, int height)
 {
@@ -145,16 +187,18 @@ protected:
         REQUIRE_X11("xdotool");
         source = Platform::GetEventSource();
         ASSERT_TRUE(source);
-        app = RCPtr<LX11TestApplication>(new LX11TestApplication());
+        // The application's skin and strings, read from files by its control factory.
+        for (const auto& [name, text] : {std::pair<const char*, const char*>{"Skins.xml", TestSkin},
+                                         {"StringTables.xml", TestStrings},
+                                         {"FrameworkStrings.xml", "<Document/>"}})
+            std::ofstream(folder.Path() + "/" + name) << text;
+        const RCPtr<LControlFactory> factory = LControlFactory::Create(String(u"Tidewell"));
+        ASSERT_EQ(factory->LoadSkinsAndStrings(String(folder.Path().c_str()), 0x0409), S_OK)
+            << factory->GetLastLoadError();
+        app = RCPtr<LX11TestApplication>(new LX11TestApplication(RCPtr<LRefCountedObject>(factory.Get())));
         windows = std::make_unique<LApplicationWindows>(nullptr, source);
         services = std::make_unique<LWindowControlServices>(*windows);
         services->RegisterControlType(String(u"Test.Button"), &CreateControlOfClass<TestButton>);
-        Spec main = Part("mainControl", Background, 60, 50, 320, 200, 0);
-        main.children = {Part("button", ButtonColor, 20, 20, 100, 30, 1), Part("label", LabelColor, 20, 80, 200, 24, 2)};
-        mainDescriptor = ControlTest::Build(main);
-        windows->SetDescriptorLookup([this](const String& name) {
-            return name == String(u"mainControl") ? mainDescriptor : RCPtr<LControlDescriptor>();
-        });
         app->SetWindowRoad(windows.get());
         ASSERT_EQ(app->RunApplicationStartup(), S_OK);
         requests = RCPtr<ExitRequests>(new ExitRequests());
@@ -210,7 +254,6 @@ protected:
         ASSERT_EQ(app->CreateMainControl(), S_OK);
         main = windows->GetMainWindow();
         top = main->GetRootWindow()->GetRootControl();
-        top->SetText(String(u"Tidewell Updater"));
         app->ShowMainWindow();
         xid = main->GetNativeWindow()->GetX11WindowId();
         ASSERT_NE(xid, 0u);
@@ -221,7 +264,7 @@ protected:
     RCPtr<LX11TestApplication> app;
     std::unique_ptr<LApplicationWindows> windows;
     std::unique_ptr<LWindowControlServices> services;
-    RCPtr<LControlDescriptor> mainDescriptor;
+    TestSupport::TempFolder folder;
     RCPtr<ExitRequests> requests;
     OSWindow* main = nullptr;
     RCPtr<LControl> top;
