@@ -205,6 +205,21 @@ TEST_F(OSWindowEvents, ExposeShowsAgainWithoutDrawingAndAChangePresentsOnlyItsRe
     EXPECT_EQ(area, 200 * 24);
 }
 
+TEST_F(OSWindowEvents, RedrawAskedDuringAPaintWaitsForTheNextOne)
+{
+    windows->PaintPendingWindows();
+    const int32_t paints = main->GetPaintCount();
+    label->redrawWhileDrawing = true;
+    label->SetText(String(u"Busy"));
+    EXPECT_NO_THROW(windows->PaintPendingWindows());
+    EXPECT_EQ(main->GetPaintCount(), paints + 1);
+    EXPECT_TRUE(main->IsUpdatePending()) << "the redraw comes as the next paint";
+    label->redrawWhileDrawing = false;
+    windows->PaintPendingWindows();
+    EXPECT_EQ(main->GetPaintCount(), paints + 2);
+    EXPECT_FALSE(main->IsUpdatePending());
+}
+
 TEST_F(OSWindowEvents, DrawingThatLeftAClipBehindDoesNotStopPainting)
 {
     windows->PaintPendingWindows();

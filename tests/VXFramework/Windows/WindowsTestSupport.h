@@ -202,8 +202,13 @@ public:
     VXRESULT DrawContent(const RCPtr<LRenderer>& renderer) override
     {
         ++draws;
+        // Some drawing asks for the whole window to be drawn again at once.
+        if (redrawWhileDrawing)
+            if (RCPtr<LRootWindow> window = GetRootWindow())
+                window->InvalidateAll();
         return TestControl::DrawContent(renderer);
     }
+    bool redrawWhileDrawing = false;
 
     std::vector<KeyCode> keys;
     std::vector<int32_t> wheel;
