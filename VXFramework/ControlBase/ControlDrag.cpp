@@ -84,9 +84,9 @@ void LControl::ProcessDrag(const RCPtr<LPointWithModifiersParam>& param)
     {
         const double d = axis == 0 ? dx : dy;
         const bool docked = axis == 0 ? m_layout->m_xIsDocked : m_layout->m_yIsDocked;
-        const double c = docked ? (axis == 0 ? scroll.x - m_dragStartParentScroll.x
-                                             : scroll.y - m_dragStartParentScroll.y)
-                                : 0.0;
+        const double c =
+            docked ? (axis == 0 ? scroll.x - m_dragStartParentScroll.x : scroll.y - m_dragStartParentScroll.y)
+                   : 0.0;
         PositionSpec position;
         SizeSpec size;
         m_layout->GetAxisSpecs(axis, position, size);

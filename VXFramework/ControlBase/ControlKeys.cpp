@@ -59,7 +59,8 @@ void LControl::HandleKey(const RCPtr<LKeyParam>& param)
     RCPtr<LSiblingKeyParam> sibling;
     LSiblingKeyParam::Create(sibling, param->key, self);
     if (m_hotKeys && m_parent)
-        OnSiblingKey(nullptr, LNotification::Create(u"NID_SIBLING_KEY", RCPtr<LRefCountedObject>(sibling.Get())));
+        OnSiblingKey(nullptr,
+                     LNotification::Create(u"NID_SIBLING_KEY", RCPtr<LRefCountedObject>(sibling.Get())));
     if (sibling->handledBy == 0 || ProcessKey(param) != 1)
         return;
     param->route.Add(RCPtr<LRefCountedObject>(static_cast<LRefCountedObject*>(this)));
@@ -105,8 +106,8 @@ int32_t LControl::ProcessSiblingKey(const RCPtr<LKeyParam>& param)
     // The sender is the child that passed the key up: the last control on the key's path.
     RCPtr<LControl> sender;
     if (param->route.GetCount() > 0)
-        sender = RCPtr<LControl>(
-            dynamic_cast<LControl*>(param->route.GetAt(param->route.GetCount() - 1).Get()));
+        sender =
+            RCPtr<LControl>(dynamic_cast<LControl*>(param->route.GetAt(param->route.GetCount() - 1).Get()));
     RCPtr<LSiblingKeyParam> sibling;
     LSiblingKeyParam::Create(sibling, param->key, sender);
     const ConstRCPtr<LNotification> notification(
@@ -164,7 +165,8 @@ int32_t LControl::SortSiblingKeyReceivers(const RCPtr<LKeyParam>& param,
     return S_OK;
 }
 
-int32_t LControl::OnSiblingKey(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>& notification)
+int32_t LControl::OnSiblingKey(const ConstRCPtr<LNotificationDistributor>&,
+                               const ConstRCPtr<LNotification>& notification)
 {
     if (!IsVisible(1) || !IsEnabled(true) || !m_hotKeys || !notification)
         return 1;

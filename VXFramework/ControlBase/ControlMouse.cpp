@@ -186,8 +186,8 @@ VXRESULT LControl::HandleMouseMove(const RCPtr<LPointWithModifiersParam>& param)
         {
             // The drag starts from the press point, so the control first sees the pointer there.
             RCPtr<LPointWithModifiersParam> atPress;
-            LPointWithModifiersParam::Create(atPress, static_cast<int32_t>(pressX), static_cast<int32_t>(pressY),
-                                             param->modifiers, 0);
+            LPointWithModifiersParam::Create(atPress, static_cast<int32_t>(pressX),
+                                             static_cast<int32_t>(pressY), param->modifiers, 0);
             HandleMouseMove(atPress);
             for (int32_t b = 0; b < 3; ++b)
             {

@@ -98,8 +98,8 @@ void LRootWindow::ProcessMouseButton(int32_t action, int32_t button, int32_t mod
     else
         m_doubleClickButtons &= ~button;
     RCPtr<LMouseButtonParam> param;
-    LMouseButtonParam::Create(param, button, local.x, local.y, modifiers, doubleClick ? 1 : 0, GetMouseButtons(),
-                              pointerIndex);
+    LMouseButtonParam::Create(param, button, local.x, local.y, modifiers, doubleClick ? 1 : 0,
+                              GetMouseButtons(), pointerIndex);
     target->HandleMouseDown(param);
 }
 

@@ -93,7 +93,8 @@ VXRESULT LApplicationWindows::CreateMainWindow(int32_t rendererType)
         return E_FAIL;
     const RCPtr<LControlDescriptor> descriptor = FindDescriptor(app->GetMainControlName());
     if (!descriptor || !descriptor->GetLayout())
-        VX_THROW_NULL_POINTER("Invalid Control Name", "VX::LApplicationBase<class LApplication>::CreateMainWindow");
+        VX_THROW_NULL_POINTER("Invalid Control Name",
+                              "VX::LApplicationBase<class LApplication>::CreateMainWindow");
     const LLayoutDescriptor& layout = *descriptor->GetLayout();
     const WindowFrame frame = MainWindowFrame(layout);
     Platform::NativeWindowOptions options;

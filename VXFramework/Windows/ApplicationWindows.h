@@ -25,7 +25,8 @@ class OSWindow;
 class LApplicationWindows : public IWindowRoad, public Platform::IWindowEventSink
 {
 public:
-    using NativeWindowMaker = std::function<std::unique_ptr<Platform::INativeWindow>(const Platform::NativeWindowOptions&)>;
+    using NativeWindowMaker =
+        std::function<std::unique_ptr<Platform::INativeWindow>(const Platform::NativeWindowOptions&)>;
     using DescriptorLookup = std::function<RCPtr<LControlDescriptor>(const String& name)>;
 
     // makeWindow: how native windows are made (null: the platform's); source: the event queue
@@ -62,7 +63,8 @@ public:
 
     // A free-standing window showing the control (its descriptor decides whether it can be
     // sized): the index of its root window, or E_FAIL. A control without descriptor raises.
-    VXRESULT CreateWindow(const RCPtr<LControl>& control, bool systemMenu, bool minimizeBox, bool maximizeBox);
+    VXRESULT CreateWindow(const RCPtr<LControl>& control, bool systemMenu, bool minimizeBox,
+                          bool maximizeBox);
     // A modal window showing the control: its result when it ends, -1 when the application quit
     // meanwhile, E_FAIL when it could not be made.
     VXRESULT RunModalWindow(const RCPtr<LControl>& control, bool systemMenu);

@@ -16,8 +16,8 @@ public:
     explicit LNativeWindowSurface(Platform::INativeWindow* window) : m_window(window) {}
 
     PointT<int32_t> GetSize() override;
-    void Present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, const RectT<int32_t>* rects,
-                 int32_t count) override;
+    void Present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height,
+                 const RectT<int32_t>* rects, int32_t count) override;
 
     // The window is going away: nothing more is presented.
     void Detach() { m_window = nullptr; }

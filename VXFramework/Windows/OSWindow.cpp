@@ -74,8 +74,8 @@ VXRESULT OSWindow::AttachRenderer(const RCPtr<LRenderer>& renderer)
     if (!renderer)
         return E_INVALIDARG;
     m_renderer = renderer;
-    const VXRESULT result =
-        renderer->InitRenderContextInfo(GetClientRect(), RCPtr<IWindowSurface>(m_surface.Get()), 0, m_context);
+    const VXRESULT result = renderer->InitRenderContextInfo(
+        GetClientRect(), RCPtr<IWindowSurface>(m_surface.Get()), 0, m_context);
     if (FAILED(result))
         return result;
     m_rootWindow = RCPtr<LRootWindow>(new LRootWindow(renderer, this));
@@ -142,7 +142,8 @@ void OSWindow::OnWindowEvent(const WindowEvent& event)
         break;
     case WindowEvent::Type::Minimized:
         break;
-    case WindowEvent::Type::Moved: {
+    case WindowEvent::Type::Moved:
+    {
         if (m_offScreen)
         {
             root->SetRepaintAll();
@@ -167,7 +168,8 @@ void OSWindow::OnWindowEvent(const WindowEvent& event)
         if (!blocked)
             Close();
         break;
-    case WindowEvent::Type::DisplayChanged: {
+    case WindowEvent::Type::DisplayChanged:
+    {
         const RectT<int32_t> client = GetClientRect();
         root->Invalidate(client);
         break;
@@ -452,10 +454,12 @@ void OSWindow::InvalidateRect(const RectT<int32_t>& rect)
     {
         const int64_t left = std::min(m_updateRect.x, rect.x);
         const int64_t top = std::min(m_updateRect.y, rect.y);
-        const int64_t right = std::max(int64_t(m_updateRect.x) + m_updateRect.width, int64_t(rect.x) + rect.width);
+        const int64_t right =
+            std::max(int64_t(m_updateRect.x) + m_updateRect.width, int64_t(rect.x) + rect.width);
         const int64_t bottom =
             std::max(int64_t(m_updateRect.y) + m_updateRect.height, int64_t(rect.y) + rect.height);
-        m_updateRect = RectT<int32_t>(int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top));
+        m_updateRect =
+            RectT<int32_t>(int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top));
     }
     m_updatePending = true;
 }

@@ -68,10 +68,12 @@ PointT<int32_t> LWindowControlServices::GetCursorPos()
 
 uint32_t LWindowControlServices::GetMilliseconds()
 {
-    return LFrameworkApp::Instance ? LFrameworkApp::Instance->GetMilliseconds() : LControlServices::GetMilliseconds();
+    return LFrameworkApp::Instance ? LFrameworkApp::Instance->GetMilliseconds()
+                                   : LControlServices::GetMilliseconds();
 }
 
-RCPtr<LControl> LWindowControlServices::CreateControl(const RCPtr<LControlDescriptor>& descriptor, LControl* parent)
+RCPtr<LControl> LWindowControlServices::CreateControl(const RCPtr<LControlDescriptor>& descriptor,
+                                                      LControl* parent)
 {
     if (!descriptor)
         return nullptr;

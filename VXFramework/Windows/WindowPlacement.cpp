@@ -9,7 +9,8 @@ namespace VX
 
 bool IsResizableLayout(const LLayoutDescriptor& l)
 {
-    const bool noMinimum = l.m_xMinSizeRel == 0 && l.m_yMinSizeRel == 0 && l.m_xMinSizeAbs == 0 && l.m_yMinSizeAbs == 0;
+    const bool noMinimum =
+        l.m_xMinSizeRel == 0 && l.m_yMinSizeRel == 0 && l.m_xMinSizeAbs == 0 && l.m_yMinSizeAbs == 0;
     const bool fixed = l.m_xMinSizeNamed == l.m_xMaxSizeNamed && l.m_xMinSizeRel == l.m_xMaxSizeRel &&
                        l.m_xMinSizeAbs == l.m_xMaxSizeAbs && l.m_yMinSizeNamed == l.m_yMaxSizeNamed &&
                        l.m_yMinSizeRel == l.m_yMaxSizeRel && l.m_yMinSizeAbs == l.m_yMaxSizeAbs;
@@ -50,7 +51,8 @@ std::optional<WindowPlacement> WindowPlacement::Parse(const std::string& text)
         values[3] < 1 || values[3] > 100000 || values[4] < Normal || values[4] > Maximized)
         return std::nullopt;
     WindowPlacement placement;
-    placement.rect = RectT<int32_t>(int32_t(values[0]), int32_t(values[1]), int32_t(values[2]), int32_t(values[3]));
+    placement.rect =
+        RectT<int32_t>(int32_t(values[0]), int32_t(values[1]), int32_t(values[2]), int32_t(values[3]));
     placement.state = int32_t(values[4]);
     return placement;
 }

@@ -55,8 +55,8 @@ public:
 
 RCPtr<LLookList> SolidLooks()
 {
-    const RCPtr<LColorizer> colorizer =
-        LColorizer::Create(String(u"solid"), LColorizer::SolidFill, RGBAColor(0xFF405060u), RGBAColor(), 0, 0, 0, 0);
+    const RCPtr<LColorizer> colorizer = LColorizer::Create(String(u"solid"), LColorizer::SolidFill,
+                                                           RGBAColor(0xFF405060u), RGBAColor(), 0, 0, 0, 0);
     const RCPtr<LVisualPartDescriptor> part = LVisualPartDescriptor::CreateFromColorizer(
         String(u"solid"), colorizer, 8, 8, 0, 1.0f, ImageSourceRect());
     RCPtr<LLookDescriptor> look = LLookDescriptor::Create(String(u"solid"));
@@ -68,8 +68,8 @@ RCPtr<LLookList> SolidLooks()
     return list;
 }
 
-RCPtr<LControlDescriptor> Describe(const std::string& name, LControlDescriptor* parent, double x, double y, double w,
-                                   double h, const RCPtr<LLookList>& looks)
+RCPtr<LControlDescriptor> Describe(const std::string& name, LControlDescriptor* parent, double x, double y,
+                                   double w, double h, const RCPtr<LLookList>& looks)
 {
     RCPtr<LControlDescriptor> descriptor =
         LControlDescriptor::Create(String(u"Bench.Control"), String(name.c_str()), parent);

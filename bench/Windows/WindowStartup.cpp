@@ -26,7 +26,10 @@ using namespace VX;
 class LBenchApplication : public LApplicationBase<LBenchApplication>
 {
 public:
-    LBenchApplication() : LApplicationBase<LBenchApplication>(nullptr, nullptr, u"bench", String(u"/nonexistent")) {}
+    LBenchApplication()
+        : LApplicationBase<LBenchApplication>(nullptr, nullptr, u"bench", String(u"/nonexistent"))
+    {
+    }
     String GetSettingsVersion() override { return String(u"1"); }
     String GetMainControlName() override { return String(u"mainControl"); }
     int32_t GetRendererType() override { return 1; }
@@ -34,8 +37,8 @@ public:
     bool CanExit() override { return true; }
 };
 
-RCPtr<LControlDescriptor> Describe(const char* name, LControlDescriptor* parent, uint32_t color, double x, double y,
-                                   double w, double h)
+RCPtr<LControlDescriptor> Describe(const char* name, LControlDescriptor* parent, uint32_t color, double x,
+                                   double y, double w, double h)
 {
     const RCPtr<LColorizer> colorizer =
         LColorizer::Create(String(name), LColorizer::SolidFill, RGBAColor(color), RGBAColor(), 0, 0, 0, 0);
@@ -47,7 +50,8 @@ RCPtr<LControlDescriptor> Describe(const char* name, LControlDescriptor* parent,
         geometry));
     RCPtr<LLookList> looks = CreateLookList(1);
     looks->GetAt(0) = look;
-    RCPtr<LControlDescriptor> descriptor = LControlDescriptor::Create(String(u"Bench.Control"), String(name), parent);
+    RCPtr<LControlDescriptor> descriptor =
+        LControlDescriptor::Create(String(u"Bench.Control"), String(name), parent);
     RCPtr<LLayoutDescriptor> layout = LLayoutDescriptor::Create();
     layout->m_xPositionAbs = x;
     layout->m_yPositionAbs = y;
@@ -89,10 +93,11 @@ int main(int argc, char** argv)
         for (int i = 0; i < 12; ++i)
         {
             const std::string name = "part" + std::to_string(i);
-            main->AddChild(Describe(name.c_str(), main.Get(), 0xFF406080u + uint32_t(i) * 0x101010u, 20 + (i % 4) * 150,
-                                    20 + (i / 4) * 140, 130, 120));
+            main->AddChild(Describe(name.c_str(), main.Get(), 0xFF406080u + uint32_t(i) * 0x101010u,
+                                    20 + (i % 4) * 150, 20 + (i / 4) * 140, 130, 120));
         }
-        windows.SetDescriptorLookup([&](const String& name) { return name == String(u"mainControl") ? main : nullptr; });
+        windows.SetDescriptorLookup([&](const String& name)
+                                    { return name == String(u"mainControl") ? main : nullptr; });
         app->SetWindowRoad(&windows);
         app->RunApplicationStartup();
         app->CreateMainWindow(1);
@@ -101,11 +106,13 @@ int main(int argc, char** argv)
         OSWindow* window = windows.GetMainWindow();
         while (window->GetSurface()->GetPresentCount() == 0)
             windows.PumpEvents(1);
-        const double firstFrame = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double firstFrame =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         // The window open and idle: the loop's 33 ms tick with its idle passes.
         const double cpuBefore = CpuSeconds();
         const auto idleStart = std::chrono::steady_clock::now();
-        while (std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count() < idleSeconds)
+        while (std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count() <
+               idleSeconds)
         {
             for (int32_t count = 0; app->OnIdle(count); ++count)
             {
@@ -115,8 +122,8 @@ int main(int argc, char** argv)
         const double idleCpu = CpuSeconds() - cpuBefore;
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("first frame: %.1f ms\nidle CPU: %.3f s over %.1f s (%.2f%%)\npeak memory: %ld KiB\n", firstFrame,
-                    idleCpu, idleSeconds, 100.0 * idleCpu / idleSeconds, usage.ru_maxrss);
+        std::printf("first frame: %.1f ms\nidle CPU: %.3f s over %.1f s (%.2f%%)\npeak memory: %ld KiB\n",
+                    firstFrame, idleCpu, idleSeconds, 100.0 * idleCpu / idleSeconds, usage.ru_maxrss);
         app->SetWindowRoad(nullptr);
     }
     app->RunApplicationShutdown();

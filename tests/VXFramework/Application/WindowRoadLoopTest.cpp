@@ -67,7 +67,8 @@ class LWindowedTestApplication : public LApplicationBase<LWindowedTestApplicatio
 {
 public:
     LWindowedTestApplication()
-        : LApplicationBase<LWindowedTestApplication>(nullptr, nullptr, u"/opt/fw/test", String(u"/nonexistent"))
+        : LApplicationBase<LWindowedTestApplication>(nullptr, nullptr, u"/opt/fw/test",
+                                                     String(u"/nonexistent"))
     {
     }
     String GetSettingsVersion() override { return String(u"1"); }
@@ -108,7 +109,8 @@ TEST(WindowedLoop, MainWindowRoadFromStartToAcceptedExit)
     ASSERT_EQ(app->CreateMainWindow(app->GetRendererType()), S_OK);
     ASSERT_EQ(app->CreateMainControl(), S_OK);
     app->ShowMainWindow();
-    road.script = [](int pump) {
+    road.script = [](int pump)
+    {
         if (pump == 3)
             PostExitRequest();
     };
@@ -117,8 +119,8 @@ TEST(WindowedLoop, MainWindowRoadFromStartToAcceptedExit)
     // the main window, and ends the loop at the next pass.
     EXPECT_EQ(road.pumps, 3);
     EXPECT_EQ(road.lastTimeout, 33u);
-    const std::vector<std::string> expected = {"create 1", "control mainControl", "show", "invalidate",
-                                               "close others", "close"};
+    const std::vector<std::string> expected = {"create 1",   "control mainControl", "show",
+                                               "invalidate", "close others",        "close"};
     EXPECT_EQ(road.calls, expected);
     EXPECT_TRUE(app->IsExiting());
     app->RunApplicationShutdown();
@@ -132,7 +134,8 @@ TEST(WindowedLoop, CloseRequestsAreRefusedWhileTheProgramCannotEnd)
     ASSERT_EQ(app->RunApplicationStartup(), S_OK);
     app->canExit = false;
     bool closedEarly = false;
-    road.script = [&](int pump) {
+    road.script = [&](int pump)
+    {
         if (Contains(road.calls, "close"))
             closedEarly = true;
         // The close box, Alt+F4 and a quit from the session all arrive as exit requests.
@@ -158,7 +161,8 @@ TEST(WindowedLoop, TerminationSignalsAreExitRequestsWhileWindowsAreOpen)
     app->SetWindowRoad(&road);
     ASSERT_EQ(app->RunApplicationStartup(), S_OK);
     app->canExit = false;
-    road.script = [&](int pump) {
+    road.script = [&](int pump)
+    {
         if (pump == 2)
             std::raise(SIGTERM);
         if (pump == 5)
@@ -182,7 +186,8 @@ TEST(WindowedLoop, LoopThatFailsKeepsRunningUntilTheProgramMayEnd)
     ASSERT_EQ(app->RunApplicationStartup(), S_OK);
     app->canExit = false;
     bool closedEarly = false;
-    road.script = [&](int pump) {
+    road.script = [&](int pump)
+    {
         if (pump == 2)
             throw std::runtime_error("a handler failed");
         if (pump < 10 && Contains(road.calls, "close"))
@@ -208,7 +213,8 @@ TEST(WindowedLoop, LoopThatFailsWhileTheProgramMayEndEndsAtOnce)
     const RCPtr<LWindowedTestApplication> app(new LWindowedTestApplication());
     app->SetWindowRoad(&road);
     ASSERT_EQ(app->RunApplicationStartup(), S_OK);
-    road.script = [](int pump) {
+    road.script = [](int pump)
+    {
         if (pump == 1)
             throw std::runtime_error("a handler failed");
     };

@@ -32,11 +32,11 @@ TEST_F(InputKeys, TabAndShiftTabCycleTheTabStopsOfTheParentAndWrap)
     } cases[] = {
         {"a", 0, nullptr, "b"},
         {"b", 0, nullptr, "c"},
-        {"c", 0, nullptr, "x"},       // the container hands the focus to its first child
+        {"c", 0, nullptr, "x"},                   // the container hands the focus to its first child
         {"a", KeyModifiers::Shift, nullptr, "y"}, // wraps backwards to the container's last child
-        {"a", 0, "b", "c"},           // a disabled control is skipped
+        {"a", 0, "b", "c"},                       // a disabled control is skipped
         {"c", KeyModifiers::Shift, "b", "a"},
-        {"y", 0, nullptr, "x"},       // inside the container the focus wraps there
+        {"y", 0, nullptr, "x"}, // inside the container the focus wraps there
         {"x", KeyModifiers::Shift, nullptr, "y"},
     };
     for (const Case& c : cases)

@@ -76,8 +76,8 @@ public:
                                  const ConstRCPtr<LNotification>& notification) override
     {
         const LControl* control = dynamic_cast<const LControl*>(sender.Get());
-        std::string entry = (control ? Utf8(control->GetName()) : std::string("?")) + ":" +
-                            Utf8(String(notification->nid));
+        std::string entry =
+            (control ? Utf8(control->GetName()) : std::string("?")) + ":" + Utf8(String(notification->nid));
         if (const auto* point = dynamic_cast<const LPointParam*>(notification->data.Get()))
             moves.push_back(entry + "@" + std::to_string(point->x) + "," + std::to_string(point->y));
         if (const auto* button = dynamic_cast<const LMouseButtonParam*>(notification->data.Get()))
@@ -122,7 +122,8 @@ protected:
             child.className = "Test.Input";
             child.looks = looks;
             child.name = names[i];
-            child.layout = [i](LLayoutDescriptor& l) {
+            child.layout = [i](LLayoutDescriptor& l)
+            {
                 Place(l, 10, 10 + 40 * i, 100, 30);
                 l.m_tabStop = i + 1;
             };
@@ -132,7 +133,8 @@ protected:
         inner.className = "Test.Input";
         inner.name = "inner";
         inner.looks = looks;
-        inner.layout = [](LLayoutDescriptor& l) {
+        inner.layout = [](LLayoutDescriptor& l)
+        {
             Place(l, 200, 10, 200, 200);
             l.m_tabStop = 4;
         };
@@ -143,7 +145,8 @@ protected:
             child.className = "Test.Input";
             child.looks = looks;
             child.name = innerNames[i];
-            child.layout = [i](LLayoutDescriptor& l) {
+            child.layout = [i](LLayoutDescriptor& l)
+            {
                 Place(l, 10, 10 + 40 * i, 100, 30);
                 l.m_tabStop = i + 1;
             };
@@ -158,7 +161,8 @@ protected:
         top = root->GetRootControl();
         ASSERT_TRUE(top);
         for (const char* name : {"a", "b", "c", "inner"})
-            controls[name] = RCPtr<InputControl>(dynamic_cast<InputControl*>(top->FindChild(String(name)).Get()));
+            controls[name] =
+                RCPtr<InputControl>(dynamic_cast<InputControl*>(top->FindChild(String(name)).Get()));
         for (const char* name : {"x", "y"})
             controls[name] = RCPtr<InputControl>(
                 dynamic_cast<InputControl*>(controls["inner"]->FindChild(String(name)).Get()));

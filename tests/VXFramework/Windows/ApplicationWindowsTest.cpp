@@ -28,21 +28,25 @@ TEST(WindowFrame, ResizableRuleFollowsTheMainControlsLimits)
     } cases[] = {
         {"no minimum, no maximum", [](LLayoutDescriptor&) {}, true, true},
         {"minimum equals maximum",
-         [](LLayoutDescriptor& l) {
+         [](LLayoutDescriptor& l)
+         {
              l.m_xMinSizeAbs = l.m_xMaxSizeAbs = 400;
              l.m_yMinSizeAbs = l.m_yMaxSizeAbs = 300;
          },
          false, false},
-        {"no minimum, an absolute maximum width", [](LLayoutDescriptor& l) { l.m_xMaxSizeAbs = 800; }, true, false},
+        {"no minimum, an absolute maximum width", [](LLayoutDescriptor& l) { l.m_xMaxSizeAbs = 800; }, true,
+         false},
         {"minimum below maximum",
-         [](LLayoutDescriptor& l) {
+         [](LLayoutDescriptor& l)
+         {
              l.m_xMinSizeAbs = 200;
              l.m_xMaxSizeAbs = 800;
          },
          true, false},
         {"a minimum and no maximum", [](LLayoutDescriptor& l) { l.m_yMinSizeAbs = 100; }, true, true},
         {"every limit relative to other controls",
-         [](LLayoutDescriptor& l) {
+         [](LLayoutDescriptor& l)
+         {
              l.m_xMinSizeNamed = l.m_yMinSizeNamed = l.m_xMaxSizeNamed = l.m_yMaxSizeNamed = true;
              l.m_xMinSizeRel = 0.5f;
          },
@@ -65,15 +69,9 @@ TEST(WindowPlacementRecord, ReadsOnlyWellFormedRecords)
         const char* text;
         bool valid;
     } cases[] = {
-        {"10 20 640 480 0\n", true},
-        {"-30 -40 640 480 1", true},
-        {"", false},
-        {"10 20 640", false},
-        {"10 20 640 480 0 7", false},
-        {"10 20 0 480 0", false},
-        {"10 20 640 480 3", false},
-        {"10 20 640 999999999999 0", false},
-        {"99999999 20 640 480 0", false},
+        {"10 20 640 480 0\n", true}, {"-30 -40 640 480 1", true},         {"", false},
+        {"10 20 640", false},        {"10 20 640 480 0 7", false},        {"10 20 0 480 0", false},
+        {"10 20 640 480 3", false},  {"10 20 640 999999999999 0", false}, {"99999999 20 640 480 0", false},
         {"x 20 640 480 0", false},
     };
     for (const Case& c : cases)
@@ -108,7 +106,8 @@ TEST_F(ApplicationWindows, MainWindowTakesTitleSizeAndFrameFromTheMainControl)
     app->ShowMainWindow();
     main = windows->GetMainWindow();
     mainState = states.front();
-    top = RCPtr<RecordingControl>(dynamic_cast<RecordingControl*>(main->GetRootWindow()->GetRootControl().Get()));
+    top = RCPtr<RecordingControl>(
+        dynamic_cast<RecordingControl*>(main->GetRootWindow()->GetRootControl().Get()));
     ASSERT_TRUE(top);
     // The main control's text is the window's title.
     top->SetText(String(u"Tidewell Updater"));
@@ -248,7 +247,8 @@ protected:
         services = nullptr;
         windows = nullptr;
         windows = std::make_unique<LApplicationWindows>(
-            [this](const Platform::NativeWindowOptions& options) -> std::unique_ptr<Platform::INativeWindow> {
+            [this](const Platform::NativeWindowOptions& options) -> std::unique_ptr<Platform::INativeWindow>
+            {
                 auto state = std::make_shared<FakeNativeWindow::State>();
                 states.push_back(state);
                 return std::make_unique<FakeNativeWindow>(options, state);
@@ -268,7 +268,8 @@ TEST_F(ModalWindows, ModalWindowBlocksTheOthersAndEndsWithItsResult)
     UseScriptedSource();
     const RCPtr<LControl> dialog = windows->CreateControl(String(u"dialog"));
     bool blocked = false;
-    source.script = [&](int pump) {
+    source.script = [&](int pump)
+    {
         OSWindow* modal = windows->GetWindows().back();
         if (pump == 1)
         {
@@ -290,9 +291,11 @@ TEST_F(ModalWindows, ModalWindowBlocksTheOthersAndEndsWithItsResult)
     // modal loop's next idle pass.
     const RCPtr<LControl> another = windows->CreateControl(String(u"dialog"));
     source.pumps = 0;
-    source.script = [&](int pump) {
+    source.script = [&](int pump)
+    {
         if (pump == 2)
-            LNotificationCenterManager::GetApplicationCenter()->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
+            LNotificationCenterManager::GetApplicationCenter()->Post(
+                LNotification::Create(u"NID_APP_EXIT_REQ"));
     };
     EXPECT_EQ(windows->RunModalWindow(another, true), 0);
     EXPECT_TRUE(windows->GetWindows().empty());
@@ -305,7 +308,8 @@ TEST_F(ModalWindows, ModalWindowEndsTheOrdinaryWayWhenTheLoopQuits)
     // its owner taking input again.
     const RCPtr<LControl> another = windows->CreateControl(String(u"dialog"));
     source.pumps = 0;
-    source.script = [&](int pump) {
+    source.script = [&](int pump)
+    {
         if (pump == 2)
             app->PostQuitMessage(0);
     };

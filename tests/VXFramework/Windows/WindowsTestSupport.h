@@ -49,7 +49,8 @@ public:
         INativeWindow* modalFor = nullptr;
     };
 
-    FakeNativeWindow(const Platform::NativeWindowOptions& options, std::shared_ptr<State> state) : m_state(state)
+    FakeNativeWindow(const Platform::NativeWindowOptions& options, std::shared_ptr<State> state)
+        : m_state(state)
     {
         m_state->title = options.title;
         m_state->x = options.x;
@@ -85,14 +86,15 @@ public:
         m_state->y = y;
         m_state->width = w;
         m_state->height = h;
-        m_state->calls.push_back("rect " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) +
-                                 "x" + std::to_string(h));
+        m_state->calls.push_back("rect " + std::to_string(x) + "," + std::to_string(y) + " " +
+                                 std::to_string(w) + "x" + std::to_string(h));
     }
     void SetSizeLimits(int32_t, int32_t, int32_t, int32_t) override {}
     bool Show(Platform::ShowCommand command) override
     {
         const bool was = m_state->visible;
-        m_state->visible = command != Platform::ShowCommand::Hide && command != Platform::ShowCommand::Minimize;
+        m_state->visible =
+            command != Platform::ShowCommand::Hide && command != Platform::ShowCommand::Minimize;
         return was;
     }
     bool IsVisible() const override { return m_state->visible; }
@@ -121,7 +123,8 @@ public:
         m_state->capture = capture;
         return true;
     }
-    bool Present(const uint32_t*, int32_t, int32_t, int32_t, const Platform::PresentRect* rects, int32_t count) override
+    bool Present(const uint32_t*, int32_t, int32_t, int32_t, const Platform::PresentRect* rects,
+                 int32_t count) override
     {
         for (int32_t i = 0; i < count; ++i)
         {
@@ -154,7 +157,8 @@ public:
 class LRoadTestApplication : public LApplicationBase<LRoadTestApplication>
 {
 public:
-    LRoadTestApplication() : LApplicationBase<LRoadTestApplication>(nullptr, nullptr, u"/opt/test/app", String(u"/nonexistent"))
+    LRoadTestApplication()
+        : LApplicationBase<LRoadTestApplication>(nullptr, nullptr, u"/opt/test/app", String(u"/nonexistent"))
     {
         SetClock(&clock);
     }
@@ -226,7 +230,8 @@ protected:
     {
         app = RCPtr<LRoadTestApplication>(new LRoadTestApplication());
         windows = std::make_unique<LApplicationWindows>(
-            [this](const Platform::NativeWindowOptions& options) -> std::unique_ptr<Platform::INativeWindow> {
+            [this](const Platform::NativeWindowOptions& options) -> std::unique_ptr<Platform::INativeWindow>
+            {
                 if (failNextWindow)
                 {
                     failNextWindow = false;
@@ -239,12 +244,14 @@ protected:
             nullptr);
         services = std::make_unique<LWindowControlServices>(*windows);
         services->RegisterControlType(String(u"Test.Recording"), &CreateControlOfClass<RecordingControl>);
-        windows->SetDescriptorLookup([this](const String& name) {
-            for (const auto& [key, descriptor] : descriptors)
-                if (String(key.c_str()) == name)
-                    return descriptor;
-            return RCPtr<LControlDescriptor>();
-        });
+        windows->SetDescriptorLookup(
+            [this](const String& name)
+            {
+                for (const auto& [key, descriptor] : descriptors)
+                    if (String(key.c_str()) == name)
+                        return descriptor;
+                return RCPtr<LControlDescriptor>();
+            });
         app->SetWindowRoad(windows.get());
         ASSERT_EQ(app->RunApplicationStartup(), S_OK);
         descriptors["mainControl"] = ControlTest::Build(MainSpec(mainLayout));
@@ -266,7 +273,8 @@ protected:
         spec.className = "Test.Recording";
         spec.name = name;
         spec.looks = Looks();
-        spec.layout = [=](LLayoutDescriptor& l) {
+        spec.layout = [=](LLayoutDescriptor& l)
+        {
             ControlTest::Place(l, x, y, w, h);
             l.m_tabStop = tab;
         };
@@ -274,7 +282,8 @@ protected:
     }
     static RCPtr<LLookList> Looks()
     {
-        return ControlTest::MakeLookList({ControlTest::MakeLook("solid", ControlTest::SolidPart("solid", 0xFF405060u))});
+        return ControlTest::MakeLookList(
+            {ControlTest::MakeLook("solid", ControlTest::SolidPart("solid", 0xFF405060u))});
     }
     static Spec MainSpec(std::function<void(LLayoutDescriptor&)> extra)
     {
@@ -282,7 +291,8 @@ protected:
         spec.className = "Test.Recording";
         spec.name = "mainControl";
         spec.looks = Looks();
-        spec.layout = [extra](LLayoutDescriptor& l) {
+        spec.layout = [extra](LLayoutDescriptor& l)
+        {
             ControlTest::Place(l, 50, 40, 400, 300);
             if (extra)
                 extra(l);
@@ -306,10 +316,13 @@ protected:
         main = windows->GetMainWindow();
         ASSERT_TRUE(main);
         mainState = states.front();
-        top = RCPtr<RecordingControl>(dynamic_cast<RecordingControl*>(main->GetRootWindow()->GetRootControl().Get()));
+        top = RCPtr<RecordingControl>(
+            dynamic_cast<RecordingControl*>(main->GetRootWindow()->GetRootControl().Get()));
         ASSERT_TRUE(top);
-        button = RCPtr<RecordingControl>(dynamic_cast<RecordingControl*>(top->FindChild(String(u"button")).Get()));
-        label = RCPtr<RecordingControl>(dynamic_cast<RecordingControl*>(top->FindChild(String(u"label")).Get()));
+        button =
+            RCPtr<RecordingControl>(dynamic_cast<RecordingControl*>(top->FindChild(String(u"button")).Get()));
+        label =
+            RCPtr<RecordingControl>(dynamic_cast<RecordingControl*>(top->FindChild(String(u"label")).Get()));
         ASSERT_TRUE(button && label);
     }
 

@@ -2,7 +2,6 @@
 // takes real clicks and keys, repaints only what changed, and closes only when it may.
 #include <gtest/gtest.h>
 
-
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -83,7 +82,8 @@ public:
 class ExitRequests : public LNotificationClient
 {
 public:
-    VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&) override
+    VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>&,
+                                 const ConstRCPtr<LNotification>&) override
     {
         ++count;
         return S_OK;
@@ -145,7 +145,8 @@ std::vector<uint32_t> ReadPixels(unsigned long window, int x, int y, int width, 
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return pixels;
-    if (XImage* image = XGetImage(display, window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap))
+    if (XImage* image =
+            XGetImage(display, window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap))
     {
         for (int row = 0; row < height; ++row)
             for (int col = 0; col < width; ++col)
@@ -257,7 +258,8 @@ protected:
         app->ShowMainWindow();
         xid = main->GetNativeWindow()->GetX11WindowId();
         ASSERT_NE(xid, 0u);
-        ASSERT_TRUE(RunUntil([&] { return PixelAt(xid, 25, 25) == (ButtonColor & 0xFFFFFF); })) << std::hex << PixelAt(xid, 25, 25) << " " << PixelAt(xid, 5, 5);
+        ASSERT_TRUE(RunUntil([&] { return PixelAt(xid, 25, 25) == (ButtonColor & 0xFFFFFF); }))
+            << std::hex << PixelAt(xid, 25, 25) << " " << PixelAt(xid, 5, 5);
     }
 
     Platform::IEventSource* source = nullptr;
@@ -306,18 +308,22 @@ TEST_F(TestApplicationX11, RealClicksAndKeysReachTheControls)
     main->GetNativeWindow()->GetClientOrigin(ox, oy);
     main->SetFocus();
     ASSERT_TRUE(RunUntil([&] { return main->HasFocus(); }));
-    ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "mousemove", "--sync", std::to_string(ox + 40), std::to_string(oy + 30)}), 0);
+    ASSERT_EQ(::VX::Test::XvfbServer::Run(
+                  {"xdotool", "mousemove", "--sync", std::to_string(ox + 40), std::to_string(oy + 30)}),
+              0);
     ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "click", "1"}), 0);
     EXPECT_TRUE(RunUntil([&] { return button->clicks == 1; }));
     // The click gave the button the focus: keys go to it.
     EXPECT_EQ(main->GetRootWindow()->GetFocusControl().Get(), button);
     ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "key", "F5"}), 0);
-    EXPECT_TRUE(RunUntil([&] {
-        for (const VX::KeyCode& key : button->keys)
-            if (key.GetVirtualKey() == 0x74 && (key.GetWord() & VX::KeyCode::KeyDownBit))
-                return true;
-        return false;
-    }));
+    EXPECT_TRUE(RunUntil(
+        [&]
+        {
+            for (const VX::KeyCode& key : button->keys)
+                if (key.GetVirtualKey() == 0x74 && (key.GetWord() & VX::KeyCode::KeyDownBit))
+                    return true;
+            return false;
+        }));
     // Tab moves the focus to the label.
     ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "key", "Tab"}), 0);
     EXPECT_TRUE(RunUntil([&] { return main->GetRootWindow()->GetFocusControl().Get() == Find("label"); }));
@@ -345,8 +351,9 @@ TEST_F(TestApplicationX11, ChangeRepaintsOnlyItsRectangleAndExposeDrawsNothing)
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = 0xFFFFFF;
-    const ::Window cover = XCreateWindow(display, DefaultRootWindow(display), ox, oy, 150, 150, 0, CopyFromParent,
-                                       InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    const ::Window cover =
+        XCreateWindow(display, DefaultRootWindow(display), ox, oy, 150, 150, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XMapRaised(display, cover);
     XSync(display, False);
     XDestroyWindow(display, cover);
