@@ -22,6 +22,8 @@
 namespace VX
 {
 
+class LRootWindow;
+
 // Turns names into controls: the registry of control types, the skins read from the skin document
 // with the index of the one in use, and the string tables. The documents are read with expat; the
 // element handlers build the descriptors as the document goes. User-interface thread only.
@@ -50,6 +52,14 @@ public:
     // and lets its function create the control as a child of parent. control is left alone when
     // nothing is created.
     void CreateControl(RCPtr<LControl>& control, const LControlDescriptor& descriptor, LControl* parent);
+    // The current skin's top-level control of that name, made for the window: the shared descriptor
+    // is made visible (a window's top control always shows) and the control is created without
+    // parent; the window installs it. Null when the skin has no such descriptor.
+    RCPtr<LControl> CreateControl(const String& name, LRootWindow* window);
+    // Applies the current skin's descriptor of the control's name to the control again (a skin
+    // switch): the children still named keep their objects, the others are closed. E_FAIL when the
+    // skin has no descriptor of that name.
+    VXRESULT ReapplyDescriptor(const RCPtr<LControl>& control);
     // The current skin's top-level descriptor of that name (the last one when several share it),
     // or a null pointer.
     const RCPtr<LControlDescriptor>& FindControlDescriptor(const String& name) const;

@@ -96,8 +96,16 @@ void LRootWindow::TakeDirtyRegion(RectRegion& out)
     out.AppendRegion(m_dirtyRegion);
     m_dirtyRegion.Clear();
     // Rectangles added one by one fragment each other; merged into bands, a part is drawn once per
-    // band instead of once per fragment.
+    // band instead of once per fragment. Every control is tested against every rectangle, so past
+    // a few dozen rectangles one rectangle around them all is cheaper to draw.
     out.Normalize();
+    if (out.GetCount() > MaxDirtyRectangles)
+    {
+        RectEdges bounds;
+        out.GetBounds(bounds);
+        out.Clear();
+        out.AddRect(bounds);
+    }
 }
 
 void LRootWindow::Paint(const RectRegion& region)

@@ -30,6 +30,9 @@ class LRenderer;
 class LRootWindow : public virtual LNotificationDistributor, public virtual LNotificationQueue
 {
 public:
+    // Beyond this many rectangles a taken dirty region becomes the one rectangle around them.
+    static constexpr int32_t MaxDirtyRectangles = 32;
+
     LRootWindow(const RCPtr<LRenderer>& renderer, IWindowOSServices* osWindow);
     ~LRootWindow() override;
 

@@ -148,7 +148,7 @@ void BM_LayoutAfterResizeNested(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0) * 10);
 }
-BENCHMARK(BM_LayoutAfterResizeNested)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Complexity();
+BENCHMARK(BM_LayoutAfterResizeNested)->Arg(10)->Arg(25)->Arg(50)->Arg(100)->Complexity();
 
 // Invalidates that many controls, then paints the dirty region.
 void BM_InvalidateAndPaint(benchmark::State& state)

@@ -207,3 +207,27 @@ TEST(RootWindowThreadTest, RectanglesAddedFromAnotherThreadAllArrive)
 }
 
 } // namespace
+
+namespace
+{
+
+using namespace ControlTest;
+
+TEST(RootWindowDirtyTest, ManyScatteredRectanglesBecomeOne)
+{
+    TestServices services;
+    Window window(services);
+    for (int32_t i = 0; i < LRootWindow::MaxDirtyRectangles; ++i)
+        window.root->Invalidate(RectT<int32_t>(i * 3, i * 3, 2, 2));
+    RectRegion few;
+    window.root->TakeDirtyRegion(few);
+    EXPECT_EQ(few.GetCount(), LRootWindow::MaxDirtyRectangles);
+    for (int32_t i = 0; i <= LRootWindow::MaxDirtyRectangles; ++i)
+        window.root->Invalidate(RectT<int32_t>(i * 3, i * 3, 2, 2));
+    RectRegion many;
+    window.root->TakeDirtyRegion(many);
+    EXPECT_EQ(many.GetCount(), 1);
+    EXPECT_EQ(Bounds(many), "(0, 0, 98, 98)");
+}
+
+} // namespace

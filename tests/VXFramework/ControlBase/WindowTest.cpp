@@ -16,8 +16,7 @@ using namespace ControlTest;
 
 std::string DataPath(const char* name)
 {
-    std::string path = __FILE__;
-    return path.substr(0, path.find_last_of('/')) + "/Data/" + name;
+    return std::string(FW_CONTROLBASE_TEST_DATA) + "/" + name;
 }
 
 class WindowTest : public ::testing::Test
