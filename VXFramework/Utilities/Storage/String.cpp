@@ -1,6 +1,7 @@
 #include "VXFramework/Utilities/Storage/String.h"
 
 #include "VXFramework/ObjectBase/Exception.h"
+#include "VXFramework/Utilities/Storage/StringArray.h"
 #include "VXFramework/Utilities/Storage/StringFormat.h"
 #include "VXFramework/Utilities/Storage/TextConversion.h"
 #include "VXFramework/Utilities/Storage/WideChar.h"
@@ -498,6 +499,32 @@ int32_t StringT<C, O>::ReverseFind(O byte) const
     StringT converted;
     converted.Assign(&byte, 1);
     return ReverseFind(converted.GetData()[0]);
+}
+
+template <class C, class O>
+StringArrayT<C, O> StringT<C, O>::Split(const C* separators) const
+    requires IsWideUnit<C>
+{
+    StringArrayT<C, O> pieces;
+    const C* data = GetData();
+    const int32_t length = GetLength();
+    const auto isSeparator = [separators](C unit) {
+        for (const C* s = separators; s && *s; ++s)
+            if (*s == unit)
+                return true;
+        return false;
+    };
+    int32_t start = 0;
+    for (int32_t i = 0; i < length; ++i)
+    {
+        if (!isSeparator(data[i]))
+            continue;
+        pieces.Add(Mid(start, i - start));
+        start = i + 1;
+    }
+    if (start < length || pieces.GetCount() == 0)
+        pieces.Add(Mid(start, length - start));
+    return pieces;
 }
 
 template <class C, class O>

@@ -16,6 +16,8 @@ namespace VX
 // rather than by a class member, which clang 14 does not find in an out-of-line definition.
 template <class C> inline constexpr bool IsWideUnit = std::is_same_v<C, char16_t>;
 
+template <class C, class O> class StringArrayT;
+
 // The framework's string. StringT<char16_t,char> holds UTF-16 text, StringT<char,char16_t> UTF-8;
 // O names the other unit type, which the conversions go to and from.
 //
@@ -106,6 +108,12 @@ public:
     int32_t ReverseFind(O byte) const
         requires IsWideUnit<C>;
     int32_t ReverseFind(C unit) const
+        requires IsWideUnit<C>;
+
+    // The pieces between separator units (any unit of the set). A text without separators is one
+    // piece (an empty text one empty piece); a trailing separator adds no empty piece, so "a\n"
+    // gives "a" and "a\n\nb" gives "a", "", "b". Include StringArray.h to use the result.
+    StringArrayT<C, O> Split(const C* separators) const
         requires IsWideUnit<C>;
 
     // A negative start counts from the end; a negative count means up to the end.

@@ -1,0 +1,415 @@
+#pragma once
+
+#include "VXFramework/ControlBase/ConditionsParam.h"
+#include "VXFramework/ControlBase/LayoutDescriptor.h"
+#include "VXFramework/Notification/NotificationClient.h"
+#include "VXFramework/Notification/NotificationDistributor.h"
+#include "VXFramework/Notification/NotificationHandler.h"
+#include "VXFramework/ObjectBase/RCPtr.h"
+#include "VXFramework/ObjectBase/RefCountedObject.h"
+#include "VXFramework/ObjectBase/Result.h"
+#include "VXFramework/Utilities/Graphics/Point.h"
+#include "VXFramework/Utilities/Graphics/Rect.h"
+#include "VXFramework/Utilities/Graphics/RectRegion.h"
+#include "VXFramework/Utilities/Storage/String.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace VX
+{
+
+class LControl;
+class LControlDescriptor;
+class LFont;
+class LLook;
+class LRenderer;
+class LRootWindow;
+class LStringTable;
+class LVisualPart;
+class LBitmap;
+
+// The bits of a control's condition mask.
+enum ControlCondition : int32_t
+{
+    ConditionHasFocus = 0x1,
+    ConditionContainsFocus = 0x2,
+    ConditionHover = 0x4,
+    ConditionCapture = 0x8,
+    ConditionLeftDragPending = 0x10,
+    ConditionMiddleDragPending = 0x20,
+    ConditionRightDragPending = 0x40,
+    ConditionLeftDragging = 0x80,
+    ConditionMiddleDragging = 0x100,
+    ConditionRightDragging = 0x200,
+    ConditionEnabled = 0x400,
+    ConditionVisible = 0x800,
+    ConditionHoverOrHighlighted = 0x1000,
+};
+
+// The visible elements of a window: one tree per root window. A control owns its layout (a private
+// copy of its skin's), its looks and their weights, its text and font and its condition flags; it
+// distributes notifications about itself and receives those it registered for (only once it is
+// created). A child's counted link to its parent is an internal reference of the parent, so a tree
+// frees itself when the last outside reference to its top goes.
+//
+// User-interface thread only.
+class LControl : public virtual LNotificationClient,
+                 public virtual LNotificationDistributor,
+                 public virtual LTaggableObject
+{
+public:
+    using String = VX::String;
+
+    // The children in insertion order, with paint and tab orders sorted lazily on first use after
+    // a change. Names are unique within one list, so lookups by name go through an index.
+    class ChildControlList
+    {
+    public:
+        enum Order : int32_t
+        {
+            Insertion = 0,
+            Paint = 1,
+            Tab = 2,
+        };
+
+        explicit ChildControlList(LControl* owner) : m_owner(owner) {}
+        virtual ~ChildControlList();
+
+        // An index past the end or an unknown order raises a Runtime Error.
+        const RCPtr<LControl>& GetAt(int32_t index, int32_t order) const;
+        int32_t GetCount() const { return static_cast<int32_t>(m_items.size()); }
+        // E_INVALIDARG for null, E_FAIL for a name already present; 0.
+        VXRESULT Add(const RCPtr<LControl>& child);
+        // The child's former index, -1 when it is not in the list.
+        int32_t Remove(LControl* child);
+        void RemoveAll();
+        // 1 unchanged, E_FAIL when another child has the name, E_INVALIDARG for a stranger; 0.
+        VXRESULT RenameChild(LControl* child, const String& name);
+        // The child of the name, null when none.
+        LControl* Find(const String& name) const;
+        int32_t IndexOf(const LControl* child) const;
+        void Touch() { ++m_modificationCount; }
+
+    private:
+        void Sort() const;
+        void Detach(LControl* child, int32_t index);
+
+        std::vector<RCPtr<LControl>> m_items;
+        mutable std::vector<uint32_t> m_tabOrder;
+        mutable std::vector<uint32_t> m_paintOrder;
+        int32_t m_modificationCount = 1;
+        mutable int32_t m_sortedAt = 0;
+        LControl* m_owner;
+        std::map<String, LControl*> m_byName;
+    };
+
+    // The inheritance of the control's font.
+    struct FontAttributes
+    {
+        bool inheritsFromParent = false;
+        bool nameInherited = false;
+        bool sizeInherited = false;
+        bool styleInherited = false;
+        bool sizeIsRelative = false;
+        float relativeFactor = 1.0f;
+    };
+
+    LControl(const RCPtr<LControl>& parent, const String& name);
+    ~LControl() override;
+
+    // The number of controls alive in the process, for leak checks.
+    static int32_t GetLiveCount();
+
+    // --- Object, tree and lookups
+    const String& GetName() const { return m_name; }
+    const RCPtr<LControl>& GetParent() const { return m_parent; }
+    const RCPtr<LLayoutDescriptor>& GetLayout() const { return m_layout; }
+    const RCPtr<LControlDescriptor>& GetDescriptor() const { return m_descriptor; }
+    const RectT<double>& GetRect() const { return m_rect; }
+    const PointT<double>& GetScrollOffset() const { return m_scrollOffset; }
+    void SetScrollOffsetValue(const PointT<double>& offset) { m_scrollOffset = offset; }
+    const ChildControlList& GetChildren() const { return m_children; }
+    ChildControlList& GetChildren() { return m_children; }
+    int32_t GetUnclippedDescendantCount() const { return m_unclippedDescendantCount; }
+    const RCPtr<LConditionsParam>& GetConditions() const { return m_conditions; }
+    bool IsCreated() const { return m_created; }
+    void SetCreated() { m_created = true; }
+    bool HasFocus() const { return m_hasFocus; }
+    bool ContainsFocus() const { return m_containsFocus; }
+    bool IsHovered() const { return m_hover; }
+    bool HasCapture() const { return m_capture; }
+    void SetHitTestDisabled(bool disabled) { m_hitTestDisabled = disabled; }
+    bool IsHitTestDisabled() const { return m_hitTestDisabled; }
+    float GetAlpha() const { return m_alpha; }
+    void SetAlpha(float alpha) { m_alpha = alpha; }
+    double GetValue() const { return m_value; }
+    const String& GetText() const { return m_text; }
+    int32_t GetIdleRequestCount() const { return m_idleRequestCount; }
+
+    // The last child of the name, null when none.
+    RCPtr<LControl> FindChild(const String& name) const;
+    RCPtr<LControl> FindFocusedChild() const;
+    RCPtr<LControl> GetFirstFocusableChild();
+    // All descendants in pre-order; the count.
+    int32_t CollectDescendants(std::vector<RCPtr<LControl>>& out) const;
+    // The root window of the top-level ancestor (null when none).
+    RCPtr<LRootWindow> GetRootWindow() const;
+    LControl* GetTopLevelControl();
+    // Own flag and a size above 0; recursive 1: the same for every ancestor.
+    bool IsVisible(int32_t recursive) const;
+    virtual RCPtr<LStringTable> GetStringTable() const { return m_stringTable; }
+    String GetString(const String& id) const;
+    virtual bool IsEditTarget() { return false; }
+    virtual RCPtr<LControl> GetEditTarget();
+    virtual VXRESULT SetValueRange(double minimum, double maximum, int32_t scale);
+    // Stores the flag, repaints, re-sorts the parent's paint order and counts the unclipped
+    // descendants up the tree; the new flag.
+    virtual bool SetClipToParent(bool clip);
+    // Appends a look (null keeps an empty place); the look's index.
+    virtual int32_t AddLook(const RCPtr<LLook>& look);
+    virtual VXRESULT Close();
+    virtual void ProcessRootWindowAquired();
+    virtual String GetToolTipText() const { return m_toolTipText; }
+    virtual VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+                                         const ConstRCPtr<LNotification>& notification) override;
+    virtual VXRESULT UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+                                            NID nid) override;
+    VXRESULT ReleaseInternalReferences() override;
+
+    // --- Value
+    // NaN is taken as 0: a value that never equals itself would be announced forever.
+    virtual VXRESULT SetValue(double value);
+    virtual void OnValueChange() {}
+    double GetValueScaled() const;
+
+    // --- Creation (from a descriptor)
+    virtual VXRESULT ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor);
+    virtual VXRESULT CreateChildControls(const RCPtr<LControlDescriptor>& descriptor);
+    virtual VXRESULT Initialize();
+    virtual VXRESULT ApplyCreateParams();
+    virtual VXRESULT AttachChildControl(const RCPtr<LControl>& child, const RCPtr<LControlDescriptor>& descriptor);
+    virtual VXRESULT PostInitialize() { return S_OK; }
+    virtual int32_t AdjustRootWindowRect(RectT<double>&) { return 0; }
+    virtual void OnChildRemoved(LControl*, int32_t) {}
+    // 1 unchanged, 0 done.
+    VXRESULT SetParent(const RCPtr<LControl>& parent);
+    // E_FAIL for a control with a parent.
+    VXRESULT AttachToRootWindow(const RCPtr<LRootWindow>& window);
+    VXRESULT ScheduleChildRemoval(const RCPtr<LControl>& child);
+    VXRESULT ProcessPendingRemovals();
+    // Gives a control made without descriptor a layout of its own (tests and code-built controls).
+    void SetLayout(const RCPtr<LLayoutDescriptor>& layout);
+
+    // --- Idle requests (the root window's "NID_IDLE")
+    VXRESULT AddIdleRequest();
+    VXRESULT RemoveIdleRequest();
+    void RemoveAllIdleRequests();
+    virtual void OnIdle() {}
+
+    // --- Drawing and hit testing
+    virtual VXRESULT Draw(const RCPtr<LRenderer>& renderer, const RectRegion& region,
+                          std::vector<RCPtr<LControl>>& unclipped, bool pass);
+    virtual VXRESULT DrawContent(const RCPtr<LRenderer>&) { return S_OK; }
+    virtual VXRESULT DrawOverlay(const RCPtr<LRenderer>&) { return S_OK; }
+    virtual RCPtr<LControl> HitTest(const PointT<int32_t>& point, bool acceptClipped, PointT<int32_t>& local,
+                                    int32_t& bestZ);
+    void GetClientRect(RectT<double>& out) const;
+    void GetLookClientRect(RectT<double>& out, int32_t lookIndex) const;
+    virtual uint32_t GetColorAtPoint(const PointT<int32_t>& point, int32_t lookIndex) const;
+    void GetRootOrigin(PointT<double>& out) const;
+    void GetChildrenBounds(RectT<int32_t>& out) const;
+    int32_t CollectUnclipped(std::vector<RCPtr<LControl>>& out, bool skipHidden, bool includeSelf);
+    int32_t GetEffectiveZOrder() const;
+
+    // --- Conditions
+    void UpdateConditions();
+    int32_t ComputeConditions() const;
+    virtual void OnConditionChange(const RCPtr<LConditionsParam>&) {}
+    void SetHighlighted(bool highlighted);
+    // Test and input hooks for the flags the input road sets.
+    void SetHover(bool hover);
+
+    // --- Focus, enabled, visible
+    bool IsEnabled(bool withAncestors) const;
+    bool IsNotFocusable(bool withAncestors) const;
+    virtual bool HasFocusableDescendant();
+    bool CanTakeFocus();
+    virtual VXRESULT SetFocus(bool forward);
+    virtual int32_t KillFocus();
+    virtual bool CanLoseFocus() { return true; }
+    int32_t SetFocusedChild(LControl* child);
+    virtual VXRESULT RequestFocus(LControl* requester);
+    virtual void SetNotFocusable(bool notFocusable);
+    virtual void SetEnabled(bool enabled);
+    virtual bool SetVisible(bool visible);
+    virtual RCPtr<LControl> GetNextTabStop(LControl* current, bool backward);
+    RCPtr<LControl> GetLastTabStopChild();
+    bool IsTabStop() const;
+    void SetIndependentFocus(bool independent) { m_independentFocus = independent; }
+    bool IsNotFocusableFlag() const { return m_notFocusable; }
+    // Ends a capture this control holds.
+    virtual int32_t EndCapture();
+    // Marks the control as holding the capture (the input road's press does this).
+    VXRESULT BeginCaptureFlag();
+
+    // --- Layout
+    virtual VXRESULT UpdateLayout();
+    // E_INVALIDARG without layout.
+    VXRESULT ComputeLayout(const LLayoutDescriptor* layout, const RectT<double>& frame, const PointT<double>& client,
+                           const PointT<double>& scroll, bool topLevel, const PointT<double>& namedPoint,
+                           RectT<double>& out) const;
+    int32_t ApplyMinimumSize(PointT<double>& position, PointT<double>& size);
+    int32_t ApplyMaximumSize(PointT<double>& position, PointT<double>& size);
+    // The size the minimum rules force, computed without moving the control.
+    virtual void GetMinimumSize(PointT<double>& out);
+    virtual void GetMaximumSize(PointT<double>& out);
+    virtual int32_t HandleWindowResize(const PointT<int32_t>& size);
+
+    // --- Placement and invalidation
+    // 0 changed, 1 the same rect.
+    VXRESULT SetRect(const PointT<double>& position, const PointT<double>& size);
+    bool SetLayoutSpecs(const PositionSpec& xPosition, const SizeSpec& xSize, const PositionSpec& yPosition,
+                        const SizeSpec& ySize);
+    bool SetAxisSpecs(int32_t axis, const PositionSpec& position, const SizeSpec& size);
+    bool SetAxisSizeLimits(int32_t axis, const LimitSpec& minimum, const LimitSpec& maximum);
+    virtual void BeginLayoutUpdate();
+    virtual void EndLayoutUpdate();
+    virtual bool UpdateContentExtent(LControl* child);
+    virtual VXRESULT OnChildLayoutChange(LControl* child);
+    virtual VXRESULT InvalidateRect(const RectT<double>& rect, bool clip);
+    virtual VXRESULT InvalidateChildRect(const RectT<double>& windowRect, bool clip, const RectT<double>& ownRect);
+    void InvalidateOutsideParent();
+    void GetPositionInParent(PointT<double>& out) const;
+    void GetWindowPosition(PointT<double>& out) const;
+    VXRESULT GetWindowOffset(PointT<double>& out) const;
+    // A point in the other control's coordinates into this control's.
+    void GetRelativePosition(const LControl* other, PointT<double>& point) const;
+    void GetVisibleArea(RectT<double>& out) const;
+    virtual void GetViewportRect(RectT<double>& out) const;
+    virtual bool ContainsPoint(const PointT<int32_t>& point) const;
+    virtual bool IsTransparentAt(const PointT<int32_t>& point) const;
+
+    // --- Looks, text and fonts
+    // Index -1 (or any index outside): the current look.
+    const RCPtr<LLook>& GetLook(int32_t index) const;
+    int32_t GetLookCount() const { return static_cast<int32_t>(m_looks.size()); }
+    float GetLookWeight(int32_t index) const;
+    int32_t GetFirstVisibleLook() const;
+    VXRESULT SetLookWeight(int32_t index, float weight, bool exclusive);
+    virtual VXRESULT SetLook(int32_t index, int32_t extra = 0);
+    VXRESULT SetLookRegion(int32_t index, const RectRegion& region);
+    VXRESULT SetLookRegionComplement(int32_t to, int32_t from);
+    void ClearLookRegions();
+    VXRESULT SetLookImage(const RCPtr<LBitmap>& bitmap, int32_t resizeType, int32_t index, bool replacesClient);
+    VXRESULT SetLookTextForegroundPart(const RCPtr<LVisualPart>& part, int32_t index);
+    // True when the text changed.
+    bool SetTextAndLayout(const String& text, bool relayout);
+    // 0 changed, 1 the same.
+    virtual VXRESULT SetText(const String& text);
+    bool IsTextTruncated() const;
+    const RCPtr<LFont>& GetFont() const { return m_font; }
+    // 0 changed, 1 equal, E_INVALIDARG for none.
+    VXRESULT SetFont(const RCPtr<LFont>& font);
+    VXRESULT ApplyFontAttributes(const String& name, float size, int32_t style, bool relative);
+    virtual void UpdateFont();
+    virtual void OnFontChange() {}
+    const FontAttributes& GetFontAttributes() const { return m_fontAttributes; }
+    void SetFontInheritance(bool inheritsFromParent, bool sizeIsRelative);
+
+protected:
+    // Sends a notification of the id with the data through this control's own distributor.
+    void Notify(const char16_t* nid, const RCPtr<LRefCountedObject>& data);
+    void AdjustUnclippedCount(int32_t delta);
+    RCPtr<LNotificationHandler<LControl>> m_handler;
+
+private:
+    friend class ChildControlList;
+    friend class LRootWindow;
+
+    void DrawChildren(const RCPtr<LRenderer>& renderer, const RectRegion& region,
+                      std::vector<RCPtr<LControl>>& unclipped, const RectT<double>& client);
+    void LayoutFollowingSiblings();
+    void GetReference(int32_t axis, int32_t mode, const String& name, const RectT<double>& frame,
+                      const PointT<double>& client, const PointT<double>& scroll, bool topLevel,
+                      const PointT<double>& namedPoint, double& origin, double& size) const;
+    bool HoldsFocus() const { return m_hasFocus || m_containsFocus; }
+    int32_t OnIdleNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+                               const ConstRCPtr<LNotification>& notification);
+    void RepaintWhole();
+
+    String m_name;
+    RCPtr<LControlDescriptor> m_descriptor;
+    RCPtr<LLayoutDescriptor> m_layout;
+    RectT<double> m_rect;
+    PointT<double> m_scrollOffset;
+    int32_t m_unclippedDescendantCount = 0;
+    RCPtr<LConditionsParam> m_conditions;
+    bool m_hasFocus = false;
+    bool m_containsFocus = false;
+    bool m_hover = false;
+    bool m_capture = false;
+    bool m_dragPending[3] = {false, false, false};
+    bool m_dragging[3] = {false, false, false};
+    bool m_highlighted = false;
+    bool m_hitTestDisabled = false;
+    PointT<double> m_pressPoint;
+    int32_t m_dragMode = 0;
+    double m_value = 0.0;
+    double m_rangeMin = 0.0;
+    double m_rangeMax = 0.0;
+    int32_t m_rangeScale = 0;
+    std::vector<RCPtr<LLook>> m_looks;
+    std::vector<float> m_lookWeights;
+    float m_alpha = 1.0f;
+    RCPtr<LControl> m_parent;
+    RCPtr<LRootWindow> m_rootWindow;
+    RCPtr<LStringTable> m_stringTable;
+    bool m_wantsTab = false;
+    bool m_notFocusable = true;
+    bool m_independentFocus = false;
+    bool m_textScrolls = false;
+    FontAttributes m_fontAttributes;
+    RCPtr<LFont> m_font;
+    String m_text;
+    String m_toolTipText;
+    bool m_useParentToolTip = false;
+    bool m_created = false;
+    bool m_layoutRunning = false;
+    // Set while this control lays out the siblings after a changed child, so that a sibling's own
+    // change does not start a second, nested walk (the walk stays flat however many siblings follow).
+    bool m_siblingWalkRunning = false;
+    bool m_idleRegistered = false;
+    int32_t m_idleRequestCount = 0;
+    intptr_t m_cursor = 0;
+    intptr_t m_savedCursor = 0;
+    std::vector<RCPtr<LControl>> m_pendingRemovals;
+    ChildControlList m_children;
+    bool m_scrollingNow = false;
+    bool m_layoutUpdateActive = false;
+    RectT<double> m_layoutUpdateSavedExtent;
+};
+
+// Sets the control's hit-test flag for the scope's life.
+class CAutoHitTestDisabler
+{
+public:
+    explicit CAutoHitTestDisabler(const RCPtr<LControl>& control) : m_control(control)
+    {
+        if (m_control)
+            m_control->SetHitTestDisabled(true);
+    }
+    ~CAutoHitTestDisabler()
+    {
+        if (m_control)
+            m_control->SetHitTestDisabled(false);
+    }
+    CAutoHitTestDisabler(const CAutoHitTestDisabler&) = delete;
+    CAutoHitTestDisabler& operator=(const CAutoHitTestDisabler&) = delete;
+
+private:
+    RCPtr<LControl> m_control;
+};
+
+} // namespace VX

@@ -1,0 +1,124 @@
+#include "VXFramework/ControlBase/ControlServices.h"
+
+#include "VXFramework/Application/FrameworkApp.h"
+#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/StringTable.h"
+#include "VXFramework/Renderer/Font.h"
+#include "VXFramework/Renderer/MeasuringRenderer.h"
+#include "VXFramework/Renderer/RenderHost.h"
+#include "VXFramework/Renderer/Renderer.h"
+
+#include <algorithm>
+
+namespace VX
+{
+
+namespace
+{
+
+LControlServices* g_installed = nullptr;
+
+// The registry of root windows must survive every installation, so it lives in the default object.
+LControlServices& Default()
+{
+    static LControlServices* services = new LControlServices();
+    return *services;
+}
+
+} // namespace
+
+LControlServices::~LControlServices() = default;
+
+LControlServices& LControlServices::Get()
+{
+    return g_installed ? *g_installed : Default();
+}
+
+void LControlServices::Install(LControlServices* services)
+{
+    g_installed = services;
+}
+
+RCPtr<LRenderer> LControlServices::GetRenderer()
+{
+    if (IRenderHost* host = GetRenderHost())
+        if (RCPtr<LRenderer> renderer = host->GetRenderer())
+            return renderer;
+    return GetMeasuringRenderer();
+}
+
+RCPtr<LFont> LControlServices::GetApplicationFont()
+{
+    if (!m_font)
+        LFont::GetFont(m_font, u"DejaVu Sans", 8.25f, 0);
+    return m_font;
+}
+
+void LControlServices::SetApplicationFont(const RCPtr<LFont>& font)
+{
+    m_font = font;
+}
+
+RectT<int32_t> LControlServices::GetWorkArea()
+{
+    if (LFrameworkApp* app = LFrameworkApp::Instance)
+    {
+        Platform::ScreenRect area;
+        if (SUCCEEDED(app->GetWorkArea(area)) && area.width > 0 && area.height > 0)
+            return {area.x, area.y, area.width, area.height};
+    }
+    return {0, 0, 1024, 768};
+}
+
+PointT<int32_t> LControlServices::GetCursorPos()
+{
+    return {0, 0};
+}
+
+uint32_t LControlServices::GetMilliseconds()
+{
+    if (LFrameworkApp* app = LFrameworkApp::Instance)
+        return app->GetMilliseconds();
+    return GetRenderMilliseconds();
+}
+
+RCPtr<LStringTable> LControlServices::GetControlStringTable(const LControl*, const String&)
+{
+    return nullptr;
+}
+
+// The registry is kept in the default object whichever services are installed.
+void LControlServices::AddRootWindow(LRootWindow* window)
+{
+    auto& list = Default().m_rootWindows;
+    if (window && std::find(list.begin(), list.end(), window) == list.end())
+        list.push_back(window);
+}
+
+void LControlServices::RemoveRootWindow(LRootWindow* window)
+{
+    LControlServices& registry = Default();
+    auto& list = registry.m_rootWindows;
+    list.erase(std::remove(list.begin(), list.end(), window), list.end());
+    if (registry.m_active == window)
+        registry.m_active = nullptr;
+}
+
+RCPtr<LRootWindow> LControlServices::GetFirstRootWindow() const
+{
+    const auto& list = Default().m_rootWindows;
+    return list.empty() ? RCPtr<LRootWindow>() : RCPtr<LRootWindow>(list.front());
+}
+
+RCPtr<LRootWindow> LControlServices::GetActiveRootWindow() const
+{
+    LControlServices& registry = Default();
+    return registry.m_active ? RCPtr<LRootWindow>(registry.m_active) : GetFirstRootWindow();
+}
+
+void LControlServices::SetActiveRootWindow(LRootWindow* window)
+{
+    Default().m_active = window;
+}
+
+} // namespace VX
