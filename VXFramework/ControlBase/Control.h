@@ -1,7 +1,9 @@
 #pragma once
 
 #include "VXFramework/ControlBase/ConditionsParam.h"
+#include "VXFramework/ControlBase/ControlDescriptor.h"
 #include "VXFramework/ControlBase/LayoutDescriptor.h"
+#include "VXFramework/ControlBase/StringTable.h"
 #include "VXFramework/Notification/NotificationClient.h"
 #include "VXFramework/Notification/NotificationDistributor.h"
 #include "VXFramework/Notification/NotificationHandler.h"
@@ -199,6 +201,9 @@ public:
     VXRESULT AttachToRootWindow(const RCPtr<LRootWindow>& window);
     VXRESULT ScheduleChildRemoval(const RCPtr<LControl>& child);
     VXRESULT ProcessPendingRemovals();
+    // The creation steps after construction (ApplyDescriptor, CreateChildControls, Initialize,
+    // PostInitialize, created); a step that raises takes the control out of its parent again.
+    static void RunCreationSteps(const RCPtr<LControl>& control, const LControlDescriptor& descriptor);
     // Gives a control made without descriptor a layout of its own (tests and code-built controls).
     void SetLayout(const RCPtr<LLayoutDescriptor>& layout);
 
@@ -390,6 +395,16 @@ private:
     bool m_layoutUpdateActive = false;
     RectT<double> m_layoutUpdateSavedExtent;
 };
+
+const String& GetDescriptorName(const LControlDescriptor& descriptor);
+
+// The create function of a control class T (constructed with (parent, name)).
+template <class T> void CreateControlOfClass(RCPtr<LControl>& out, LControl* parent, const LControlDescriptor& descriptor)
+{
+    RCPtr<LControl> control(new T(RCPtr<LControl>(parent), GetDescriptorName(descriptor)));
+    LControl::RunCreationSteps(control, descriptor);
+    out = control;
+}
 
 // Sets the control's hit-test flag for the scope's life.
 class CAutoHitTestDisabler

@@ -1,6 +1,8 @@
 #include "VXFramework/ControlBase/ControlServices.h"
 
 #include "VXFramework/Application/FrameworkApp.h"
+#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/ControlDescriptor.h"
 #include "VXFramework/ControlBase/RootWindow.h"
 #include "VXFramework/ControlBase/StringTable.h"
 #include "VXFramework/Renderer/Font.h"
@@ -83,6 +85,20 @@ uint32_t LControlServices::GetMilliseconds()
 }
 
 RCPtr<LStringTable> LControlServices::GetControlStringTable(const LControl*, const String&)
+{
+    return nullptr;
+}
+
+RCPtr<LControl> LControlServices::CreateControl(const RCPtr<LControlDescriptor>& descriptor, LControl* parent)
+{
+    RCPtr<LControl> control;
+    if (descriptor)
+        if (ControlCreateFunction create = descriptor->GetCreateFunction())
+            create(control, parent, *descriptor);
+    return control;
+}
+
+RCPtr<LControl> LControlServices::CreateNamedControl(const String&, LRootWindow*)
 {
     return nullptr;
 }

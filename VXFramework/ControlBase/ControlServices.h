@@ -12,6 +12,7 @@ namespace VX
 {
 
 class LControl;
+class LControlDescriptor;
 class LFont;
 class LRenderer;
 class LRootWindow;
@@ -50,6 +51,15 @@ public:
     // The string table a new control reads its texts from; none unless a subclass (the factory's
     // owner) supplies it.
     virtual RCPtr<LStringTable> GetControlStringTable(const LControl* parent, const String& name);
+
+    // Creates the control a descriptor describes as a child of parent (none for a top-level control),
+    // through the descriptor's cached create function; a subclass that owns the control factory
+    // resolves the class name there. Null when no function is known.
+    virtual RCPtr<LControl> CreateControl(const RCPtr<LControlDescriptor>& descriptor, LControl* parent);
+
+    // Creates the top-level control of the current skin's descriptor of that name for the window
+    // (the factory's owner supplies it); null here.
+    virtual RCPtr<LControl> CreateNamedControl(const String& name, LRootWindow* window);
 
     // Root windows register themselves while they live; the first is the application's main one.
     void AddRootWindow(LRootWindow* window);

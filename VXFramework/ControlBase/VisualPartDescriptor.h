@@ -11,6 +11,8 @@
 namespace VX
 {
 
+class LVisualPart;
+
 // One Part of the skin: a rectangle of an image, or a colorizer fill of a given size, with how it
 // is resized and an optional mask. Looks dock it; the drawable part is built from it on first use.
 class LVisualPartDescriptor : public virtual LRefCountedObject
@@ -41,8 +43,13 @@ public:
     float GetColorizerAlphaMod() const { return m_colorizerAlphaMod; }
     const ImageSourceRect& GetMaskSource() const { return m_maskSource; }
 
-    // The drawable part (GetVisualPartRef, GetVisualPart) and its cache belong with the visual
-    // part class and are added there.
+    // The drawable part, built on first use and cached while anything uses it (none when its
+    // picture cannot be loaded).
+    const RCPtr<LVisualPart>& GetVisualPartRef() const;
+    RCPtr<LVisualPart> GetVisualPart() const;
+    // Called by the part when only the cache holds it.
+    void ForgetVisualPart(const LVisualPart* part) const;
+    ~LVisualPartDescriptor() override;
 
 protected:
     LVisualPartDescriptor() = default;
@@ -56,6 +63,7 @@ private:
     RCPtr<LColorizer> m_colorizer;
     float m_colorizerAlphaMod = 1.0f;
     ImageSourceRect m_maskSource;
+    mutable RCPtr<LVisualPart> m_visualPart;
 };
 
 } // namespace VX

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "VXFramework/ControlBase/WindowOSServices.h"
+#include "VXFramework/Notification/NotificationDistributor.h"
+#include "VXFramework/Notification/NotificationQueue.h"
+#include "VXFramework/ObjectBase/Mutex.h"
+#include "VXFramework/ObjectBase/RCPtr.h"
+#include "VXFramework/ObjectBase/Result.h"
+#include "VXFramework/Utilities/Graphics/Point.h"
+#include "VXFramework/Utilities/Graphics/Rect.h"
+#include "VXFramework/Utilities/Graphics/RectRegion.h"
+#include "VXFramework/Utilities/Storage/String.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace VX
+{
+
+class LControl;
+class LRenderer;
+
+// The hub between one native window (seen through IWindowOSServices, or none) and one tree of
+// controls: it collects the window's dirty rectangles, draws the tree for them, resolves points to
+// controls, and keeps the focus, hover and capture controls. Its own queue delivers to itself, and
+// each idle pass sends "NID_IDLE" to the controls that asked for it.
+class LRootWindow : public virtual LNotificationDistributor, public virtual LNotificationQueue
+{
+public:
+    LRootWindow(const RCPtr<LRenderer>& renderer, IWindowOSServices* osWindow);
+    ~LRootWindow() override;
+
+    const RCPtr<LRenderer>& GetRenderer() const { return m_renderer; }
+    IWindowOSServices* GetOSWindow() const { return m_osWindow; }
+
+    // --- Painting and dirty regions
+    // (x and y: the client origin on the screen.) Without native window the stored rectangle.
+    RectT<int32_t> GetClientArea();
+    // Clipped to the client area; less than a pixel adds nothing. Any thread.
+    void Invalidate(const RectT<int32_t>& rect);
+    VXRESULT InvalidateAll();
+    // Moves the dirty region into out. Any thread.
+    void TakeDirtyRegion(RectRegion& out);
+    // The next TakeDirtyRegion adds the whole client area first (after a resize).
+    void SetRepaintAll() { m_repaintAll = true; }
+    // Draws the tree for the region into the renderer's current context.
+    void Paint(const RectRegion& region);
+    VXRESULT SetRootControl(const RCPtr<LControl>& control);
+    // Through the control services' factory; an empty name installs no control.
+    VXRESULT CreateRootControl(const String& name);
+    const RCPtr<LControl>& GetRootControl() const { return m_rootControl; }
+    void SetClientRect(const RectT<int32_t>& rect);
+    void OnSize(const PointT<int32_t>& size);
+    // Width and height at least 1; true when changed.
+    bool ConstrainClientSize(PointT<int32_t>& size);
+
+    // --- What controls ask
+    RCPtr<LControl> HitTest(PointT<int32_t>& local, const PointT<int32_t>& point, bool updateHover);
+    VXRESULT SetHoverControl(const RCPtr<LControl>& control);
+    VXRESULT SetCaptureControl(const RCPtr<LControl>& control);
+    VXRESULT ReleaseCaptureControl();
+    void SetFocusControl(const RCPtr<LControl>& control);
+    void ClearFocusControl();
+    const RCPtr<LControl>& GetFocusControl() const { return m_focusControl; }
+    const RCPtr<LControl>& GetLastFocusControl() const { return m_lastFocusControl; }
+    const RCPtr<LControl>& GetHoverControl() const { return m_hoverControl; }
+    const RCPtr<LControl>& GetCaptureControl() const { return m_captureControl; }
+    PointT<int32_t> GetCursorPosition();
+    int32_t GetMouseButtons();
+    intptr_t SetCursor(intptr_t cursor);
+    // A control (with its subtree) that leaves the window stops being its focus, last focus,
+    // hover or capture control.
+    void ForgetControl(LControl* control);
+    // The queue's notifications, then "NID_IDLE" when asked; true when work remains.
+    bool ProcessEvents(bool sendIdle);
+
+    VXRESULT ReleaseInternalReferences() override;
+
+private:
+    void DrawPass(const RCPtr<LControl>& control, const RectRegion& region, bool pass);
+
+    RCPtr<LRenderer> m_renderer;
+    IWindowOSServices* m_osWindow;
+    RectT<int32_t> m_clientRect{0, 0, 1024, 768};
+    RCPtr<LControl> m_rootControl;
+    RectRegion m_dirtyRegion;
+    Mutex m_dirtyLock;
+    bool m_repaintAll = false;
+    bool m_painting = false;
+    RCPtr<LControl> m_focusControl;
+    RCPtr<LControl> m_lastFocusControl;
+    RCPtr<LControl> m_hoverControl;
+    RCPtr<LControl> m_captureControl;
+};
+
+} // namespace VX
