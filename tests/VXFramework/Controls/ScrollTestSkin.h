@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ControlsFixture.h"
+
+// Scroll bars of the tests: "dec", "channel" with its "thumb", and "inc", along either axis.
+namespace ControlsTest
+{
+
+// A vertical bar at (x, y): thickness wide, buttons of 20 pixels, a channel of travel pixels and a
+// thumb as thick as the bar.
+Spec VerticalBar(const char* name, double x, double y, double thickness, double travel);
+Spec HorizontalBar(const char* name, double x, double y, double thickness, double travel);
+
+} // namespace ControlsTest
