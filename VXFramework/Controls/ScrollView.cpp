@@ -293,12 +293,14 @@ void LScrollView::OnScrollOffsetChange(const PointT<double>&, const PointT<doubl
         CAutoNotificationDisabler<LScrollView> quiet(m_viewHandler, bar.Get(), u"NID_VALUE_CHANGE");
         bar->SetValue(span > 0 ? along / span : 0.0);
     }
-    // The children move with the content.
+    // Children keep their place in the content; the docked ones (the bars among them) stay where they
+    // are in the view, so their place in the content moves.
     const ChildControlList& children = GetChildren();
     for (int32_t i = 0; i < children.GetCount(); ++i)
     {
         RCPtr<LControl> child = children.GetAt(i, ChildControlList::Insertion);
-        if (child.Get() != m_hBar.Get() && child.Get() != m_vBar.Get() && child.Get() != m_corner.Get())
+        const LLayoutDescriptor* layout = child->GetLayout().Get();
+        if (layout && (layout->m_xIsDocked || layout->m_yIsDocked))
             child->UpdateLayout();
     }
     InvalidateRect(RectT<double>(0, 0, GetRect().width, GetRect().height), true);

@@ -30,4 +30,14 @@ Spec HorizontalBar(const char* name, double x, double y, double thickness, doubl
     return Bar(name, false, x, y, thickness, travel);
 }
 
+Spec Docked(Spec spec)
+{
+    auto layout = spec.layout;
+    spec.layout = [layout](LLayoutDescriptor& l) {
+        layout(l);
+        l.m_xIsDocked = l.m_yIsDocked = true;
+    };
+    return spec;
+}
+
 } // namespace ControlsTest
