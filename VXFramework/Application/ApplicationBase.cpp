@@ -8,6 +8,8 @@
 #include "VXFramework/Platform/Folders.h"
 #include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h"
+#include "VXFramework/Application/WindowRoad.h"
+#include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/Platform/MessageBox.h"
 #include "VXFramework/Platform/PngDecoder.h"
 #include "VXFramework/Platform/SingleInstance.h"
@@ -81,7 +83,10 @@ VXRESULT ApplicationBaseCore::ReceiveNotification(const ConstRCPtr<LNotification
     // Refused while the program must not end (a firmware update runs); dropped, not deferred.
     if (!CanExit())
         return S_OK;
+    m_exitPending = false;
     LFrameworkApp::ReceiveNotification(sender, notification);
+    if (m_windowRoad)
+        m_windowRoad->CloseMainWindow();
     PostQuitMessage(0);
     return S_OK;
 }
@@ -210,15 +215,46 @@ Platform::PixelImage ApplicationBaseCore::GetIcon()
 
 VXRESULT ApplicationBaseCore::CreateMainWindow(int32_t rendererType)
 {
-    return E_NOTIMPL;
+    return m_windowRoad ? m_windowRoad->CreateMainWindow(rendererType) : E_NOTIMPL;
 }
 
 VXRESULT ApplicationBaseCore::CreateMainControl()
 {
-    return E_NOTIMPL;
+    return m_windowRoad ? m_windowRoad->CreateMainControl(GetMainControlName()) : E_NOTIMPL;
 }
 
-void ApplicationBaseCore::ShowMainWindow() {}
+void ApplicationBaseCore::ShowMainWindow()
+{
+    if (m_windowRoad)
+        m_windowRoad->ShowMainWindow();
+}
+
+bool ApplicationBaseCore::ProcessWindowEvents(bool sendIdle)
+{
+    return m_windowRoad && m_windowRoad->ProcessWindowEvents(sendIdle);
+}
+
+void ApplicationBaseCore::RequestCloseSecondaryWindows()
+{
+    if (m_windowRoad)
+        m_windowRoad->RequestCloseSecondaryWindows();
+}
+
+bool ApplicationBaseCore::Run()
+{
+    if (m_windowRoad)
+        m_windowRoad->InvalidateMainWindow();
+    bool more = LFrameworkApp::Run();
+    // A loop that ended without an accepted exit (an exception inside it) must not end the
+    // program while it may not end: it runs again, and the exit it asked for comes when allowed.
+    while (!IsQuitPosted() || !CanExit())
+    {
+        m_quitPosted = false;
+        m_exitPending = true;
+        more = LFrameworkApp::Run();
+    }
+    return more;
+}
 
 VXRESULT ApplicationBaseCore::RunApplicationStartup()
 {
@@ -237,6 +273,12 @@ VXRESULT ApplicationBaseCore::RunMessageLoop()
 {
     while (!IsQuitPosted())
     {
+        if (m_exitPending && CanExit())
+        {
+            m_exitPending = false;
+            if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
+                center->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
+        }
         // The idle rule: up to three passes in a row while work remains.
         for (int32_t count = 0; OnIdle(count); ++count)
         {
@@ -244,7 +286,10 @@ VXRESULT ApplicationBaseCore::RunMessageLoop()
         ProcessRemoteCommandLines();
         if (IsQuitPosted())
             break;
-        m_clock->Sleep(IdleTick);
+        if (m_windowRoad)
+            m_windowRoad->PumpEvents(Platform::WindowTickMilliseconds);
+        else
+            m_clock->Sleep(IdleTick);
     }
     return S_OK;
 }
@@ -268,10 +313,13 @@ void ApplicationBaseCore::SetClock(IClock* clock)
 
 int32_t ApplicationBaseCore::ProcessRemoteCommandLines()
 {
-    if (!m_instanceGuard)
+    // While a modal window runs the command lines wait, as a disabled window takes no message.
+    if (!m_instanceGuard || (m_windowRoad && m_windowRoad->IsModalRunning()))
         return 0;
     std::vector<std::string> texts;
     m_instanceGuard->ReceivePending(texts);
+    if (!texts.empty() && m_windowRoad)
+        m_windowRoad->BringMainWindowForward();
     for (const std::string& text : texts)
         ProcessRemoteCommandLine(String(text.c_str()));
     return static_cast<int32_t>(texts.size());

@@ -11,6 +11,7 @@
 namespace VX
 {
 
+class IWindowRoad;
 class SingleInstanceGuard;
 
 namespace Detail
@@ -71,16 +72,26 @@ public:
     void SetDisplayServices(Platform::IDisplayServices* services) { m_displayServices = services; }
 
     int32_t OnPowerBroadcast(int32_t event, intptr_t data) override;
-    // The native window layer is not part of this build: E_NOTIMPL.
+    // Through the connected window road; E_NOTIMPL without one.
     VXRESULT CreateMainWindow(int32_t rendererType) override;
     VXRESULT CreateMainControl() override;
     void ShowMainWindow() override;
 
+    // The windows of the program (null: none, the loop runs without windows). The road must
+    // outlive its connection.
+    void SetWindowRoad(IWindowRoad* road) { m_windowRoad = road; }
+    IWindowRoad* GetWindowRoad() const { return m_windowRoad; }
+
+    // The message-loop frame. The program never ends while CanExit is false: when the loop ends
+    // for any other reason (an exception inside it), it is entered again, and the exit that was
+    // asked for happens once CanExit allows it.
+    bool Run() override;
+
     // Registers for "NID_APP_EXIT_REQ" with the "application" center after the framework part.
     VXRESULT RunApplicationStartup() override;
-    // The loop without windows: on each tick the idle passes (OnIdle's rule), the command lines
-    // handed over by second instances, then a sleep of IdleTick on the clock; ends when an
-    // accepted exit request posted the quit.
+    // The message loop: the idle passes (OnIdle's rule), the command lines handed over by second
+    // instances, then the wait for events: the window road's (up to one window tick), else a sleep
+    // of IdleTick on the clock. Ends when an accepted exit request posted the quit.
     VXRESULT RunMessageLoop() override;
     VXRESULT RunApplicationShutdown() override;
 
@@ -93,6 +104,9 @@ public:
     // Ends the message loop at its next step.
     virtual void PostQuitMessage(int32_t code);
     bool IsQuitPosted() const { return m_quitPosted.load(); }
+    // True while an exit was wanted that CanExit refused after the loop had failed; the loop asks
+    // again each pass.
+    bool IsExitPending() const { return m_exitPending; }
 
     // The clock of GetTime, GetMilliseconds and the loop's sleeps; tests pass a fake one. The
     // clock must outlive its use; null restores the system clock.
@@ -102,10 +116,15 @@ public:
     // The guard whose handed-over command lines the loop delivers (set by the entry routine).
     void SetInstanceGuard(SingleInstanceGuard* guard) { m_instanceGuard = guard; }
 
-    // Delivers every command line waiting at the guard; the number delivered.
+    // Delivers every command line waiting at the guard and brings the main window forward; the
+    // number delivered. Nothing is taken while a modal window runs.
     int32_t ProcessRemoteCommandLines();
 
 protected:
+    // Through the window road; nothing without one.
+    bool ProcessWindowEvents(bool sendIdle) override;
+    void RequestCloseSecondaryWindows() override;
+
     const std::string& GetApplicationClassName() const { return m_applicationClassName; }
 
     std::string m_applicationClassName;
@@ -117,6 +136,8 @@ protected:
     std::atomic<bool> m_quitPosted{false};
     SingleInstanceGuard* m_instanceGuard = nullptr;
     Platform::IDisplayServices* m_displayServices = nullptr;
+    IWindowRoad* m_windowRoad = nullptr;
+    bool m_exitPending = false;
 
 private:
     Platform::IDisplayServices* DisplayServices();

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "VXFramework/Application/GlobalHotKeyManager.h" // input
+#include "VXFramework/Application/KeyParam.h"             // input
+#include "VXFramework/Application/MouseButtonParam.h"     // input
+#include "VXFramework/Application/MouseWheelParam.h"      // input
 #include "VXFramework/ControlBase/ConditionsParam.h"
 #include "VXFramework/ControlBase/ControlDescriptor.h"
 #include "VXFramework/ControlBase/LayoutDescriptor.h"
@@ -323,6 +327,83 @@ public:
     const FontAttributes& GetFontAttributes() const { return m_fontAttributes; }
     void SetFontInheritance(bool inheritsFromParent, bool sizeIsRelative);
 
+    // ===== Input: pointer, keys, drag (ControlMouse.cpp, ControlKeys.cpp, ControlDrag.cpp) =====
+    // Pointer entry points of the root window. Press and release: 0 taken, 1 ignored,
+    // E_INVALIDARG for a null parameter or a button other than 1, 2 or 4.
+    virtual VXRESULT HandleMouseEnter();
+    virtual VXRESULT HandleMouseLeave();
+    virtual VXRESULT HandleMouseMove(const RCPtr<LPointWithModifiersParam>& param);
+    virtual VXRESULT HandleMouseDown(const RCPtr<LMouseButtonParam>& param);
+    virtual VXRESULT HandleMouseUp(const RCPtr<LMouseButtonParam>& param);
+    // The answer of the last control asked (1: nobody used the turn), -1 for a null parameter.
+    virtual int32_t HandleMouseWheel(const RCPtr<LMouseWheelParam>& param);
+    virtual int32_t HandleMouseHWheel(const RCPtr<LMouseWheelParam>& param);
+    // Makes this control the capture control (button 0: without a press); 0 done, 1 refused.
+    virtual VXRESULT BeginCapture(int32_t button, int32_t x, int32_t y);
+    // Pointer hooks, empty here; the wheel hooks answer 1 when they did not use the turn.
+    virtual void OnLeftButtonDown(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnLeftButtonUp(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnMiddleButtonDown(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnMiddleButtonUp(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnRightButtonDown(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnRightButtonUp(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnMouseMove(const RCPtr<LPointWithModifiersParam>&) {}
+    virtual int32_t OnMouseWheel(const RCPtr<LMouseWheelParam>&) { return 1; }
+    virtual int32_t OnMouseHWheel(const RCPtr<LMouseWheelParam>&) { return 1; }
+    // The click of a button: the button's own click operation, which tells "NID_LEFT_CLICK",
+    // "NID_MIDDLE_CLICK" or "NID_RIGHT_CLICK".
+    virtual VXRESULT OnMouseClick(const RCPtr<LMouseButtonParam>& param);
+    virtual VXRESULT OnLeftClick(const RCPtr<LMouseButtonParam>& param);
+    virtual VXRESULT OnMiddleClick(const RCPtr<LMouseButtonParam>& param);
+    virtual VXRESULT OnRightClick(const RCPtr<LMouseButtonParam>& param);
+    virtual void ProcessLeftClick(const RCPtr<LMouseButtonParam>&) {}
+    virtual void ProcessMiddleClick(const RCPtr<LMouseButtonParam>&) {}
+    virtual void ProcessRightClick(const RCPtr<LMouseButtonParam>&) {}
+    // E_INVALIDARG for a negative distance.
+    VXRESULT SetDragThreshold(int32_t pixels);
+    int32_t GetDragThreshold() const { return m_dragThreshold; }
+    bool IsDragPending(int32_t buttonIndex) const { return m_dragPending[buttonIndex]; }
+    bool IsDragging(int32_t buttonIndex) const { return m_dragging[buttonIndex]; }
+
+    // Keys: the focus control's routing of a key (its own bindings, itself, its parent's
+    // siblings, the window's and the application's shortcuts, Tab navigation).
+    virtual void HandleKey(const RCPtr<LKeyParam>& param);
+    // The control's own use of a key; 1 = not used.
+    virtual int32_t ProcessKey(const RCPtr<LKeyParam>&) { return 1; }
+    // 0 when a child (a sibling of the sender) used the key, 1 otherwise.
+    virtual int32_t ProcessSiblingKey(const RCPtr<LKeyParam>& param);
+    // A key a child did not use: its siblings, then the window's and the application's shortcuts.
+    virtual int32_t ProcessShortcutKey(const RCPtr<LKeyParam>& param);
+    // Tab among the children; Ctrl+Tab leaves the container.
+    virtual int32_t ProcessNavigationKey(const RCPtr<LKeyParam>& param);
+    // The order in which ProcessSiblingKey asks the receivers (it asks from the last entry).
+    virtual int32_t SortSiblingKeyReceivers(const RCPtr<LKeyParam>& param,
+                                            const std::vector<RCPtr<LNotificationClient>>& receivers,
+                                            std::vector<uint32_t>& order);
+    // The child's index in an order of the child list, searched from the end; -1 for a stranger.
+    int32_t IndexOfChild(const LControl* child, int32_t order) const;
+    // Loads the control's own key bindings (its string table's "LHK" entries); with bindings and
+    // a parent it hears the keys its siblings pass on. The bindings, null when none.
+    VXRESULT LoadKeyBindings();
+    const RCPtr<LGlobalHotKeyManager>& GetKeyBindings() const { return m_hotKeys; }
+
+    // Drag of a left press: the mode (0 none, 1 drag and drop, 2 move, 3 move with scrolling,
+    // 4 size, 5 size with scrolling, 6 scroll the content) and its axes or edges.
+    virtual VXRESULT SetDragMode(int32_t mode, int32_t axes);
+    int32_t GetDragMode() const { return m_dragMode; }
+    int32_t GetDragAxes() const { return m_dragAxes; }
+    virtual void BeginDrag();
+    virtual void ProcessDrag(const RCPtr<LPointWithModifiersParam>& param);
+    virtual void ApplyDragDelta(const RCPtr<LPointWithModifiersParam>&) {}
+    virtual void EndDrag();
+    // Measures the drag from where it is now.
+    virtual void RebaseDrag();
+    // May narrow the area the grabbed point stays in (parent content coordinates).
+    virtual void ConstrainDragRect(RectT<double>&) {}
+    const PointT<double>& GetPressPoint() const { return m_pressPoint; }
+    const PointT<double>& GetDragDelta() const { return m_dragDelta; }
+    // ===== end of input =====
+
 protected:
     // Sends a notification of the id with the data through this control's own distributor.
     void Notify(const char16_t* nid, const RCPtr<LRefCountedObject>& data);
@@ -394,6 +475,25 @@ private:
     bool m_scrollingNow = false;
     bool m_layoutUpdateActive = false;
     RectT<double> m_layoutUpdateSavedExtent;
+
+    // ===== Input state (ControlMouse.cpp, ControlKeys.cpp, ControlDrag.cpp) =====
+    int32_t OnSiblingKey(const ConstRCPtr<LNotificationDistributor>& sender,
+                         const ConstRCPtr<LNotification>& notification);
+    void PassNavigationUp(const RCPtr<LKeyParam>& param);
+    void StartDragging(int32_t buttonIndex);
+    int32_t m_dragThreshold = 1;
+    int32_t m_dragAxes = 0;
+    uint32_t m_moveTime = 0;
+    uint32_t m_previousMoveTime = 0;
+    RCPtr<LMouseButtonParam> m_lastLeftPress;
+    RCPtr<LGlobalHotKeyManager> m_hotKeys;
+    PointT<double> m_dragDelta;
+    PointT<double> m_dragStartSize;
+    PointT<double> m_dragStartParentScroll;
+    double m_dragStartSpecs[4] = {0, 0, 0, 0};
+    bool m_inProcessDrag = false;
+    bool m_dragStarted = false;
+    // ===== end of input state =====
 };
 
 const String& GetDescriptorName(const LControlDescriptor& descriptor);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VXFramework/Application/GlobalHotKeyManager.h" // input routing
+#include "VXFramework/Application/KeyParam.h"             // input routing
 #include "VXFramework/ControlBase/WindowOSServices.h"
 #include "VXFramework/Notification/NotificationDistributor.h"
 #include "VXFramework/Notification/NotificationQueue.h"
@@ -76,6 +78,37 @@ public:
 
     VXRESULT ReleaseInternalReferences() override;
 
+    // ===== Input routing (RootWindowInput.cpp) =====
+    // From the native window. Button action 0 down, 1 up, 2 double click; button 1, 2 or 4;
+    // points in client coordinates. Pointer events count only while the window is active.
+    void ProcessMouseButton(int32_t action, int32_t button, int32_t modifiers, const PointT<int32_t>& point,
+                            int32_t pointerIndex);
+    void ProcessMouseMove(const PointT<int32_t>& point, int32_t modifiers, int32_t pointerIndex);
+    // Code 0 vertical down, 1 up, 2 horizontal left, 3 right.
+    void ProcessMouseWheel(const PointT<int32_t>& point, int32_t modifiers, int32_t code);
+    // Hands the key to the focus control (dropped without one).
+    void DispatchKey(const RCPtr<LKeyParam>& param);
+    // The window gained the focus (or was clicked on): the last focus control, else the root
+    // control, takes the keyboard focus.
+    void RestoreFocus();
+    // The window lost the focus: no hover, and the focus control becomes the last focus control.
+    void OnFocusLost();
+    // The window lost the pointer capture: the capture control's capture ends.
+    void OnCaptureLost();
+    // The close box of a window that is not the application's first.
+    void CloseRequest();
+    // Marks the window to end with the result at its next idle step; E_FAIL without native window.
+    VXRESULT RequestClose(int32_t result);
+    // Takes a pending close request (the window layer ends the window after the idle step).
+    bool TakeCloseRequest(int32_t& result);
+    // Tab at the top of the tree: the focus wraps inside this window, or moves to the next window.
+    void CycleFocus(const RCPtr<LKeyParam>& param);
+    // Ctrl 0x1, Shift 0x8, Alt 0x40 as the keys are now.
+    int32_t GetModifierKeys();
+    // The window's own shortcut table; its commands are posted into this window's queue.
+    const RCPtr<LGlobalHotKeyManager>& GetHotKeyManager();
+    // ===== end of input routing =====
+
 private:
     void DrawPass(const RCPtr<LControl>& control, const RectRegion& region, bool pass);
 
@@ -91,6 +124,13 @@ private:
     RCPtr<LControl> m_lastFocusControl;
     RCPtr<LControl> m_hoverControl;
     RCPtr<LControl> m_captureControl;
+
+    // ===== Input routing state (RootWindowInput.cpp) =====
+    int32_t m_doubleClickButtons = 0;
+    bool m_closeRequested = false;
+    int32_t m_closeResult = 0;
+    RCPtr<LGlobalHotKeyManager> m_hotKeyManager;
+    // ===== end of input routing state =====
 };
 
 } // namespace VX

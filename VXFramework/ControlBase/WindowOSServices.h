@@ -38,6 +38,17 @@ public:
     virtual PointT<int32_t> GetCursorPos() = 0;
     // The previous cursor.
     virtual intptr_t SetCursor(intptr_t cursor) = 0;
+
+    // ===== Window road (the window layer's native window) =====
+    // True while the window runs its own modal loop.
+    virtual bool IsModal() { return false; }
+    // Ends the window with the result: a modal window's loop ends, any other window closes.
+    virtual VXRESULT EndModal(int32_t) { return E_NOTIMPL; }
+    // Tab at the top of a window: gives the keyboard focus to the application's next window (the
+    // previous one when backward), wrapping at both ends, unless it has it already. False when
+    // this is the application's only window.
+    virtual bool FocusNextWindow(bool) { return false; }
+    // ===== end of window road =====
 };
 
 } // namespace VX

@@ -1,0 +1,117 @@
+// Drags of a left press that move or size the control inside its parent's visible area.
+#include "VXFramework/ControlBase/Control.h"
+
+#include "VXFramework/Application/PointWithModifiersParam.h"
+
+#include <algorithm>
+
+namespace VX
+{
+
+VXRESULT LControl::SetDragMode(int32_t mode, int32_t axes)
+{
+    m_dragMode = mode;
+    m_dragAxes = axes;
+    return S_OK;
+}
+
+void LControl::BeginDrag()
+{
+    if (m_dragging[0] && m_parent)
+    {
+        m_dragStartSize = PointT<double>(m_rect.width, m_rect.height);
+        m_dragStartParentScroll = m_parent->GetScrollOffset();
+    }
+    if (m_layout)
+    {
+        m_dragStartSpecs[0] = m_layout->m_xPositionAbs;
+        m_dragStartSpecs[1] = m_layout->m_yPositionAbs;
+        m_dragStartSpecs[2] = m_layout->m_xSizeAbs;
+        m_dragStartSpecs[3] = m_layout->m_ySizeAbs;
+    }
+}
+
+void LControl::RebaseDrag()
+{
+    m_pressPoint = PointT<double>(m_pressPoint.x + m_dragDelta.x, m_pressPoint.y + m_dragDelta.y);
+    m_dragDelta = PointT<double>(0, 0);
+    BeginDrag();
+}
+
+void LControl::ProcessDrag(const RCPtr<LPointWithModifiersParam>& param)
+{
+    if (!param || !m_parent || !m_layout || m_dragMode < 2 || m_dragMode > 5)
+        return;
+    RCPtr<LControl> self(this);
+    m_inProcessDrag = true;
+    double dx = m_rect.x + param->x - m_pressPoint.x;
+    double dy = m_rect.y + param->y - m_pressPoint.y;
+    // The grabbed point stays inside the parent's visible area.
+    RectT<double> area;
+    m_parent->GetViewportRect(area);
+    const PointT<double>& scroll = m_parent->GetScrollOffset();
+    area.x += scroll.x;
+    area.y += scroll.y;
+    ConstrainDragRect(area);
+    double minX = area.x - m_pressPoint.x;
+    double maxX = area.x + area.width - m_pressPoint.x;
+    double minY = area.y - m_pressPoint.y;
+    double maxY = area.y + area.height - m_pressPoint.y;
+    const bool sizing = m_dragMode == 4 || m_dragMode == 5;
+    if (sizing)
+    {
+        // A sized control keeps at least one pixel.
+        if (m_dragAxes & 0x4)
+            minX = std::max(minX, 1 - m_dragStartSize.x);
+        if (m_dragAxes & 0x8)
+            maxX = std::min(maxX, m_dragStartSize.x - 1);
+        if (m_dragAxes & 0x20)
+            minY = std::max(minY, 1 - m_dragStartSize.y);
+        if (m_dragAxes & 0x10)
+            maxY = std::min(maxY, m_dragStartSize.y - 1);
+    }
+    dx = std::clamp(dx, minX, std::max(minX, maxX));
+    dy = std::clamp(dy, minY, std::max(minY, maxY));
+    m_dragDelta = PointT<double>(dx, dy);
+    for (int32_t axis = 0; axis < 2; ++axis)
+    {
+        const double d = axis == 0 ? dx : dy;
+        const bool docked = axis == 0 ? m_layout->m_xIsDocked : m_layout->m_yIsDocked;
+        const double c = docked ? (axis == 0 ? scroll.x - m_dragStartParentScroll.x
+                                             : scroll.y - m_dragStartParentScroll.y)
+                                : 0.0;
+        PositionSpec position;
+        SizeSpec size;
+        m_layout->GetAxisSpecs(axis, position, size);
+        bool changed = false;
+        if (sizing)
+        {
+            const int32_t farEdge = axis == 0 ? 0x4 : 0x20;
+            const int32_t nearEdge = axis == 0 ? 0x8 : 0x10;
+            if (m_dragAxes & farEdge)
+            {
+                size.abs = m_dragStartSpecs[2 + axis] + d;
+                changed = true;
+            }
+            else if (m_dragAxes & nearEdge)
+            {
+                position.abs = m_dragStartSpecs[axis] + d - c;
+                size.abs = m_dragStartSpecs[2 + axis] - d;
+                changed = true;
+            }
+        }
+        else if (m_dragAxes & (axis == 0 ? 0x1 : 0x2))
+        {
+            position.abs = m_dragStartSpecs[axis] + d - c;
+            changed = true;
+        }
+        if (changed)
+            SetAxisSpecs(axis, position, size);
+    }
+    ApplyDragDelta(param);
+    m_inProcessDrag = false;
+}
+
+void LControl::EndDrag() {}
+
+} // namespace VX

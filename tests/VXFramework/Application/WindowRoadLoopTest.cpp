@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "VXFramework/Application/ApplicationBase.h"
+#include "VXFramework/Application/WindowRoad.h"
+#include "VXFramework/Notification/NotificationCenterManager.h"
+
+using namespace VX;
+
+namespace
+{
+
+// Records what the application asks of its windows; each pump runs the next scripted step.
+class FakeWindowRoad : public IWindowRoad
+{
+public:
+    VXRESULT CreateMainWindow(int32_t rendererType) override
+    {
+        calls.push_back("create " + std::to_string(rendererType));
+        hasMain = true;
+        return S_OK;
+    }
+    VXRESULT CreateMainControl(const String& name) override
+    {
+        calls.push_back("control " + std::string(name.ToUTF8().GetData()));
+        return S_OK;
+    }
+    void ShowMainWindow() override { calls.push_back("show"); }
+    bool HasMainWindow() override { return hasMain; }
+    void InvalidateMainWindow() override { calls.push_back("invalidate"); }
+    void CloseMainWindow() override
+    {
+        calls.push_back("close");
+        hasMain = false;
+    }
+    void BringMainWindowForward() override { calls.push_back("forward"); }
+    bool ProcessWindowEvents(bool) override { return false; }
+    void RequestCloseSecondaryWindows() override { calls.push_back("close others"); }
+    int32_t PumpEvents(uint32_t timeout) override
+    {
+        ++pumps;
+        lastTimeout = timeout;
+        if (pumps > 1000)
+            throw std::logic_error("the loop never ended");
+        if (script)
+            script(pumps);
+        return 0;
+    }
+    bool IsModalRunning() override { return modal; }
+
+    std::vector<std::string> calls;
+    std::function<void(int)> script;
+    int pumps = 0;
+    uint32_t lastTimeout = 0;
+    bool hasMain = false;
+    bool modal = false;
+};
+
+class LWindowedTestApplication : public LApplicationBase<LWindowedTestApplication>
+{
+public:
+    LWindowedTestApplication()
+        : LApplicationBase<LWindowedTestApplication>(nullptr, nullptr, u"/opt/fw/test", String(u"/nonexistent"))
+    {
+    }
+    String GetSettingsVersion() override { return String(u"1"); }
+    String GetMainControlName() override { return String(u"mainControl"); }
+    int32_t GetRendererType() override { return 1; }
+    int32_t GetSettingsFile(int32_t) override { return 0; }
+    bool CanExit() override { return canExit; }
+    int32_t MessageBox(const String&, const String&, uint32_t) override
+    {
+        ++boxes;
+        return 1;
+    }
+    bool canExit = true;
+    int boxes = 0;
+};
+
+void PostExitRequest()
+{
+    LNotificationCenterManager::GetApplicationCenter()->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
+}
+
+bool Contains(const std::vector<std::string>& calls, const std::string& call)
+{
+    for (const std::string& c : calls)
+        if (c == call)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(WindowedLoop, MainWindowRoadFromStartToAcceptedExit)
+{
+    FakeWindowRoad road;
+    const RCPtr<LWindowedTestApplication> app(new LWindowedTestApplication());
+    app->SetWindowRoad(&road);
+    ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+    ASSERT_EQ(app->CreateMainWindow(app->GetRendererType()), S_OK);
+    ASSERT_EQ(app->CreateMainControl(), S_OK);
+    app->ShowMainWindow();
+    road.script = [](int pump) {
+        if (pump == 3)
+            PostExitRequest();
+    };
+    app->Run();
+    // The loop waits one window tick at a time; the accepted exit closes the other windows, then
+    // the main window, and ends the loop at the next pass.
+    EXPECT_EQ(road.pumps, 3);
+    EXPECT_EQ(road.lastTimeout, 33u);
+    const std::vector<std::string> expected = {"create 1", "control mainControl", "show", "invalidate",
+                                               "close others", "close"};
+    EXPECT_EQ(road.calls, expected);
+    EXPECT_TRUE(app->IsExiting());
+    app->RunApplicationShutdown();
+}
+
+TEST(WindowedLoop, CloseRequestsAreRefusedWhileTheProgramCannotEnd)
+{
+    FakeWindowRoad road;
+    const RCPtr<LWindowedTestApplication> app(new LWindowedTestApplication());
+    app->SetWindowRoad(&road);
+    ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+    app->canExit = false;
+    bool closedEarly = false;
+    road.script = [&](int pump) {
+        if (Contains(road.calls, "close"))
+            closedEarly = true;
+        // The close box, Alt+F4 and a quit from the session all arrive as exit requests.
+        if (pump == 2 || pump == 4)
+            PostExitRequest();
+        if (pump == 6)
+            app->canExit = true;
+        if (pump == 7)
+            PostExitRequest();
+    };
+    app->Run();
+    EXPECT_EQ(road.pumps, 7);
+    EXPECT_FALSE(closedEarly);
+    EXPECT_TRUE(Contains(road.calls, "close"));
+    app->RunApplicationShutdown();
+}
+
+TEST(WindowedLoop, LoopThatFailsKeepsRunningUntilTheProgramMayEnd)
+{
+    FakeWindowRoad road;
+    const RCPtr<LWindowedTestApplication> app(new LWindowedTestApplication());
+    app->SetWindowRoad(&road);
+    ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+    app->canExit = false;
+    bool closedEarly = false;
+    road.script = [&](int pump) {
+        if (pump == 2)
+            throw std::runtime_error("a handler failed");
+        if (pump < 10 && Contains(road.calls, "close"))
+            closedEarly = true;
+        if (pump == 10)
+            app->canExit = true;
+    };
+    app->Run();
+    // The failure was reported once; the windows stayed while the program could not end, and the
+    // exit it asked for came as soon as it could.
+    EXPECT_EQ(app->boxes, 1);
+    EXPECT_FALSE(closedEarly);
+    EXPECT_GE(road.pumps, 10);
+    EXPECT_LE(road.pumps, 11);
+    EXPECT_TRUE(Contains(road.calls, "close"));
+    EXPECT_FALSE(app->IsExitPending());
+    app->RunApplicationShutdown();
+}
+
+TEST(WindowedLoop, LoopThatFailsWhileTheProgramMayEndEndsAtOnce)
+{
+    FakeWindowRoad road;
+    const RCPtr<LWindowedTestApplication> app(new LWindowedTestApplication());
+    app->SetWindowRoad(&road);
+    ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+    road.script = [](int pump) {
+        if (pump == 1)
+            throw std::runtime_error("a handler failed");
+    };
+    app->Run();
+    EXPECT_EQ(road.pumps, 1);
+    EXPECT_EQ(app->boxes, 1);
+    EXPECT_TRUE(Contains(road.calls, "close"));
+    app->RunApplicationShutdown();
+}
+
+TEST(WindowedLoop, WithoutWindowRoadTheMainWindowIsNotAvailable)
+{
+    const RCPtr<LWindowedTestApplication> app(new LWindowedTestApplication());
+    EXPECT_EQ(app->CreateMainWindow(1), E_NOTIMPL);
+    EXPECT_EQ(app->CreateMainControl(), E_NOTIMPL);
+}
