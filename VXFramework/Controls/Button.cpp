@@ -103,16 +103,6 @@ void LButton::ProcessLeftClick(const RCPtr<LMouseButtonParam>&)
         LControl::SetValue((!m_isRadio && IsOn()) ? 0.0 : 1.0);
 }
 
-VXRESULT LButton::OnLeftClick(const RCPtr<LMouseButtonParam>& param)
-{
-    if (!param)
-        return E_INVALIDARG;
-    RCPtr<LControl> self(this);
-    ProcessLeftClick(param);
-    Notify(u"NID_LEFT_CLICK", param);
-    return S_OK;
-}
-
 bool LButton::IsActionable() const
 {
     return IsVisible(1) && IsEnabled(true);

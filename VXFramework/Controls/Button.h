@@ -56,11 +56,9 @@ public:
     }
 
     // Toggles (or, for a radio button, turns on) the value before "NID_LEFT_CLICK" goes out.
-    virtual void ProcessLeftClick(const RCPtr<LMouseButtonParam>& param);
-    // The click: ProcessLeftClick, then "NID_LEFT_CLICK" with the parameter.
-    virtual VXRESULT OnLeftClick(const RCPtr<LMouseButtonParam>& param);
+    void ProcessLeftClick(const RCPtr<LMouseButtonParam>& param) override;
     // Return (without modifiers) clicks a shown, enabled button: 0; any other key 1.
-    virtual int32_t ProcessKey(const RCPtr<LKeyParam>& key);
+    int32_t ProcessKey(const RCPtr<LKeyParam>& key) override;
 
     void OnValueChange() override;
     void OnConditionChange(const RCPtr<LConditionsParam>& conditions) override;

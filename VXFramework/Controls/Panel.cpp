@@ -1,6 +1,10 @@
 #include "VXFramework/Controls/Panel.h"
 
+#include "VXFramework/Application/FrameworkApp.h"
+#include "VXFramework/Application/GlobalHotKeyManager.h"
+#include "VXFramework/ControlBase/SiblingKeyParam.h"
 #include "VXFramework/Controls/ControlLevel.h"
+#include "VXFramework/ObjectBase/Exception.h"
 
 namespace VX
 {
@@ -64,13 +68,43 @@ int32_t LPanel::ProcessNavigationKey(const RCPtr<LKeyParam>& key)
             next = GetNextTabStop(next.Get(), backward);
         }
     }
-    key->route.InsertAt(static_cast<uint32_t>(key->route.GetCount()), RCPtr<LRefCountedObject>(this));
+    key->route.Add(RCPtr<LRefCountedObject>(static_cast<LRefCountedObject*>(this)));
+    if (RCPtr<LControl> parent = GetParent())
+        return parent->ProcessNavigationKey(key);
+    return 0;
+}
+
+int32_t LPanel::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
+{
+    if (!key)
+        return 1;
+    RCPtr<LControl> self(this);
+    if (ProcessSiblingKey(key) != 1)
+        return 0;
     if (RCPtr<LControl> parent = GetParent())
     {
-        if (auto* panel = dynamic_cast<LPanel*>(parent.Get()))
-            return panel->ProcessNavigationKey(key);
+        key->route.Add(RCPtr<LRefCountedObject>(static_cast<LRefCountedObject*>(this)));
+        return parent->ProcessShortcutKey(key);
     }
-    return 0;
+    // The top panel hands the key to the application's hot keys only.
+    if (LFrameworkApp* app = LFrameworkApp::Instance)
+        if (const RCPtr<LGlobalHotKeyManager>& keys = app->GetHotKeyManager())
+            return keys->ProcessKey(key->key);
+    return 1;
+}
+
+int32_t LPanel::OnParentSiblingKey(const ConstRCPtr<LNotificationDistributor>&,
+                                   const ConstRCPtr<LNotification>& notification)
+{
+    LSiblingKeyParam* sibling = notification ? dynamic_cast<LSiblingKeyParam*>(notification->data.Get()) : nullptr;
+    if (!sibling)
+        return 1;
+    RCPtr<LControl> self(this);
+    RCPtr<LKeyParam> inner;
+    LKeyParam::Create(inner, sibling->key, 1);
+    if (ProcessSiblingKey(inner) == 0)
+        sibling->handledBy = 0;
+    return 1;
 }
 
 int32_t LPanel::ProcessKey(const RCPtr<LKeyParam>&)
@@ -87,6 +121,15 @@ VXRESULT LPanel::Initialize()
     if (!GetParent())
         return base;
     CreateLevelHandler(m_panelHandler, this);
+    try
+    {
+        VX_THROW_FAILED(m_panelHandler->AddHandler(&LPanel::OnParentSiblingKey, GetParent().Get(), u"NID_SIBLING_KEY"),
+                        "VX::LPanel::Initialize");
+    }
+    catch (const FailedResultException&)
+    {
+        return E_FAIL;
+    }
     return S_OK;
 }
 

@@ -20,9 +20,15 @@ public:
     // A nested panel refuses a result that wrapped around; the top panel cycles.
     RCPtr<LControl> GetNextTabStop(LControl* current, bool backward) override;
     // Tab and Shift+Tab within the panel, then up to the parent (Ctrl+Tab goes up at once). 0.
-    virtual int32_t ProcessNavigationKey(const RCPtr<LKeyParam>& key);
+    int32_t ProcessNavigationKey(const RCPtr<LKeyParam>& key) override;
+    // A key nobody in the panel took: the panel's sibling-key receivers, then the parent panel,
+    // and at the top the application's hot keys.
+    int32_t ProcessShortcutKey(const RCPtr<LKeyParam>& key) override;
     // The panel takes no key itself.
-    virtual int32_t ProcessKey(const RCPtr<LKeyParam>& key);
+    int32_t ProcessKey(const RCPtr<LKeyParam>& key) override;
+    // The parent's sibling keys, offered to this panel's own receivers.
+    int32_t OnParentSiblingKey(const ConstRCPtr<LNotificationDistributor>& sender,
+                               const ConstRCPtr<LNotification>& notification);
 
     VXRESULT Initialize() override;
     VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,

@@ -49,8 +49,8 @@ public:
     virtual VXRESULT SetScrollOffset(const PointT<double>& offset);
     virtual void OnScrollOffsetChange(const PointT<double>& oldOffset, const PointT<double>& newOffset);
     // 1 when neither bar is shown; else 0 (handled).
-    virtual int32_t OnMouseWheel(const RCPtr<LMouseWheelParam>& param);
-    virtual int32_t OnMouseHWheel(const RCPtr<LMouseWheelParam>& param);
+    int32_t OnMouseWheel(const RCPtr<LMouseWheelParam>& param) override;
+    int32_t OnMouseHWheel(const RCPtr<LMouseWheelParam>& param) override;
     virtual void OnClientExtentChange();
     virtual void OnClientAreaChange() {}
     virtual void OnScrollbarVisibilityChange(int32_t) {}
