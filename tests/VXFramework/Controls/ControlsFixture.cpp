@@ -104,6 +104,47 @@ void ControlsFixture::Idle()
     window->root->ProcessEvents(true);
 }
 
+void ControlsFixture::Move(int32_t x, int32_t y)
+{
+    window->os.cursor = {x, y};
+    window->root->ProcessMouseMove(PointT<int32_t>(x, y), 0, 0);
+}
+
+void ControlsFixture::Press(int32_t x, int32_t y)
+{
+    Move(x, y);
+    window->os.buttons = 1;
+    window->root->ProcessMouseButton(0, 1, 0, PointT<int32_t>(x, y), 0);
+}
+
+void ControlsFixture::Release(int32_t x, int32_t y)
+{
+    Move(x, y);
+    window->os.buttons = 0;
+    window->root->ProcessMouseButton(1, 1, 0, PointT<int32_t>(x, y), 0);
+}
+
+void ControlsFixture::Wheel(int32_t x, int32_t y, int32_t modifiers, int32_t code)
+{
+    Move(x, y);
+    window->root->ProcessMouseWheel(PointT<int32_t>(x, y), modifiers, code);
+}
+
+void ControlsFixture::Key(uint32_t word)
+{
+    RCPtr<LKeyParam> key;
+    LKeyParam::Create(key, KeyCode::FromParts(word, 0, 1), 1);
+    window->root->DispatchKey(key);
+}
+
+int32_t ControlsFixture::LookOf(const LControl* control)
+{
+    for (int32_t i = 0; i < control->GetLookCount(); ++i)
+        if (control->GetLookWeight(i) == 1.0f)
+            return i;
+    return -1;
+}
+
 int32_t ControlsFixture::OpenIdleRequests() const
 {
     std::vector<RCPtr<LControl>> all;

@@ -2,6 +2,8 @@
 
 #include "ControlTestSupport.h"
 
+#include "VXFramework/Application/KeyParam.h"
+
 #include "VXFramework/Notification/NotificationClient.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,14 @@ protected:
     // One idle pass of the root window.
     void Idle();
     void Advance(uint32_t ms) { services.milliseconds += ms; }
+    // Synthetic input through the root window (window client coordinates).
+    void Move(int32_t x, int32_t y);
+    void Press(int32_t x, int32_t y);
+    void Release(int32_t x, int32_t y);
+    void Wheel(int32_t x, int32_t y, int32_t modifiers, int32_t code);
+    void Key(uint32_t word);
+    // The index of the one look a control draws with full weight (-1 when none).
+    static int32_t LookOf(const LControl* control);
     // The idle requests of every control in the tree.
     int32_t OpenIdleRequests() const;
 
