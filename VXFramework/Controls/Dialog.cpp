@@ -25,6 +25,12 @@ void LDialog::Close(int32_t result)
     OnClosed();
 }
 
+bool LDialog::HandleWindowCloseBox()
+{
+    Close(2);
+    return true;
+}
+
 void LDialog::RequestWindowClose(int32_t result)
 {
     RCPtr<LRootWindow> window = GetParent() ? GetParent()->GetRootWindow() : GetRootWindow();

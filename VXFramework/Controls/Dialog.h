@@ -20,6 +20,8 @@ public:
     int32_t GetCloseResult() const { return m_closeResult; }
     // Runs after a close that nobody cancelled.
     virtual void OnClosed() {}
+    // The close box of the dialog's window (not the application's first): Close with result 2.
+    bool HandleWindowCloseBox() override;
 
 protected:
     // Asks the window to end with the result; the answer is not used.
