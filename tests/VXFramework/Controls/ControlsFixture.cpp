@@ -5,19 +5,19 @@
 namespace ControlsTest
 {
 
-uint32_t NumberedLookColor(int32_t index)
+uint32_t NumberedLookColor(int32_t index, uint32_t base)
 {
-    return LookColorBase + static_cast<uint32_t>(index) * 0x10u;
+    return base + static_cast<uint32_t>(index) * 0x10u;
 }
 
-RCPtr<LLookList> NumberedLooks(int32_t count, bool text)
+RCPtr<LLookList> NumberedLooks(int32_t count, bool text, uint32_t base)
 {
     RCPtr<LLookList> list = CreateLookList(uint32_t(count));
     for (int32_t i = 0; i < count; ++i)
     {
-        const std::string name = "look" + std::to_string(i);
+        const std::string name = "look" + std::to_string(base) + "." + std::to_string(i);
         list->GetAt(uint32_t(i)) =
-            MakeLook(name.c_str(), SolidPart((name + ".fill").c_str(), NumberedLookColor(i)), text ? 0xFFFFFFFFu : 0);
+            MakeLook(name.c_str(), SolidPart((name + ".fill").c_str(), NumberedLookColor(i, base)), text ? 0xFFFFFFFFu : 0);
     }
     return list;
 }

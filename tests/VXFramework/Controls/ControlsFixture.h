@@ -25,12 +25,16 @@ enum : uint32_t
 {
     PanelColor = 0xFF202020u,
     LookColorBase = 0xFF100000u,
+    ThumbColorBase = 0xFF800000u,
+    ChannelColorBase = 0xFF008000u,
+    StepButtonColorBase = 0xFF000080u,
 };
 
 // A look list of n solid looks, look i in the colour LookColorBase + i * 0x10 (so each state
 // draws its own colour); with text in white when text is true.
-RCPtr<LLookList> NumberedLooks(int32_t count, bool text = false);
-uint32_t NumberedLookColor(int32_t index);
+// A base colour other than LookColorBase sets a control apart from the others.
+RCPtr<LLookList> NumberedLooks(int32_t count, bool text = false, uint32_t base = LookColorBase);
+uint32_t NumberedLookColor(int32_t index, uint32_t base = LookColorBase);
 
 std::function<void(LLayoutDescriptor&)> At(double x, double y, double w, double h);
 Spec Make(const char* className, const char* name, std::function<void(LLayoutDescriptor&)> layout,
