@@ -191,4 +191,46 @@ TEST_F(InputRoadTest, APressInTheChannelPagesUntilRelease)
     EXPECT_EQ(OpenIdleRequests(), 0);
 }
 
+class DeepKeyTest : public ControlsFixture
+{
+};
+
+TEST_F(DeepKeyTest, AKeyNobodyTakesClimbsThroughThreePanelsInnermostFirst)
+{
+    Spec button = Make("Framework.Button", "deep", At(0, 0, 20, 20), {}, NumberedLooks(14));
+    button.layout = [](LLayoutDescriptor& l) {
+        Place(l, 0, 0, 20, 20);
+        l.m_tabStop = 1;
+    };
+    Create({Make("Framework.Panel", "p1", At(0, 0, 300, 300),
+                 {Make("Framework.Panel", "p2", At(0, 0, 200, 200),
+                       {Make("Framework.Panel", "p3", At(0, 0, 100, 100), {button})})})});
+    Find("p1/p2/p3/deep")->SetFocus(true);
+    ASSERT_TRUE(Find("p1/p2/p3/deep")->HasFocus());
+    RCPtr<LKeyParam> key;
+    LKeyParam::Create(key, KeyCode::FromParts(0x20410000u, 0, 1), 1); // A
+    window->root->DispatchKey(key);
+    std::vector<std::string> route;
+    for (int32_t i = 0; i < key->route.GetCount(); ++i)
+        route.push_back(Utf8(dynamic_cast<LControl*>(key->route.GetAt(uint32_t(i)).Get())->GetName()));
+    EXPECT_EQ(route, (std::vector<std::string>{"deep", "p3", "p2", "p1"}));
+}
+
+TEST_F(DeepKeyTest, ATopPanelHasNoLevelOfItsOwnAndANestedOneForwardsSiblingKeys)
+{
+    Create({Make("Framework.Panel", "nested", At(0, 0, 300, 300),
+                 {VerticalBar("bar", 0, 0, 10, 100)})});
+    auto* topPanel = dynamic_cast<LPanel*>(top.Get());
+    auto* nested = FindAs<LPanel>("nested");
+    EXPECT_FALSE(topPanel->HasOwnLevel());
+    EXPECT_TRUE(nested->HasOwnLevel());
+    // A sibling key offered by the top panel reaches the bar inside the nested panel.
+    auto* bar = FindAs<LScrollbar>("nested/bar");
+    bar->SetValue(0.5);
+    RCPtr<LKeyParam> key;
+    LKeyParam::Create(key, KeyCode::FromParts(0x20230000u, 0, 1), 1); // End
+    EXPECT_EQ(top->ProcessSiblingKey(key), 0);
+    EXPECT_EQ(bar->GetValue(), 1.0);
+}
+
 } // namespace

@@ -188,3 +188,27 @@ TEST_F(ProgressBarTest, RepaintsOnlyItsOwnRectangleWhenTheValueChanges)
 }
 
 } // namespace
+
+namespace
+{
+
+using namespace ControlsTest;
+
+class ProgressBarWordsTest : public ControlsFixture
+{
+};
+
+TEST_F(ProgressBarWordsTest, WordsAreShownAsTheyAreNeverUsedAsFormats)
+{
+    RCPtr<LStringTable> table = EnglishWords();
+    table->SetString(String(u"SECONDS_PLURAL"), String(u"%s%n%d"));
+    table->SetString(String(u"REMAINING"), String(u"%%"));
+    FrameworkStrings::Install(table);
+    Create({ProgressBarSpec("progressBar")});
+    LProgressBar* bar = FindAs<LProgressBar>("progressBar");
+    bar->SetTimeRemaining(7);
+    EXPECT_EQ(Utf8(bar->GetTimeRemainingLabel()->GetText()), "7 %s%n%d %%");
+    FrameworkStrings::Install(nullptr);
+}
+
+} // namespace
