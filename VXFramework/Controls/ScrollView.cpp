@@ -409,6 +409,22 @@ VXRESULT LScrollView::Initialize()
     return AttachScrollbars();
 }
 
+VXRESULT LScrollView::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
+{
+    if (!IsCreated())
+        return LControl::ApplyDescriptor(descriptor);
+    RCPtr<LControl> self(this);
+    const int32_t mask = m_autoExtentMask;
+    m_autoExtentMask = 0;
+    const VXRESULT result = LControl::ApplyDescriptor(descriptor);
+    m_autoExtentMask = mask;
+    AttachScrollbars();
+    UpdateAutoClientExtent();
+    UpdateScrollbarLayout();
+    EndLayoutUpdate();
+    return result;
+}
+
 VXRESULT LScrollView::ApplyCreateParams()
 {
     const VXRESULT base = LControl::ApplyCreateParams();

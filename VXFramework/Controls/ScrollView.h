@@ -63,6 +63,9 @@ public:
     void OnChildRemoved(LControl* child, int32_t index) override;
     VXRESULT Initialize() override;
     VXRESULT ApplyCreateParams() override;
+    // After creation (a skin switch): the descriptor without the automatic extent, then the bars
+    // and the extent again.
+    VXRESULT ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor) override;
     VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
                                  const ConstRCPtr<LNotification>& notification) override;
     VXRESULT UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid) override;

@@ -258,4 +258,16 @@ TEST_F(ScrollViewTest, AutoExtentFollowsTheChildren)
     EXPECT_TRUE(view->IsBarShown(view->GetVerticalBar()));
 }
 
+TEST_F(ScrollViewTest, ReappliedDescriptorKeepsTheBarsWorking)
+{
+    view->SetClientExtent(PointT<double>(150, 400));
+    vBar->SetValue(0.5);
+    ASSERT_EQ(view->GetScrollOffset().y, 100);
+    EXPECT_GE(view->ApplyDescriptor(view->GetDescriptor()), 0);
+    EXPECT_TRUE(view->IsBarShown(view->GetVerticalBar()));
+    EXPECT_FALSE(view->IsBarShown(view->GetHorizontalBar()));
+    vBar->SetValue(1.0);
+    EXPECT_EQ(view->GetScrollOffset().y, 200);
+}
+
 } // namespace
