@@ -228,8 +228,9 @@ VXRESULT LButton::Initialize()
         return base;
     if (!CreateLevelHandler(m_buttonHandler, this))
         return base;
-    VX_THROW_FAILED(m_buttonHandler->AddDirectHandler(&LButton::OnSimulateClickNotification, u"NID_SIMULATE_CLICK"),
-                    "VX::LButton::Initialize");
+    VX_THROW_FAILED(
+        m_buttonHandler->AddDirectHandler(&LButton::OnSimulateClickNotification, u"NID_SIMULATE_CLICK"),
+        "VX::LButton::Initialize");
     if (const RCPtr<LControlDescriptor>& descriptor = GetDescriptor())
     {
         if (const RCPtr<LStringTable>& params = descriptor->GetCreateParameters())

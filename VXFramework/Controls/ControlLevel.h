@@ -23,13 +23,16 @@ template <class T> bool CreateLevelHandler(RCPtr<LNotificationHandler<T>>& level
 
 // The level's result for the notification: 0 when it has no entry (the base levels see it then).
 template <class T>
-int32_t OfferToLevel(const RCPtr<LNotificationHandler<T>>& level, const ConstRCPtr<LNotificationDistributor>& sender,
+int32_t OfferToLevel(const RCPtr<LNotificationHandler<T>>& level,
+                     const ConstRCPtr<LNotificationDistributor>& sender,
                      const ConstRCPtr<LNotification>& notification)
 {
     return level ? level->HandleNotification(sender, notification) : 0;
 }
 
-template <class T> void RemoveFromLevel(const RCPtr<LNotificationHandler<T>>& level, const LNotificationDistributor* sender, NID nid)
+template <class T>
+void RemoveFromLevel(const RCPtr<LNotificationHandler<T>>& level, const LNotificationDistributor* sender,
+                     NID nid)
 {
     if (level && nid)
         level->RemoveHandler(sender, nid);

@@ -51,7 +51,8 @@ int32_t LPanel::ProcessNavigationKey(const RCPtr<LKeyParam>& key)
     {
         RCPtr<LControl> start;
         if (key->route.GetCount() > 0)
-            start = RCPtr<LControl>(dynamic_cast<LControl*>(key->route.GetAt(key->route.GetCount() - 1).Get()));
+            start =
+                RCPtr<LControl>(dynamic_cast<LControl*>(key->route.GetAt(key->route.GetCount() - 1).Get()));
         RCPtr<LControl> next = GetNextTabStop(start.Get(), backward);
         // Each child is looked at once at most: a tab order that never comes back to the start
         // (a start that is no tab stop itself) still ends.
@@ -96,7 +97,8 @@ int32_t LPanel::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
 int32_t LPanel::OnParentSiblingKey(const ConstRCPtr<LNotificationDistributor>&,
                                    const ConstRCPtr<LNotification>& notification)
 {
-    LSiblingKeyParam* sibling = notification ? dynamic_cast<LSiblingKeyParam*>(notification->data.Get()) : nullptr;
+    LSiblingKeyParam* sibling =
+        notification ? dynamic_cast<LSiblingKeyParam*>(notification->data.Get()) : nullptr;
     if (!sibling)
         return 1;
     RCPtr<LControl> self(this);
@@ -123,8 +125,9 @@ VXRESULT LPanel::Initialize()
     CreateLevelHandler(m_panelHandler, this);
     try
     {
-        VX_THROW_FAILED(m_panelHandler->AddHandler(&LPanel::OnParentSiblingKey, GetParent().Get(), u"NID_SIBLING_KEY"),
-                        "VX::LPanel::Initialize");
+        VX_THROW_FAILED(
+            m_panelHandler->AddHandler(&LPanel::OnParentSiblingKey, GetParent().Get(), u"NID_SIBLING_KEY"),
+            "VX::LPanel::Initialize");
     }
     catch (const FailedResultException&)
     {

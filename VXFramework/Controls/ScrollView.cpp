@@ -36,7 +36,8 @@ bool LScrollView::IsBarShown(const RCPtr<LScrollbar>& bar) const
 
 VXRESULT LScrollView::SetClientExtent(const PointT<double>& size)
 {
-    if (std::fabs(size.x - m_clientExtent.x) <= ExtentTolerance && std::fabs(size.y - m_clientExtent.y) <= ExtentTolerance)
+    if (std::fabs(size.x - m_clientExtent.x) <= ExtentTolerance &&
+        std::fabs(size.y - m_clientExtent.y) <= ExtentTolerance)
         return S_FALSE;
     RCPtr<LControl> self(this);
     m_clientExtent = size;
@@ -116,8 +117,10 @@ void LScrollView::GetScrollRange(RectT<double>& out) const
 {
     RectT<double> viewport;
     GetViewportRect(viewport);
-    const double maxX = m_clientExtent.x > 0 ? std::max(0.0, m_clientExtent.x - viewport.width) : UnboundedRange;
-    const double maxY = m_clientExtent.y > 0 ? std::max(0.0, m_clientExtent.y - viewport.height) : UnboundedRange;
+    const double maxX =
+        m_clientExtent.x > 0 ? std::max(0.0, m_clientExtent.x - viewport.width) : UnboundedRange;
+    const double maxY =
+        m_clientExtent.y > 0 ? std::max(0.0, m_clientExtent.y - viewport.height) : UnboundedRange;
     out = RectT<double>(0, 0, maxX, maxY);
 }
 
@@ -148,7 +151,8 @@ VXRESULT LScrollView::UpdateScrollbarLayout()
         OnScrollbarVisibilityChange(0);
     RectT<double> after;
     GetViewportRect(after);
-    if (after.x != before.x || after.y != before.y || after.width != before.width || after.height != before.height)
+    if (after.x != before.x || after.y != before.y || after.width != before.width ||
+        after.height != before.height)
         OnClientAreaChange();
     UpdateAutoClientExtent();
     m_updatingBars = false;
@@ -265,7 +269,8 @@ VXRESULT LScrollView::SetScrollOffset(const PointT<double>& offset)
 {
     RectT<double> range;
     GetScrollRange(range);
-    const PointT<double> wanted(std::clamp(offset.x, 0.0, range.width), std::clamp(offset.y, 0.0, range.height));
+    const PointT<double> wanted(std::clamp(offset.x, 0.0, range.width),
+                                std::clamp(offset.y, 0.0, range.height));
     const PointT<double> old = GetScrollOffset();
     if (wanted.x == old.x && wanted.y == old.y)
         return S_FALSE;
@@ -287,7 +292,8 @@ void LScrollView::OnScrollOffsetChange(const PointT<double>&, const PointT<doubl
         const RCPtr<LScrollbar>& bar = *bars[axis];
         if (!bar)
             continue;
-        const double span = std::max(0.0, axis == 0 ? m_clientExtent.x - viewport.width : m_clientExtent.y - viewport.height);
+        const double span =
+            std::max(0.0, axis == 0 ? m_clientExtent.x - viewport.width : m_clientExtent.y - viewport.height);
         const double along = axis == 0 ? newOffset.x : newOffset.y;
         // The bar follows the offset; its own change must not come back as a new offset.
         CAutoNotificationDisabler<LScrollView> quiet(m_viewHandler, bar.Get(), u"NID_VALUE_CHANGE");
@@ -382,14 +388,16 @@ VXRESULT LScrollView::AttachScrollbars()
     if (m_hBar)
     {
         if (!IsCreated() && m_viewHandler)
-            m_viewHandler->AddHandler(&LScrollView::OnScrollbarValueChange, m_hBar.Get(), u"NID_VALUE_CHANGE");
+            m_viewHandler->AddHandler(&LScrollView::OnScrollbarValueChange, m_hBar.Get(),
+                                      u"NID_VALUE_CHANGE");
         if (m_barThickness.y == 0)
             m_barThickness.y = m_hBar->GetRect().height;
     }
     if (m_vBar)
     {
         if (!IsCreated() && m_viewHandler)
-            m_viewHandler->AddHandler(&LScrollView::OnScrollbarValueChange, m_vBar.Get(), u"NID_VALUE_CHANGE");
+            m_viewHandler->AddHandler(&LScrollView::OnScrollbarValueChange, m_vBar.Get(),
+                                      u"NID_VALUE_CHANGE");
         if (m_barThickness.x == 0)
             m_barThickness.x = m_vBar->GetRect().width;
     }
@@ -432,7 +440,8 @@ VXRESULT LScrollView::ApplyCreateParams()
     if (descriptor && descriptor->GetCreateParameters())
     {
         const LStringTable& params = *descriptor->GetCreateParameters();
-        m_autoExtentMask = (ReadFlag(params, u"AUTO_CLIENT_EXTENT_X") ? 1 : 0) | (ReadFlag(params, u"AUTO_CLIENT_EXTENT_Y") ? 2 : 0);
+        m_autoExtentMask = (ReadFlag(params, u"AUTO_CLIENT_EXTENT_X") ? 1 : 0) |
+                           (ReadFlag(params, u"AUTO_CLIENT_EXTENT_Y") ? 2 : 0);
         m_extraWidth = 0;
         m_extraHeight = 0;
         UpdateAutoClientExtent();

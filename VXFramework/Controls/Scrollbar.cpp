@@ -184,7 +184,8 @@ void LScrollbar::EndLayoutUpdate()
         return;
     RectT<double> client;
     m_channel->GetLookClientRect(client, -1);
-    m_channelOrigin = Along(PointT<double>(m_channel->GetRect().x + client.x, m_channel->GetRect().y + client.y));
+    m_channelOrigin =
+        Along(PointT<double>(m_channel->GetRect().x + client.x, m_channel->GetRect().y + client.y));
     m_travelStart = 0.0;
     m_travelEnd = m_orientation == Vertical ? client.height : client.width;
     UpdateThumbSize();
@@ -321,8 +322,10 @@ void LScrollbar::UpdatePagingLook()
     RectT<double> client;
     m_channel->GetLookClientRect(client, -1);
     const double offset = m_orientation == Vertical ? client.y : client.x;
-    const double length = m_orientation == Vertical ? m_channel->GetRect().height : m_channel->GetRect().width;
-    const double across = m_orientation == Vertical ? m_channel->GetRect().width : m_channel->GetRect().height;
+    const double length =
+        m_orientation == Vertical ? m_channel->GetRect().height : m_channel->GetRect().width;
+    const double across =
+        m_orientation == Vertical ? m_channel->GetRect().width : m_channel->GetRect().height;
     double from = 0;
     double to = 0;
     if (m_pagingDirection == PagingTowardsStart)
@@ -366,8 +369,9 @@ int32_t LScrollbar::OnThumbLeftDragChange(const ConstRCPtr<LNotificationDistribu
     if (TurnsOn(*c, ConditionLeftDragging))
     {
         m_dragging = true;
-        m_grabOffset = PointT<int32_t>(static_cast<int32_t>(std::round(c->pressPoint.x - m_thumb->GetRect().x)),
-                                       static_cast<int32_t>(std::round(c->pressPoint.y - m_thumb->GetRect().y)));
+        m_grabOffset =
+            PointT<int32_t>(static_cast<int32_t>(std::round(c->pressPoint.x - m_thumb->GetRect().x)),
+                            static_cast<int32_t>(std::round(c->pressPoint.y - m_thumb->GetRect().y)));
         m_pendingValue = -1.0;
     }
     else if (TurnsOff(*c, ConditionLeftDragging))
@@ -383,15 +387,19 @@ int32_t LScrollbar::OnThumbLeftDragChange(const ConstRCPtr<LNotificationDistribu
 int32_t LScrollbar::OnThumbMouseMove(const ConstRCPtr<LNotificationDistributor>& sender,
                                      const ConstRCPtr<LNotification>& notification)
 {
-    if (!m_dragging || !m_thumb || sender.Get() != static_cast<const LNotificationDistributor*>(m_thumb.Get()))
+    if (!m_dragging || !m_thumb || !m_channel ||
+        sender.Get() != static_cast<const LNotificationDistributor*>(m_thumb.Get()))
         return 0;
     const LPointParam* point = Payload<LPointParam>(notification);
     if (!point)
         return 0;
     RCPtr<LControl> self(this);
-    // The payload is in the thumb's own coordinates; the thumb's rect places it in the channel.
-    const double pointer = std::round(
-        Along(PointT<double>(point->x + m_thumb->GetRect().x, point->y + m_thumb->GetRect().y)));
+    // The payload is in the thumb's own coordinates; the thumb's rect places it in the channel's
+    // content, and the scroll offsets of channel and bar bring it to the channel's client area.
+    const PointT<double> scroll(m_channel->GetScrollOffset().x + GetScrollOffset().x,
+                                m_channel->GetScrollOffset().y + GetScrollOffset().y);
+    const double pointer = std::round(Along(PointT<double>(point->x + m_thumb->GetRect().x - scroll.x,
+                                                           point->y + m_thumb->GetRect().y - scroll.y)));
     const double grab = m_orientation == Vertical ? m_grabOffset.y : m_grabOffset.x;
     const double low = m_travelStart;
     const double high = m_travelEnd - m_thumbLength;
@@ -470,13 +478,16 @@ VXRESULT LScrollbar::Initialize()
     m_channel = FindChild(u"channel");
     if (m_channel)
     {
-        m_barHandler->AddHandler(&LScrollbar::OnChannelLeftDragChange, m_channel.Get(), u"NID_LEFT_DRAG_CONDITION_CHANGE");
-        m_barHandler->AddHandler(&LScrollbar::OnChannelHoverChange, m_channel.Get(), u"NID_HOVER_CONDITION_CHANGE");
+        m_barHandler->AddHandler(&LScrollbar::OnChannelLeftDragChange, m_channel.Get(),
+                                 u"NID_LEFT_DRAG_CONDITION_CHANGE");
+        m_barHandler->AddHandler(&LScrollbar::OnChannelHoverChange, m_channel.Get(),
+                                 u"NID_HOVER_CONDITION_CHANGE");
         m_thumb = m_channel->FindChild(u"thumb");
         if (m_thumb)
         {
             m_barHandler->AddHandler(&LScrollbar::OnThumbMouseMove, m_thumb.Get(), u"NID_MOUSE_MOVE");
-            m_barHandler->AddHandler(&LScrollbar::OnThumbLeftDragChange, m_thumb.Get(), u"NID_LEFT_DRAG_CONDITION_CHANGE");
+            m_barHandler->AddHandler(&LScrollbar::OnThumbLeftDragChange, m_thumb.Get(),
+                                     u"NID_LEFT_DRAG_CONDITION_CHANGE");
             if (auto* button = dynamic_cast<LButton*>(m_thumb.Get()))
                 button->SetKeepPressedLook(true);
         }
@@ -495,7 +506,9 @@ VXRESULT LScrollbar::Initialize()
         }
     }
     if (dec && inc)
-        m_orientation = (inc->GetRect().x - dec->GetRect().x > inc->GetRect().y - dec->GetRect().y) ? Horizontal : Vertical;
+        m_orientation = (inc->GetRect().x - dec->GetRect().x > inc->GetRect().y - dec->GetRect().y)
+                            ? Horizontal
+                            : Vertical;
     EndLayoutUpdate();
     SetKeyMask(255);
     return S_OK;
@@ -513,7 +526,8 @@ VXRESULT LScrollbar::PostInitialize()
     {
         m_thumb->SetNotFocusable(true);
         // A thumb is never shorter than it is thick.
-        m_minimumThumbLength = m_orientation == Vertical ? m_thumb->GetRect().width : m_thumb->GetRect().height;
+        m_minimumThumbLength =
+            m_orientation == Vertical ? m_thumb->GetRect().width : m_thumb->GetRect().height;
     }
     EndLayoutUpdate();
     return S_OK;

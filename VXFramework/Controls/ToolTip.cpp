@@ -65,7 +65,8 @@ VXRESULT LToolTip::Dismiss()
         m_showState = StateNone;
         RemoveIdleRequest();
     }
-    const bool onView = GetLayout() && GetLayout()->m_isVisible && GetRect().width > 0 && GetRect().height > 0;
+    const bool onView =
+        GetLayout() && GetLayout()->m_isVisible && GetRect().width > 0 && GetRect().height > 0;
     if (onView)
         s_lastDismissTime = GetControlMilliseconds();
     // A tip may have been placed without a parent; then there is nothing to leave.

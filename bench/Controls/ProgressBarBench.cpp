@@ -47,18 +47,18 @@ RCPtr<LLookList> SolidLook(const char* name, uint32_t argb, bool text)
         TextPlacement placement;
         placement.rightRel = 1;
         placement.bottomRel = 1;
-        const RCPtr<LColorizer> ink =
-            LColorizer::Create(String("ink"), LColorizer::SolidFill, RGBAColor(0xFFFFFFFFu), RGBAColor(), 0, 0, 0, 0);
-        look->SetTextPlacement(placement, LVisualPartDescriptor::CreateFromColorizer(String("ink"), ink, 8, 8, 0, 1.0f,
-                                                                                     ImageSourceRect()));
+        const RCPtr<LColorizer> ink = LColorizer::Create(String("ink"), LColorizer::SolidFill,
+                                                         RGBAColor(0xFFFFFFFFu), RGBAColor(), 0, 0, 0, 0);
+        look->SetTextPlacement(placement, LVisualPartDescriptor::CreateFromColorizer(
+                                              String("ink"), ink, 8, 8, 0, 1.0f, ImageSourceRect()));
     }
     RCPtr<LLookList> list = CreateLookList(1);
     list->GetAt(0) = look;
     return list;
 }
 
-RCPtr<LControlDescriptor> Describe(const char* name, ControlCreateFunction create, double x, double y, double w,
-                                   double h, uint32_t argb, bool text, LControlDescriptor* parent)
+RCPtr<LControlDescriptor> Describe(const char* name, ControlCreateFunction create, double x, double y,
+                                   double w, double h, uint32_t argb, bool text, LControlDescriptor* parent)
 {
     RCPtr<LControlDescriptor> d = LControlDescriptor::Create(String("Bench"), String(name), parent);
     RCPtr<LLayoutDescriptor> layout = LLayoutDescriptor::Create();
@@ -93,11 +93,13 @@ void BM_ProgressBarOneValuePerMillisecond(benchmark::State& state)
         RCPtr<LControlDescriptor> top =
             Describe("top", &CreateControlOfClass<LPanel>, 0, 0, 640, 480, 0xFF202020u, false, nullptr);
         Describe("status", &CreateControlOfClass<LLabel>, 20, 20, 400, 20, 0xFF202020u, true, top.Get());
-        RCPtr<LControlDescriptor> bar =
-            Describe("progressBar", &CreateControlOfClass<LProgressBar>, 20, 100, 400, 40, 0xFF303030u, false, top.Get());
+        RCPtr<LControlDescriptor> bar = Describe("progressBar", &CreateControlOfClass<LProgressBar>, 20, 100,
+                                                 400, 40, 0xFF303030u, false, top.Get());
         Describe("activeOverlay", &CreateControlOfClass<LPanel>, 0, 0, 0, 20, 0xFF00C000u, false, bar.Get());
-        Describe("percentCompleteLabel", &CreateControlOfClass<LLabel>, 0, 20, 40, 20, 0xFF303030u, true, bar.Get());
-        Describe("timeRemainingLabel", &CreateControlOfClass<LLabel>, 40, 20, 300, 20, 0xFF303030u, true, bar.Get());
+        Describe("percentCompleteLabel", &CreateControlOfClass<LLabel>, 0, 20, 40, 20, 0xFF303030u, true,
+                 bar.Get());
+        Describe("timeRemainingLabel", &CreateControlOfClass<LLabel>, 40, 20, 300, 20, 0xFF303030u, true,
+                 bar.Get());
         RCPtr<LControl> control = services.CreateControl(top, nullptr);
         root->SetRootControl(control);
         auto* progress = dynamic_cast<LProgressBar*>(control->FindChild(u"progressBar").Get());

@@ -24,13 +24,15 @@ protected:
         radioB.name = "radioB";
         Spec toggle = Make("Framework.Button", "toggle", At(10, 90, 80, 20), {}, NumberedLooks(14));
         toggle.params[u"AUTO_VALUE_SET"] = u"true";
-        Create({Make("Framework.Button", "push", At(10, 10, 80, 20), {}, NumberedLooks(14)), radioA, radioB, toggle,
+        Create({Make("Framework.Button", "push", At(10, 10, 80, 20), {}, NumberedLooks(14)), radioA, radioB,
+                toggle,
                 Make("Framework.Panel", "other", At(200, 10, 100, 100),
-                     {[&] {
-                         Spec r = radioA;
-                         r.name = "radioC";
-                         return r;
-                     }()})});
+                     {[&]
+                      {
+                          Spec r = radioA;
+                          r.name = "radioC";
+                          return r;
+                      }()})});
         push = FindAs<LButton>("push");
         ASSERT_TRUE(push);
     }
@@ -71,14 +73,10 @@ TEST_F(ButtonTest, LooksFollowTheState)
         bool on, hover, focus, enabled;
         int32_t look;
     } rows[] = {
-        {"normal", false, false, false, true, 0},
-        {"hover", false, true, false, true, 1},
-        {"focused", false, false, true, true, 3},
-        {"hover with focus", false, true, true, true, 4},
-        {"disabled", false, true, true, false, 6},
-        {"on", true, false, false, true, 7},
-        {"on hover", true, true, false, true, 8},
-        {"on focused", true, false, true, true, 10},
+        {"normal", false, false, false, true, 0},       {"hover", false, true, false, true, 1},
+        {"focused", false, false, true, true, 3},       {"hover with focus", false, true, true, true, 4},
+        {"disabled", false, true, true, false, 6},      {"on", true, false, false, true, 7},
+        {"on hover", true, true, false, true, 8},       {"on focused", true, false, true, true, 10},
         {"on disabled", true, false, false, false, 13},
     };
     for (const Row& row : rows)
@@ -104,7 +102,8 @@ TEST_F(ButtonTest, ToggleChangesTheValueBeforeTheClickGoesOut)
     listener->Listen(toggle, u"NID_VALUE_CHANGE");
     listener->Listen(toggle, u"NID_LEFT_CLICK");
     std::vector<double> valueAtClick;
-    listener->onReceive = [&](const ConstRCPtr<LNotification>& n) {
+    listener->onReceive = [&](const ConstRCPtr<LNotification>& n)
+    {
         if (String(n->nid) == u"NID_LEFT_CLICK")
             valueAtClick.push_back(toggle->GetValue());
     };
@@ -112,8 +111,9 @@ TEST_F(ButtonTest, ToggleChangesTheValueBeforeTheClickGoesOut)
         Click(toggle);
     EXPECT_EQ(valueAtClick, (std::vector<double>{1.0, 0.0, 1.0}));
     EXPECT_EQ(listener->events,
-              (std::vector<std::string>{"toggle:NID_VALUE_CHANGE", "toggle:NID_LEFT_CLICK", "toggle:NID_VALUE_CHANGE",
-                                        "toggle:NID_LEFT_CLICK", "toggle:NID_VALUE_CHANGE", "toggle:NID_LEFT_CLICK"}));
+              (std::vector<std::string>{"toggle:NID_VALUE_CHANGE", "toggle:NID_LEFT_CLICK",
+                                        "toggle:NID_VALUE_CHANGE", "toggle:NID_LEFT_CLICK",
+                                        "toggle:NID_VALUE_CHANGE", "toggle:NID_LEFT_CLICK"}));
 }
 
 TEST_F(ButtonTest, RadioTurnsItsSiblingsOffAndStaysOn)
@@ -211,8 +211,10 @@ TEST_F(ButtonTest, HeldRepeatButtonSendsAtThePressThenAfterTheDelayThenEveryInte
     listener->Listen(push, u"NID_BUTTON_AUTOREPEAT");
     std::vector<uint32_t> sentAt;
     const uint32_t start = services.milliseconds;
-    listener->onReceive = [&](const ConstRCPtr<LNotification>&) { sentAt.push_back(services.milliseconds - start); };
-    Conditions(push, ConditionHover | ConditionCapture, ConditionHover | ConditionCapture | ConditionLeftDragPending);
+    listener->onReceive = [&](const ConstRCPtr<LNotification>&)
+    { sentAt.push_back(services.milliseconds - start); };
+    Conditions(push, ConditionHover | ConditionCapture,
+               ConditionHover | ConditionCapture | ConditionLeftDragPending);
     for (int i = 0; i < 55; ++i)
     {
         Advance(10);
@@ -230,7 +232,8 @@ TEST_F(ButtonTest, LeavingARepeatButtonPausesTheCount)
     push->SetHover(true);
     RCPtr<Listener> listener = Listener::Create();
     listener->Listen(push, u"NID_BUTTON_AUTOREPEAT");
-    Conditions(push, ConditionHover | ConditionCapture, ConditionHover | ConditionCapture | ConditionLeftDragPending);
+    Conditions(push, ConditionHover | ConditionCapture,
+               ConditionHover | ConditionCapture | ConditionLeftDragPending);
     Advance(200);
     Idle();
     push->SetHover(false);

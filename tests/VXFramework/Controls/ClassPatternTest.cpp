@@ -29,8 +29,9 @@ public:
         if (sender)
         {
             m_probeHandler->AddHandler(&Probe::OnOwnLevel, sender.Get(), u"NID_TEST_PING");
-            m_handler->AddHandler(static_cast<LNotificationHandler<LControl>::Handler>(&Probe::OnControlLevel),
-                                  sender.Get(), u"NID_TEST_PING");
+            m_handler->AddHandler(
+                static_cast<LNotificationHandler<LControl>::Handler>(&Probe::OnControlLevel), sender.Get(),
+                u"NID_TEST_PING");
             // Heard by nobody: creation has not completed.
             sender->Distribute(LNotification::Create(u"NID_TEST_PING"));
         }
@@ -77,7 +78,8 @@ protected:
     {
         ControlsFixture::SetUp();
         services.Register("Test.Probe", &CreateControlOfClass<Probe>);
-        Create({Make("Framework.Label", "sender", At(0, 0, 10, 10)), Make("Test.Probe", "probe", At(0, 20, 10, 10))});
+        Create({Make("Framework.Label", "sender", At(0, 0, 10, 10)),
+                Make("Test.Probe", "probe", At(0, 20, 10, 10))});
         probe = FindAs<Probe>("probe");
         sender = Find("sender");
         ASSERT_TRUE(probe && sender);

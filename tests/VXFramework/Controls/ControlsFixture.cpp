@@ -17,7 +17,8 @@ RCPtr<LLookList> NumberedLooks(int32_t count, bool text, uint32_t base)
     {
         const std::string name = "look" + std::to_string(base) + "." + std::to_string(i);
         list->GetAt(uint32_t(i)) =
-            MakeLook(name.c_str(), SolidPart((name + ".fill").c_str(), NumberedLookColor(i, base)), text ? 0xFFFFFFFFu : 0);
+            MakeLook(name.c_str(), SolidPart((name + ".fill").c_str(), NumberedLookColor(i, base)),
+                     text ? 0xFFFFFFFFu : 0);
     }
     return list;
 }
@@ -59,10 +60,12 @@ void Listener::Listen(LControl* control, const char16_t* nid)
 void ControlsFixture::SetUp()
 {
     liveBefore = LControl::GetLiveCount();
-    RegisterCoreControls([this](const char16_t* name, ControlCreateFunction create) {
-        services.Register(Utf8(String(name)).c_str(), create);
-        return VXRESULT(S_OK);
-    });
+    RegisterCoreControls(
+        [this](const char16_t* name, ControlCreateFunction create)
+        {
+            services.Register(Utf8(String(name)).c_str(), create);
+            return VXRESULT(S_OK);
+        });
     services.Register("Test.Control", &CreateControlOfClass<TestControl>);
     window = std::make_unique<Window>(services);
 }

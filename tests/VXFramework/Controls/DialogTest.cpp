@@ -43,7 +43,8 @@ protected:
         listener = Listener::Create();
         listener->Listen(dialog, u"NID_DIALOG_CLOSING");
         listener->Listen(dialog, u"NID_DIALOG_CLOSED");
-        listener->onReceive = [this](const ConstRCPtr<LNotification>& n) {
+        listener->onReceive = [this](const ConstRCPtr<LNotification>& n)
+        {
             log.push_back(Utf8(String(n->nid)));
             if (auto* args = dynamic_cast<LCancelArgs*>(n->data.Get()))
                 args->cancel = cancel;
@@ -76,7 +77,8 @@ TEST_F(DialogTest, ACancelKeepsTheDialogOpen)
 TEST_F(DialogTest, WithoutCancelTheWindowIsAskedThenClosedGoesOutThenTheHook)
 {
     dialog->Close(7);
-    EXPECT_EQ(log, (std::vector<std::string>{"NID_DIALOG_CLOSING", "request 7", "NID_DIALOG_CLOSED", "OnClosed"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"NID_DIALOG_CLOSING", "request 7", "NID_DIALOG_CLOSED", "OnClosed"}));
     int32_t result = 0;
     ASSERT_TRUE(window->root->TakeCloseRequest(result));
     EXPECT_EQ(result, 7);
@@ -85,7 +87,8 @@ TEST_F(DialogTest, WithoutCancelTheWindowIsAskedThenClosedGoesOutThenTheHook)
 TEST_F(DialogTest, TheCloseBoxClosesTheDialogWithResult2)
 {
     window->root->CloseRequest();
-    EXPECT_EQ(log, (std::vector<std::string>{"NID_DIALOG_CLOSING", "request 2", "NID_DIALOG_CLOSED", "OnClosed"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"NID_DIALOG_CLOSING", "request 2", "NID_DIALOG_CLOSED", "OnClosed"}));
     int32_t result = 0;
     ASSERT_TRUE(window->root->TakeCloseRequest(result));
     EXPECT_EQ(result, 2);

@@ -26,26 +26,33 @@ protected:
     void SetUp() override
     {
         ControlsFixture::SetUp();
-        const auto focusable = [](Spec spec, int32_t tab) {
+        const auto focusable = [](Spec spec, int32_t tab)
+        {
             auto layout = spec.layout;
-            spec.layout = [layout, tab](LLayoutDescriptor& l) {
+            spec.layout = [layout, tab](LLayoutDescriptor& l)
+            {
                 layout(l);
                 l.m_tabStop = tab;
             };
             return spec;
         };
-        Spec button = focusable(Make("Framework.Button", "button", At(10, 10, 80, 20), {}, NumberedLooks(14)), 1);
-        Spec inner = focusable(Make("Framework.Panel", "inner", At(10, 100, 200, 100),
-                                    {focusable(Make("Framework.Button", "a", At(0, 0, 50, 20), {}, NumberedLooks(14)), 1),
-                                     focusable(Make("Framework.Button", "b", At(60, 0, 50, 20), {}, NumberedLooks(14)), 2),
-                                     focusable(Make("Framework.Button", "hidden", At(120, 0, 50, 20), {}, NumberedLooks(14)), 3)},
-                                    NumberedLooks(1)),
-                               2);
-        Spec after = focusable(Make("Framework.Button", "after", At(10, 210, 80, 20), {}, NumberedLooks(14)), 3);
-        Spec view = Make("Framework.Panel", "view", At(300, 10, 200, 200),
-                         {Docked(VerticalBar("vBar", 184, 0, 16, 160)), Docked(HorizontalBar("hBar", 0, 184, 16, 160)),
-                          focusable(Make("Framework.Button", "inView", At(0, 0, 50, 20), {}, NumberedLooks(14)), 1)},
-                         NumberedLooks(1));
+        Spec button =
+            focusable(Make("Framework.Button", "button", At(10, 10, 80, 20), {}, NumberedLooks(14)), 1);
+        Spec inner = focusable(
+            Make(
+                "Framework.Panel", "inner", At(10, 100, 200, 100),
+                {focusable(Make("Framework.Button", "a", At(0, 0, 50, 20), {}, NumberedLooks(14)), 1),
+                 focusable(Make("Framework.Button", "b", At(60, 0, 50, 20), {}, NumberedLooks(14)), 2),
+                 focusable(Make("Framework.Button", "hidden", At(120, 0, 50, 20), {}, NumberedLooks(14)), 3)},
+                NumberedLooks(1)),
+            2);
+        Spec after =
+            focusable(Make("Framework.Button", "after", At(10, 210, 80, 20), {}, NumberedLooks(14)), 3);
+        Spec view = Make(
+            "Framework.Panel", "view", At(300, 10, 200, 200),
+            {Docked(VerticalBar("vBar", 184, 0, 16, 160)), Docked(HorizontalBar("hBar", 0, 184, 16, 160)),
+             focusable(Make("Framework.Button", "inView", At(0, 0, 50, 20), {}, NumberedLooks(14)), 1)},
+            NumberedLooks(1));
         Create({button, inner, after, view});
         Find("inner/hidden")->SetVisible(false);
         Idle();
@@ -71,8 +78,8 @@ TEST_F(InputRoadTest, ButtonLooksAndNotificationsOfAPressAndRelease)
     EXPECT_EQ(LookOf(button), 1 + focus) << "pressed with the pointer outside";
     Move(25, 20);
     Release(25, 20);
-    EXPECT_EQ(listener->events,
-              (std::vector<std::string>{"button:NID_MOUSE_DOWN", "button:NID_MOUSE_UP", "button:NID_LEFT_CLICK"}));
+    EXPECT_EQ(listener->events, (std::vector<std::string>{"button:NID_MOUSE_DOWN", "button:NID_MOUSE_UP",
+                                                          "button:NID_LEFT_CLICK"}));
     EXPECT_EQ(LookOf(button), 1 + focus);
     button->SetEnabled(false);
     Move(20, 20);
@@ -105,8 +112,7 @@ TEST_F(InputRoadTest, TabMovesThroughNestedPanels)
         uint32_t key;
         const char* to;
     } rows[] = {
-        {"button", Tab, "inner/a"},
-        {"inner/a", Tab, "inner/b"},
+        {"button", Tab, "inner/a"},      {"inner/a", Tab, "inner/b"},
         {"inner/b", Tab, "after"},       // the last child of the nested panel leaves it; hidden is skipped
         {"inner/a", ShiftTab, "button"}, // the first child goes to the control before the panel
         {"inner/b", CtrlTab, "inner/b"}, // Ctrl+Tab goes straight up, and the top panel ignores it
@@ -118,7 +124,8 @@ TEST_F(InputRoadTest, TabMovesThroughNestedPanels)
         Find(row.from)->SetFocus(true);
         ASSERT_TRUE(Find(row.from)->HasFocus());
         Key(row.key);
-        EXPECT_TRUE(Find(row.to)->HasFocus()) << Utf8(window->root->GetFocusControl() ? window->root->GetFocusControl()->GetName() : String(u"none"));
+        EXPECT_TRUE(Find(row.to)->HasFocus()) << Utf8(
+            window->root->GetFocusControl() ? window->root->GetFocusControl()->GetName() : String(u"none"));
     }
 }
 
@@ -198,7 +205,8 @@ class DeepKeyTest : public ControlsFixture
 TEST_F(DeepKeyTest, AKeyNobodyTakesClimbsThroughThreePanelsInnermostFirst)
 {
     Spec button = Make("Framework.Button", "deep", At(0, 0, 20, 20), {}, NumberedLooks(14));
-    button.layout = [](LLayoutDescriptor& l) {
+    button.layout = [](LLayoutDescriptor& l)
+    {
         Place(l, 0, 0, 20, 20);
         l.m_tabStop = 1;
     };
@@ -218,8 +226,7 @@ TEST_F(DeepKeyTest, AKeyNobodyTakesClimbsThroughThreePanelsInnermostFirst)
 
 TEST_F(DeepKeyTest, ATopPanelHasNoLevelOfItsOwnAndANestedOneForwardsSiblingKeys)
 {
-    Create({Make("Framework.Panel", "nested", At(0, 0, 300, 300),
-                 {VerticalBar("bar", 0, 0, 10, 100)})});
+    Create({Make("Framework.Panel", "nested", At(0, 0, 300, 300), {VerticalBar("bar", 0, 0, 10, 100)})});
     auto* topPanel = dynamic_cast<LPanel*>(top.Get());
     auto* nested = FindAs<LPanel>("nested");
     EXPECT_FALSE(topPanel->HasOwnLevel());

@@ -34,7 +34,8 @@ uint32_t PixelAt(const RCPtr<LRenderContextInfo>& context, int32_t x, int32_t y)
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int32_t stride = cairo_image_surface_get_stride(surface);
-    return *reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride) + size_t(x) * 4) | 0xFF000000u;
+    return *reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride) + size_t(x) * 4) |
+           0xFF000000u;
 }
 
 TEST(PixelTest, EachControlDrawnByCairo)
@@ -42,29 +43,36 @@ TEST(PixelTest, EachControlDrawnByCairo)
     const int32_t live = LControl::GetLiveCount();
     {
         TestServices services;
-        RegisterCoreControls([&](const char16_t* name, ControlCreateFunction create) {
-            services.Register(Utf8(String(name)).c_str(), create);
-            return VXRESULT(S_OK);
-        });
+        RegisterCoreControls(
+            [&](const char16_t* name, ControlCreateFunction create)
+            {
+                services.Register(Utf8(String(name)).c_str(), create);
+                return VXRESULT(S_OK);
+            });
         const RCPtr<LLookList> panelLooks = MakeLookList({MakeLook("panel", SolidPart("panel", PanelColor))});
-        Spec bar = Make("Framework.ProgressBar", "progressBar", At(20, 100, 200, 20),
-                        {Make("Framework.Panel", "activeOverlay", At(0, 0, 0, 20), {}, NumberedLooks(1, false, OverlayBase)),
-                         Make("Framework.Label", "percentCompleteLabel", At(210, 0, 40, 20), {}, NumberedLooks(1, true)),
-                         Make("Framework.Label", "timeRemainingLabel", At(260, 0, 160, 20), {}, NumberedLooks(1, true))},
-                        NumberedLooks(1, false, BarBase));
-        Spec toolTip = Make("Framework.ToolTip", "toolTip", At(0, 0, 60, 22), {}, NumberedLooks(1, false, TipBase));
-        services.topLevel.push_back(Build(Make(
-            "Framework.Panel", "top", At(0, 0, 640, 480),
-            {Make("Framework.Button", "button", At(20, 20, 80, 30), {}, NumberedLooks(14)),
-             Make("Framework.Label", "label", At(20, 60, 200, 30), {}, NumberedLooks(1, true)), bar,
-             Make("Framework.Panel", "view", At(300, 20, 200, 200),
-                  {Docked(VerticalBar("vBar", 184, 0, 16, 160)), Docked(HorizontalBar("hBar", 0, 184, 16, 160))},
-                  NumberedLooks(1))},
-            panelLooks)));
+        Spec bar = Make(
+            "Framework.ProgressBar", "progressBar", At(20, 100, 200, 20),
+            {Make("Framework.Panel", "activeOverlay", At(0, 0, 0, 20), {},
+                  NumberedLooks(1, false, OverlayBase)),
+             Make("Framework.Label", "percentCompleteLabel", At(210, 0, 40, 20), {}, NumberedLooks(1, true)),
+             Make("Framework.Label", "timeRemainingLabel", At(260, 0, 160, 20), {}, NumberedLooks(1, true))},
+            NumberedLooks(1, false, BarBase));
+        Spec toolTip =
+            Make("Framework.ToolTip", "toolTip", At(0, 0, 60, 22), {}, NumberedLooks(1, false, TipBase));
+        services.topLevel.push_back(Build(
+            Make("Framework.Panel", "top", At(0, 0, 640, 480),
+                 {Make("Framework.Button", "button", At(20, 20, 80, 30), {}, NumberedLooks(14)),
+                  Make("Framework.Label", "label", At(20, 60, 200, 30), {}, NumberedLooks(1, true)), bar,
+                  Make("Framework.Panel", "view", At(300, 20, 200, 200),
+                       {Docked(VerticalBar("vBar", 184, 0, 16, 160)),
+                        Docked(HorizontalBar("hBar", 0, 184, 16, 160))},
+                       NumberedLooks(1))},
+                 panelLooks)));
         FakeOSWindow os;
         RCPtr<LGDIRenderer> gdi(new LGDIRenderer());
         RCPtr<LRenderContextInfo> context;
-        ASSERT_EQ(gdi->InitRenderContextInfo(RectT<int32_t>(0, 0, os.size.x, os.size.y), nullptr, 1, context), S_OK);
+        ASSERT_EQ(gdi->InitRenderContextInfo(RectT<int32_t>(0, 0, os.size.x, os.size.y), nullptr, 1, context),
+                  S_OK);
         RCPtr<LRootWindow> root(new LRootWindow(gdi, &os));
         ASSERT_EQ(root->CreateRootControl(u"top"), S_OK);
         RCPtr<LControl> top = root->GetRootControl();
@@ -96,8 +104,10 @@ TEST(PixelTest, EachControlDrawnByCairo)
 
         EXPECT_EQ(PixelAt(context, 5, 470), PanelColor);
         EXPECT_EQ(PixelAt(context, 60, 35), NumberedLookColor(2)) << "button's pressed look";
-        EXPECT_EQ(PixelAt(context, 20 + 99, 110), NumberedLookColor(0, OverlayBase)) << "inside the filled part";
-        EXPECT_EQ(PixelAt(context, 20 + 101, 110), NumberedLookColor(0, BarBase)) << "the bar's own look beyond it";
+        EXPECT_EQ(PixelAt(context, 20 + 99, 110), NumberedLookColor(0, OverlayBase))
+            << "inside the filled part";
+        EXPECT_EQ(PixelAt(context, 20 + 101, 110), NumberedLookColor(0, BarBase))
+            << "the bar's own look beyond it";
         EXPECT_EQ(PixelAt(context, 300 + 184 + 8, 20 + 20 + 150), NumberedLookColor(0, ThumbColorBase))
             << "the thumb at the end of the travel";
         EXPECT_EQ(PixelAt(context, 300 + 184 + 8, 20 + 20 + 20), NumberedLookColor(0, ChannelColorBase))

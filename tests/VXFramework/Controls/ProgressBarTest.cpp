@@ -29,9 +29,10 @@ Spec ProgressBarSpec(const char* name, bool withChildren = true)
 {
     std::vector<Spec> children;
     if (withChildren)
-        children = {Make("Framework.Panel", "activeOverlay", At(0, 0, 0, 20), {}, NumberedLooks(1)),
-                    Make("Framework.Label", "percentCompleteLabel", At(0, 20, 40, 20), {}, NumberedLooks(1, true)),
-                    Make("Framework.Label", "timeRemainingLabel", At(40, 20, 160, 20), {}, NumberedLooks(1, true))};
+        children = {
+            Make("Framework.Panel", "activeOverlay", At(0, 0, 0, 20), {}, NumberedLooks(1)),
+            Make("Framework.Label", "percentCompleteLabel", At(0, 20, 40, 20), {}, NumberedLooks(1, true)),
+            Make("Framework.Label", "timeRemainingLabel", At(40, 20, 160, 20), {}, NumberedLooks(1, true))};
     return Make("Framework.ProgressBar", name, At(20, 100, 200, 40), children, NumberedLooks(1));
 }
 
@@ -90,7 +91,8 @@ TEST_F(ProgressBarTest, PercentageIsRoundedButNever100BeforeTheEnd)
     {
         double value;
         const char* text;
-    } rows[] = {{0.0, "0"}, {0.426, "43"}, {0.125, "12"}, {0.5, "50"}, {0.994, "99"}, {0.995, "99"}, {0.9999, "99"}, {1.0, "100"}};
+    } rows[] = {{0.0, "0"},    {0.426, "43"}, {0.125, "12"},  {0.5, "50"},
+                {0.994, "99"}, {0.995, "99"}, {0.9999, "99"}, {1.0, "100"}};
     for (const auto& row : rows)
     {
         bar->SetValue(row.value);

@@ -19,11 +19,12 @@ protected:
     {
         ControlsFixture::SetUp();
         Create({Make("Framework.Panel", "view", At(10, 10, 200, 200),
-                     {Docked(VerticalBar("vBar", 184, 0, 16, 160)), Docked(HorizontalBar("hBar", 0, 184, 16, 160)),
+                     {Docked(VerticalBar("vBar", 184, 0, 16, 160)),
+                      Docked(HorizontalBar("hBar", 0, 184, 16, 160)),
                       Make("Test.Control", "content", At(0, 0, 50, 30), {}, NumberedLooks(1))},
                      NumberedLooks(1)),
-                Make("Framework.Panel", "list", At(300, 10, 200, 100), {Docked(VerticalBar("vBar", 184, 0, 16, 60))},
-                     NumberedLooks(1))});
+                Make("Framework.Panel", "list", At(300, 10, 200, 100),
+                     {Docked(VerticalBar("vBar", 184, 0, 16, 60))}, NumberedLooks(1))});
         view = FindAs<LPanel>("view");
         ASSERT_TRUE(view);
         hBar = view->GetHorizontalBar().Get();
@@ -78,10 +79,10 @@ TEST_F(ScrollViewTest, StepsAndThumbFractions)
         double extentH;
         double fraction, page, line;
     } rows[] = {
-        {200, 1.0, 1.0, 0.1},      // equal: no bar
-        {100, 1.0, 1.0, 0.1},      // smaller
-        {400, 0.5, 1.0, 0.1},      // 200 of 400; page = 200 / 200
-        {1000, 0.2, 0.25, 0.025},  // page = 200 / 800
+        {200, 1.0, 1.0, 0.1},     // equal: no bar
+        {100, 1.0, 1.0, 0.1},     // smaller
+        {400, 0.5, 1.0, 0.1},     // 200 of 400; page = 200 / 200
+        {1000, 0.2, 0.25, 0.025}, // page = 200 / 800
     };
     for (const auto& row : rows)
     {
@@ -239,7 +240,8 @@ TEST_F(ScrollViewTest, WheelRouting)
         const double otherSpan = row.target == H ? range.height : range.width;
         const double otherOffset = row.target == H ? offsetBefore.y : offsetBefore.x;
         EXPECT_EQ(row.target == H ? view->GetScrollOffset().y : view->GetScrollOffset().x, otherOffset);
-        EXPECT_NEAR((row.target == H ? vBar : hBar)->GetValue(), otherSpan > 0 ? otherOffset / otherSpan : 0.0, 1e-12);
+        EXPECT_NEAR((row.target == H ? vBar : hBar)->GetValue(),
+                    otherSpan > 0 ? otherOffset / otherSpan : 0.0, 1e-12);
     }
 }
 

@@ -41,9 +41,10 @@ protected:
     // The thumb grabbed at a point of the channel and moved to another (channel coordinates).
     void BeginDrag(LScrollbar* target, LControl* targetThumb, double grabAt)
     {
-        target->OnThumbLeftDragChange(targetThumb, ConditionChange(ConditionCapture | ConditionLeftDragPending,
-                                                                   ConditionCapture | ConditionLeftDragging,
-                                                                   PointT<double>(2, grabAt)));
+        target->OnThumbLeftDragChange(targetThumb,
+                                      ConditionChange(ConditionCapture | ConditionLeftDragPending,
+                                                      ConditionCapture | ConditionLeftDragging,
+                                                      PointT<double>(2, grabAt)));
     }
     void MoveTo(LScrollbar* target, LControl* targetThumb, double channelY)
     {
@@ -53,8 +54,8 @@ protected:
     }
     void EndDrag(LScrollbar* target, LControl* targetThumb)
     {
-        target->OnThumbLeftDragChange(targetThumb, ConditionChange(ConditionCapture | ConditionLeftDragging, 0,
-                                                                   PointT<double>(2, 0)));
+        target->OnThumbLeftDragChange(
+            targetThumb, ConditionChange(ConditionCapture | ConditionLeftDragging, 0, PointT<double>(2, 0)));
     }
 
     LScrollbar* bar = nullptr;
@@ -130,9 +131,10 @@ TEST_F(ScrollbarTest, PagingStepsAtOnceThenAfter400MsThenEvery200MsUntilTheThumb
     listener->onReceive = [&](const ConstRCPtr<LNotification>&) {
         steps.push_back({services.milliseconds - start, std::round(bar->GetValue() * 100) / 100});
     };
-    bar->OnChannelLeftDragChange(channel, ConditionChange(ConditionCapture | ConditionHover,
-                                                          ConditionCapture | ConditionHover | ConditionLeftDragPending,
-                                                          PointT<double>(5, 20 + 190)));
+    bar->OnChannelLeftDragChange(channel,
+                                 ConditionChange(ConditionCapture | ConditionHover,
+                                                 ConditionCapture | ConditionHover | ConditionLeftDragPending,
+                                                 PointT<double>(5, 20 + 190)));
     EXPECT_EQ(bar->GetPagingDirection(), LScrollbar::PagingTowardsEnd);
     EXPECT_EQ(bar->GetIdleRequestCount(), 1);
     for (int i = 0; i < 150; ++i)
@@ -140,8 +142,10 @@ TEST_F(ScrollbarTest, PagingStepsAtOnceThenAfter400MsThenEvery200MsUntilTheThumb
         Advance(10);
         Idle();
     }
-    EXPECT_EQ(steps, (std::vector<std::pair<uint32_t, double>>{{0, 0.2}, {400, 0.4}, {600, 0.6}, {800, 0.8}, {1000, 1.0}}));
-    bar->OnChannelLeftDragChange(channel, ConditionChange(ConditionCapture | ConditionLeftDragPending, 0, PointT<double>()));
+    EXPECT_EQ(steps, (std::vector<std::pair<uint32_t, double>>{
+                         {0, 0.2}, {400, 0.4}, {600, 0.6}, {800, 0.8}, {1000, 1.0}}));
+    bar->OnChannelLeftDragChange(
+        channel, ConditionChange(ConditionCapture | ConditionLeftDragPending, 0, PointT<double>()));
     EXPECT_EQ(bar->GetPagingDirection(), LScrollbar::PagingNone);
     EXPECT_EQ(OpenIdleRequests(), 0);
     EXPECT_EQ(channel->GetLookWeight(0), 1.0f);
@@ -223,12 +227,19 @@ TEST_F(ScrollbarTest, KeysByMaskAndOrientation)
         uint32_t word;
         double expected; // from 0.5; -1: not taken
     } rows[] = {
-        {"Up", true, 0x20260000u, 0.48},      {"Down", true, 0x20280000u, 0.52},  {"Left on vertical", true, 0x20250000u, -1},
-        {"Left", false, 0x20250000u, 0.48},   {"Right", false, 0x20270000u, 0.52}, {"Up on horizontal", false, 0x20260000u, -1},
-        {"Page Up", true, 0x20210000u, 0.3},  {"Page Down", true, 0x20220000u, 0.7},
+        {"Up", true, 0x20260000u, 0.48},
+        {"Down", true, 0x20280000u, 0.52},
+        {"Left on vertical", true, 0x20250000u, -1},
+        {"Left", false, 0x20250000u, 0.48},
+        {"Right", false, 0x20270000u, 0.52},
+        {"Up on horizontal", false, 0x20260000u, -1},
+        {"Page Up", true, 0x20210000u, 0.3},
+        {"Page Down", true, 0x20220000u, 0.7},
         {"Page Down on horizontal", false, 0x20220000u, -1},
-        {"Home", true, 0x20240000u, 0.0},     {"End", false, 0x20230000u, 1.0},
-        {"Shift+Down", true, 0x20280000u | shift, -1}, {"Ctrl+Home", true, 0x20240000u | KeyCode::CtrlBit, -1},
+        {"Home", true, 0x20240000u, 0.0},
+        {"End", false, 0x20230000u, 1.0},
+        {"Shift+Down", true, 0x20280000u | shift, -1},
+        {"Ctrl+Home", true, 0x20240000u | KeyCode::CtrlBit, -1},
         {"Down released", true, 0x00280000u, -1},
     };
     for (const auto& row : rows)

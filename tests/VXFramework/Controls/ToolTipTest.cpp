@@ -31,7 +31,8 @@ protected:
     {
         Spec spec = Make("Framework.ToolTip", "toolTip", At(0, 0, width, height), {}, NumberedLooks(1, true));
         spec.params[u"NOT_FOCUSABLE"] = u"false";
-        spec.layout = [=](LLayoutDescriptor& l) {
+        spec.layout = [=](LLayoutDescriptor& l)
+        {
             Place(l, 0, 0, width, height);
             l.m_clipToParent = false;
             l.m_zOrder = 9999;
@@ -115,9 +116,9 @@ TEST_F(ToolTipTest, SitsBelowThePointerInsideTheWindow)
         double x, y; // in the window
     } rows[] = {
         {{200, 150}, 50, 22, 200, 170},
-        {{620, 150}, 50, 22, 590, 170},  // pushed left to end at the right edge
-        {{200, 470}, 50, 22, 200, 458},  // pushed up to end at the bottom
-        {{10, 10}, 50, 500, 10, 0},      // taller than the window: starts at 0
+        {{620, 150}, 50, 22, 590, 170}, // pushed left to end at the right edge
+        {{200, 470}, 50, 22, 200, 458}, // pushed up to end at the bottom
+        {{10, 10}, 50, 500, 10, 0},     // taller than the window: starts at 0
     };
     for (const auto& row : rows)
     {
