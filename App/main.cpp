@@ -1,7 +1,11 @@
 #include "App/Application.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
+#include "VXFramework/ControlBase/ControlFactory.h"
 
 int main(int argc, char** argv)
 {
-    return VX::FrameworkWinMain<LApplication>(argc, argv);
+    // The factory reads the built-in skins and string tables at start-up; the application object
+    // then holds it.
+    const VX::RCPtr<VX::LControlFactory> factory = VX::LControlFactory::Create(GetUniqueAppName());
+    return VX::FrameworkWinMain<LApplication>(argc, argv, -1, factory);
 }

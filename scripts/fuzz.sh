@@ -13,7 +13,7 @@ seconds=${1:-20}
 build=build/fuzz
 jobs=$(nproc)
 parallel=${FW_FUZZ_PARALLEL:-1}
-all_targets="OptionParserFuzz ImageReaderFuzz RecordImageFuzz IniReaderFuzz ScenarioFuzz StringFormatFuzz"
+all_targets="OptionParserFuzz ImageReaderFuzz RecordImageFuzz IniReaderFuzz ScenarioFuzz StringFormatFuzz SkinLoaderFuzz"
 targets=${FW_FUZZ_TARGETS:-$all_targets}
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-"detect_leaks=1:abort_on_error=0:strict_string_checks=1"}

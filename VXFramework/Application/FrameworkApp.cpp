@@ -4,6 +4,8 @@
 
 #include "VXFramework/Application/Clipboard.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h"
+#include "VXFramework/Application/SkinLoader.h"
+#include "VXFramework/Application/StringPairTable.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Platform/MessageBox.h"
 #include "VXFramework/System/IPrefwarden.h"
@@ -30,6 +32,17 @@ String StartupErrorFormat()
     return LFrameworkApp::Instance ? LFrameworkApp::Instance->GetFrameworkString(u"EXCEPTION_ID")
                                    : String();
 }
+
+// A copy of the application string table's pairs.
+class PairTable : public IStringPairTable
+{
+public:
+    explicit PairTable(Pairs pairs) : m_pairs(std::move(pairs)) {}
+    void GetSortedPairs(Pairs& pairs) const override { pairs = m_pairs; }
+
+private:
+    Pairs m_pairs;
+};
 
 } // namespace
 
@@ -133,6 +146,8 @@ int32_t LFrameworkApp::GetCurrentSkinIndex()
 VXRESULT LFrameworkApp::SetSkin(int32_t index)
 {
     m_skinIndex = index;
+    if (ISkinLoader* loader = GetSkinLoader())
+        loader->SetCurrentSkinIndex(index);
     const int32_t file = GetSettingsFile(SettingsFileUser);
     if (IPrefwarden* settings = GetPrefwarden(); file && settings)
         settings->SetIniValueInt(file, u"CurrentSkinIndex", index);
@@ -141,7 +156,13 @@ VXRESULT LFrameworkApp::SetSkin(int32_t index)
 
 int32_t LFrameworkApp::GetSkinCount()
 {
-    return 0;
+    const ISkinLoader* loader = GetSkinLoader();
+    return loader ? loader->GetSkinCount() : 0;
+}
+
+ISkinLoader* LFrameworkApp::GetSkinLoader() const
+{
+    return dynamic_cast<ISkinLoader*>(m_controlFactory.Get());
 }
 
 IPrefwarden* LFrameworkApp::GetPrefwarden()
@@ -202,7 +223,10 @@ VXRESULT LFrameworkApp::RunApplicationShutdown()
 
 LFrameworkApp::String LFrameworkApp::GetFrameworkString(const char16_t* id)
 {
-    return String();
+    String text;
+    if (const ISkinLoader* loader = GetSkinLoader())
+        loader->GetFrameworkText(String(id), text);
+    return text;
 }
 
 LFrameworkApp::String LFrameworkApp::GetFrameworkString(const char16_t* id, const char16_t* fallback)
@@ -220,7 +244,13 @@ void LFrameworkApp::RequestCloseSecondaryWindows() {}
 
 const IStringPairTable* LFrameworkApp::GetApplicationStringPairs()
 {
-    return nullptr;
+    const ISkinLoader* loader = GetSkinLoader();
+    if (!loader)
+        return nullptr;
+    IStringPairTable::Pairs pairs;
+    loader->GetApplicationStringPairs(pairs);
+    m_applicationPairs = std::make_unique<PairTable>(std::move(pairs));
+    return m_applicationPairs.get();
 }
 
 } // namespace VX

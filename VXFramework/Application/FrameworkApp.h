@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "VXFramework/Notification/NotificationClient.h"
 #include "VXFramework/ObjectBase/RCPtr.h"
 #include "VXFramework/ObjectBase/Result.h"
 #include "VXFramework/Platform/Clock.h"
+#include "VXFramework/Application/StringPairTable.h"
 #include "VXFramework/Platform/DisplayServices.h"
 #include "VXFramework/Utilities/Storage/String.h"
 
@@ -13,6 +15,7 @@ namespace VX
 {
 
 class IPrefwarden;
+class ISkinLoader;
 class IStringPairTable;
 class LClipboard;
 class LGlobalHotKeyManager;
@@ -56,9 +59,9 @@ int32_t ClampSkinIndex(int32_t storedIndex, int32_t skinCount);
 // notification queues, turns "NID_APP_EXIT_REQ" into the end of the program and offers the
 // platform services as virtual operations.
 //
-// Still to come with the skin and window subsystems: the control factory and string tables are
-// held as plain counted objects (their types do not exist yet), and root windows and fonts have
-// no operations here. The window layer fills the hooks ProcessWindowEvents,
+// The control factory is held as a plain counted object (its layer sits above this one); the
+// application reaches the skins and string tables through the ISkinLoader it implements. Root
+// windows and fonts have no operations here yet. The window layer fills the hooks ProcessWindowEvents,
 // RequestCloseSecondaryWindows, CreateMainWindow, CreateMainControl and ShowMainWindow.
 class LFrameworkApp : public LNotificationClient
 {
@@ -99,7 +102,7 @@ public:
     virtual int32_t GetCurrentSkinIndex();
     // Makes the index current and stores it as "CurrentSkinIndex" in the user settings.
     virtual VXRESULT SetSkin(int32_t index);
-    // The number of skins loaded (none until the skin loader exists).
+    // The number of skins the control factory loaded (0 without a factory).
     virtual int32_t GetSkinCount();
     int32_t GetSkinIndex() const { return m_skinIndex; }
 
@@ -152,6 +155,8 @@ public:
 
     const StringUTF8& GetCommandLineUTF8() const { return m_commandLine; }
     const RCPtr<LRefCountedObject>& GetControlFactory() const { return m_controlFactory; }
+    // The control factory's skin and string-table side; null without a factory.
+    ISkinLoader* GetSkinLoader() const;
     const RCPtr<LRefCountedObject>& GetFrameworkStringTable() const { return m_stringTable; }
     // The application-wide shortcut table (its notifications are posted into the "application"
     // center) and the clipboard; both null after RunApplicationShutdown.
@@ -163,8 +168,8 @@ protected:
     // work), and the close request of every window but the first, from the last.
     virtual bool ProcessWindowEvents(bool sendIdle);
     virtual void RequestCloseSecondaryWindows();
-    // The application string table's pairs, read for the key bindings at start-up; none until the
-    // skin layer's string table exists.
+    // The application string table's pairs, read for the key bindings at start-up; null without a
+    // control factory. Valid until the next call.
     virtual const IStringPairTable* GetApplicationStringPairs();
 
     RCPtr<LRefCountedObject> m_controlFactory;
@@ -174,6 +179,9 @@ protected:
     RCPtr<LClipboard> m_clipboard;
     bool m_exiting = false;
     int32_t m_skinIndex = 0;
+
+private:
+    std::unique_ptr<IStringPairTable> m_applicationPairs;
 };
 
 } // namespace VX

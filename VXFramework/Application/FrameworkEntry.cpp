@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "VXFramework/Application/MFCFrameworkApp.h"
+#include "VXFramework/Application/SkinLoader.h"
 #include "VXFramework/Platform/Locale.h"
 #include "VXFramework/Platform/MessageBox.h"
 #include "VXFramework/System/DebugOutput.h"
@@ -27,6 +28,11 @@ String FrameworkEntryCore::GetStartupText(const char16_t* id, const char16_t* fa
 {
     if (LFrameworkApp::Instance)
         return LFrameworkApp::Instance->GetFrameworkString(id, fallback);
+    // Before the application object exists, the factory's tables (if they were read) still speak.
+    String text;
+    if (const auto* loader = dynamic_cast<const ISkinLoader*>(m_controlFactory.Get()))
+        if (loader->GetFrameworkText(String(id), text) && !text.IsEmpty())
+            return text;
     return String(fallback);
 }
 
@@ -37,6 +43,18 @@ bool FrameworkEntryCore::InitApplication()
         // The version block must be readable: the product name names the control factory.
         const String product = Version().GetProductName();
         (void)product;
+
+        // The string tables and skins built into the program; a failure ends the start-up.
+        if (auto* loader = dynamic_cast<ISkinLoader*>(m_controlFactory.Get()))
+        {
+            const VXRESULT loaded = loader->LoadSkinsAndStrings(String(u"::"), m_languageId);
+            if (FAILED(loaded))
+            {
+                std::fprintf(stderr, "the built-in skins and string tables could not be read: %s\n",
+                             loader->GetLastLoadError().c_str());
+                ThrowFailedResult(loaded, "VX::Detail::FrameworkEntryCore::InitApplication", __FILE__, __LINE__);
+            }
+        }
 
         const String name = GetUniqueAppName() + String(u"Prevent");
         m_guard = std::make_unique<SingleInstanceGuard>(std::string(name.ToUTF8().GetData()));

@@ -33,9 +33,10 @@ public:
     FrameworkEntryCore& operator=(const FrameworkEntryCore&) = delete;
     virtual ~FrameworkEntryCore();
 
-    // Reads the version block and runs the single-instance check. False ends the process: a
-    // second instance that handed its command line over (exit code ExitStatus), or a start-up
-    // error (reported; see ExitCode).
+    // Reads the version block, loads the built-in string tables and skins through the control
+    // factory (when one is set) in the language of SetLanguageId, and runs the single-instance
+    // check. False ends the process: a second instance that handed its command line over (exit
+    // code ExitStatus), or a start-up error (reported; see ExitCode).
     bool InitApplication();
     // Turns on the debug log that "-DEBUG_CONSOLE" asks for (any letter case).
     bool InitInstance();
@@ -52,6 +53,10 @@ public:
 
     // -1: the user's default language.
     void SetLanguageId(int32_t languageId);
+    // The control factory the application object will hold; it reads the documents at start-up
+    // when it is a skin loader.
+    void SetControlFactory(const RCPtr<LRefCountedObject>& factory) { m_controlFactory = factory; }
+    const RCPtr<LRefCountedObject>& GetControlFactory() const { return m_controlFactory; }
     int32_t GetLanguageId() const { return m_languageId; }
     bool IsFirstInstance() const { return m_firstInstance; }
     SingleInstanceGuard* GetInstanceGuard() const { return m_guard.get(); }
@@ -70,6 +75,7 @@ protected:
     String GetStartupText(const char16_t* id, const char16_t* fallback) const;
 
     std::unique_ptr<SingleInstanceGuard> m_guard;
+    RCPtr<LRefCountedObject> m_controlFactory;
     int32_t m_languageId = 0x0409;
     bool m_firstInstance = true;
     bool m_startupFailed = false;
@@ -98,7 +104,7 @@ public:
     {
         const std::string method = "VX::MFCFrameworkApp<class " + TypeName(typeid(TApp)) + ">::Run";
         const String commandLine = GetCommandLineText();
-        CurrentApplication = TApp::Create(RCPtr<LRefCountedObject>(), RCPtr<LRefCountedObject>(), commandLine);
+        CurrentApplication = TApp::Create(m_controlFactory, RCPtr<LRefCountedObject>(), commandLine);
         TApp* app = CurrentApplication.Get();
         VX_CHECK_POINTER(app, "Application not created", method);
         app->SetLanguageId(m_languageId);
@@ -151,14 +157,18 @@ private:
     }
 };
 
-// The process entry: argv as the system gives it; languageId -1 is the user's default. Returns
-// the exit code (ExitStatus; see ExitCodeStartupFailure).
-template <class TApp> int32_t FrameworkWinMain(int argc, const char* const* argv, int32_t languageId = -1)
+// The process entry: argv as the system gives it; languageId -1 is the user's default; the control
+// factory (none: no skins or string tables) goes to the application object. Returns the exit code
+// (ExitStatus; see ExitCodeStartupFailure).
+template <class TApp>
+int32_t FrameworkWinMain(int argc, const char* const* argv, int32_t languageId = -1,
+                         const RCPtr<LRefCountedObject>& controlFactory = RCPtr<LRefCountedObject>())
 {
     Platform::SetCommandLineArguments(argc, argv);
     Platform::InstallTerminationHandlers();
     MFCFrameworkApp<TApp> theApp;
     theApp.SetLanguageId(languageId);
+    theApp.SetControlFactory(controlFactory);
     if (theApp.InitApplication())
     {
         if (theApp.InitInstance())

@@ -228,7 +228,7 @@ RCPtr<LControl> LControl::GetFirstFocusableChild()
     if (m_children.GetCount() == 0)
         return nullptr;
     RCPtr<LControl> first = m_children.GetAt(0, ChildControlList::Tab);
-    if (first->CanTakeFocus() || first->HasFocusableDescendant())
+    if (first->TakesOrPassesFocus())
         return first;
     RCPtr<LControl> next = first;
     for (;;)
@@ -236,7 +236,7 @@ RCPtr<LControl> LControl::GetFirstFocusableChild()
         next = GetNextTabStop(next.Get(), false);
         if (!next || next == first)
             return nullptr;
-        if (next->CanTakeFocus() || next->HasFocusableDescendant())
+        if (next->TakesOrPassesFocus())
             return next;
     }
 }
@@ -507,6 +507,10 @@ VXRESULT LControl::SetParent(const RCPtr<LControl>& parent)
     if (parent.Get() == m_parent.Get() && parent)
         return S_FALSE;
     RCPtr<LControl> self(this);
+    // A subtree that leaves its tree gives up the focus first: the flags of the old ancestors and
+    // the window's focus control would otherwise point into a tree the control no longer belongs to.
+    if (HoldsFocus() && (m_parent || m_rootWindow))
+        RCPtr<LControl>(GetTopLevelControl())->KillFocus();
     if (m_parent)
     {
         InvalidateRect(RectT<double>(0, 0, m_rect.width, m_rect.height), !m_layout || m_layout->m_clipToParent);

@@ -250,6 +250,8 @@ public:
     bool IsNotFocusable(bool withAncestors) const;
     virtual bool HasFocusableDescendant();
     bool CanTakeFocus();
+    // CanTakeFocus() or HasFocusableDescendant(), with one walk of the subtree.
+    bool TakesOrPassesFocus();
     virtual VXRESULT SetFocus(bool forward);
     virtual int32_t KillFocus();
     virtual bool CanLoseFocus() { return true; }

@@ -170,19 +170,28 @@ bool LControl::HasFocusableDescendant()
     if (!IsVisible(1) || !IsEnabled(true) || m_notFocusable)
         return false;
     for (int32_t i = m_children.GetCount() - 1; i >= 0; --i)
-    {
-        const RCPtr<LControl>& child = m_children.GetAt(i, 0);
-        if (child->CanTakeFocus() || child->HasFocusableDescendant())
+        if (m_children.GetAt(i, 0)->TakesOrPassesFocus())
             return true;
-    }
     return false;
 }
 
 bool LControl::CanTakeFocus()
 {
-    if (!IsVisible(1) || !IsEnabled(true) || m_notFocusable || HasFocusableDescendant())
+    // The cheap tests first; the subtree walk last.
+    if (!IsVisible(1) || !IsEnabled(true) || m_notFocusable ||
+        (m_parent && !m_independentFocus && m_parent->IsNotFocusable(true)))
         return false;
-    return !m_parent || m_independentFocus || !m_parent->IsNotFocusable(true);
+    return !HasFocusableDescendant();
+}
+
+bool LControl::TakesOrPassesFocus()
+{
+    // Asking a child both questions separately asks its subtree twice at every level, which
+    // grows with two to the power of the depth.
+    if (HasFocusableDescendant())
+        return true;
+    return IsVisible(1) && IsEnabled(true) && !m_notFocusable &&
+           (!m_parent || m_independentFocus || !m_parent->IsNotFocusable(true));
 }
 
 bool LControl::IsTabStop() const
@@ -223,7 +232,7 @@ RCPtr<LControl> LControl::GetLastTabStopChild()
     if (count == 0)
         return nullptr;
     RCPtr<LControl> last = m_children.GetAt(count - 1, ChildControlList::Tab);
-    if (last->CanTakeFocus() || last->HasFocusableDescendant())
+    if (last->TakesOrPassesFocus())
         return last;
     RCPtr<LControl> next = last;
     for (;;)
@@ -231,7 +240,7 @@ RCPtr<LControl> LControl::GetLastTabStopChild()
         next = GetNextTabStop(next.Get(), true);
         if (!next || next == last)
             return nullptr;
-        if (next->CanTakeFocus() || next->HasFocusableDescendant())
+        if (next->TakesOrPassesFocus())
             return next;
     }
 }
@@ -248,7 +257,7 @@ VXRESULT LControl::SetFocus(bool forward)
     if (focusableBelow && m_containsFocus)
     {
         RCPtr<LControl> child = FindFocusedChild();
-        if (child && (child->CanTakeFocus() || child->HasFocusableDescendant()))
+        if (child && (child->TakesOrPassesFocus()))
             return child->SetFocus(forward);
         child = forward ? GetFirstFocusableChild() : GetLastTabStopChild();
         return child ? child->SetFocus(forward) : E_FAIL;
@@ -354,7 +363,7 @@ void LControl::SetNotFocusable(bool notFocusable)
             m_parent->m_children.Touch();
     }
     RCPtr<LControl> self(this);
-    const bool focusable = CanTakeFocus() || HasFocusableDescendant();
+    const bool focusable = TakesOrPassesFocus();
     if (focusable && m_parent && m_parent->m_hasFocus)
         SetFocus(true);
     else if (!focusable && m_notFocusable && m_hasFocus && m_parent)
@@ -371,7 +380,7 @@ void LControl::SetEnabled(bool enabled)
     m_layout->m_enabled = enabled;
     if (!enabled && HoldsFocus() && m_parent)
         RCPtr<LControl>(m_parent)->SetFocus(true);
-    if ((CanTakeFocus() || HasFocusableDescendant()) && m_parent && m_parent->m_hasFocus)
+    if ((TakesOrPassesFocus()) && m_parent && m_parent->m_hasFocus)
         SetFocus(true);
     UpdateConditions();
     InvalidateRect(RectT<double>(0, 0, m_rect.width, m_rect.height), m_layout->m_clipToParent);
@@ -394,7 +403,7 @@ bool LControl::SetVisible(bool visible)
         m_layout->m_isVisible = visible;
         if (visible)
         {
-            if ((CanTakeFocus() || HasFocusableDescendant()) && m_parent && m_parent->m_hasFocus)
+            if ((TakesOrPassesFocus()) && m_parent && m_parent->m_hasFocus)
                 SetFocus(true);
             InvalidateRect(whole, m_layout->m_clipToParent);
             InvalidateOutsideParent();

@@ -3,6 +3,7 @@
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/ControlBase/Control.h"
 #include "VXFramework/ControlBase/ControlDescriptor.h"
+#include "VXFramework/ControlBase/ControlFactory.h"
 #include "VXFramework/ControlBase/RootWindow.h"
 #include "VXFramework/ControlBase/StringTable.h"
 #include "VXFramework/Renderer/Font.h"
@@ -84,23 +85,36 @@ uint32_t LControlServices::GetMilliseconds()
     return GetRenderMilliseconds();
 }
 
-RCPtr<LStringTable> LControlServices::GetControlStringTable(const LControl*, const String&)
+RCPtr<LStringTable> LControlServices::GetControlStringTable(const LControl* parent, const String& name)
 {
-    return nullptr;
+    if (!m_factory)
+        return nullptr;
+    String parentClass;
+    if (parent && parent->GetDescriptor())
+        parentClass = parent->GetDescriptor()->GetClass();
+    return m_factory->GetControlStringTable(parentClass, name);
+}
+
+void LControlServices::SetControlFactory(const RCPtr<LControlFactory>& factory)
+{
+    m_factory = factory;
 }
 
 RCPtr<LControl> LControlServices::CreateControl(const RCPtr<LControlDescriptor>& descriptor, LControl* parent)
 {
     RCPtr<LControl> control;
-    if (descriptor)
-        if (ControlCreateFunction create = descriptor->GetCreateFunction())
-            create(control, parent, *descriptor);
+    if (!descriptor)
+        return control;
+    if (m_factory)
+        m_factory->CreateControl(control, *descriptor, parent);
+    else if (ControlCreateFunction create = descriptor->GetCreateFunction())
+        create(control, parent, *descriptor);
     return control;
 }
 
-RCPtr<LControl> LControlServices::CreateNamedControl(const String&, LRootWindow*)
+RCPtr<LControl> LControlServices::CreateNamedControl(const String& name, LRootWindow* window)
 {
-    return nullptr;
+    return m_factory ? m_factory->CreateControl(name, window) : RCPtr<LControl>();
 }
 
 // The registry is kept in the default object whichever services are installed.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VXFramework/ControlBase/ControlFactory.h"
 #include "VXFramework/ObjectBase/RCPtr.h"
 #include "VXFramework/Utilities/Graphics/Point.h"
 #include "VXFramework/Utilities/Graphics/Rect.h"
@@ -13,6 +14,7 @@ namespace VX
 
 class LControl;
 class LControlDescriptor;
+class LControlFactory;
 class LFont;
 class LRenderer;
 class LRootWindow;
@@ -48,18 +50,22 @@ public:
     virtual PointT<int32_t> GetCursorPos();
     // The application's millisecond tick (wraps at 2^32).
     virtual uint32_t GetMilliseconds();
-    // The string table a new control reads its texts from; none unless a subclass (the factory's
-    // owner) supplies it.
+    // The string table a new control reads its texts from: the factory's.
     virtual RCPtr<LStringTable> GetControlStringTable(const LControl* parent, const String& name);
 
     // Creates the control a descriptor describes as a child of parent (none for a top-level control),
-    // through the descriptor's cached create function; a subclass that owns the control factory
-    // resolves the class name there. Null when no function is known.
+    // through the factory (which resolves the type), else the descriptor's cached create function.
+    // Null when no function is known.
     virtual RCPtr<LControl> CreateControl(const RCPtr<LControlDescriptor>& descriptor, LControl* parent);
 
-    // Creates the top-level control of the current skin's descriptor of that name for the window
-    // (the factory's owner supplies it); null here.
+    // Creates the current skin's top-level control of that name for the window, through the factory.
     virtual RCPtr<LControl> CreateNamedControl(const String& name, LRootWindow* window);
+
+    // The control factory that creates controls, resolves their types and holds their string
+    // tables; the program sets it after loading the skins. Without one, controls are created through
+    // their descriptors' cached functions and have no string tables.
+    void SetControlFactory(const RCPtr<LControlFactory>& factory);
+    const RCPtr<LControlFactory>& GetControlFactory() const { return m_factory; }
 
     // Root windows register themselves while they live; the first is the application's main one.
     void AddRootWindow(LRootWindow* window);
@@ -72,6 +78,7 @@ public:
 
 private:
     RCPtr<LFont> m_font;
+    RCPtr<LControlFactory> m_factory;
     // Not counted: each window removes itself before it goes.
     std::vector<LRootWindow*> m_rootWindows;
     LRootWindow* m_active = nullptr;

@@ -36,7 +36,8 @@ struct DockedPartGeometry
 class LDockedPart : public virtual LRefCountedObject
 {
 public:
-    static RCPtr<LDockedPart> Create(const RCPtr<LVisualPartDescriptor>& part, const DockedPartGeometry& geometry)
+    static RCPtr<LDockedPart> Create(const RCPtr<LVisualPartDescriptor>& part,
+                                     const DockedPartGeometry& geometry)
     {
         return RCPtr<LDockedPart>(new LDockedPart(part, geometry));
     }

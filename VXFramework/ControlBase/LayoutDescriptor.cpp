@@ -52,14 +52,14 @@ void LLayoutDescriptor::GetAxisSpecs(int32_t axis, PositionSpec& position, SizeS
 {
     if (axis == 0)
     {
-        position = {m_xPlacementAnchor, m_xPositionMode, m_xPositionToControl, m_xPositionRel, m_xPositionAbs,
-                    m_xIsDocked};
+        position = {m_xPlacementAnchor, m_xPositionMode, m_xPositionToControl,
+                    m_xPositionRel,     m_xPositionAbs,  m_xIsDocked};
         size = {m_xSizeMode, m_xSizeToControl, m_xSizeRel, m_xSizeAbs};
     }
     else
     {
-        position = {m_yPlacementAnchor, m_yPositionMode, m_yPositionToControl, m_yPositionRel, m_yPositionAbs,
-                    m_yIsDocked};
+        position = {m_yPlacementAnchor, m_yPositionMode, m_yPositionToControl,
+                    m_yPositionRel,     m_yPositionAbs,  m_yIsDocked};
         size = {m_ySizeMode, m_ySizeToControl, m_ySizeRel, m_ySizeAbs};
     }
 }

@@ -13,7 +13,7 @@ namespace VX
 struct PositionSpec
 {
     float anchor = 0.0f;
-    int32_t mode = 1;  // 0 the parent's frame, 1 its client area, 2 the control named by toControl
+    int32_t mode = 1; // 0 the parent's frame, 1 its client area, 2 the control named by toControl
     String toControl;
     float rel = 0.0f;
     double abs = 0.0;

@@ -52,6 +52,8 @@ VXRESULT LRootWindow::ReleaseInternalReferences()
 
 RectT<int32_t> LRootWindow::GetClientArea()
 {
+    // Invalidations come from any thread and read the client area on their way.
+    MutexLock lock(m_dirtyLock);
     if (m_osWindow)
     {
         const RectT<int32_t> client = m_osWindow->GetClientRect();
@@ -84,9 +86,8 @@ VXRESULT LRootWindow::InvalidateAll()
 
 void LRootWindow::TakeDirtyRegion(RectRegion& out)
 {
-    if (m_repaintAll)
+    if (m_repaintAll.exchange(false))
     {
-        m_repaintAll = false;
         const RectT<int32_t> area = GetClientArea();
         Invalidate(RectT<int32_t>(0, 0, area.width, area.height));
     }
@@ -94,6 +95,9 @@ void LRootWindow::TakeDirtyRegion(RectRegion& out)
     out.Clear();
     out.AppendRegion(m_dirtyRegion);
     m_dirtyRegion.Clear();
+    // Rectangles added one by one fragment each other; merged into bands, a part is drawn once per
+    // band instead of once per fragment.
+    out.Normalize();
 }
 
 void LRootWindow::Paint(const RectRegion& region)

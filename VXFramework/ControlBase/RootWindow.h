@@ -13,6 +13,7 @@
 #include "VXFramework/Utilities/Graphics/RectRegion.h"
 #include "VXFramework/Utilities/Storage/String.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -118,7 +119,7 @@ private:
     RCPtr<LControl> m_rootControl;
     RectRegion m_dirtyRegion;
     Mutex m_dirtyLock;
-    bool m_repaintAll = false;
+    std::atomic<bool> m_repaintAll{false};
     bool m_painting = false;
     RCPtr<LControl> m_focusControl;
     RCPtr<LControl> m_lastFocusControl;

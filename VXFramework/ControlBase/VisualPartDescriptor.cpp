@@ -6,11 +6,10 @@
 namespace VX
 {
 
-RCPtr<LVisualPartDescriptor> LVisualPartDescriptor::CreateFromImage(const String& name, const ImageSourceRect& image,
-                                                                    int32_t resizeType,
-                                                                    const RCPtr<LColorizer>& colorizer,
-                                                                    float colorizerAlphaMod,
-                                                                    const ImageSourceRect& mask)
+RCPtr<LVisualPartDescriptor>
+LVisualPartDescriptor::CreateFromImage(const String& name, const ImageSourceRect& image, int32_t resizeType,
+                                       const RCPtr<LColorizer>& colorizer, float colorizerAlphaMod,
+                                       const ImageSourceRect& mask)
 {
     if (!image.HasImage())
         return nullptr;
@@ -26,11 +25,10 @@ RCPtr<LVisualPartDescriptor> LVisualPartDescriptor::CreateFromImage(const String
     return part;
 }
 
-RCPtr<LVisualPartDescriptor> LVisualPartDescriptor::CreateFromColorizer(const String& name,
-                                                                        const RCPtr<LColorizer>& colorizer,
-                                                                        int32_t width, int32_t height,
-                                                                        int32_t resizeType, float colorizerAlphaMod,
-                                                                        const ImageSourceRect& mask)
+RCPtr<LVisualPartDescriptor>
+LVisualPartDescriptor::CreateFromColorizer(const String& name, const RCPtr<LColorizer>& colorizer,
+                                           int32_t width, int32_t height, int32_t resizeType,
+                                           float colorizerAlphaMod, const ImageSourceRect& mask)
 {
     if (!colorizer)
         return nullptr;

@@ -27,12 +27,13 @@ public:
 
     // None when image.file is empty; the size is the image rectangle's.
     static RCPtr<LVisualPartDescriptor> CreateFromImage(const String& name, const ImageSourceRect& image,
-                                                        int32_t resizeType, const RCPtr<LColorizer>& colorizer,
+                                                        int32_t resizeType,
+                                                        const RCPtr<LColorizer>& colorizer,
                                                         float colorizerAlphaMod, const ImageSourceRect& mask);
     // None without a colorizer; no image.
-    static RCPtr<LVisualPartDescriptor> CreateFromColorizer(const String& name, const RCPtr<LColorizer>& colorizer,
-                                                            int32_t width, int32_t height, int32_t resizeType,
-                                                            float colorizerAlphaMod, const ImageSourceRect& mask);
+    static RCPtr<LVisualPartDescriptor>
+    CreateFromColorizer(const String& name, const RCPtr<LColorizer>& colorizer, int32_t width, int32_t height,
+                        int32_t resizeType, float colorizerAlphaMod, const ImageSourceRect& mask);
 
     const String& GetName() const { return m_name; }
     const ImageSourceRect& GetImageSource() const { return m_imageSource; }

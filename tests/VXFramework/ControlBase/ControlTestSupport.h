@@ -3,6 +3,7 @@
 #include "VXFramework/ControlBase/Control.h"
 #include "VXFramework/ControlBase/ControlDescriptor.h"
 #include "VXFramework/ControlBase/ControlServices.h"
+#include "VXFramework/ControlBase/Look.h"
 #include "VXFramework/ControlBase/LookDescriptor.h"
 #include "VXFramework/ControlBase/RootWindow.h"
 #include "VXFramework/ControlBase/WindowOSServices.h"
@@ -10,7 +11,6 @@
 #include "VXFramework/Renderer/RecordingRenderer.h"
 #include "VXFramework/Renderer/RenderHost.h"
 
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <map>

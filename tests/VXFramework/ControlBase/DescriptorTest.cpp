@@ -12,8 +12,10 @@ namespace
 TEST(DescriptorTest, CloneKeepsSharedPartsAndMakesItsOwnChildList)
 {
     const RCPtr<LControlDescriptor> parent = LControlDescriptor::Create(u"Application", u"Tidewell", nullptr);
-    const RCPtr<LControlDescriptor> row = LControlDescriptor::Create(u"Framework.Button", u"row", parent.Get());
-    const RCPtr<LControlDescriptor> child = LControlDescriptor::Create(u"Framework.Label", u"text", row.Get());
+    const RCPtr<LControlDescriptor> row =
+        LControlDescriptor::Create(u"Framework.Button", u"row", parent.Get());
+    const RCPtr<LControlDescriptor> child =
+        LControlDescriptor::Create(u"Framework.Label", u"text", row.Get());
     row->AddChild(child);
     row->SetSkin(LSkinDescriptor::Create(u"skin"));
     row->SetLayout(LLayoutDescriptor::Create());
@@ -39,7 +41,8 @@ TEST(DescriptorTest, CloneKeepsSharedPartsAndMakesItsOwnChildList)
 TEST(DescriptorTest, CloneCarriesTheCachedCreateFunction)
 {
     const ControlCreateFunction create = [](RCPtr<LControl>&, LControl*, const LControlDescriptor&) {};
-    const RCPtr<LControlDescriptor> item = LControlDescriptor::Create(u"Framework.MenuItem", u"item", nullptr);
+    const RCPtr<LControlDescriptor> item =
+        LControlDescriptor::Create(u"Framework.MenuItem", u"item", nullptr);
     EXPECT_EQ(item->Clone(u"item1")->GetCreateFunction(), nullptr);
     item->SetCreateFunction(create);
     EXPECT_EQ(item->Clone(u"item2")->GetCreateFunction(), create);
@@ -125,7 +128,8 @@ TEST(LayoutDescriptorTest, SpecEqualityComparesNamesOnlyForNamedModes)
         {"size, self mode, names differ", true, SizeSpec{2, u"a", 0, 5} == SizeSpec{2, u"b", 0, 5}},
         {"size, named mode, names differ", false, SizeSpec{3, u"a", 0, 5} == SizeSpec{3, u"b", 0, 5}},
         {"size, abs differs", false, SizeSpec{2, u"", 0, 5} == SizeSpec{2, u"", 0, 6}},
-        {"limit, not named, names differ", true, LimitSpec{false, u"a", 0, 1} == LimitSpec{false, u"b", 0, 1}},
+        {"limit, not named, names differ", true,
+         LimitSpec{false, u"a", 0, 1} == LimitSpec{false, u"b", 0, 1}},
         {"limit, named, names differ", false, LimitSpec{true, u"a", 0, 1} == LimitSpec{true, u"b", 0, 1}},
         {"limit, named, same names", true,
          LimitSpec{true, u"Children", 1, 1} == LimitSpec{true, u"Children", 1, 1}},
