@@ -1,5 +1,6 @@
 #include "VXFramework/Application/ApplicationBase.h"
 
+#include <optional>
 #include <vector>
 
 #include "FwEmbed.h"
@@ -12,6 +13,7 @@
 #include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/Platform/MessageBox.h"
 #include "VXFramework/Platform/PngDecoder.h"
+#include "VXFramework/Platform/Signals.h"
 #include "VXFramework/Platform/SingleInstance.h"
 #include "VXFramework/System/Version.h"
 #include "VXFramework/Utilities/Storage/Folder.h"
@@ -271,8 +273,16 @@ VXRESULT ApplicationBaseCore::RunApplicationStartup()
 
 VXRESULT ApplicationBaseCore::RunMessageLoop()
 {
+    // With windows, SIGINT, SIGTERM and SIGHUP are exit requests like the close box: refused
+    // while the program may not end.
+    std::optional<Platform::TerminationDeferral> deferral;
+    if (m_windowRoad)
+        deferral.emplace();
     while (!IsQuitPosted())
     {
+        if (m_windowRoad && Platform::TakeTerminationSignal() != 0)
+            if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
+                center->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
         if (m_exitPending && CanExit())
         {
             m_exitPending = false;

@@ -409,6 +409,15 @@ public:
     virtual void ConstrainDragRect(RectT<double>&) {}
     const PointT<double>& GetPressPoint() const { return m_pressPoint; }
     const PointT<double>& GetDragDelta() const { return m_dragDelta; }
+    // The content's speed during a drag that scrolls it (pixels per second, per axis).
+    const PointT<double>& GetDragSpeed() const { return m_dragSpeed; }
+    // Scrolls the content to the offset (whole pixels); tells "NID_SCROLL_OFFSET_CHANGE" when it moved.
+    virtual const PointT<double>& SetScrollOffset(const PointT<double>& offset);
+    virtual void OnScrollOffsetChange(const PointT<double>&, const PointT<double>&) {}
+    // The parent scrolled: a docked control keeps its place in the parent's visible area.
+    virtual void OnParentScroll(const PointT<double>& oldOffset, const PointT<double>& newOffset);
+    // The largest scroll offsets as (0, 0, largest x, largest y); unbounded here.
+    virtual void GetScrollRange(RectT<double>& out, LControl* control);
     // ===== end of input =====
 
 protected:
@@ -488,6 +497,7 @@ private:
                          const ConstRCPtr<LNotification>& notification);
     void PassNavigationUp(const RCPtr<LKeyParam>& param);
     void StartDragging(int32_t buttonIndex);
+    void ScrollContent(const RCPtr<LPointWithModifiersParam>& param);
     int32_t m_dragThreshold = 1;
     int32_t m_dragAxes = 0;
     uint32_t m_moveTime = 0;
@@ -500,6 +510,7 @@ private:
     double m_dragStartSpecs[4] = {0, 0, 0, 0};
     bool m_inProcessDrag = false;
     bool m_dragStarted = false;
+    PointT<double> m_dragSpeed;
     // ===== end of input state =====
 };
 

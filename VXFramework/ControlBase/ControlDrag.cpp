@@ -2,8 +2,10 @@
 #include "VXFramework/ControlBase/Control.h"
 
 #include "VXFramework/Application/PointWithModifiersParam.h"
+#include "VXFramework/ControlBase/RootWindow.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace VX
 {
@@ -40,6 +42,11 @@ void LControl::RebaseDrag()
 
 void LControl::ProcessDrag(const RCPtr<LPointWithModifiersParam>& param)
 {
+    if (param && m_dragMode == 6)
+    {
+        ScrollContent(param);
+        return;
+    }
     if (!param || !m_parent || !m_layout || m_dragMode < 2 || m_dragMode > 5)
         return;
     RCPtr<LControl> self(this);
@@ -113,5 +120,81 @@ void LControl::ProcessDrag(const RCPtr<LPointWithModifiersParam>& param)
 }
 
 void LControl::EndDrag() {}
+
+void LControl::ScrollContent(const RCPtr<LPointWithModifiersParam>& param)
+{
+    RCPtr<LControl> self(this);
+    m_inProcessDrag = true;
+    // The tick wraps every 49.7 days: the difference of two ticks is taken modulo 2^32.
+    const double elapsed = static_cast<int32_t>(m_moveTime - m_previousMoveTime) / 1000.0;
+    if (elapsed > 0)
+    {
+        const PointT<double> d(m_rect.x + param->x - m_pressPoint.x, m_rect.y + param->y - m_pressPoint.y);
+        // The content follows the pointer.
+        const PointT<double> m(m_dragDelta.x - d.x, m_dragDelta.y - d.y);
+        double speed[2] = {m.x / elapsed, m.y / elapsed};
+        double* stored[2] = {&m_dragSpeed.x, &m_dragSpeed.y};
+        for (int32_t axis = 0; axis < 2; ++axis)
+        {
+            if (*stored[axis] != 0 && elapsed < 0.2)
+                speed[axis] = 0.5 * speed[axis] + 0.5 * *stored[axis];
+            *stored[axis] = speed[axis];
+        }
+        RectT<double> range;
+        GetScrollRange(range, nullptr);
+        PointT<double> offset = m_scrollOffset;
+        if ((m_dragAxes == 1 || m_dragAxes == 3) && m.x != 0)
+            offset.x = std::clamp(offset.x + m.x, range.x, range.x + range.width);
+        if ((m_dragAxes == 2 || m_dragAxes == 3) && m.y != 0)
+            offset.y = std::clamp(offset.y + m.y, range.y, range.y + range.height);
+        SetScrollOffset(offset);
+        m_dragDelta = d;
+    }
+    ApplyDragDelta(param);
+    m_inProcessDrag = false;
+}
+
+const PointT<double>& LControl::SetScrollOffset(const PointT<double>& offset)
+{
+    const PointT<double> rounded(std::round(offset.x), std::round(offset.y));
+    if (rounded.x == m_scrollOffset.x && rounded.y == m_scrollOffset.y)
+        return m_scrollOffset;
+    RCPtr<LControl> self(this);
+    InvalidateOutsideParent();
+    const PointT<double> old = m_scrollOffset;
+    m_scrollOffset = rounded;
+    for (int32_t i = m_children.GetCount() - 1; i >= 0; --i)
+        RCPtr<LControl>(m_children.GetAt(i, ChildControlList::Insertion))->OnParentScroll(old, rounded);
+    InvalidateRect(RectT<double>(0, 0, m_rect.width, m_rect.height), !m_layout || m_layout->m_clipToParent);
+    OnScrollOffsetChange(old, rounded);
+    Notify(u"NID_SCROLL_OFFSET_CHANGE", RCPtr<LRefCountedObject>());
+    // The hover follows the content that moved under the pointer.
+    if (RCPtr<LRootWindow> window = GetRootWindow(); window && window->GetHoverControl())
+    {
+        PointT<double> origin;
+        GetWindowPosition(origin);
+        const PointT<int32_t> pointer = window->GetCursorPosition();
+        const double x = pointer.x - origin.x;
+        const double y = pointer.y - origin.y;
+        if (x >= 0 && y >= 0 && x < m_rect.width && y < m_rect.height)
+        {
+            PointT<int32_t> local;
+            window->HitTest(local, pointer, true);
+        }
+    }
+    return m_scrollOffset;
+}
+
+void LControl::OnParentScroll(const PointT<double>&, const PointT<double>&)
+{
+    if (m_layout && (m_layout->m_xIsDocked || m_layout->m_yIsDocked))
+        UpdateLayout();
+}
+
+void LControl::GetScrollRange(RectT<double>& out, LControl*)
+{
+    constexpr double unbounded = 4503599627370496.0; // 2^52
+    out = RectT<double>(0, 0, unbounded, unbounded);
+}
 
 } // namespace VX

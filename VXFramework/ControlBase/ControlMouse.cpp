@@ -130,6 +130,8 @@ VXRESULT LControl::BeginCapture(int32_t button, int32_t x, int32_t y)
     }
     RCPtr<LControl> self(this);
     m_previousMoveTime = LControlServices::Get().GetMilliseconds();
+    m_dragSpeed = PointT<double>(0, 0);
+    m_dragStarted = false;
     if (FAILED(BeginCaptureFlag()))
         return 1;
     if (index == 0)

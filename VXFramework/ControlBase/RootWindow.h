@@ -108,6 +108,8 @@ public:
     int32_t GetModifierKeys();
     // The window's own shortcut table; its commands are posted into this window's queue.
     const RCPtr<LGlobalHotKeyManager>& GetHotKeyManager();
+    // The native window is gone: nothing reaches back to it any more.
+    void DetachOSWindow() { m_osWindow = nullptr; }
     // ===== end of input routing =====
 
 private:

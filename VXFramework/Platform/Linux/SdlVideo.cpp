@@ -17,6 +17,8 @@ bool EnsureSdlVideo()
     // A double click is two presses within a few pixels, as the framework's controls expect.
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The close box of the last window is that window's close request, not a second, separate quit.
+    SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     SDL_StartTextInput();

@@ -8,6 +8,9 @@
 #include "VXFramework/Application/ApplicationBase.h"
 #include "VXFramework/Application/WindowRoad.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
+#include "VXFramework/Platform/Signals.h"
+
+#include <csignal>
 
 using namespace VX;
 
@@ -143,6 +146,30 @@ TEST(WindowedLoop, CloseRequestsAreRefusedWhileTheProgramCannotEnd)
     app->Run();
     EXPECT_EQ(road.pumps, 7);
     EXPECT_FALSE(closedEarly);
+    EXPECT_TRUE(Contains(road.calls, "close"));
+    app->RunApplicationShutdown();
+}
+
+TEST(WindowedLoop, TerminationSignalsAreExitRequestsWhileWindowsAreOpen)
+{
+    Platform::InstallTerminationHandlers();
+    FakeWindowRoad road;
+    const RCPtr<LWindowedTestApplication> app(new LWindowedTestApplication());
+    app->SetWindowRoad(&road);
+    ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+    app->canExit = false;
+    road.script = [&](int pump) {
+        if (pump == 2)
+            std::raise(SIGTERM);
+        if (pump == 5)
+        {
+            app->canExit = true;
+            std::raise(SIGINT);
+        }
+    };
+    app->Run();
+    // The first signal was refused like the close box; the second ended the program in order.
+    EXPECT_EQ(road.pumps, 5);
     EXPECT_TRUE(Contains(road.calls, "close"));
     app->RunApplicationShutdown();
 }

@@ -13,8 +13,12 @@ namespace VK = VX::VirtualKey;
 class InputKeys : public InputFixture
 {
 protected:
-    // b answers Ctrl+F5 with a command of its own.
-    void SetUpStrings() override { services.SetString("Test.Control|b", u"LHK.NID_TEST_REFRESH", u"Ctrl+VKEY_F5"); }
+    // b answers Ctrl+F5 with a command of its own; a answers Ctrl+F6, and Ctrl+F5 with another.
+    void SetUpStrings() override
+    {
+        services.SetString("Test.Control|b", u"LHK.NID_TEST_REFRESH", u"Ctrl+VKEY_F5");
+        services.SetString("Test.Control|a", u"LHK.NID_TEST_OTHER", u"Ctrl+VKEY_F6");
+    }
 };
 
 TEST_F(InputKeys, TabAndShiftTabCycleTheTabStopsOfTheParentAndWrap)
@@ -76,6 +80,22 @@ TEST_F(InputKeys, KeyBoundBySiblingReachesIt)
     ASSERT_GE(controls["a"]->SetFocus(true), 0);
     Key((VK::F1 + 4), KeyModifiers::Ctrl);
     EXPECT_EQ(controls["b"]->commands.size(), 2u);
+}
+
+TEST_F(InputKeys, SiblingsAreAskedNearestBeforeTheFocusFirstAndOwnBindingsBeforeThem)
+{
+    // a and b both bind Ctrl+F5 from now on; c has the focus: b, the nearer one before it, answers.
+    services.SetString("Test.Control|a", u"LHK.NID_TEST_FIRST", u"Ctrl+VKEY_F5");
+    ASSERT_EQ(controls["a"]->LoadKeyBindings(), S_OK);
+    ASSERT_GE(controls["c"]->SetFocus(true), 0);
+    Key(VK::F1 + 4, KeyModifiers::Ctrl);
+    EXPECT_EQ(controls["b"]->commands, std::vector<std::string>{"NID_TEST_REFRESH"});
+    EXPECT_TRUE(controls["a"]->commands.empty());
+    // With the focus on a, a's own binding comes before its siblings'.
+    ASSERT_GE(controls["a"]->SetFocus(true), 0);
+    Key(VK::F1 + 4, KeyModifiers::Ctrl);
+    EXPECT_EQ(controls["a"]->commands, std::vector<std::string>{"NID_TEST_FIRST"});
+    EXPECT_EQ(controls["b"]->commands.size(), 1u);
 }
 
 TEST_F(InputKeys, KeyNobodyTakesBecomesTheWindowsShortcut)

@@ -116,6 +116,81 @@ TEST_F(InputMouse, DragStartsWithAMoveAtThePressPointAndMovesTheControl)
     EXPECT_FALSE(a->IsDragging(0));
 }
 
+// Sizing by an edge: the opposite edge stays, and the control keeps at least one pixel.
+TEST_F(InputMouse, SizingByAnEdgeKeepsTheOppositeEdgeAndOnePixel)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t edges;
+        int32_t grab[2];
+        int32_t to[2];
+        RectT<double> rect;
+    } cases[] = {
+        {"right edge wider", 0x4, {108, 20}, {158, 20}, {10, 10, 150, 30}},
+        {"right edge past the left", 0x4, {108, 20}, {-50, 20}, {10, 10, 1, 30}},
+        {"left edge narrower", 0x8, {12, 20}, {62, 20}, {60, 10, 50, 30}},
+        {"left edge past the right", 0x8, {12, 20}, {300, 20}, {109, 10, 1, 30}},
+        {"bottom edge taller", 0x20, {20, 38}, {20, 58}, {10, 10, 100, 50}},
+        {"top edge past the bottom", 0x10, {20, 12}, {20, 400}, {10, 39, 100, 1}},
+    };
+    InputControl* a = controls["a"].Get();
+    a->dragMode = 4;
+    for (const Case& c : cases)
+    {
+        a->dragAxes = c.edges;
+        Move(c.grab[0], c.grab[1]);
+        Press(c.grab[0], c.grab[1]);
+        Move(c.to[0], c.to[1]);
+        EXPECT_EQ(RectText(a->GetRect()), RectText(c.rect)) << c.what;
+        Release(c.to[0], c.to[1]);
+        for (int32_t axis = 0; axis < 2; ++axis)
+        {
+            PositionSpec position;
+            SizeSpec size;
+            a->GetLayout()->GetAxisSpecs(axis, position, size);
+            position.abs = 10;
+            size.abs = axis == 0 ? 100 : 30;
+            a->SetAxisSpecs(axis, position, size);
+        }
+    }
+}
+
+TEST_F(InputMouse, DragThatScrollsTheContentFollowsThePointerWithinTheRangeAcrossTheTickWrap)
+{
+    InputControl* inner = controls["inner"].Get();
+    inner->dragMode = 6;
+    inner->dragAxes = 2;
+    inner->scrollMax = 50;
+    recorder->Listen(inner, {u"NID_SCROLL_OFFSET_CHANGE"});
+    // The millisecond tick wraps between the press and the move.
+    services.milliseconds = 0xFFFFFFF0u;
+    Move(350, 150);
+    Press(350, 150);
+    // The move that starts the drag scrolls nothing yet (no time has passed since the move at the
+    // press point that comes first).
+    services.milliseconds = 0xFFFFFFF8u;
+    Move(351, 149);
+    EXPECT_EQ(inner->GetScrollOffset().y, 0);
+    services.milliseconds = 4;
+    Move(350, 120);
+    EXPECT_EQ(inner->GetScrollOffset().y, 30);
+    EXPECT_EQ(inner->GetScrollOffset().x, 0) << "only the vertical axis scrolls";
+    EXPECT_NEAR(inner->GetDragSpeed().y, 30 / 0.012, 1e-6) << "12 ms passed across the wrap";
+    services.milliseconds = 24;
+    Move(340, 40);
+    EXPECT_EQ(inner->GetScrollOffset().y, 50) << "kept within the scroll range";
+    Release(340, 40);
+    EXPECT_EQ(recorder->events.size(), 2u);
+    EXPECT_FALSE(inner->IsDragging(0));
+    // Offsets are whole pixels; the same offset again tells nothing.
+    inner->SetScrollOffset(PointT<double>(10.4, -0.5));
+    EXPECT_EQ(inner->GetScrollOffset().x, 10);
+    EXPECT_EQ(inner->GetScrollOffset().y, -1);
+    inner->SetScrollOffset(PointT<double>(10.2, -1.2));
+    EXPECT_EQ(recorder->events.size(), 3u);
+}
+
 TEST_F(InputMouse, MoveDuringCaptureHoversNothingElse)
 {
     LControl* a = controls["a"].Get();

@@ -4,6 +4,8 @@
 // drag mode, use the wheel or act on commands, and a recorder of the notifications they send.
 #include "ControlTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "VXFramework/Application/KeyParam.h"
 #include "VXFramework/Application/MouseButtonParam.h"
 #include "VXFramework/Application/MouseWheelParam.h"
@@ -36,7 +38,13 @@ public:
     {
         const int32_t on = conditions->newConditions & ~conditions->oldConditions;
         if (dragMode && (on & ConditionLeftDragPending))
-            SetDragMode(dragMode, 3);
+            SetDragMode(dragMode, dragAxes);
+    }
+    void GetScrollRange(RectT<double>& out, LControl* control) override
+    {
+        if (scrollMax < 0)
+            return TestControl::GetScrollRange(out, control);
+        out = RectT<double>(0, 0, scrollMax, scrollMax);
     }
     int32_t OnMouseWheel(const RCPtr<LMouseWheelParam>&) override
     {
@@ -52,6 +60,8 @@ public:
     }
 
     int32_t dragMode = 0;
+    int32_t dragAxes = 3;
+    double scrollMax = -1;
     bool usesWheel = false;
     int32_t wheelTurns = 0;
     std::vector<std::string> commands;

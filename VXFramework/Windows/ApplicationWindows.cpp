@@ -1,0 +1,434 @@
+#include "VXFramework/Windows/ApplicationWindows.h"
+
+#include "VXFramework/Application/ApplicationBase.h"
+#include "VXFramework/ControlBase/ControlFactory.h"
+#include "VXFramework/ControlBase/ControlServices.h"
+#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/Notification/NotificationCenterManager.h"
+#include "VXFramework/ObjectBase/Exception.h"
+#include "VXFramework/Windows/OSWindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace VX
+{
+
+namespace
+{
+
+Detail::ApplicationBaseCore* Application()
+{
+    return dynamic_cast<Detail::ApplicationBaseCore*>(LFrameworkApp::Instance);
+}
+
+void PostExitRequest()
+{
+    if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
+        center->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
+}
+
+RectT<int32_t> WorkArea()
+{
+    Platform::ScreenRect area;
+    if (LFrameworkApp::Instance && SUCCEEDED(LFrameworkApp::Instance->GetWorkArea(area)) && area.width > 0 &&
+        area.height > 0)
+        return RectT<int32_t>(area.x, area.y, area.width, area.height);
+    return RectT<int32_t>(0, 0, 1024, 768);
+}
+
+int32_t Truncate(double value)
+{
+    if (!(std::fabs(value) < 1e6))
+        return 0;
+    return static_cast<int32_t>(value);
+}
+
+void SetIcon(Platform::INativeWindow* native)
+{
+    if (Detail::ApplicationBaseCore* app = Application())
+    {
+        const Platform::PixelImage icon = app->GetIcon();
+        if (!icon.IsEmpty())
+            native->SetIcon(icon);
+    }
+}
+
+} // namespace
+
+LApplicationWindows::LApplicationWindows(NativeWindowMaker makeWindow, Platform::IEventSource* source)
+    : m_makeWindow(makeWindow ? std::move(makeWindow) : NativeWindowMaker(&Platform::CreateNativeWindow)),
+      m_source(source)
+{
+    if (m_source)
+        m_source->SetApplicationSink(this);
+}
+
+LApplicationWindows::~LApplicationWindows()
+{
+    if (m_source)
+        m_source->SetApplicationSink(nullptr);
+    while (!m_windows.empty())
+        DestroyWindow(m_windows.back());
+}
+
+OSWindow* LApplicationWindows::MakeWindow(const Platform::NativeWindowOptions& options)
+{
+    std::unique_ptr<Platform::INativeWindow> native = m_makeWindow(options);
+    if (!native)
+        return nullptr;
+    SetIcon(native.get());
+    OSWindow* window = new OSWindow(std::move(native), this);
+    m_windows.push_back(window);
+    return window;
+}
+
+VXRESULT LApplicationWindows::CreateMainWindow(int32_t rendererType)
+{
+    LFrameworkApp* app = LFrameworkApp::Instance;
+    if (!app || m_main)
+        return E_FAIL;
+    const RCPtr<LControlDescriptor> descriptor = FindDescriptor(app->GetMainControlName());
+    if (!descriptor || !descriptor->GetLayout())
+        VX_THROW_NULL_POINTER("Invalid Control Name", "VX::LApplicationBase<class LApplication>::CreateMainWindow");
+    const LLayoutDescriptor& layout = *descriptor->GetLayout();
+    const WindowFrame frame = MainWindowFrame(layout);
+    Platform::NativeWindowOptions options;
+    const StringUTF8 title = app->GetCompanyName().ToUTF8();
+    options.title.assign(title.GetData(), size_t(title.GetLength()));
+    options.x = Truncate(layout.m_xPositionAbs);
+    options.y = Truncate(layout.m_yPositionAbs);
+    options.width = std::max(1, Truncate(layout.m_xSizeAbs));
+    options.height = std::max(1, Truncate(layout.m_ySizeAbs));
+    options.resizable = frame.resizable;
+    options.visible = false;
+    OSWindow* window = MakeWindow(options);
+    if (!window)
+        return E_FAIL;
+    m_main = window;
+    const VXRESULT result = window->CreateRenderer(rendererType);
+    if (FAILED(result))
+    {
+        m_main = nullptr;
+        DestroyWindow(window);
+        return result;
+    }
+    RestoreWindowPlacement();
+    return result;
+}
+
+RCPtr<LControlDescriptor> LApplicationWindows::FindDescriptor(const String& name) const
+{
+    if (m_lookup)
+        if (RCPtr<LControlDescriptor> descriptor = m_lookup(name))
+            return descriptor;
+    if (LFrameworkApp* app = LFrameworkApp::Instance)
+        if (auto* factory = dynamic_cast<LControlFactory*>(app->GetControlFactory().Get()))
+            return factory->FindControlDescriptor(name);
+    return nullptr;
+}
+
+VXRESULT LApplicationWindows::CreateMainControl(const String& name)
+{
+    if (!m_main || !m_main->GetRootWindow())
+        return E_FAIL;
+    const RCPtr<LRootWindow> root = m_main->GetRootWindow();
+    const VXRESULT result = root->CreateRootControl(name);
+    if (FAILED(result))
+        return result;
+    return root->GetRootControl() ? S_OK : E_FAIL;
+}
+
+void LApplicationWindows::ShowMainWindow()
+{
+    if (!m_main)
+        return;
+    m_main->GetNativeWindow()->Show(Platform::ShowCommand::Show);
+    m_main->InvalidateAll();
+    PaintPendingWindows();
+}
+
+void LApplicationWindows::InvalidateMainWindow()
+{
+    if (m_main && m_main->GetRootWindow())
+        m_main->GetRootWindow()->InvalidateAll();
+}
+
+void LApplicationWindows::CloseMainWindow()
+{
+    if (m_main)
+        DestroyWindow(m_main);
+}
+
+void LApplicationWindows::BringMainWindowForward()
+{
+    if (!m_main)
+        return;
+    Platform::INativeWindow* native = m_main->GetNativeWindow();
+    native->Show(Platform::ShowCommand::Restore);
+    native->Raise();
+    if (!m_modalStack.empty())
+        m_modalStack.back()->GetNativeWindow()->Raise();
+}
+
+bool LApplicationWindows::ProcessWindowEvents(bool sendIdle)
+{
+    // A window's step may end that window or another: each step holds its root window, and a
+    // window is used only while it is still listed.
+    std::vector<std::pair<OSWindow*, RCPtr<LRootWindow>>> steps;
+    for (OSWindow* window : m_windows)
+        steps.emplace_back(window, window->GetRootWindow());
+    bool more = false;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+    {
+        if (!it->second || !IsListed(it->first))
+            continue;
+        if (it->second->ProcessEvents(sendIdle))
+            more = true;
+        int32_t result = 0;
+        if (IsListed(it->first) && it->second->TakeCloseRequest(result))
+            it->first->EndModal(result);
+    }
+    return more;
+}
+
+void LApplicationWindows::RequestCloseSecondaryWindows()
+{
+    for (size_t i = m_windows.size(); i > 1; --i)
+        if (const RCPtr<LRootWindow>& root = m_windows[i - 1]->GetRootWindow())
+            root->RequestClose(0);
+}
+
+int32_t LApplicationWindows::PumpEvents(uint32_t timeoutMilliseconds)
+{
+    const int32_t delivered = m_source ? m_source->Pump(timeoutMilliseconds) : 0;
+    PaintPendingWindows();
+    return delivered;
+}
+
+void LApplicationWindows::PaintPendingWindows()
+{
+    const std::vector<OSWindow*> windows = m_windows;
+    for (OSWindow* window : windows)
+        if (IsListed(window))
+            window->PaintIfPending();
+}
+
+void LApplicationWindows::OnWindowEvent(const Platform::WindowEvent& event)
+{
+    if (event.type == Platform::WindowEvent::Type::Quit)
+        PostExitRequest();
+}
+
+OSWindow* LApplicationWindows::CreateRootWindowFor(const RCPtr<LControl>& control, bool freeStanding,
+                                                   bool systemMenu, bool minimizeBox, bool maximizeBox,
+                                                   VXRESULT& result)
+{
+    result = E_FAIL;
+    if (!control)
+        return nullptr;
+    bool resizable = false;
+    if (freeStanding)
+    {
+        if (!control->GetDescriptor() || !control->GetDescriptor()->GetLayout())
+            VX_THROW_NULL_POINTER("Control descriptor is null",
+                                  "VX::LApplicationBase<class LApplication>::CreateRootWindow");
+        resizable = IsResizableLayout(*control->GetDescriptor()->GetLayout());
+    }
+    // The parent: the window with the keyboard focus, else the first.
+    OSWindow* parent = nullptr;
+    for (OSWindow* window : m_windows)
+        if (window->HasFocus())
+            parent = window;
+    if (!parent && !m_windows.empty())
+        parent = m_windows.front();
+    if (!parent || !parent->GetRenderer())
+        return nullptr;
+    const RectT<double>& rect = control->GetRect();
+    const PointT<int32_t> at = parent->ClientToScreen(PointT<int32_t>(Truncate(rect.x), Truncate(rect.y)));
+    const RectT<int32_t> placed = MoveIntoWorkArea(
+        RectT<int32_t>(at.x, at.y, std::max(1, Truncate(rect.width)), std::max(1, Truncate(rect.height))),
+        WorkArea());
+    Platform::NativeWindowOptions options;
+    const StringUTF8 title = control->GetText().ToUTF8();
+    options.title.assign(title.GetData(), size_t(title.GetLength()));
+    options.x = placed.x;
+    options.y = placed.y;
+    options.width = placed.width;
+    options.height = placed.height;
+    options.resizable = resizable;
+    // An owned window has no taskbar entry of its own.
+    options.skipTaskbar = !freeStanding;
+    (void)systemMenu;
+    (void)minimizeBox;
+    (void)maximizeBox;
+    OSWindow* window = MakeWindow(options);
+    if (!window)
+        return nullptr;
+    if (!freeStanding)
+        window->GetNativeWindow()->SetModalFor(parent->GetNativeWindow());
+    if (FAILED(window->AttachRenderer(parent->GetRenderer())) || !window->GetRootWindow())
+    {
+        DestroyWindow(window);
+        return nullptr;
+    }
+    window->GetRootWindow()->SetRootControl(control);
+    result = static_cast<VXRESULT>(std::find(m_windows.begin(), m_windows.end(), window) - m_windows.begin());
+    return window;
+}
+
+VXRESULT LApplicationWindows::CreateWindow(const RCPtr<LControl>& control, bool systemMenu, bool minimizeBox,
+                                           bool maximizeBox)
+{
+    VXRESULT result = E_FAIL;
+    OSWindow* window = CreateRootWindowFor(control, true, systemMenu, minimizeBox, maximizeBox, result);
+    if (!window)
+        return E_FAIL;
+    window->GetNativeWindow()->Show(Platform::ShowCommand::Show);
+    window->InvalidateAll();
+    return result;
+}
+
+VXRESULT LApplicationWindows::RunModalWindow(const RCPtr<LControl>& control, bool systemMenu)
+{
+    VXRESULT made = E_FAIL;
+    OSWindow* window = CreateRootWindowFor(control, false, systemMenu, false, false, made);
+    if (!window)
+        return E_FAIL;
+    window->SetModal(true);
+    m_modalStack.push_back(window);
+    window->GetNativeWindow()->Show(Platform::ShowCommand::Show);
+    window->InvalidateAll();
+    Detail::ApplicationBaseCore* app = Application();
+    int32_t result = -1;
+    for (;;)
+    {
+        if (window->IsModalEnded(result))
+            break;
+        // The application quit meanwhile: the window still ends the ordinary way below.
+        if (app && app->IsQuitPosted())
+        {
+            result = -1;
+            break;
+        }
+        // The idle passes of the modal loop run also while the application exits.
+        if (LFrameworkApp* framework = LFrameworkApp::Instance)
+            for (int32_t count = 0; framework->ProcessIdle(count == 0) && count < 2; ++count)
+            {
+            }
+        if (window->IsModalEnded(result))
+            break;
+        PumpEvents(Platform::WindowTickMilliseconds);
+    }
+    m_modalStack.erase(std::remove(m_modalStack.begin(), m_modalStack.end(), window), m_modalStack.end());
+    window->SetModal(false);
+    if (m_main && m_modalStack.empty())
+        m_main->SetFocus();
+    DestroyWindow(window);
+    return result;
+}
+
+RCPtr<LControl> LApplicationWindows::CreateControl(const String& name)
+{
+    return LControlServices::Get().CreateNamedControl(name, nullptr);
+}
+
+bool LApplicationWindows::AcceptsInput(const OSWindow* window) const
+{
+    return m_modalStack.empty() || m_modalStack.back() == window;
+}
+
+bool LApplicationWindows::FocusNextWindow(const OSWindow* from, bool backward)
+{
+    const size_t count = m_windows.size();
+    if (count <= 1)
+        return false;
+    const auto found = std::find(m_windows.begin(), m_windows.end(), from);
+    const size_t index = found == m_windows.end() ? 0 : size_t(found - m_windows.begin());
+    OSWindow* next = m_windows[(index + (backward ? count - 1 : 1)) % count];
+    if (!next->HasFocus())
+        next->SetFocus();
+    return true;
+}
+
+void LApplicationWindows::DestroyWindow(OSWindow* window)
+{
+    if (!IsListed(window))
+        return;
+    if (window == m_main)
+    {
+        SavePlacement();
+        m_main = nullptr;
+    }
+    Forget(window);
+    delete window;
+}
+
+void LApplicationWindows::Forget(OSWindow* window)
+{
+    m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
+    m_modalStack.erase(std::remove(m_modalStack.begin(), m_modalStack.end(), window), m_modalStack.end());
+    if (m_main == window)
+        m_main = nullptr;
+}
+
+bool LApplicationWindows::IsListed(const OSWindow* window) const
+{
+    return std::find(m_windows.begin(), m_windows.end(), window) != m_windows.end();
+}
+
+void LApplicationWindows::SavePlacement()
+{
+    if (!m_main || m_placementFile.empty())
+        return;
+    WindowPlacement placement;
+    const RectT<int32_t> client = m_main->GetClientRect();
+    const PointT<int32_t> origin = m_main->ClientToScreen(PointT<int32_t>(0, 0));
+    placement.rect = RectT<int32_t>(origin.x, origin.y, client.width, client.height);
+    if (placement.rect.width < 1 || placement.rect.height < 1)
+        return;
+    // Written whole beside the old record, then put in its place.
+    const std::string temporary = m_placementFile + ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << placement.Format();
+        if (!out.flush())
+            return;
+    }
+    std::rename(temporary.c_str(), m_placementFile.c_str());
+}
+
+void LApplicationWindows::RestoreWindowPlacement()
+{
+    if (!m_main)
+        return;
+    Platform::INativeWindow* native = m_main->GetNativeWindow();
+    RectT<int32_t> rect(0, 0, 0, 0);
+    const PointT<int32_t> origin = m_main->ClientToScreen(PointT<int32_t>(0, 0));
+    const RectT<int32_t> client = m_main->GetClientRect();
+    rect = RectT<int32_t>(origin.x, origin.y, client.width, client.height);
+    if (!m_placementFile.empty())
+    {
+        std::ifstream in(m_placementFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        // A record that is not ours, or damaged, is ignored; a minimised window comes back restored.
+        if (const std::optional<WindowPlacement> placement = WindowPlacement::Parse(text.str()))
+            rect = placement->rect;
+    }
+    const RectT<int32_t> desktop = WorkArea();
+    rect.width = std::min(rect.width, desktop.width);
+    rect.height = std::min(rect.height, desktop.height);
+    PointT<int32_t> size(rect.width, rect.height);
+    if (const RCPtr<LRootWindow>& root = m_main->GetRootWindow())
+        root->ConstrainClientSize(size);
+    rect.width = size.x;
+    rect.height = size.y;
+    rect = KeepOnDesktop(rect, desktop);
+    native->SetClientRect(rect.x, rect.y, rect.width, rect.height);
+}
+
+} // namespace VX

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "VXFramework/Application/WindowRoad.h"
+#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/ControlDescriptor.h"
+#include "VXFramework/Platform/EventSource.h"
+#include "VXFramework/Platform/NativeWindow.h"
+#include "VXFramework/Windows/WindowPlacement.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace VX
+{
+
+class OSWindow;
+
+// The application's windows: the main window (sized and framed by the main control's layout, its
+// placement kept between runs), further free-standing and modal windows that show a control and
+// share the main window's renderer, the event pump and the repaint of the windows that wait for
+// it, and each window's idle step. The application reaches it as its IWindowRoad; the window
+// system's quit arrives at it as the application's event sink. User-interface thread only.
+class LApplicationWindows : public IWindowRoad, public Platform::IWindowEventSink
+{
+public:
+    using NativeWindowMaker = std::function<std::unique_ptr<Platform::INativeWindow>(const Platform::NativeWindowOptions&)>;
+    using DescriptorLookup = std::function<RCPtr<LControlDescriptor>(const String& name)>;
+
+    // makeWindow: how native windows are made (null: the platform's); source: the event queue
+    // (null: none, events are handed to the windows directly).
+    LApplicationWindows(NativeWindowMaker makeWindow, Platform::IEventSource* source);
+    ~LApplicationWindows() override;
+    LApplicationWindows(const LApplicationWindows&) = delete;
+    LApplicationWindows& operator=(const LApplicationWindows&) = delete;
+
+    // Top-level control descriptors by name for programs without a control factory (tests);
+    // without a lookup, or when it knows no such name, the current skin of the application's
+    // control factory answers.
+    void SetDescriptorLookup(DescriptorLookup lookup) { m_lookup = std::move(lookup); }
+    RCPtr<LControlDescriptor> FindDescriptor(const String& name) const;
+    // Where the main window's placement is kept; empty: it is not kept.
+    void SetPlacementFile(const std::string& path) { m_placementFile = path; }
+
+    // --- IWindowRoad
+    VXRESULT CreateMainWindow(int32_t rendererType) override;
+    VXRESULT CreateMainControl(const String& name) override;
+    void ShowMainWindow() override;
+    bool HasMainWindow() override { return m_main != nullptr; }
+    void InvalidateMainWindow() override;
+    void CloseMainWindow() override;
+    void BringMainWindowForward() override;
+    bool ProcessWindowEvents(bool sendIdle) override;
+    void RequestCloseSecondaryWindows() override;
+    int32_t PumpEvents(uint32_t timeoutMilliseconds) override;
+    bool IsModalRunning() override { return !m_modalStack.empty(); }
+
+    // The window system's events of no window: a quit is an exit request, which the application
+    // may refuse.
+    void OnWindowEvent(const Platform::WindowEvent& event) override;
+
+    // A free-standing window showing the control (its descriptor decides whether it can be
+    // sized): the index of its root window, or E_FAIL. A control without descriptor raises.
+    VXRESULT CreateWindow(const RCPtr<LControl>& control, bool systemMenu, bool minimizeBox, bool maximizeBox);
+    // A modal window showing the control: its result when it ends, -1 when the application quit
+    // meanwhile, E_FAIL when it could not be made.
+    VXRESULT RunModalWindow(const RCPtr<LControl>& control, bool systemMenu);
+    // The control of the descriptor name, without parent.
+    RCPtr<LControl> CreateControl(const String& name);
+
+    // --- What the windows ask
+    OSWindow* GetMainWindow() const { return m_main; }
+    const std::vector<OSWindow*>& GetWindows() const { return m_windows; }
+    bool IsMainWindow(const OSWindow* window) const { return window && window == m_main; }
+    // False for the windows below a running modal window.
+    bool AcceptsInput(const OSWindow* window) const;
+    // The next window (the previous when backward) gets the keyboard focus; false with one window.
+    bool FocusNextWindow(const OSWindow* from, bool backward);
+    // Closes and frees the window (the main window's placement is kept first).
+    void DestroyWindow(OSWindow* window);
+    // The window leaves the list (its destructor tells).
+    void Forget(OSWindow* window);
+    // Paints every window with a pending update.
+    void PaintPendingWindows();
+
+private:
+    OSWindow* MakeWindow(const Platform::NativeWindowOptions& options);
+    OSWindow* CreateRootWindowFor(const RCPtr<LControl>& control, bool freeStanding, bool systemMenu,
+                                  bool minimizeBox, bool maximizeBox, VXRESULT& result);
+    void SavePlacement();
+    void RestoreWindowPlacement();
+    bool IsListed(const OSWindow* window) const;
+
+    NativeWindowMaker m_makeWindow;
+    Platform::IEventSource* m_source;
+    DescriptorLookup m_lookup;
+    std::string m_placementFile;
+    std::vector<OSWindow*> m_windows;
+    OSWindow* m_main = nullptr;
+    std::vector<OSWindow*> m_modalStack;
+};
+
+} // namespace VX

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "VXFramework/Platform/NativeWindow.h"
+#include "VXFramework/Utilities/Graphics/WindowSurface.h"
+
+#include <cstdint>
+
+namespace VX
+{
+
+// The pixels of a native window as the renderer presents into them. It counts what it presented,
+// so that tests and benchmarks can see how much of the window a paint sent to the screen.
+class LNativeWindowSurface : public IWindowSurface
+{
+public:
+    explicit LNativeWindowSurface(Platform::INativeWindow* window) : m_window(window) {}
+
+    PointT<int32_t> GetSize() override;
+    void Present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, const RectT<int32_t>* rects,
+                 int32_t count) override;
+
+    // The window is going away: nothing more is presented.
+    void Detach() { m_window = nullptr; }
+
+    // The pixels presented so far (each rectangle's area), and the number of presents.
+    int64_t GetPresentedArea() const { return m_presentedArea; }
+    int32_t GetPresentCount() const { return m_presentCount; }
+
+private:
+    Platform::INativeWindow* m_window;
+    int64_t m_presentedArea = 0;
+    int32_t m_presentCount = 0;
+};
+
+} // namespace VX

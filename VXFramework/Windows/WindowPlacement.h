@@ -1,0 +1,55 @@
+#pragma once
+
+#include "VXFramework/ControlBase/LayoutDescriptor.h"
+#include "VXFramework/Utilities/Graphics/Rect.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace VX
+{
+
+// The frame a window gets from its control's layout: whether the user may size it, and whether it
+// may be maximised (the main window only).
+struct WindowFrame
+{
+    bool resizable = false;
+    bool maximizable = false;
+};
+
+// The resizable rule: no minimum at all, or a minimum that differs from the maximum, makes a
+// window resizable, unless all four limits are relative to other controls.
+bool IsResizableLayout(const LLayoutDescriptor& layout);
+// The main window's frame: resizable by the rule; maximisable when moreover it has no absolute
+// and no relative maximum size.
+WindowFrame MainWindowFrame(const LLayoutDescriptor& layout);
+
+// The main window's stored placement: its client rectangle on the screen and its state. Stored as
+// one line of text ("x y width height state", state 0 normal, 1 minimised, 2 maximised).
+struct WindowPlacement
+{
+    enum State : int32_t
+    {
+        Normal = 0,
+        Minimized = 1,
+        Maximized = 2,
+    };
+    RectT<int32_t> rect;
+    int32_t state = Normal;
+
+    std::string Format() const;
+    // Nothing for a text that is not exactly such a record, or whose size is not 1 to 100000
+    // pixels, whose position is beyond a million pixels or whose state is unknown.
+    static std::optional<WindowPlacement> Parse(const std::string& text);
+};
+
+// Keeps a window rectangle on the desktop: a side larger than the desktop's is cut to it, a
+// negative position moves to 0 (the desktop's edge), and a window reaching past the right or
+// bottom edge moves back until it ends there.
+RectT<int32_t> KeepOnDesktop(const RectT<int32_t>& rect, const RectT<int32_t>& desktop);
+// Moves a window into the work area without sizing it: left, top, then right and bottom edges, so
+// that a window larger than the area ends aligned to its right and bottom.
+RectT<int32_t> MoveIntoWorkArea(const RectT<int32_t>& rect, const RectT<int32_t>& area);
+
+} // namespace VX

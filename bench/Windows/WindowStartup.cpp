@@ -1,0 +1,124 @@
+// Start to first frame, idle CPU and peak memory of a small application's window. Needs a display.
+#include "VXFramework/Application/ApplicationBase.h"
+#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/ControlDescriptor.h"
+#include "VXFramework/ControlBase/DockedPart.h"
+#include "VXFramework/ControlBase/LookDescriptor.h"
+#include "VXFramework/ControlBase/SkinDescriptor.h"
+#include "VXFramework/ControlBase/VisualPartDescriptor.h"
+#include "VXFramework/Platform/EventSource.h"
+#include "VXFramework/Windows/ApplicationWindows.h"
+#include "VXFramework/Windows/OSWindow.h"
+#include "VXFramework/Windows/WindowControlServices.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+
+using namespace VX;
+
+class LBenchApplication : public LApplicationBase<LBenchApplication>
+{
+public:
+    LBenchApplication() : LApplicationBase<LBenchApplication>(nullptr, nullptr, u"bench", String(u"/nonexistent")) {}
+    String GetSettingsVersion() override { return String(u"1"); }
+    String GetMainControlName() override { return String(u"mainControl"); }
+    int32_t GetRendererType() override { return 1; }
+    int32_t GetSettingsFile(int32_t) override { return 0; }
+    bool CanExit() override { return true; }
+};
+
+RCPtr<LControlDescriptor> Describe(const char* name, LControlDescriptor* parent, uint32_t color, double x, double y,
+                                   double w, double h)
+{
+    const RCPtr<LColorizer> colorizer =
+        LColorizer::Create(String(name), LColorizer::SolidFill, RGBAColor(color), RGBAColor(), 0, 0, 0, 0);
+    RCPtr<LLookDescriptor> look = LLookDescriptor::Create(String(name));
+    DockedPartGeometry geometry;
+    geometry.offsetFlags = DockedPartGeometry::AllOffsets;
+    look->SetClientPart(LDockedPart::Create(
+        LVisualPartDescriptor::CreateFromColorizer(String(name), colorizer, 8, 8, 0, 1.0f, ImageSourceRect()),
+        geometry));
+    RCPtr<LLookList> looks = CreateLookList(1);
+    looks->GetAt(0) = look;
+    RCPtr<LControlDescriptor> descriptor = LControlDescriptor::Create(String(u"Bench.Control"), String(name), parent);
+    RCPtr<LLayoutDescriptor> layout = LLayoutDescriptor::Create();
+    layout->m_xPositionAbs = x;
+    layout->m_yPositionAbs = y;
+    layout->m_xSizeAbs = w;
+    layout->m_ySizeAbs = h;
+    descriptor->SetLayout(layout);
+    RCPtr<LSkinDescriptor> skin = LSkinDescriptor::Create(String(name));
+    skin->SetLookList(looks);
+    descriptor->SetSkin(skin);
+    return descriptor;
+}
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const double idleSeconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    const auto start = std::chrono::steady_clock::now();
+    Platform::IEventSource* source = Platform::GetEventSource();
+    if (!source)
+    {
+        std::fprintf(stderr, "no display\n");
+        return 2;
+    }
+    const RCPtr<LBenchApplication> app(new LBenchApplication());
+    {
+        LApplicationWindows windows(nullptr, source);
+        LWindowControlServices services(windows);
+        services.RegisterControlType(String(u"Bench.Control"), &CreateControlOfClass<LControl>);
+        RCPtr<LControlDescriptor> main = Describe("mainControl", nullptr, 0xFF202020u, 100, 100, 640, 480);
+        for (int i = 0; i < 12; ++i)
+        {
+            const std::string name = "part" + std::to_string(i);
+            main->AddChild(Describe(name.c_str(), main.Get(), 0xFF406080u + uint32_t(i) * 0x101010u, 20 + (i % 4) * 150,
+                                    20 + (i / 4) * 140, 130, 120));
+        }
+        windows.SetDescriptorLookup([&](const String& name) { return name == String(u"mainControl") ? main : nullptr; });
+        app->SetWindowRoad(&windows);
+        app->RunApplicationStartup();
+        app->CreateMainWindow(1);
+        app->CreateMainControl();
+        app->ShowMainWindow();
+        OSWindow* window = windows.GetMainWindow();
+        while (window->GetSurface()->GetPresentCount() == 0)
+            windows.PumpEvents(1);
+        const double firstFrame = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        // The window open and idle: the loop's 33 ms tick with its idle passes.
+        const double cpuBefore = CpuSeconds();
+        const auto idleStart = std::chrono::steady_clock::now();
+        while (std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count() < idleSeconds)
+        {
+            for (int32_t count = 0; app->OnIdle(count); ++count)
+            {
+            }
+            windows.PumpEvents(Platform::WindowTickMilliseconds);
+        }
+        const double idleCpu = CpuSeconds() - cpuBefore;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("first frame: %.1f ms\nidle CPU: %.3f s over %.1f s (%.2f%%)\npeak memory: %ld KiB\n", firstFrame,
+                    idleCpu, idleSeconds, 100.0 * idleCpu / idleSeconds, usage.ru_maxrss);
+        app->SetWindowRoad(nullptr);
+    }
+    app->RunApplicationShutdown();
+    return 0;
+}

@@ -1,0 +1,326 @@
+// The application's windows: main window from the main control's layout, its placement, exit
+// requests through CanExit, further and modal windows.
+#include "WindowsTestSupport.h"
+
+#include "Support/TempFolder.h"
+#include "VXFramework/Notification/NotificationCenterManager.h"
+
+#include <fstream>
+
+namespace
+{
+
+using namespace WindowsTest;
+using Type = Platform::WindowEvent::Type;
+
+class ApplicationWindows : public RoadFixture
+{
+};
+
+TEST(WindowFrame, ResizableRuleFollowsTheMainControlsLimits)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(LLayoutDescriptor&)> limits;
+        bool resizable;
+        bool maximizable;
+    } cases[] = {
+        {"no minimum, no maximum", [](LLayoutDescriptor&) {}, true, true},
+        {"minimum equals maximum",
+         [](LLayoutDescriptor& l) {
+             l.m_xMinSizeAbs = l.m_xMaxSizeAbs = 400;
+             l.m_yMinSizeAbs = l.m_yMaxSizeAbs = 300;
+         },
+         false, false},
+        {"no minimum, an absolute maximum width", [](LLayoutDescriptor& l) { l.m_xMaxSizeAbs = 800; }, true, false},
+        {"minimum below maximum",
+         [](LLayoutDescriptor& l) {
+             l.m_xMinSizeAbs = 200;
+             l.m_xMaxSizeAbs = 800;
+         },
+         true, false},
+        {"a minimum and no maximum", [](LLayoutDescriptor& l) { l.m_yMinSizeAbs = 100; }, true, true},
+        {"every limit relative to other controls",
+         [](LLayoutDescriptor& l) {
+             l.m_xMinSizeNamed = l.m_yMinSizeNamed = l.m_xMaxSizeNamed = l.m_yMaxSizeNamed = true;
+             l.m_xMinSizeRel = 0.5f;
+         },
+         false, false},
+    };
+    for (const Case& c : cases)
+    {
+        const RCPtr<LLayoutDescriptor> layout = LLayoutDescriptor::Create();
+        c.limits(*layout);
+        const WindowFrame frame = MainWindowFrame(*layout);
+        EXPECT_EQ(frame.resizable, c.resizable) << c.what;
+        EXPECT_EQ(frame.maximizable, c.maximizable) << c.what;
+    }
+}
+
+TEST(WindowPlacementRecord, ReadsOnlyWellFormedRecords)
+{
+    struct Case
+    {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"10 20 640 480 0\n", true},
+        {"-30 -40 640 480 1", true},
+        {"", false},
+        {"10 20 640", false},
+        {"10 20 640 480 0 7", false},
+        {"10 20 0 480 0", false},
+        {"10 20 640 480 3", false},
+        {"10 20 640 999999999999 0", false},
+        {"99999999 20 640 480 0", false},
+        {"x 20 640 480 0", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowPlacement::Parse(c.text).has_value(), c.valid) << c.text;
+    WindowPlacement placement;
+    placement.rect = RectT<int32_t>(-5, 7, 300, 200);
+    placement.state = WindowPlacement::Maximized;
+    const auto back = WindowPlacement::Parse(placement.Format());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->rect, placement.rect);
+    EXPECT_EQ(back->state, placement.state);
+}
+
+TEST(WindowPlacementRecord, WindowsStayOnTheDesktopAndInTheWorkArea)
+{
+    const RectT<int32_t> desktop(0, 0, 1280, 1024);
+    EXPECT_EQ(KeepOnDesktop({100, 100, 3000, 2000}, desktop), RectT<int32_t>(0, 0, 1280, 1024));
+    EXPECT_EQ(KeepOnDesktop({-50, -20, 400, 300}, desktop), RectT<int32_t>(0, 0, 400, 300));
+    EXPECT_EQ(KeepOnDesktop({1200, 900, 400, 300}, desktop), RectT<int32_t>(880, 724, 400, 300));
+    const RectT<int32_t> area(0, 30, 1280, 994);
+    EXPECT_EQ(MoveIntoWorkArea({1100, 100, 400, 300}, area), RectT<int32_t>(880, 100, 400, 300));
+    EXPECT_EQ(MoveIntoWorkArea({10, 0, 400, 300}, area), RectT<int32_t>(10, 30, 400, 300));
+    // Larger than the area: aligned to its right and bottom.
+    EXPECT_EQ(MoveIntoWorkArea({0, 0, 2000, 1200}, area), RectT<int32_t>(-720, -176, 2000, 1200));
+}
+
+TEST_F(ApplicationWindows, MainWindowTakesTitleSizeAndFrameFromTheMainControl)
+{
+    ASSERT_EQ(app->CreateMainWindow(1), S_OK);
+    EXPECT_EQ(states.front()->title, Utf8(app->GetCompanyName()));
+    ASSERT_EQ(app->CreateMainControl(), S_OK);
+    app->ShowMainWindow();
+    main = windows->GetMainWindow();
+    mainState = states.front();
+    top = RCPtr<RecordingControl>(dynamic_cast<RecordingControl*>(main->GetRootWindow()->GetRootControl().Get()));
+    ASSERT_TRUE(top);
+    // The main control's text is the window's title.
+    top->SetText(String(u"Tidewell Updater"));
+    EXPECT_EQ(mainState->title, "Tidewell Updater");
+    EXPECT_EQ(mainState->width, 400);
+    EXPECT_EQ(mainState->height, 300);
+    EXPECT_TRUE(mainState->resizable);
+    EXPECT_TRUE(mainState->visible);
+    EXPECT_EQ(top->GetRect(), RectT<double>(0, 0, 400, 300));
+    EXPECT_EQ(services->GetRenderer().Get(), main->GetRenderer().Get());
+}
+
+TEST_F(ApplicationWindows, MissingMainControlOrWindowIsAnError)
+{
+    descriptors.erase("mainControl");
+    try
+    {
+        app->CreateMainWindow(1);
+        FAIL() << "no error";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("Null Pointer : Invalid Control Name"), std::string::npos);
+    }
+    descriptors["mainControl"] = ControlTest::Build(MainSpec(nullptr));
+    failNextWindow = true;
+    EXPECT_EQ(app->CreateMainWindow(1), E_FAIL);
+    EXPECT_FALSE(windows->HasMainWindow());
+}
+
+TEST_F(ApplicationWindows, StoredPlacementIsKeptOnTheDesktopAndWrittenAtClose)
+{
+    TestSupport::TempFolder folder;
+    const std::string file = folder.Path() + "/placement";
+    windows->SetPlacementFile(file);
+    {
+        std::ofstream out(file);
+        out << "-200 100 5000 4000 1\n";
+    }
+    OpenMainWindow();
+    // Too large and minimised: cut to the work area, restored, and moved onto it.
+    EXPECT_EQ(mainState->x, 0);
+    EXPECT_EQ(mainState->y, 0);
+    EXPECT_EQ(mainState->width, 1280);
+    EXPECT_EQ(mainState->height, 1024);
+    main->SetClientRect(RectT<int32_t>(30, 40, 420, 310));
+    windows->CloseMainWindow();
+    EXPECT_FALSE(windows->GetMainWindow()) << "no pointer to a closed main window";
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "30 40 420 310 0\n");
+}
+
+TEST_F(ApplicationWindows, DamagedPlacementIsIgnored)
+{
+    TestSupport::TempFolder folder;
+    const std::string file = folder.Path() + "/placement";
+    windows->SetPlacementFile(file);
+    {
+        std::ofstream out(file);
+        out << "garbage \x01\x02 record";
+    }
+    OpenMainWindow();
+    EXPECT_EQ(mainState->x, 50);
+    EXPECT_EQ(mainState->y, 40);
+    EXPECT_EQ(mainState->width, 400);
+}
+
+TEST_F(ApplicationWindows, CloseBoxAndQuitAreRefusedWhileTheProgramCannotEnd)
+{
+    OpenMainWindow();
+    app->canExit = false;
+    Send(main, Event(Type::CloseRequest));
+    app->ProcessIdle(true);
+    windows->OnWindowEvent(Event(Type::Quit));
+    app->ProcessIdle(true);
+    EXPECT_TRUE(windows->HasMainWindow());
+    EXPECT_TRUE(mainState->alive);
+    EXPECT_FALSE(app->IsExiting());
+    app->canExit = true;
+    Send(main, Event(Type::CloseRequest));
+    app->ProcessIdle(true);
+    EXPECT_FALSE(windows->HasMainWindow());
+    EXPECT_FALSE(mainState->alive);
+    EXPECT_TRUE(app->IsQuitPosted());
+}
+
+TEST_F(ApplicationWindows, WindowsThatCloseInTheirOwnStepAreGoneSafely)
+{
+    OpenMainWindow();
+    const RCPtr<LControl> first = windows->CreateControl(String(u"dialog"));
+    const RCPtr<LControl> second = windows->CreateControl(String(u"dialog"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(windows->CreateWindow(first, true, false, false), 1);
+    EXPECT_EQ(windows->CreateWindow(second, true, false, false), 2);
+    ASSERT_EQ(windows->GetWindows().size(), 3u);
+    // Both ask to close; each ends during its own step, the loop over the windows goes on.
+    windows->GetWindows()[1]->GetRootWindow()->RequestClose(0);
+    windows->GetWindows()[2]->GetRootWindow()->RequestClose(0);
+    app->ProcessIdle(true);
+    EXPECT_EQ(windows->GetWindows().size(), 1u);
+    EXPECT_FALSE(states[1]->alive);
+    EXPECT_FALSE(states[2]->alive);
+    // An accepted exit closes the others first, then the main window.
+    const RCPtr<LControl> third = windows->CreateControl(String(u"dialog"));
+    EXPECT_EQ(windows->CreateWindow(third, true, false, false), 1);
+    LNotificationCenterManager::GetApplicationCenter()->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
+    app->ProcessIdle(true);
+    app->ProcessIdle(true);
+    EXPECT_TRUE(windows->GetWindows().empty());
+}
+
+class ScriptedSource : public Platform::IEventSource
+{
+public:
+    int32_t Pump(uint32_t) override
+    {
+        ++pumps;
+        if (pumps > 100)
+            throw std::logic_error("the modal loop never ended");
+        if (script)
+            script(pumps);
+        return 0;
+    }
+    void SetApplicationSink(Platform::IWindowEventSink*) override {}
+    std::function<void(int)> script;
+    int pumps = 0;
+};
+
+// The windows over an event source that runs a script at each pump.
+class ModalWindows : public ApplicationWindows
+{
+protected:
+    void UseScriptedSource()
+    {
+        app->SetWindowRoad(nullptr);
+        services = nullptr;
+        windows = nullptr;
+        windows = std::make_unique<LApplicationWindows>(
+            [this](const Platform::NativeWindowOptions& options) -> std::unique_ptr<Platform::INativeWindow> {
+                auto state = std::make_shared<FakeNativeWindow::State>();
+                states.push_back(state);
+                return std::make_unique<FakeNativeWindow>(options, state);
+            },
+            &source);
+        services = std::make_unique<LWindowControlServices>(*windows);
+        services->RegisterControlType(String(u"Test.Recording"), &CreateControlOfClass<RecordingControl>);
+        windows->SetDescriptorLookup([this](const String& name) { return descriptors[Utf8(name)]; });
+        app->SetWindowRoad(windows.get());
+        OpenMainWindow();
+    }
+    ScriptedSource source;
+};
+
+TEST_F(ModalWindows, ModalWindowBlocksTheOthersAndEndsWithItsResult)
+{
+    UseScriptedSource();
+    const RCPtr<LControl> dialog = windows->CreateControl(String(u"dialog"));
+    bool blocked = false;
+    source.script = [&](int pump) {
+        OSWindow* modal = windows->GetWindows().back();
+        if (pump == 1)
+        {
+            // A click on the main window while the dialog runs reaches nothing.
+            Mouse(Type::ButtonDown, 20, 20);
+            Mouse(Type::ButtonUp, 20, 20);
+            blocked = button->clicks == 0 && windows->IsModalRunning() && modal->IsModal();
+        }
+        if (pump == 3)
+            modal->GetRootWindow()->RequestClose(7);
+    };
+    EXPECT_EQ(windows->RunModalWindow(dialog, true), 7);
+    EXPECT_TRUE(blocked);
+    EXPECT_EQ(windows->GetWindows().size(), 1u);
+    EXPECT_FALSE(windows->IsModalRunning());
+    EXPECT_FALSE(states.back()->alive);
+    EXPECT_EQ(states.back()->modalFor, main->GetNativeWindow());
+    // An accepted exit while a dialog runs marks the dialog to close: it ends with 0 at the
+    // modal loop's next idle pass.
+    const RCPtr<LControl> another = windows->CreateControl(String(u"dialog"));
+    source.pumps = 0;
+    source.script = [&](int pump) {
+        if (pump == 2)
+            LNotificationCenterManager::GetApplicationCenter()->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
+    };
+    EXPECT_EQ(windows->RunModalWindow(another, true), 0);
+    EXPECT_TRUE(windows->GetWindows().empty());
+}
+
+TEST_F(ModalWindows, ModalWindowEndsTheOrdinaryWayWhenTheLoopQuits)
+{
+    UseScriptedSource();
+    // The loop is told to quit while a dialog runs: the dialog ends with -1 and is gone as well,
+    // its owner taking input again.
+    const RCPtr<LControl> another = windows->CreateControl(String(u"dialog"));
+    source.pumps = 0;
+    source.script = [&](int pump) {
+        if (pump == 2)
+            app->PostQuitMessage(0);
+    };
+    EXPECT_EQ(windows->RunModalWindow(another, true), -1);
+    EXPECT_EQ(windows->GetWindows().size(), 1u);
+    EXPECT_FALSE(windows->IsModalRunning());
+    EXPECT_TRUE(windows->AcceptsInput(main));
+}
+
+TEST_F(ApplicationWindows, FreeStandingWindowNeedsADescriptor)
+{
+    OpenMainWindow();
+    const RCPtr<LControl> bare(new ControlTest::TestControl(nullptr, String(u"bare")));
+    EXPECT_THROW(windows->CreateWindow(bare, true, false, false), std::runtime_error);
+    EXPECT_EQ(windows->CreateWindow(RCPtr<LControl>(), true, false, false), E_FAIL);
+}
+
+} // namespace
