@@ -1,5 +1,8 @@
 #include "VXFramework/Controls/FrameworkStrings.h"
 
+#include "VXFramework/ControlBase/ControlFactory.h"
+#include "VXFramework/ControlBase/ControlServices.h"
+
 namespace VX
 {
 
@@ -19,13 +22,17 @@ void FrameworkStrings::Install(const RCPtr<LStringTable>& table)
 
 RCPtr<LStringTable> FrameworkStrings::Get()
 {
-    return Table();
+    if (Table())
+        return Table();
+    if (const RCPtr<LControlFactory>& factory = LControlServices::Get().GetControlFactory())
+        return factory->GetFrameworkStringTable();
+    return nullptr;
 }
 
-String FrameworkStrings::Lookup(const String& id)
+String FrameworkStrings::Lookup(const LStringTable* table, const String& id)
 {
     String text;
-    if (const RCPtr<LStringTable>& table = Table())
+    if (table)
         table->GetString(id, text);
     return text;
 }

@@ -141,13 +141,14 @@ VXRESULT LProgressBar::Initialize()
     if (m_timeRemainingLabel)
         m_timeRemainingLabel->SetVisible(false);
     m_percentCompleteLabel = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild(u"percentCompleteLabel").Get()));
-    m_hoursSingular = FrameworkStrings::Lookup(u"HOURS_SINGULAR");
-    m_hoursPlural = FrameworkStrings::Lookup(u"HOURS_PLURAL");
-    m_minutesSingular = FrameworkStrings::Lookup(u"MINUTES_SINGULAR");
-    m_minutesPlural = FrameworkStrings::Lookup(u"MINUTES_PLURAL");
-    m_secondsSingular = FrameworkStrings::Lookup(u"SECONDS_SINGULAR");
-    m_secondsPlural = FrameworkStrings::Lookup(u"SECONDS_PLURAL");
-    m_remaining = FrameworkStrings::Lookup(u"REMAINING");
+    const RCPtr<LStringTable> words = FrameworkStrings::Get();
+    m_hoursSingular = FrameworkStrings::Lookup(words.Get(), u"HOURS_SINGULAR");
+    m_hoursPlural = FrameworkStrings::Lookup(words.Get(), u"HOURS_PLURAL");
+    m_minutesSingular = FrameworkStrings::Lookup(words.Get(), u"MINUTES_SINGULAR");
+    m_minutesPlural = FrameworkStrings::Lookup(words.Get(), u"MINUTES_PLURAL");
+    m_secondsSingular = FrameworkStrings::Lookup(words.Get(), u"SECONDS_SINGULAR");
+    m_secondsPlural = FrameworkStrings::Lookup(words.Get(), u"SECONDS_PLURAL");
+    m_remaining = FrameworkStrings::Lookup(words.Get(), u"REMAINING");
     LControl::SetValue(0.0);
     LControl::SetValueRange(0.0, 100.0, 0);
     return result;

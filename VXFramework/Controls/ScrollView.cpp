@@ -113,7 +113,7 @@ void LScrollView::GetViewportRect(RectT<double>& out) const
     out.height = std::max(0.0, out.height);
 }
 
-void LScrollView::GetScrollRange(RectT<double>& out) const
+void LScrollView::GetScrollRange(RectT<double>& out, LControl*)
 {
     RectT<double> viewport;
     GetViewportRect(viewport);
@@ -265,24 +265,18 @@ int32_t LScrollView::OnScrollbarValueChange(const ConstRCPtr<LNotificationDistri
     return 1;
 }
 
-VXRESULT LScrollView::SetScrollOffset(const PointT<double>& offset)
+const PointT<double>& LScrollView::SetScrollOffset(const PointT<double>& offset)
 {
-    RectT<double> range;
-    GetScrollRange(range);
-    const PointT<double> wanted(std::clamp(offset.x, 0.0, range.width),
-                                std::clamp(offset.y, 0.0, range.height));
-    const PointT<double> old = GetScrollOffset();
-    if (wanted.x == old.x && wanted.y == old.y)
-        return S_FALSE;
     RCPtr<LControl> self(this);
+    const bool outer = !m_settingOffset;
     m_settingOffset = true;
-    SetScrollOffsetValue(wanted);
-    OnScrollOffsetChange(old, wanted);
-    m_settingOffset = false;
-    return S_OK;
+    const PointT<double>& result = LControl::SetScrollOffset(offset);
+    if (outer)
+        m_settingOffset = false;
+    return result;
 }
 
-void LScrollView::OnScrollOffsetChange(const PointT<double>&, const PointT<double>& newOffset)
+void LScrollView::OnScrollOffsetChange(const PointT<double>& oldOffset, const PointT<double>& newOffset)
 {
     RectT<double> viewport;
     GetViewportRect(viewport);
@@ -299,17 +293,7 @@ void LScrollView::OnScrollOffsetChange(const PointT<double>&, const PointT<doubl
         CAutoNotificationDisabler<LScrollView> quiet(m_viewHandler, bar.Get(), u"NID_VALUE_CHANGE");
         bar->SetValue(span > 0 ? along / span : 0.0);
     }
-    // Children keep their place in the content; the docked ones (the bars among them) stay where they
-    // are in the view, so their place in the content moves.
-    const ChildControlList& children = GetChildren();
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-    {
-        RCPtr<LControl> child = children.GetAt(i, ChildControlList::Insertion);
-        const LLayoutDescriptor* layout = child->GetLayout().Get();
-        if (layout && (layout->m_xIsDocked || layout->m_yIsDocked))
-            child->UpdateLayout();
-    }
-    InvalidateRect(RectT<double>(0, 0, GetRect().width, GetRect().height), true);
+    LControl::OnScrollOffsetChange(oldOffset, newOffset);
 }
 
 void LScrollView::BeginLayoutUpdate()

@@ -39,15 +39,17 @@ public:
     VXRESULT AttachScrollbars();
     // Rows of a fixed height move the vertical bar (a list's rows).
     void SetItemStepping(bool on, int32_t rowHeight);
-    void GetScrollRange(RectT<double>& out) const;
+    // Per axis 0 to extent - viewport, unbounded (2^52) while the extent is not set.
+    void GetScrollRange(RectT<double>& out, LControl* control) override;
     const PointT<double>& GetBarThickness() const { return m_barThickness; }
     const RCPtr<LScrollbar>& GetHorizontalBar() const { return m_hBar; }
     const RCPtr<LScrollbar>& GetVerticalBar() const { return m_vBar; }
     bool IsBarShown(const RCPtr<LScrollbar>& bar) const;
 
-    // Moves the content; the bars follow without sending their change back.
-    virtual VXRESULT SetScrollOffset(const PointT<double>& offset);
-    virtual void OnScrollOffsetChange(const PointT<double>& oldOffset, const PointT<double>& newOffset);
+    // Moves the content (a child moved meanwhile changes no extent).
+    const PointT<double>& SetScrollOffset(const PointT<double>& offset) override;
+    // The bars follow the offset without sending their change back.
+    void OnScrollOffsetChange(const PointT<double>& oldOffset, const PointT<double>& newOffset) override;
     // 1 when neither bar is shown; else 0 (handled).
     int32_t OnMouseWheel(const RCPtr<LMouseWheelParam>& param) override;
     int32_t OnMouseHWheel(const RCPtr<LMouseWheelParam>& param) override;
