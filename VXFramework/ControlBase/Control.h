@@ -176,6 +176,11 @@ public:
     // Appends a look (null keeps an empty place); the look's index.
     virtual int32_t AddLook(const RCPtr<LLook>& look);
     virtual VXRESULT Close();
+    // ----- core controls: the close box of a secondary window -----
+    // The top-level control's answer to its window's close box: true when it handled the close
+    // itself (a dialog closes with result 2); false lets the window end with result 0.
+    virtual bool HandleWindowCloseBox() { return false; }
+    // ----- end core controls -----
     virtual void ProcessRootWindowAquired();
     virtual String GetToolTipText() const { return m_toolTipText; }
     virtual VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,

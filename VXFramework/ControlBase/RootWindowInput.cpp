@@ -164,8 +164,11 @@ void LRootWindow::OnCaptureLost()
 
 void LRootWindow::CloseRequest()
 {
-    // Dialogs answer their close box themselves once the dialog class exists; every other window
-    // ends with result 0.
+    // ----- core controls: a top-level control (a dialog) may answer the close box itself -----
+    if (m_rootControl && RCPtr<LControl>(m_rootControl)->HandleWindowCloseBox())
+        return;
+    // ----- end core controls -----
+    // Every other window ends with result 0.
     if (m_osWindow)
         RequestClose(0);
 }

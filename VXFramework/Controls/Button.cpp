@@ -1,0 +1,283 @@
+#include "VXFramework/Controls/Button.h"
+
+#include "VXFramework/ControlBase/ControlDescriptor.h"
+#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/Controls/ControlLevel.h"
+#include "VXFramework/Controls/ControlTime.h"
+#include "VXFramework/ObjectBase/Exception.h"
+
+namespace VX
+{
+
+namespace
+{
+
+constexpr uint32_t ReturnKeyWord = 0x200D0000u;
+constexpr int32_t LeftButton = 1;
+
+// A boolean create parameter: true only for "true", lower-cased and trimmed.
+bool ReadFlag(const LStringTable& table, const char16_t* id, bool& present)
+{
+    String text;
+    present = table.GetString(id, text);
+    return present && text.Trim().ToLower() == u"true";
+}
+
+bool IsNew(const LConditionsParam& param, int32_t bit)
+{
+    return (param.newConditions & bit) && !(param.oldConditions & bit);
+}
+
+bool IsGone(const LConditionsParam& param, int32_t bit)
+{
+    return (param.oldConditions & bit) && !(param.newConditions & bit);
+}
+
+} // namespace
+
+LButton::LButton(const RCPtr<LControl>& parent, const String& name) : LControl(parent, name) {}
+
+LButton::~LButton() = default;
+
+VXRESULT LButton::SetAutoValueSet(bool on)
+{
+    m_autoValueSet = on;
+    return S_OK;
+}
+
+VXRESULT LButton::SetIsRadio(bool on)
+{
+    m_isRadio = on;
+    return S_OK;
+}
+
+bool LButton::SetChecked(bool checked)
+{
+    LControl::SetValue(checked ? 1.0 : 0.0);
+    return IsOn();
+}
+
+VXRESULT LButton::UpdateLook()
+{
+    if (m_passThrough || m_simulatedPressActive)
+        return S_OK;
+    const bool on = IsOn();
+    if (!IsEnabled(true))
+        return SetLook(on ? LookDisabled + LookOnOffset : LookDisabled);
+    const bool pressed = HasCapture() && (ComputeConditions() & ConditionLeftDragging);
+    int32_t base = LookNormal;
+    if (pressed)
+        base = (IsHovered() || m_keepPressedLook) ? LookPressed : LookHover;
+    else if (IsHovered() && !HasCapture())
+        base = LookHover;
+    const int32_t index = base + (on ? LookOnOffset : 0) + (HasFocus() ? LookFocusOffset : 0);
+    return SetLook(index);
+}
+
+void LButton::SimulateClick()
+{
+    RCPtr<LControl> self(this);
+    if (m_simulatedPressActive)
+        FinishSimulatedPress();
+    m_simulatedPressActive = true;
+    SetFocus(true);
+    BalanceIdleRequest();
+    m_simulatedPressStart = GetControlMilliseconds();
+    SetLook(IsOn() ? LookPressed + LookOnOffset : LookPressed);
+    InvalidateRect(RectT<double>(0, 0, GetRect().width, GetRect().height), true);
+}
+
+void LButton::FinishSimulatedPress()
+{
+    if (m_autoRepeat)
+        Notify(u"NID_BUTTON_AUTOREPEAT", nullptr);
+    RCPtr<LRootWindow> window = GetRootWindow();
+    RCPtr<LMouseButtonParam> param;
+    LMouseButtonParam::Create(param, LeftButton, 0, 0, 0, 0, window ? window->GetMouseButtons() : 0, 0);
+    OnLeftClick(param);
+}
+
+void LButton::ProcessLeftClick(const RCPtr<LMouseButtonParam>&)
+{
+    if (m_autoValueSet)
+        LControl::SetValue((!m_isRadio && IsOn()) ? 0.0 : 1.0);
+}
+
+bool LButton::IsActionable() const
+{
+    return IsVisible(1) && IsEnabled(true);
+}
+
+int32_t LButton::ProcessKey(const RCPtr<LKeyParam>& key)
+{
+    if (!key || key->key.GetWord() != ReturnKeyWord)
+        return S_FALSE;
+    // A button that was hidden or disabled while it kept the focus must not click.
+    if (!IsActionable())
+        return S_FALSE;
+    SimulateClick();
+    return S_OK;
+}
+
+void LButton::OnValueChange()
+{
+    if (m_isRadio && IsOn() && GetParent())
+    {
+        RCPtr<LControl> parent = GetParent();
+        const ChildControlList& siblings = parent->GetChildren();
+        for (int32_t i = siblings.GetCount() - 1; i >= 0; --i)
+        {
+            if (i >= siblings.GetCount())
+                continue;
+            RCPtr<LControl> sibling = siblings.GetAt(i, ChildControlList::Insertion);
+            auto* button = dynamic_cast<LButton*>(sibling.Get());
+            if (button && button != this && button->m_isRadio)
+                button->LControl::SetValue(0.0);
+        }
+    }
+    UpdateLook();
+}
+
+void LButton::OnConditionChange(const RCPtr<LConditionsParam>& conditions)
+{
+    RCPtr<LControl> self(this);
+    if (conditions)
+    {
+        const LConditionsParam& c = *conditions;
+        if (m_autoRepeat && IsNew(c, ConditionHoverOrHighlighted))
+        {
+            m_lastRepeatTime = GetControlMilliseconds();
+        }
+        else if (IsNew(c, ConditionLeftDragPending))
+        {
+            if (m_autoRepeat && IsEnabled(true) && !m_autoRepeatActive)
+            {
+                m_autoRepeatActive = true;
+                BalanceIdleRequest();
+                m_lastRepeatTime = GetControlMilliseconds();
+                m_timeToNextRepeat = m_repeatDelay;
+                Notify(u"NID_BUTTON_AUTOREPEAT", nullptr);
+            }
+        }
+        else if (IsGone(c, ConditionCapture))
+        {
+            if (m_autoRepeat && m_autoRepeatActive)
+            {
+                m_autoRepeatActive = false;
+                BalanceIdleRequest();
+            }
+        }
+    }
+    UpdateLook();
+}
+
+void LButton::OnIdle()
+{
+    RCPtr<LControl> self(this);
+    const uint32_t now = GetControlMilliseconds();
+    if (m_simulatedPressActive && SecondsBetween(m_simulatedPressStart, now) >= m_simulatedPressDuration)
+    {
+        m_simulatedPressActive = false;
+        m_simulatedPressStart = 0;
+        BalanceIdleRequest();
+        UpdateLook();
+        FinishSimulatedPress();
+    }
+    if (m_autoRepeatActive && IsHovered() && IsEnabled(true))
+    {
+        m_timeToNextRepeat -= SecondsBetween(m_lastRepeatTime, now);
+        m_lastRepeatTime = now;
+        if (HasRunOut(m_timeToNextRepeat))
+        {
+            m_timeToNextRepeat = m_repeatInterval;
+            Notify(u"NID_BUTTON_AUTOREPEAT", nullptr);
+        }
+    }
+}
+
+void LButton::BalanceIdleRequest()
+{
+    const bool wanted = m_autoRepeatActive || m_simulatedPressActive;
+    if (wanted && !m_holdsIdleRequest)
+    {
+        m_holdsIdleRequest = true;
+        AddIdleRequest();
+    }
+    else if (!wanted && m_holdsIdleRequest)
+    {
+        m_holdsIdleRequest = false;
+        RemoveIdleRequest();
+    }
+}
+
+bool LButton::ContainsPoint(const PointT<int32_t>& point) const
+{
+    return !m_passThrough && LControl::ContainsPoint(point);
+}
+
+void LButton::SetEnabled(bool enabled)
+{
+    LControl::SetEnabled(enabled);
+    UpdateLook();
+}
+
+VXRESULT LButton::Initialize()
+{
+    const VXRESULT base = LControl::Initialize();
+    if (FAILED(base))
+        return base;
+    if (!CreateLevelHandler(m_buttonHandler, this))
+        return base;
+    VX_THROW_FAILED(
+        m_buttonHandler->AddDirectHandler(&LButton::OnSimulateClickNotification, u"NID_SIMULATE_CLICK"),
+        "VX::LButton::Initialize");
+    if (const RCPtr<LControlDescriptor>& descriptor = GetDescriptor())
+    {
+        if (const RCPtr<LStringTable>& params = descriptor->GetCreateParameters())
+        {
+            bool present = false;
+            const bool autoValue = ReadFlag(*params, u"AUTO_VALUE_SET", present);
+            if (present)
+                SetAutoValueSet(autoValue);
+            const bool radio = ReadFlag(*params, u"IS_RADIO", present);
+            if (present)
+                SetIsRadio(radio);
+        }
+    }
+    return S_OK;
+}
+
+int32_t LButton::OnSimulateClickNotification(const ConstRCPtr<LNotificationDistributor>&,
+                                             const ConstRCPtr<LNotification>&)
+{
+    if (IsActionable())
+        SimulateClick();
+    return 1;
+}
+
+String LButton::GetToolTipText() const
+{
+    if (IsTextTruncated())
+        return GetText();
+    return LControl::GetToolTipText();
+}
+
+VXRESULT LButton::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+                                      const ConstRCPtr<LNotification>& notification)
+{
+    if (!IsCreated())
+        return S_OK;
+    // A handler may drop the last outside reference to this button.
+    RCPtr<LControl> self(this);
+    if (const int32_t result = OfferToLevel(m_buttonHandler, sender, notification))
+        return result;
+    return LControl::ReceiveNotification(sender, notification);
+}
+
+VXRESULT LButton::UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid)
+{
+    RemoveFromLevel(m_buttonHandler, sender.Get(), nid);
+    return LControl::UnregisterNotification(sender, nid);
+}
+
+} // namespace VX

@@ -1,0 +1,18 @@
+#include "VXFramework/Controls/ControlTime.h"
+
+#include "VXFramework/ControlBase/ControlServices.h"
+
+namespace VX
+{
+
+uint32_t GetControlMilliseconds()
+{
+    return LControlServices::Get().GetMilliseconds();
+}
+
+double SecondsBetween(uint32_t earlier, uint32_t later)
+{
+    return static_cast<double>(static_cast<uint32_t>(later - earlier)) / 1000.0;
+}
+
+} // namespace VX

@@ -1,0 +1,156 @@
+#include "VXFramework/Controls/Panel.h"
+
+#include "VXFramework/Application/FrameworkApp.h"
+#include "VXFramework/Application/GlobalHotKeyManager.h"
+#include "VXFramework/ControlBase/SiblingKeyParam.h"
+#include "VXFramework/Controls/ControlLevel.h"
+#include "VXFramework/ObjectBase/Exception.h"
+
+namespace VX
+{
+
+namespace
+{
+constexpr uint32_t CtrlBit = 1u << 24;
+constexpr uint32_t ShiftBit = 1u << 25;
+} // namespace
+
+LPanel::LPanel(const RCPtr<LControl>& parent, const String& name) : LScrollView(parent, name) {}
+
+LPanel::~LPanel() = default;
+
+int32_t LPanel::TabIndexOf(const LControl* child) const
+{
+    const ChildControlList& children = GetChildren();
+    for (int32_t i = 0; i < children.GetCount(); ++i)
+        if (children.GetAt(i, ChildControlList::Tab).Get() == child)
+            return i;
+    return -1;
+}
+
+RCPtr<LControl> LPanel::GetNextTabStop(LControl* current, bool backward)
+{
+    RCPtr<LControl> next = LControl::GetNextTabStop(current, backward);
+    if (!next || !GetParent())
+        return next;
+    const int32_t i = TabIndexOf(current);
+    const int32_t j = TabIndexOf(next.Get());
+    if ((!backward && j <= i) || (backward && j >= i))
+        return nullptr;
+    return next;
+}
+
+int32_t LPanel::ProcessNavigationKey(const RCPtr<LKeyParam>& key)
+{
+    if (!key)
+        return 1;
+    RCPtr<LControl> self(this);
+    const uint32_t word = key->key.GetWord();
+    const bool backward = (word & ShiftBit) != 0;
+    if (!(word & CtrlBit))
+    {
+        RCPtr<LControl> start;
+        if (key->route.GetCount() > 0)
+            start =
+                RCPtr<LControl>(dynamic_cast<LControl*>(key->route.GetAt(key->route.GetCount() - 1).Get()));
+        RCPtr<LControl> next = GetNextTabStop(start.Get(), backward);
+        // Each child is looked at once at most: a tab order that never comes back to the start
+        // (a start that is no tab stop itself) still ends.
+        int32_t budget = GetChildren().GetCount() + 1;
+        while (next && next.Get() != start.Get() && budget-- > 0)
+        {
+            if (next->CanTakeFocus() || next->HasFocusableDescendant())
+            {
+                next->SetFocus(!backward);
+                return 0;
+            }
+            if (!start || !start->IsVisible(1) || !start->IsEnabled(true))
+                start = next;
+            next = GetNextTabStop(next.Get(), backward);
+        }
+    }
+    key->route.Add(RCPtr<LRefCountedObject>(static_cast<LRefCountedObject*>(this)));
+    if (RCPtr<LControl> parent = GetParent())
+        return parent->ProcessNavigationKey(key);
+    return 0;
+}
+
+int32_t LPanel::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
+{
+    if (!key)
+        return 1;
+    RCPtr<LControl> self(this);
+    if (ProcessSiblingKey(key) != 1)
+        return 0;
+    if (RCPtr<LControl> parent = GetParent())
+    {
+        key->route.Add(RCPtr<LRefCountedObject>(static_cast<LRefCountedObject*>(this)));
+        return parent->ProcessShortcutKey(key);
+    }
+    // The top panel hands the key to the application's hot keys only.
+    if (LFrameworkApp* app = LFrameworkApp::Instance)
+        if (const RCPtr<LGlobalHotKeyManager>& keys = app->GetHotKeyManager())
+            return keys->ProcessKey(key->key);
+    return 1;
+}
+
+int32_t LPanel::OnParentSiblingKey(const ConstRCPtr<LNotificationDistributor>&,
+                                   const ConstRCPtr<LNotification>& notification)
+{
+    LSiblingKeyParam* sibling =
+        notification ? dynamic_cast<LSiblingKeyParam*>(notification->data.Get()) : nullptr;
+    if (!sibling)
+        return 1;
+    RCPtr<LControl> self(this);
+    RCPtr<LKeyParam> inner;
+    LKeyParam::Create(inner, sibling->key, 1);
+    if (ProcessSiblingKey(inner) == 0)
+        sibling->handledBy = 0;
+    return 1;
+}
+
+int32_t LPanel::ProcessKey(const RCPtr<LKeyParam>&)
+{
+    return 1;
+}
+
+VXRESULT LPanel::Initialize()
+{
+    const VXRESULT base = LScrollView::Initialize();
+    if (FAILED(base))
+        return base;
+    // Only a nested panel passes its parent's sibling keys on.
+    if (!GetParent())
+        return base;
+    CreateLevelHandler(m_panelHandler, this);
+    try
+    {
+        VX_THROW_FAILED(
+            m_panelHandler->AddHandler(&LPanel::OnParentSiblingKey, GetParent().Get(), u"NID_SIBLING_KEY"),
+            "VX::LPanel::Initialize");
+    }
+    catch (const FailedResultException&)
+    {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+VXRESULT LPanel::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+                                     const ConstRCPtr<LNotification>& notification)
+{
+    if (!IsCreated())
+        return S_OK;
+    RCPtr<LControl> self(this);
+    if (const int32_t result = OfferToLevel(m_panelHandler, sender, notification))
+        return result;
+    return LScrollView::ReceiveNotification(sender, notification);
+}
+
+VXRESULT LPanel::UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid)
+{
+    RemoveFromLevel(m_panelHandler, sender.Get(), nid);
+    return LScrollView::UnregisterNotification(sender, nid);
+}
+
+} // namespace VX
