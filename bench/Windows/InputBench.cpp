@@ -51,6 +51,7 @@ public:
     bool PresentAgain() override { return true; }
     void* GetNativeHandle() const override { return nullptr; }
     unsigned long GetX11WindowId() const override { return 0; }
+    std::unique_ptr<Platform::IGLContext> CreateGLContext() override { return nullptr; }
 };
 
 RCPtr<LLookList> SolidLooks()

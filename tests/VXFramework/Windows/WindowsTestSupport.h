@@ -140,6 +140,7 @@ public:
     }
     void* GetNativeHandle() const override { return nullptr; }
     unsigned long GetX11WindowId() const override { return 0; }
+    std::unique_ptr<Platform::IGLContext> CreateGLContext() override { return nullptr; }
 
 private:
     std::shared_ptr<State> m_state;
