@@ -182,6 +182,16 @@ bool LFrameworkApp::ProcessIdle(bool sendIdle)
     return more;
 }
 
+VXRESULT LFrameworkApp::SetStatusText(const String&, bool)
+{
+    return E_FAIL;
+}
+
+VXRESULT LFrameworkApp::RefreshStatusText(bool)
+{
+    return E_FAIL;
+}
+
 bool LFrameworkApp::OnIdle(int32_t count)
 {
     if (IsExiting())

@@ -146,6 +146,11 @@ RCPtr<LRootWindow> LControlServices::GetActiveRootWindow() const
     return registry.m_active ? RCPtr<LRootWindow>(registry.m_active) : GetFirstRootWindow();
 }
 
+int32_t LControlServices::GetRootWindowCount() const
+{
+    return static_cast<int32_t>(Default().m_rootWindows.size());
+}
+
 void LControlServices::SetActiveRootWindow(LRootWindow* window)
 {
     Default().m_active = window;
