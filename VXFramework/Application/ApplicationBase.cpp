@@ -236,6 +236,12 @@ bool ApplicationBaseCore::ProcessWindowEvents(bool sendIdle)
     return m_windowRoad && m_windowRoad->ProcessWindowEvents(sendIdle);
 }
 
+void ApplicationBaseCore::ApplySkinToWindows()
+{
+    if (m_windowRoad)
+        m_windowRoad->ApplySkin();
+}
+
 void ApplicationBaseCore::RequestCloseSecondaryWindows()
 {
     if (m_windowRoad)

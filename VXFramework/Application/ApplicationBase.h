@@ -124,6 +124,7 @@ protected:
     // Through the window road; nothing without one.
     bool ProcessWindowEvents(bool sendIdle) override;
     void RequestCloseSecondaryWindows() override;
+    void ApplySkinToWindows() override;
 
     const std::string& GetApplicationClassName() const { return m_applicationClassName; }
 

@@ -148,6 +148,7 @@ VXRESULT LFrameworkApp::SetSkin(int32_t index)
     m_skinIndex = index;
     if (ISkinLoader* loader = GetSkinLoader())
         loader->SetCurrentSkinIndex(index);
+    ApplySkinToWindows();
     const int32_t file = GetSettingsFile(SettingsFileUser);
     if (IPrefwarden* settings = GetPrefwarden(); file && settings)
         settings->SetIniValueInt(file, u"CurrentSkinIndex", index);
@@ -181,6 +182,8 @@ bool LFrameworkApp::ProcessIdle(bool sendIdle)
         more = true;
     return more;
 }
+
+void LFrameworkApp::ApplySkinToWindows() {}
 
 VXRESULT LFrameworkApp::SetStatusText(const String&, bool)
 {

@@ -174,6 +174,9 @@ protected:
     // work), and the close request of every window but the first, from the last.
     virtual bool ProcessWindowEvents(bool sendIdle);
     virtual void RequestCloseSecondaryWindows();
+    // The skin just became current: the window layer takes its font and gives the open windows'
+    // controls the new skin. Nothing here.
+    virtual void ApplySkinToWindows();
     // The application string table's pairs, read for the key bindings at start-up; null without a
     // control factory. Valid until the next call.
     virtual const IStringPairTable* GetApplicationStringPairs();
