@@ -154,7 +154,7 @@ VXRESULT ApplicationBaseCore::GetLocalTime(LocalTime& time)
 
 int32_t ApplicationBaseCore::MessageBox(const String& text, const String& caption, uint32_t style)
 {
-    return Platform::ShowMessageBox(text, caption, style);
+    return Platform::ShowMessageBox(text, caption, style, m_windowRoad ? m_windowRoad->GetMessageBoxOwner() : nullptr);
 }
 
 Platform::IDisplayServices* ApplicationBaseCore::DisplayServices()

@@ -122,6 +122,11 @@ void LApplicationWindows::ApplySkin()
     }
 }
 
+void* LApplicationWindows::GetMessageBoxOwner()
+{
+    return m_main && m_main->GetNativeWindow() ? m_main->GetNativeWindow()->GetNativeHandle() : nullptr;
+}
+
 OSWindow* LApplicationWindows::MakeWindow(const Platform::NativeWindowOptions& options)
 {
     std::unique_ptr<Platform::INativeWindow> native = m_makeWindow(options);

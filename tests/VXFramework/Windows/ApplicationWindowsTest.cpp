@@ -352,6 +352,17 @@ TEST_F(ApplicationWindows, SkinSwitchTakesTheFontAndGivesEachWindowsControlTheNe
     EXPECT_FLOAT_EQ(font->GetSize(), size);
 }
 
+TEST_F(ApplicationWindows, MessageBoxesBelongToTheMainWindow)
+{
+    EXPECT_EQ(windows->GetMessageBoxOwner(), nullptr);
+    OpenMainWindow();
+    ASSERT_GE(windows->CreateWindow(windows->CreateControl(String(u"dialog")), true, false, false), 0);
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(windows->GetMessageBoxOwner(), static_cast<void*>(mainState.get()));
+    windows->CloseMainWindow();
+    EXPECT_EQ(windows->GetMessageBoxOwner(), nullptr);
+}
+
 TEST_F(ApplicationWindows, FreeStandingWindowNeedsADescriptor)
 {
     OpenMainWindow();
