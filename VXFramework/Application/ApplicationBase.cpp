@@ -154,7 +154,8 @@ VXRESULT ApplicationBaseCore::GetLocalTime(LocalTime& time)
 
 int32_t ApplicationBaseCore::MessageBox(const String& text, const String& caption, uint32_t style)
 {
-    return Platform::ShowMessageBox(text, caption, style, m_windowRoad ? m_windowRoad->GetMessageBoxOwner() : nullptr);
+    void* owner = m_windowRoad ? m_windowRoad->GetMessageBoxOwner() : nullptr;
+    return Platform::ShowMessageBox(text, caption, style, owner);
 }
 
 Platform::IDisplayServices* ApplicationBaseCore::DisplayServices()

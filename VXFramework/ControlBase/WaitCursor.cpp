@@ -13,7 +13,8 @@ LWaitCursor::LWaitCursor(const String& title)
     // once the pointer comes back.
     m_window = LControlServices::Get().GetActiveRootWindow();
     if (m_window)
-        m_previousCursor = m_window->SetCursor(reinterpret_cast<intptr_t>(GetCursorByName(String(u"UI_CURSOR_WAIT"))));
+        m_previousCursor =
+            m_window->SetCursor(reinterpret_cast<intptr_t>(GetCursorByName(String(u"UI_CURSOR_WAIT"))));
     if (LFrameworkApp* app = LFrameworkApp::Instance)
     {
         app->SetStatusText(title, true);

@@ -89,8 +89,9 @@ TEST_F(WaitCursorTest, BusyCursorAndTextShowBeforeTheWorkAndArePutBackAfter)
         app->log.push_back("work " + app->Shown());
     }
     EXPECT_EQ(app->Shown(), "UI_CURSOR_ARROW");
-    const std::vector<std::string> expected = {"text Searching now UI_CURSOR_WAIT", "idle send UI_CURSOR_WAIT",
-                                               "work UI_CURSOR_WAIT", "refresh later UI_CURSOR_ARROW"};
+    const std::vector<std::string> expected = {"text Searching now UI_CURSOR_WAIT",
+                                               "idle send UI_CURSOR_WAIT", "work UI_CURSOR_WAIT",
+                                               "refresh later UI_CURSOR_ARROW"};
     EXPECT_EQ(app->log, expected);
 }
 
