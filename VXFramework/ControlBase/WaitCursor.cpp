@@ -3,6 +3,7 @@
 #include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/ControlBase/ControlServices.h"
+#include "VXFramework/ControlBase/WindowOSServices.h"
 
 namespace VX
 {
@@ -11,7 +12,10 @@ LWaitCursor::LWaitCursor(const String& title)
 {
     // The active window when the user is in this program, else the first: the busy cursor shows
     // once the pointer comes back.
-    m_window = LControlServices::Get().GetActiveRootWindow();
+    LControlServices& services = LControlServices::Get();
+    m_window = services.GetActiveRootWindow();
+    if (m_window && !(m_window->GetOSWindow() && m_window->GetOSWindow()->IsActive()))
+        m_window = services.GetFirstRootWindow();
     if (m_window)
         m_previousCursor =
             m_window->SetCursor(reinterpret_cast<intptr_t>(GetCursorByName(String(u"UI_CURSOR_WAIT"))));

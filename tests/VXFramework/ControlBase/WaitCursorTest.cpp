@@ -121,15 +121,21 @@ TEST_F(WaitCursorTest, TheActiveWindowIsChosenElseTheFirst)
     Window second(services);
     first.os.currentCursor = second.os.currentCursor = 0;
     // The fake windows keep their own cursor, so each shows whether it was touched.
+    // The last window that had the focus counts only while it still has it (the user may be in
+    // another program).
     const struct
     {
         LRootWindow* active;
+        bool stillActive;
         Window* expected;
         Window* untouched;
-    } cases[] = {{second.root.Get(), &second, &first}, {nullptr, &first, &second}};
+    } cases[] = {{second.root.Get(), true, &second, &first},
+                 {second.root.Get(), false, &first, &second},
+                 {nullptr, true, &first, &second}};
     for (const auto& c : cases)
     {
         services.SetActiveRootWindow(c.active);
+        second.os.active = c.stillActive;
         app->watched = &c.expected->os;
         {
             LWaitCursor wait(String(u"busy"));
