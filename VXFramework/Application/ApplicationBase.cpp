@@ -154,7 +154,8 @@ VXRESULT ApplicationBaseCore::GetLocalTime(LocalTime& time)
 
 int32_t ApplicationBaseCore::MessageBox(const String& text, const String& caption, uint32_t style)
 {
-    return Platform::ShowMessageBox(text, caption, style);
+    void* owner = m_windowRoad ? m_windowRoad->GetMessageBoxOwner() : nullptr;
+    return Platform::ShowMessageBox(text, caption, style, owner);
 }
 
 Platform::IDisplayServices* ApplicationBaseCore::DisplayServices()
@@ -234,6 +235,12 @@ void ApplicationBaseCore::ShowMainWindow()
 bool ApplicationBaseCore::ProcessWindowEvents(bool sendIdle)
 {
     return m_windowRoad && m_windowRoad->ProcessWindowEvents(sendIdle);
+}
+
+void ApplicationBaseCore::ApplySkinToWindows()
+{
+    if (m_windowRoad)
+        m_windowRoad->ApplySkin();
 }
 
 void ApplicationBaseCore::RequestCloseSecondaryWindows()

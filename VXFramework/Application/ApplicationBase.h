@@ -51,7 +51,7 @@ public:
     double GetTime() override;
     uint32_t GetMilliseconds() override;
     VXRESULT GetLocalTime(LocalTime& time) override;
-    // A box without owner (no windows yet); stderr without a display.
+    // A box over the main window when there is one; stderr without a display.
     int32_t MessageBox(const String& text, const String& caption, uint32_t style) override;
 
     RCPtr<LPrefwarden> GetPrefwardenObject() override;
@@ -124,6 +124,7 @@ protected:
     // Through the window road; nothing without one.
     bool ProcessWindowEvents(bool sendIdle) override;
     void RequestCloseSecondaryWindows() override;
+    void ApplySkinToWindows() override;
 
     const std::string& GetApplicationClassName() const { return m_applicationClassName; }
 

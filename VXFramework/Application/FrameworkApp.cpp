@@ -148,6 +148,7 @@ VXRESULT LFrameworkApp::SetSkin(int32_t index)
     m_skinIndex = index;
     if (ISkinLoader* loader = GetSkinLoader())
         loader->SetCurrentSkinIndex(index);
+    ApplySkinToWindows();
     const int32_t file = GetSettingsFile(SettingsFileUser);
     if (IPrefwarden* settings = GetPrefwarden(); file && settings)
         settings->SetIniValueInt(file, u"CurrentSkinIndex", index);
@@ -180,6 +181,18 @@ bool LFrameworkApp::ProcessIdle(bool sendIdle)
     if (ProcessWindowEvents(sendIdle))
         more = true;
     return more;
+}
+
+void LFrameworkApp::ApplySkinToWindows() {}
+
+VXRESULT LFrameworkApp::SetStatusText(const String&, bool)
+{
+    return E_FAIL;
+}
+
+VXRESULT LFrameworkApp::RefreshStatusText(bool)
+{
+    return E_FAIL;
 }
 
 bool LFrameworkApp::OnIdle(int32_t count)

@@ -112,6 +112,12 @@ public:
     virtual VXRESULT GetLocalTime(LocalTime& time) = 0;
     virtual int32_t MessageBox(const String& text, const String& caption, uint32_t style) = 0;
 
+    // The status bar's text: immediate shows it now, otherwise on a later idle pass; the refresh
+    // shows the bar's own text again. The framework has no status bar: E_FAIL unless the
+    // application has one.
+    virtual VXRESULT SetStatusText(const String& text, bool immediate);
+    virtual VXRESULT RefreshStatusText(bool immediate);
+
     // Window-side services: the cursor of a cursor name, the desktop's work area, the state of a
     // key or mouse button by virtual-key code, the pointer's display counter and position.
     virtual Platform::CursorHandle GetCursor(const String& name) = 0;
@@ -168,6 +174,9 @@ protected:
     // work), and the close request of every window but the first, from the last.
     virtual bool ProcessWindowEvents(bool sendIdle);
     virtual void RequestCloseSecondaryWindows();
+    // The skin just became current: the window layer takes its font and gives the open windows'
+    // controls the new skin. Nothing here.
+    virtual void ApplySkinToWindows();
     // The application string table's pairs, read for the key bindings at start-up; null without a
     // control factory. Valid until the next call.
     virtual const IStringPairTable* GetApplicationStringPairs();

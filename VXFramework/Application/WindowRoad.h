@@ -39,6 +39,11 @@ public:
     // Waits up to the time-out for the first event, delivers every waiting event to its window,
     // then paints the windows that have a pending update. The number of events delivered.
     virtual int32_t PumpEvents(uint32_t timeoutMilliseconds) = 0;
+    // The current skin's font (over the system font) becomes the controls' font, and each open
+    // window's control takes the current skin again. Raises when the system font cannot be read.
+    virtual void ApplySkin() {}
+    // The native handle that owns message boxes: the main window's; null without one.
+    virtual void* GetMessageBoxOwner() { return nullptr; }
     // True while a modal window runs its own loop (the other windows take no input then).
     virtual bool IsModalRunning() = 0;
 };

@@ -274,6 +274,7 @@ VXRESULT LControl::Initialize()
         String tip;
         if (m_stringTable->GetString(String(u"TOOLTIP"), tip))
             m_toolTipText = tip;
+        LoadKeyBindings();
     }
     return S_OK;
 }

@@ -50,16 +50,19 @@ RCPtr<LRenderer> LControlServices::GetRenderer()
     return GetMeasuringRenderer();
 }
 
+// The font is the process's, like the window registry: it is set at skin selection, which may come
+// before the program's services are installed.
 RCPtr<LFont> LControlServices::GetApplicationFont()
 {
-    if (!m_font)
-        LFont::GetFont(m_font, u"DejaVu Sans", 8.25f, 0);
-    return m_font;
+    RCPtr<LFont>& font = Default().m_font;
+    if (!font)
+        LFont::GetFont(font, u"DejaVu Sans", 8.25f, 0);
+    return font;
 }
 
 void LControlServices::SetApplicationFont(const RCPtr<LFont>& font)
 {
-    m_font = font;
+    Default().m_font = font;
 }
 
 RectT<int32_t> LControlServices::GetWorkArea()
@@ -144,6 +147,11 @@ RCPtr<LRootWindow> LControlServices::GetActiveRootWindow() const
 {
     LControlServices& registry = Default();
     return registry.m_active ? RCPtr<LRootWindow>(registry.m_active) : GetFirstRootWindow();
+}
+
+int32_t LControlServices::GetRootWindowCount() const
+{
+    return static_cast<int32_t>(Default().m_rootWindows.size());
 }
 
 void LControlServices::SetActiveRootWindow(LRootWindow* window)

@@ -74,7 +74,7 @@ public:
     // The window set active, else the first.
     RCPtr<LRootWindow> GetActiveRootWindow() const;
     void SetActiveRootWindow(LRootWindow* window);
-    int32_t GetRootWindowCount() const { return static_cast<int32_t>(m_rootWindows.size()); }
+    int32_t GetRootWindowCount() const;
 
 private:
     RCPtr<LFont> m_font;

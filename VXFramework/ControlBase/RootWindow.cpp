@@ -192,10 +192,15 @@ VXRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
         m_rootControl = nullptr;
         RemoveInternalReference();
         old->Close();
+        if (m_hotKeyManager)
+            m_hotKeyManager->RemoveAllBindings();
     }
     if (!control)
         return S_OK;
     m_rootControl = control;
+    // The window's shortcuts come with its control.
+    if (const RCPtr<LStringTable> table = control->GetStringTable())
+        GetHotKeyManager()->LoadBindings(table.Get(), String(u"GHK"));
     if (!control->GetRootWindow())
         control->AttachToRootWindow(self);
     PositionSpec px, py;

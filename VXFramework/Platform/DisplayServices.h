@@ -52,7 +52,8 @@ public:
     virtual int32_t ShowCursor(bool show) = 0;
     // The same handle for the same cursor on every call; null when it can't be made.
     virtual CursorHandle GetSystemCursor(SystemCursor cursor) = 0;
-    // Makes the cursor the current one; the previous current cursor (null at first).
+    // Makes the cursor the current one (null: the window system's default cursor again); the
+    // previous current cursor (null at first).
     virtual CursorHandle SetCursor(CursorHandle cursor) = 0;
     virtual CursorHandle GetCurrentCursor() = 0;
     // The state of a key or mouse button by virtual-key code: down, and toggled (Caps Lock,

@@ -28,11 +28,10 @@ namespace Platform
 // True when a graphical display is reachable ($DISPLAY or $WAYLAND_DISPLAY set and not empty).
 bool HasDisplay();
 
-// Shows a modal message box without owner and returns the answer. Without a display, or when
-// the box cannot be shown, the caption and text go to stderr and the default answer (the first
-// button: IDOK or IDYES) comes back.
-int32_t ShowMessageBox(const String& text, const String& caption,
-                       uint32_t style);
+// Shows a modal message box over the owner window (a native window's handle; null: none) and
+// returns the answer. Without a display, or when the box cannot be shown, the caption and text go
+// to stderr and the default answer (the first button: IDOK or IDYES) comes back.
+int32_t ShowMessageBox(const String& text, const String& caption, uint32_t style, void* owner = nullptr);
 
 // The text written to stderr when no box can be shown: "<caption>: <text>\n".
 std::string FormatMessageBoxText(const String& text, const String& caption);

@@ -4,6 +4,10 @@
 #include "VXFramework/ControlBase/ControlFactory.h"
 #include "VXFramework/ControlBase/ControlServices.h"
 #include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/WaitCursor.h"
+#include "VXFramework/Renderer/Font.h"
+#include "VXFramework/Renderer/SystemFont.h"
+#include "VXFramework/Windows/WindowControlServices.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/ObjectBase/Exception.h"
 #include "VXFramework/Windows/OSWindow.h"
@@ -73,6 +77,54 @@ LApplicationWindows::~LApplicationWindows()
         m_source->SetApplicationSink(nullptr);
     while (!m_windows.empty())
         DestroyWindow(m_windows.back());
+}
+
+void LApplicationWindows::ApplySkin()
+{
+    String face;
+    float size = 0.0f;
+    int32_t style = 0;
+    if (FAILED(GetSystemFont(face, size, style)))
+        throw FailedResultException("VX::LFrameworkApp::SetSkin: the system font cannot be read");
+    if (LControlFactory* factory = LWindowControlServices::GetFactory())
+        factory->GetSkinFont(face, size, style);
+    RCPtr<LFont> font;
+    LFont::GetFont(font, face, size, style);
+    if (font)
+        LControlServices::Get().SetApplicationFont(font);
+
+    // The wait cursor's idle pass may close windows: walk a copy and skip the gone.
+    const std::vector<OSWindow*> windows = m_windows;
+    for (OSWindow* window : windows)
+    {
+        if (!IsListed(window))
+            continue;
+        const RCPtr<LRootWindow> root = window->GetRootWindow();
+        if (!root)
+            continue;
+        LWaitCursor wait(String(u"Loading Skin..."));
+        if (!IsListed(window))
+            continue;
+        const bool active = window->IsActive();
+        if (active)
+            root->OnFocusLost();
+        if (const RCPtr<LControl> control = root->GetRootControl())
+        {
+            if (LControlFactory* factory = LWindowControlServices::GetFactory())
+                factory->ReapplyDescriptor(control);
+            else if (const RCPtr<LControlDescriptor> descriptor = FindDescriptor(control->GetName()))
+                control->ApplyDescriptor(descriptor);
+        }
+        root->GetClientArea();
+        root->InvalidateAll();
+        if (active)
+            root->RestoreFocus();
+    }
+}
+
+void* LApplicationWindows::GetMessageBoxOwner()
+{
+    return m_main && m_main->GetNativeWindow() ? m_main->GetNativeWindow()->GetNativeHandle() : nullptr;
 }
 
 OSWindow* LApplicationWindows::MakeWindow(const Platform::NativeWindowOptions& options)

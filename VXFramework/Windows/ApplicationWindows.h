@@ -56,6 +56,8 @@ public:
     void RequestCloseSecondaryWindows() override;
     int32_t PumpEvents(uint32_t timeoutMilliseconds) override;
     bool IsModalRunning() override { return !m_modalStack.empty(); }
+    void ApplySkin() override;
+    void* GetMessageBoxOwner() override;
 
     // The window system's events of no window: a quit is an exit request, which the application
     // may refuse.

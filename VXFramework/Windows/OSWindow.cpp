@@ -496,7 +496,9 @@ intptr_t OSWindow::SetCursor(intptr_t cursor)
     if (cursor != g_currentCursor)
     {
         g_currentCursor = cursor;
-        if (Platform::IDisplayServices* display = Platform::GetDisplayServices(); display && cursor)
+        // 0 is the cursor nobody set: putting it back shows the window system's own cursor again
+        // (a wait cursor that ends before any control chose a cursor).
+        if (Platform::IDisplayServices* display = Platform::GetDisplayServices())
             display->SetCursor(reinterpret_cast<Platform::CursorHandle>(cursor));
     }
     return previous;

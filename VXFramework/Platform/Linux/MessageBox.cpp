@@ -60,7 +60,7 @@ std::string FormatMessageBoxText(const String& text, const String& caption)
     return line;
 }
 
-int32_t ShowMessageBox(const String& text, const String& caption, uint32_t style)
+int32_t ShowMessageBox(const String& text, const String& caption, uint32_t style, void* owner)
 {
     if (!HasDisplay())
         return ToStderr(text, caption, style);
@@ -102,7 +102,7 @@ int32_t ShowMessageBox(const String& text, const String& caption, uint32_t style
 
     SDL_MessageBoxData data{};
     data.flags = flags;
-    data.window = nullptr;
+    data.window = static_cast<SDL_Window*>(owner);
     data.title = captionUtf8.c_str();
     data.message = textUtf8.c_str();
     data.numbuttons = static_cast<int>(buttons.size());

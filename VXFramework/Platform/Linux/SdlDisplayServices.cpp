@@ -100,9 +100,9 @@ CursorHandle SdlDisplayServices::GetSystemCursor(SystemCursor cursor)
 CursorHandle SdlDisplayServices::SetCursor(CursorHandle cursor)
 {
     const CursorHandle previous = m_current;
-    if (cursor && cursor != m_current)
+    if (cursor != m_current)
     {
-        SDL_SetCursor(static_cast<SDL_Cursor*>(const_cast<void*>(cursor)));
+        SDL_SetCursor(cursor ? static_cast<SDL_Cursor*>(const_cast<void*>(cursor)) : SDL_GetDefaultCursor());
         m_current = cursor;
     }
     return previous;

@@ -111,6 +111,45 @@ TEST_F(InputKeys, KeyNobodyTakesBecomesTheWindowsShortcut)
     EXPECT_EQ(recorder->events.size(), 1u);
 }
 
+// The window control's "GHK" strings become the window's shortcuts while it is the window's control.
+class WindowShortcuts : public InputFixture
+{
+protected:
+    void SetUpStrings() override
+    {
+        services.SetString("Tidewell|mainControl", u"GHK.NID_TEST_WINDOW_COMMAND", u"Alt+VKEY_F2");
+        services.SetString("Tidewell|mainControl", u"LHK.NID_TEST_OWN", u"Alt+VKEY_F3");
+    }
+};
+
+TEST_F(WindowShortcuts, ControlsShortcutsComeAndGoWithIt)
+{
+    const KeyCode key = MakeKeyCode((VK::F1 + 1), true, 0, KeyModifiers::Alt);
+    EXPECT_EQ(Utf8(root->GetHotKeyManager()->GetCommandForKey(key)), "NID_TEST_WINDOW_COMMAND");
+    // Only the "GHK" strings: the control's own bindings stay its own.
+    EXPECT_TRUE(root->GetHotKeyManager()->GetCommandForKey(MakeKeyCode((VK::F1 + 2), true, 0, KeyModifiers::Alt))
+                    .IsEmpty());
+    recorder->Register(root.Get(), u"NID_TEST_WINDOW_COMMAND");
+    ASSERT_GE(controls["x"]->SetFocus(true), 0);
+    Key((VK::F1 + 1), KeyModifiers::Alt);
+    root->ProcessEvents(true);
+    EXPECT_EQ(recorder->events.size(), 1u);
+
+    controls.clear();
+    top = nullptr;
+    ASSERT_EQ(root->SetRootControl(nullptr), S_OK);
+    EXPECT_TRUE(root->GetHotKeyManager()->GetCommandForKey(key).IsEmpty());
+}
+
+TEST_F(WindowShortcuts, ControlLoadsItsOwnBindingsWhenItIsMade)
+{
+    ASSERT_TRUE(top->GetKeyBindings());
+    EXPECT_EQ(Utf8(top->GetKeyBindings()->GetCommandForKey(MakeKeyCode((VK::F1 + 2), true, 0, KeyModifiers::Alt))),
+              "NID_TEST_OWN");
+    // Controls whose tables bind nothing have no bindings.
+    EXPECT_FALSE(controls["c"]->GetKeyBindings());
+}
+
 TEST_F(InputKeys, KeyWithoutFocusControlIsDropped)
 {
     ASSERT_GE(controls["a"]->SetFocus(true), 0);

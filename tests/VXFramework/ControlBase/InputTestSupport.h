@@ -22,18 +22,12 @@ namespace InputTest
 using namespace ControlTest;
 
 // A control that drags in mode 2 (both axes) when its left press begins, uses the wheel when told
-// to, loads its own key bindings at creation and records the commands that reach it.
+// to and records the commands that reach it.
 class InputControl : public TestControl
 {
 public:
     InputControl(const RCPtr<LControl>& parent, const String& name) : TestControl(parent, name) {}
 
-    VXRESULT Initialize() override
-    {
-        const VXRESULT result = TestControl::Initialize();
-        LoadKeyBindings();
-        return result;
-    }
     void OnConditionChange(const RCPtr<LConditionsParam>& conditions) override
     {
         const int32_t on = conditions->newConditions & ~conditions->oldConditions;

@@ -4,6 +4,8 @@
 
 #include "Support/TempFolder.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
+#include "VXFramework/Renderer/Font.h"
+#include "VXFramework/Renderer/SystemFont.h"
 
 #include <fstream>
 
@@ -317,6 +319,48 @@ TEST_F(ModalWindows, ModalWindowEndsTheOrdinaryWayWhenTheLoopQuits)
     EXPECT_EQ(windows->GetWindows().size(), 1u);
     EXPECT_FALSE(windows->IsModalRunning());
     EXPECT_TRUE(windows->AcceptsInput(main));
+}
+
+TEST_F(ApplicationWindows, SkinSwitchTakesTheFontAndGivesEachWindowsControlTheNewSkin)
+{
+    OpenMainWindow();
+    ASSERT_GE(windows->CreateWindow(windows->CreateControl(String(u"dialog")), true, false, false), 0);
+    ASSERT_EQ(windows->GetWindows().size(), 2u);
+    const RCPtr<LControl> ok =
+        windows->GetWindows()[1]->GetRootWindow()->GetRootControl()->FindChild(String(u"ok"));
+    ASSERT_TRUE(ok);
+    // The new skin moves the main control's label and the dialog's button.
+    Spec moved = MainSpec(mainLayout);
+    moved.children[1] = Child("label", 10, 120, 200, 24, 2);
+    descriptors["mainControl"] = ControlTest::Build(moved);
+    Spec dialog = DialogSpec();
+    dialog.children[0] = Child("ok", 40, 40, 60, 24, 1);
+    descriptors["dialog"] = ControlTest::Build(dialog);
+    LControlServices::Get().SetApplicationFont(nullptr);
+
+    ASSERT_EQ(app->SetSkin(0), S_OK);
+    // The same controls, laid out by the new skin.
+    EXPECT_EQ(label->GetRect(), RectT<double>(10, 120, 200, 24));
+    EXPECT_EQ(ok->GetRect(), RectT<double>(40, 40, 60, 24));
+    String face;
+    float size = 0;
+    int32_t style = 0;
+    ASSERT_EQ(GetSystemFont(face, size, style), S_OK);
+    const RCPtr<LFont> font = LControlServices::Get().GetApplicationFont();
+    ASSERT_TRUE(font);
+    EXPECT_EQ(Utf8(font->GetName()), Utf8(face));
+    EXPECT_FLOAT_EQ(font->GetSize(), size);
+}
+
+TEST_F(ApplicationWindows, MessageBoxesBelongToTheMainWindow)
+{
+    EXPECT_EQ(windows->GetMessageBoxOwner(), nullptr);
+    OpenMainWindow();
+    ASSERT_GE(windows->CreateWindow(windows->CreateControl(String(u"dialog")), true, false, false), 0);
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(windows->GetMessageBoxOwner(), static_cast<void*>(mainState.get()));
+    windows->CloseMainWindow();
+    EXPECT_EQ(windows->GetMessageBoxOwner(), nullptr);
 }
 
 TEST_F(ApplicationWindows, FreeStandingWindowNeedsADescriptor)

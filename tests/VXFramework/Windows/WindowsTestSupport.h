@@ -138,7 +138,8 @@ public:
         ++m_state->presentAgain;
         return true;
     }
-    void* GetNativeHandle() const override { return nullptr; }
+    // Each fake window is its own handle.
+    void* GetNativeHandle() const override { return m_state.get(); }
     unsigned long GetX11WindowId() const override { return 0; }
     std::unique_ptr<Platform::IGLContext> CreateGLContext() override { return nullptr; }
 

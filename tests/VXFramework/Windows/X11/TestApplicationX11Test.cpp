@@ -11,6 +11,7 @@
 #include "Support/TempFolder.h"
 #include "Support/XvfbServer.h"
 #include "VXFramework/ControlBase/ControlFactory.h"
+#include "VXFramework/ControlBase/WaitCursor.h"
 #include "VXFramework/Application/ApplicationBase.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Platform/EventSource.h"
@@ -22,6 +23,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace
 {
@@ -405,6 +407,51 @@ TEST_F(TestApplicationX11, CloseAndAltF4AreRefusedWhileTheProgramCannotEnd)
     EXPECT_TRUE(RunUntil([&] { return !windows->HasMainWindow(); }));
     EXPECT_TRUE(app->IsQuitPosted());
     top = nullptr;
+}
+
+// The picture of the pointer's cursor as the X server shows it: size, hot spot and a pixel sum.
+std::string CursorSignature()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return {};
+    std::string signature;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(display))
+    {
+        unsigned long sum = 0;
+        for (int i = 0; i < image->width * image->height; ++i)
+            sum = sum * 31 + image->pixels[i];
+        signature = std::to_string(image->width) + "x" + std::to_string(image->height) + "@" +
+                    std::to_string(image->xhot) + "," + std::to_string(image->yhot) + "#" + std::to_string(sum);
+        XFree(image);
+    }
+    XCloseDisplay(display);
+    return signature;
+}
+
+TEST_F(TestApplicationX11, WaitCursorShowsOnTheWindowWhileTheCallRuns)
+{
+    Open();
+    int32_t ox = 0, oy = 0;
+    main->GetNativeWindow()->GetClientOrigin(ox, oy);
+    ASSERT_EQ(::VX::Test::XvfbServer::Run(
+                  {"xdotool", "mousemove", "--sync", std::to_string(ox + 300), std::to_string(oy + 180)}),
+              0);
+    RunFor(3);
+    const std::string before = CursorSignature();
+    ASSERT_FALSE(before.empty());
+    std::string during;
+    {
+        LWaitCursor wait(String(u"Searching"));
+        // Nothing else runs on this thread: what the server shows was sent before the work began.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do
+            during = CursorSignature();
+        while (during == before && std::chrono::steady_clock::now() < end);
+    }
+    EXPECT_NE(during, before);
+    std::string after;
+    ASSERT_TRUE(RunUntil([&] { return (after = CursorSignature()) == before; })) << after;
 }
 
 } // namespace
