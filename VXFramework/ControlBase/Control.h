@@ -286,6 +286,8 @@ public:
     // --- Placement and invalidation
     // 0 changed, 1 the same rect.
     VXRESULT SetRect(const PointT<double>& position, const PointT<double>& size);
+    // A window's top control fills the client area, whatever its descriptor says.
+    void FillClientArea();
     bool SetLayoutSpecs(const PositionSpec& xPosition, const SizeSpec& xSize, const PositionSpec& yPosition,
                         const SizeSpec& ySize);
     bool SetAxisSpecs(int32_t axis, const PositionSpec& position, const SizeSpec& size);

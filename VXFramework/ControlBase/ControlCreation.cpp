@@ -206,29 +206,35 @@ VXRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
     PostInitialize();
     m_children.Touch();
     if (!m_parent && m_rootWindow)
-    {
-        PositionSpec px, py;
-        SizeSpec sx, sy;
-        m_layout->GetAxisSpecs(0, px, sx);
-        m_layout->GetAxisSpecs(1, py, sy);
-        for (PositionSpec* p : {&px, &py})
-        {
-            p->mode = LLayoutDescriptor::PositionClient;
-            p->anchor = 0;
-            p->rel = 0;
-            p->abs = 0;
-        }
-        for (SizeSpec* s : {&sx, &sy})
-        {
-            s->mode = LLayoutDescriptor::SizeClient;
-            s->rel = 1.0f;
-            s->abs = 0;
-        }
-        SetLayoutSpecs(px, sx, py, sy);
-    }
+        FillClientArea();
     UpdateLayout();
     RepaintWhole();
     return S_OK;
+}
+
+void LControl::FillClientArea()
+{
+    PositionSpec px, py;
+    SizeSpec sx, sy;
+    if (m_layout)
+    {
+        m_layout->GetAxisSpecs(0, px, sx);
+        m_layout->GetAxisSpecs(1, py, sy);
+    }
+    for (PositionSpec* p : {&px, &py})
+    {
+        p->mode = LLayoutDescriptor::PositionClient;
+        p->anchor = 0;
+        p->rel = 0;
+        p->abs = 0;
+    }
+    for (SizeSpec* s : {&sx, &sy})
+    {
+        s->mode = LLayoutDescriptor::SizeClient;
+        s->rel = 1.0f;
+        s->abs = 0;
+    }
+    SetLayoutSpecs(px, sx, py, sy);
 }
 
 VXRESULT LControl::CreateChildControls(const RCPtr<LControlDescriptor>& descriptor)

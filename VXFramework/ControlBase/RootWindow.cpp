@@ -203,27 +203,7 @@ VXRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
         GetHotKeyManager()->LoadBindings(table.Get(), String(u"GHK"));
     if (!control->GetRootWindow())
         control->AttachToRootWindow(self);
-    PositionSpec px, py;
-    SizeSpec sx, sy;
-    if (control->GetLayout())
-    {
-        control->GetLayout()->GetAxisSpecs(0, px, sx);
-        control->GetLayout()->GetAxisSpecs(1, py, sy);
-    }
-    for (PositionSpec* p : {&px, &py})
-    {
-        p->mode = LLayoutDescriptor::PositionClient;
-        p->anchor = 0;
-        p->rel = 0;
-        p->abs = 0;
-    }
-    for (SizeSpec* s : {&sx, &sy})
-    {
-        s->mode = LLayoutDescriptor::SizeClient;
-        s->rel = 1.0f;
-        s->abs = 0;
-    }
-    control->SetLayoutSpecs(px, sx, py, sy);
+    control->FillClientArea();
     if (!m_focusControl && m_osWindow)
     {
         if (m_osWindow->HasFocus())
