@@ -6,6 +6,7 @@
 #include "VXFramework/Notification/NIDTable.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/ObjectBase/Exception.h"
+#include "VXFramework/System/DebugOutput.h"
 
 #include <optional>
 #include <string>
@@ -56,6 +57,32 @@ String DeviceVersionText(LUpdateEngineInterface& engine)
         FAILED(engine.GetDeviceVersion(uint32_t(index), version)))
         return String();
     return String(version.text);
+}
+
+std::string Narrow(const std::u16string& text)
+{
+    return String(text.c_str()).ToUTF8().GetData();
+}
+
+// One line per refresh for whoever reads the debug console: what the screen shows.
+std::string DescribeScreen(const MainScreenInput& in, const MainScreenView& v, const String& fileVersion,
+                           const String& deviceVersion)
+{
+    std::string line = "screen: r=" + std::to_string(in.result) + " d=" + std::to_string(in.device) +
+                       " f=" + std::to_string(in.file) + " shown=";
+    const std::pair<bool, const char*> members[] = {
+        {v.showUpdate, "update"}, {v.showExit, "exit"}, {v.showReinitialize, "tryagain"}, {v.showScan, "scan"},
+        {v.showAbort, "abort"}, {v.showSelectFile, "selectfile"}, {v.showProgress, "progress"}};
+    for (const auto& [shown, name] : members)
+        if (shown)
+            line += std::string(name) + ",";
+    line += " device=" + (v.showDeviceInformation ? Narrow(v.deviceInformation) : std::string("-"));
+    line += " file=" + (v.showFileInformation ? Narrow(v.fileInformation) : std::string("-"));
+    line += " process=" + (v.showUpdateInformation ? Narrow(v.updateInformation) : std::string("-"));
+    line += " error=" + (v.showCannotUpdate ? Narrow(v.cannotUpdate) : std::string("-"));
+    line += " image=" + std::string(v.showFileVersion ? fileVersion.ToUTF8().GetData() : "-");
+    line += " device_version=" + std::string(v.showDeviceVersion ? deviceVersion.ToUTF8().GetData() : "-");
+    return line + "\n";
 }
 
 [[noreturn]] void ThrowMissing(const char16_t* name)
@@ -193,6 +220,8 @@ void LMainControl::Refresh()
     m_deviceVersion->SetText(FillIn(m_deviceVersion->GetString(String(u"LABEL")), deviceVersion));
     m_deviceVersion->SetVisible(m_view.showDeviceVersion);
     m_progress->SetVisible(m_view.showProgress);
+    if (DebugOutput::IsActive())
+        DebugOutput::Print(DescribeScreen(input, m_view, fileVersion, deviceVersion));
 }
 
 VXRESULT LMainControl::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
@@ -226,7 +255,13 @@ VXRESULT LMainControl::ReceiveNotification(const ConstRCPtr<LNotificationDistrib
     if (nid == NIDTable::Intern(NID_FIRMWARE_UPDATE_PROGRESS))
     {
         if (const auto* data = dynamic_cast<const LFirmwareUpdateProgressNotificationData*>(notification->data.Get()))
+        {
             m_progress->SetValue(data->fraction * 100.0);
+            const int32_t percent = static_cast<int32_t>(data->fraction * 100.0);
+            if (DebugOutput::IsActive() && percent != m_loggedPercent)
+                DebugOutput::Print("screen: progress=" + std::to_string(percent) + "\n");
+            m_loggedPercent = percent;
+        }
         return S_OK;
     }
     if (nid == NIDTable::Intern(NID_FIRMWARE_UPDATE_COMPLETED))

@@ -72,4 +72,5 @@ private:
     bool m_lastRunUnfinished = false;
     bool m_registered = false;
     bool m_inHandler = false;
+    int32_t m_loggedPercent = -1;
 };

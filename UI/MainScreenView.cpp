@@ -132,9 +132,8 @@ MainScreenView ComputeMainScreenView(const MainScreenInput& input)
         return view; // the file text says what is missing; no button to click is named
     if (IsUpdateWanted(input))
     {
+        // One sentence asks for the click (the device text would repeat it).
         view.showUpdate = true;
-        view.showDeviceInformation = true;
-        view.deviceInformation = DeviceText(input.device);
         view.showUpdateInformation = true;
         view.updateInformation = (!input.newer && !input.lastRunUnfinished) ? u"LABEL_READY_FOR_DOWNGRADE_UPDATE"
                                                                             : u"LABEL_READY_FOR_UPDATE";

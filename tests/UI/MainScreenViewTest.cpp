@@ -110,11 +110,11 @@ TEST(MainScreenView, RoadStates)
     };
     const Case cases[] = {
         {"no controller", {0, 1, 3, 0, false}, false, true, false, true, u"LABEL_NO_DEVICE_FOUND", u"", u""},
-        {"found, newer image", {0, 7, 3, 0, true}, true, true, false, false, u"LABEL_DEVICE_IN_UPDATE_MODE",
+        {"found, newer image", {0, 7, 3, 0, true}, true, true, false, false, u"",
          u"LABEL_READY_FOR_UPDATE", u""},
         {"found, not newer", {0, 7, 3, 0, false}, false, true, false, false, u"", u"", u"LABEL_UPDATE_NOT_NEEDED"},
-        {"found, not newer, downgrade on", {0, 7, 3, 0, false, true}, true, true, false, false,
-         u"LABEL_DEVICE_IN_UPDATE_MODE", u"LABEL_READY_FOR_DOWNGRADE_UPDATE", u""},
+        {"found, not newer, downgrade on", {0, 7, 3, 0, false, true}, true, true, false, false, u"",
+         u"LABEL_READY_FOR_DOWNGRADE_UPDATE", u""},
         // The moment between the click and the worker's start.
         {"started, worker not yet running", {0, 8, 3, 0, true}, false, false, false, false, u"",
          u"LABEL_UPDATE_IN_PROGRESS", u""},
@@ -127,7 +127,7 @@ TEST(MainScreenView, RoadStates)
         {"image missing, controller found", {0, 7, 1, 0, false}, false, true, false, false, u"", u"", u""},
         // After a failed run the device may report the new version: it is offered the update again.
         {"try again after failure, new version reported", {0, 7, 3, 0, false, false, false, true}, true, true,
-         false, false, u"LABEL_DEVICE_IN_UPDATE_MODE", u"LABEL_READY_FOR_UPDATE", u""},
+         false, false, u"", u"LABEL_READY_FOR_UPDATE", u""},
     };
     for (const Case& c : cases)
     {
