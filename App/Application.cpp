@@ -1,6 +1,13 @@
 #include "App/Application.h"
 
+#include "UI/MainControl.h"
+#include "VXFramework/Application/FileDialog.h"
+#include "VXFramework/ControlBase/ControlFactory.h"
+#include "VXFramework/Controls/RegisterControls.h"
+#include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/System/IPrefwarden.h"
+#include "VXFramework/Windows/ApplicationWindows.h"
+#include "VXFramework/Windows/WindowControlServices.h"
 
 #include <cstdio>
 #include <exception>
@@ -111,32 +118,67 @@ VXRESULT LApplication::RunApplicationStartup()
 
     m_processor = CreateUpdateProcessor();
     const VXRESULT result = m_processor->Initialize(String(GetCommandLineUTF8()));
-    if (result == 0 && !HasMainWindow)
-        return QuitWithoutMainWindow();
+    if (result == 0)
+    {
+        MainScreenContext context;
+        context.engine = m_processor->GetUpdateEngine();
+        const RCPtr<LUpdateProcessor> processor = m_processor;
+        context.getAllowDowngrade = [processor] { return processor->GetAllowDowngrade(); };
+        context.chooseFirmwareFile = [this] { return ChooseFirmwareFile(); };
+        context.updaterVersion = GetProductVersion();
+        LMainControl::SetContext(context);
+        OpenWindowRoad();
+    }
     return result;
 }
 
-VXRESULT LApplication::QuitWithoutMainWindow()
+void LApplication::OpenWindowRoad()
 {
-    RCPtr<LUpdateEngineInterface> engine = m_processor->GetUpdateEngine();
-    if (engine && engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateUpdating)
+    m_windows = std::make_unique<LApplicationWindows>(nullptr, Platform::GetEventSource());
+    m_services = std::make_unique<LWindowControlServices>(*m_windows);
+    if (LControlFactory* factory = LWindowControlServices::GetFactory())
+        m_services->SetControlFactory(RCPtr<LControlFactory>(factory));
+    LWindowControlServices* services = m_services.get();
+    RegisterCoreControls([services](const char16_t* name, ControlCreateFunction create)
+                         { return services->RegisterControlType(String(name), create); });
+    services->RegisterControlType(String(LMainControl::TypeName), &CreateControlOfClass<LMainControl>);
+    SetWindowRoad(m_windows.get());
+}
+
+String LApplication::ChooseFirmwareFile()
+{
+    const RCPtr<LFileDialog> dialog(new LFileDialog(String()));
+    if (FAILED(dialog->Show(String(u"Firmware Files (*.bin)|*.bin|All files (*.*)|*.*"), String(u"bin"),
+                            String(u"Select Firmware File"), false)))
+        return String();
+    return dialog->GetFileName();
+}
+
+VXRESULT LApplication::RunApplicationShutdown()
+{
+    if (m_processor)
     {
-        std::fputs("flashwright: waiting for the firmware update to end\n", stderr);
-        m_processor->WaitForRunToEnd();
+        RCPtr<LUpdateEngineInterface> engine = m_processor->GetUpdateEngine();
+        if (engine && FAILED(engine->WaitForUpdate(0)))
+        {
+            std::fputs("flashwright: waiting for the firmware update to end\n", stderr);
+            m_processor->WaitForRunToEnd();
+        }
     }
-    // Reached when no option ends the program: no controller ready for -SILENT, or no option at all.
-    std::fputs("flashwright: the window is not built yet, and the command line left the rest to it "
-               "(no controller ready for -SILENT, or neither -SILENT nor -RETURN_UPDATE_MODE_STATUS)\n",
-               stderr);
-    ExitStatus = ExitStatusNoWindow;
-    return QuitResultSilent;
+    SetWindowRoad(nullptr);
+    m_services.reset();
+    m_windows.reset();
+    LMainControl::ClearContext();
+    return LApplicationBase<LApplication>::RunApplicationShutdown();
 }
 
 bool LApplication::CanExit()
 {
-    // Without a window the processor's engine is the one the screen would show.
     if (!m_processor)
         return true;
     RCPtr<LUpdateEngineInterface> engine = m_processor->GetUpdateEngine();
-    return !engine || engine->GetDeviceState() != LUpdateEngineInterface::DeviceStateUpdating;
+    if (!engine)
+        return true;
+    // Also the moment between the worker's last state change and the end of its task.
+    return engine->GetDeviceState() != LUpdateEngineInterface::DeviceStateUpdating && SUCCEEDED(engine->WaitForUpdate(0));
 }

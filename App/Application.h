@@ -6,6 +6,13 @@
 #include "VXFramework/Utilities/Storage/String.h"
 
 #include <cstdint>
+#include <memory>
+
+namespace VX
+{
+class LApplicationWindows;
+class LWindowControlServices;
+} // namespace VX
 
 // The updater's application object: its names and settings files, when it may quit, and the
 // start-up step that creates the update processor.
@@ -37,22 +44,25 @@ public:
     static bool IsSilentCommandLine(const String& commandLine);
     static int32_t GetHandOverExitStatus(const String& commandLine);
 
-    // Whether this build has the main window. Without it, a start-up that wants the window ends
-    // with ExitStatusNoWindow instead.
-    static constexpr bool HasMainWindow = false;
+    // Also waits for an update still running: the process never ends while the device is written
+    // (the window may have failed to open after an update started by the command line).
+    VX::VXRESULT RunApplicationShutdown() override;
 
 protected:
     // The processor of the start-up; tests give one driving a fake engine.
     virtual VX::RCPtr<LUpdateProcessor> CreateUpdateProcessor();
+    // Connects the windows, their control services and the control types; tests without a display
+    // leave it out.
+    virtual void OpenWindowRoad();
 
 private:
-    // Ends a start-up that wanted the window: an update started by the command line is waited
-    // for, then the program quits with ExitStatusNoWindow.
-    VX::VXRESULT QuitWithoutMainWindow();
+    VX::String ChooseFirmwareFile();
 
     VX::RCPtr<LUpdateProcessor> m_processor;
     int32_t m_applicationSettings = 0;
     int32_t m_userSettings = 0;
+    std::unique_ptr<VX::LApplicationWindows> m_windows;
+    std::unique_ptr<VX::LWindowControlServices> m_services;
 };
 
 // "Halvek_DEVICE_FAMILY_NAME_String_Flashwright": the window class, single-instance and settings

@@ -19,7 +19,7 @@ enum UpdaterExitStatus : int32_t
     ExitStatusSilentUpdateCancelled = 7,   // "-SILENT": the update ended cancelled (also by a signal)
     ExitStatusSilentUpdateTimedOut = 8,    // "-SILENT": the update stalled; it was cancelled
     ExitStatusSilentUpdateNotStarted = 9,  // "-SILENT": an update was wanted but could not start
-    ExitStatusNoWindow = 10,               // the main window was wanted, but this build has none
+    // 10 is not used (it once meant a build without the main window).
     ExitStatusHandedOver = 11,             // another instance runs; it was handed the command line
     ExitStatusBadOption = 12,              // an option's value is not usable; nothing was touched
     ExitStatusSilentVersionNotReported = 13, // "-SILENT": the run ended, but not with the image's version

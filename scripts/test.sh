@@ -29,7 +29,7 @@ run_build() {
   (cd "build/${name}" && ctest --output-on-failure --timeout 300 -j "${jobs}" "${labels[@]}")
 }
 
-threaded="vxframework_tests engine_tests app_tests fwsim_tests prefwarden_tests vxapp_tests vxapp_x11_tests controlbase_tests"
+threaded="vxframework_tests engine_tests app_tests ui_tests fwsim_tests prefwarden_tests vxapp_tests vxapp_x11_tests controlbase_tests"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-"detect_leaks=1:abort_on_error=0:strict_string_checks=1"}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-"suppressions=$(pwd)/scripts/lsan.supp"}

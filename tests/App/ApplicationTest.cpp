@@ -35,6 +35,11 @@ protected:
         return RCPtr<LUpdateProcessor>(
             new LUpdateProcessor(RCPtr<LUpdateEngineInterface>(engine.Get()), String(u"/opt/fw")));
     }
+    // No display here: the start-up's choice of the window is what these tests look at.
+    void OpenWindowRoad() override { ++windowRoadOpened; }
+
+public:
+    int windowRoadOpened = 0;
 };
 
 class ApplicationTest : public testing::Test
@@ -103,26 +108,28 @@ TEST_F(ApplicationTest, StatusRoadEndsStartUpWithoutWindow)
     app->RunApplicationShutdown();
 }
 
-TEST_F(ApplicationTest, StartUpWantingTheWindowQuitsWithItsOwnStatus)
+TEST_F(ApplicationTest, StartUpWantingTheWindowOpensTheWindowRoad)
 {
     auto app = Make(u"flashwright");
-    EXPECT_EQ(QuitResultSilent, app->RunApplicationStartup());
-    EXPECT_EQ(ExitStatusNoWindow, ExitStatus);
+    EXPECT_EQ(S_OK, app->RunApplicationStartup());
+    EXPECT_EQ(0, ExitStatus);
+    EXPECT_EQ(1, app->windowRoadOpened);
     EXPECT_FALSE(m_engine->Called("StartUpdate"));
     app->RunApplicationShutdown();
 }
 
-TEST_F(ApplicationTest, StartUpWantingTheWindowWaitsForAStartedUpdate)
+// The window may fail to open after the command line started the update: the shutdown still
+// waits for the run to end.
+TEST_F(ApplicationTest, ShutdownWaitsForAnUpdateStartedAutomatically)
 {
     m_engine->waitResults = {E_FAIL};
     auto app = Make(u"flashwright -START_UPDATE_AUTOMATICALLY");
-    EXPECT_EQ(QuitResultSilent, app->RunApplicationStartup());
-    EXPECT_EQ(ExitStatusNoWindow, ExitStatus);
+    EXPECT_EQ(S_OK, app->RunApplicationStartup());
     EXPECT_TRUE(m_engine->Called("StartUpdate"));
+    app->RunApplicationShutdown();
     EXPECT_EQ(2u, m_engine->waitTimes.size()) << "waited until the run had ended";
     EXPECT_FALSE(m_engine->Called("CancelUpdate"));
     EXPECT_EQ(Engine::DeviceStateNotInUpdateMode, m_engine->GetDeviceState());
-    app->RunApplicationShutdown();
 }
 
 TEST_F(ApplicationTest, EngineFailureLeavesTheStartUp)

@@ -79,6 +79,15 @@ int ProgramRunner::Start(const std::string& program, const std::vector<std::stri
     return pid;
 }
 
+std::string ProgramRunner::ReadOutput(int pid) const
+{
+    const auto found = m_outputFiles.find(pid);
+    if (found == m_outputFiles.end())
+        return std::string();
+    std::ifstream file(found->second);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 ProgramResult ProgramRunner::Wait(int pid)
 {
     ProgramResult result;

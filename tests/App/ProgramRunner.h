@@ -33,6 +33,8 @@ public:
     int Start(const std::string& program, const std::vector<std::string>& args);
     // Waits for a started program; its result.
     ProgramResult Wait(int pid);
+    // What a started program has written so far (stdout and stderr).
+    std::string ReadOutput(int pid) const;
     ProgramResult Run(const std::string& program, const std::vector<std::string>& args)
     {
         return Wait(Start(program, args));

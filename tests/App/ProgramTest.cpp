@@ -179,9 +179,9 @@ TEST_F(ProgramTest, AlwaysUpdateRewritesAnEqualVersion)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Roads to the window, which this build does not have, and start-up failures
+// Roads to the window without a display, and start-up failures
 
-TEST_F(ProgramTest, StartUpWantingTheWindowSaysSoAndExitsWithItsStatus)
+TEST_F(ProgramTest, StartUpWantingTheWindowWithoutDisplayIsAStartUpFailure)
 {
     struct Case
     {
@@ -200,16 +200,17 @@ TEST_F(ProgramTest, StartUpWantingTheWindowSaysSoAndExitsWithItsStatus)
         std::vector<std::string> args = c.args;
         args.push_back(ImageOption());
         const ProgramResult r = Run(args);
-        EXPECT_EQ(ExitStatusNoWindow, r.exitStatus) << c.name << "\n" << r.output;
-        EXPECT_NE(std::string::npos, r.output.find("window is not built")) << c.name << "\n" << r.output;
+        EXPECT_EQ(VX::ExitCodeStartupFailure, r.exitStatus) << c.name << "\n" << r.output;
         EXPECT_EQ(0, CountCommands(0xC1)) << c.name;
     }
 }
 
+// The window cannot open, but the update the command line started is never cut off.
 TEST_F(ProgramTest, StartUpdateAutomaticallyFinishesTheUpdateBeforeEnding)
 {
     const ProgramResult r = Run({"-START_UPDATE_AUTOMATICALLY", ImageOption()});
-    EXPECT_EQ(ExitStatusNoWindow, r.exitStatus) << r.output;
+    EXPECT_EQ(VX::ExitCodeStartupFailure, r.exitStatus) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("waiting for the firmware update to end")) << r.output;
     EXPECT_EQ(m_image, Flash());
     EXPECT_EQ(1, CountCommands(0xC3));
 }

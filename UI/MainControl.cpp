@@ -1,0 +1,378 @@
+#include "UI/MainControl.h"
+
+#include "VXFramework/Controls/Button.h"
+#include "VXFramework/Controls/Label.h"
+#include "VXFramework/Controls/ProgressBar.h"
+#include "VXFramework/Notification/NIDTable.h"
+#include "VXFramework/Notification/NotificationCenterManager.h"
+#include "VXFramework/ObjectBase/Exception.h"
+#include "VXFramework/System/DebugOutput.h"
+
+#include <optional>
+#include <string>
+
+using namespace VX;
+
+namespace
+{
+std::optional<MainScreenContext>& SharedContext()
+{
+    static std::optional<MainScreenContext> context;
+    return context;
+}
+
+const char16_t* const EngineNids[] = {NID_DEVICE_STATE_CHANGE, NID_FIRMWARE_FILE_STATE_CHANGE,
+                                      NID_FIRMWARE_UPDATE_PROGRESS, NID_FIRMWARE_UPDATE_COMPLETED};
+
+String FromU16(const std::u16string& text)
+{
+    return String(text.c_str());
+}
+
+// The format's first "%s" replaced by the value; table texts are never used as printf formats.
+String FillIn(const String& format, const String& value)
+{
+    const int32_t at = format.Find(String(u"%s"));
+    if (at < 0)
+        return format;
+    return format.Left(at) + value + format.Mid(at + 2);
+}
+
+// The versions as the engine's own queries give them (its overridable ones, not its stored state).
+String FileVersionText(LUpdateEngineInterface& engine)
+{
+    FirmwareVersion version;
+    if (engine.GetFirmwareFileState() != LUpdateEngineInterface::FirmwareFileStateVersionKnown ||
+        FAILED(engine.GetFirmwareVersion(version)))
+        return String();
+    return String(version.text);
+}
+
+String DeviceVersionText(LUpdateEngineInterface& engine)
+{
+    const int32_t state = engine.GetDeviceState();
+    const int32_t index = engine.GetSelectedDeviceIndex();
+    FirmwareVersion version;
+    if (state < LUpdateEngineInterface::DeviceStateDeviceFailed || index < 0 ||
+        FAILED(engine.GetDeviceVersion(uint32_t(index), version)))
+        return String();
+    return String(version.text);
+}
+
+std::string Narrow(const std::u16string& text)
+{
+    return String(text.c_str()).ToUTF8().GetData();
+}
+
+// One line per refresh for whoever reads the debug console: what the screen shows.
+std::string DescribeScreen(const MainScreenInput& in, const MainScreenView& v, const String& fileVersion,
+                           const String& deviceVersion)
+{
+    std::string line = "screen: r=" + std::to_string(in.result) + " d=" + std::to_string(in.device) +
+                       " f=" + std::to_string(in.file) + " shown=";
+    const std::pair<bool, const char*> members[] = {
+        {v.showUpdate, "update"}, {v.showExit, "exit"}, {v.showReinitialize, "tryagain"}, {v.showScan, "scan"},
+        {v.showAbort, "abort"}, {v.showSelectFile, "selectfile"}, {v.showProgress, "progress"}};
+    for (const auto& [shown, name] : members)
+        if (shown)
+            line += std::string(name) + ",";
+    line += " device=" + (v.showDeviceInformation ? Narrow(v.deviceInformation) : std::string("-"));
+    line += " file=" + (v.showFileInformation ? Narrow(v.fileInformation) : std::string("-"));
+    line += " process=" + (v.showUpdateInformation ? Narrow(v.updateInformation) : std::string("-"));
+    line += " error=" + (v.showCannotUpdate ? Narrow(v.cannotUpdate) : std::string("-"));
+    line += " image=" + std::string(v.showFileVersion ? fileVersion.ToUTF8().GetData() : "-");
+    line += " device_version=" + std::string(v.showDeviceVersion ? deviceVersion.ToUTF8().GetData() : "-");
+    return line + "\n";
+}
+
+[[noreturn]] void ThrowMissing(const char16_t* name)
+{
+    std::string text = "LMainControl couldn't find ";
+    for (const char16_t* c = name; *c; ++c)
+        text += static_cast<char>(*c);
+    VX_THROW_NULL_POINTER(text, "LMainControl::Initialize");
+}
+} // namespace
+
+LMainControl::LMainControl(const RCPtr<LControl>& parent, const String& name) : LControl(parent, name)
+{
+    if (SharedContext())
+        m_context = *SharedContext();
+}
+
+LMainControl::~LMainControl() = default;
+
+void LMainControl::SetContext(const MainScreenContext& context)
+{
+    SharedContext() = context;
+}
+
+void LMainControl::ClearContext()
+{
+    SharedContext().reset();
+}
+
+RCPtr<LButton> LMainControl::FindButton(const char16_t* name, bool required)
+{
+    RCPtr<LButton> button(dynamic_cast<LButton*>(FindChild(String(name)).Get()));
+    if (!button && required)
+        ThrowMissing(name);
+    if (button)
+        Register(button.Get(), u"NID_LEFT_CLICK");
+    return button;
+}
+
+RCPtr<LLabel> LMainControl::FindLabel(const char16_t* name, bool required)
+{
+    RCPtr<LLabel> label(dynamic_cast<LLabel*>(FindChild(String(name)).Get()));
+    if (!label && required)
+        ThrowMissing(name);
+    return label;
+}
+
+VXRESULT LMainControl::Initialize()
+{
+    const VXRESULT result = LControl::Initialize();
+    m_update = FindButton(u"buttonUpdateFirmware", true);
+    m_exit = FindButton(u"buttonExit", true);
+    m_reinitialize = FindButton(u"buttonReinitialize", true);
+    m_scan = FindButton(u"buttonScanForDevice", false);
+    m_abort = FindButton(u"buttonAbort", false);
+    m_selectFile = FindButton(u"buttonSelectFirmwareFile", false);
+    m_deviceInformation = FindLabel(u"labelDeviceInformation", true);
+    m_fileInformation = FindLabel(u"labelFirmwareFileInformation", true);
+    m_updateInformation = FindLabel(u"labelUpdateProcessInformation", true);
+    m_cannotUpdate = FindLabel(u"labelDeviceCannotUpdateError", true);
+    m_fileVersion = FindLabel(u"labelFileFirmwareVersion", true);
+    m_deviceVersion = FindLabel(u"labelDeviceFirmwareVersion", true);
+    m_updaterVersion = FindLabel(u"updaterVersionLabel", true);
+    m_progress = RCPtr<LProgressBar>(dynamic_cast<LProgressBar*>(FindChild(String(u"progressBar")).Get()));
+    if (!m_progress)
+        ThrowMissing(u"progressBar");
+    m_updaterVersion->SetText(FillIn(m_updaterVersion->GetString(String(u"LABEL")), m_context.updaterVersion));
+
+    if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
+        for (const char16_t* nid : EngineNids)
+            Register(center.Get(), nid);
+    Refresh();
+    return result;
+}
+
+MainScreenInput LMainControl::ReadInput()
+{
+    MainScreenInput input;
+    input.updateStarted = m_updateStarted;
+    input.lastRunUnfinished = m_lastRunUnfinished;
+    input.allowDowngrade = m_context.getAllowDowngrade && m_context.getAllowDowngrade();
+    const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
+    if (!engine)
+    {
+        input.device = LUpdateEngineInterface::DeviceStateNoDeviceDefined;
+        return input;
+    }
+    input.result = engine->GetUpdateResult(false);
+    input.device = engine->GetDeviceState();
+    input.file = engine->GetFirmwareFileState();
+    int32_t reason = 0;
+    if (SUCCEEDED(engine->GetSelectedDeviceStatus(&reason)))
+        input.failureReason = reason;
+    input.newer = engine->IsFirmwareFileNewer();
+    input.hasDeviceVersion = !DeviceVersionText(*engine).IsEmpty();
+    return input;
+}
+
+void LMainControl::ShowLabel(const RCPtr<LLabel>& label, bool visible, const std::u16string& id)
+{
+    if (!label)
+        return;
+    label->SetText(id.empty() ? String() : label->GetString(FromU16(id)));
+    label->SetVisible(visible);
+}
+
+void LMainControl::Refresh()
+{
+    RCPtr<LControl> self(this);
+    const MainScreenInput input = ReadInput();
+    m_view = ComputeMainScreenView(input);
+    const auto show = [](const RCPtr<LButton>& button, bool visible)
+    {
+        if (button)
+            button->SetVisible(visible);
+    };
+    show(m_update, m_view.showUpdate);
+    show(m_exit, m_view.showExit);
+    show(m_reinitialize, m_view.showReinitialize);
+    show(m_scan, m_view.showScan);
+    show(m_abort, m_view.showAbort);
+    show(m_selectFile, m_view.showSelectFile);
+    ShowLabel(m_deviceInformation, m_view.showDeviceInformation, m_view.deviceInformation);
+    ShowLabel(m_fileInformation, m_view.showFileInformation, m_view.fileInformation);
+    ShowLabel(m_updateInformation, m_view.showUpdateInformation, m_view.updateInformation);
+    ShowLabel(m_cannotUpdate, m_view.showCannotUpdate, m_view.cannotUpdate);
+    String fileVersion, deviceVersion;
+    if (m_context.engine)
+    {
+        fileVersion = FileVersionText(*m_context.engine);
+        deviceVersion = DeviceVersionText(*m_context.engine);
+    }
+    m_fileVersion->SetText(FillIn(m_fileVersion->GetString(String(u"LABEL")), fileVersion));
+    m_fileVersion->SetVisible(m_view.showFileVersion);
+    m_deviceVersion->SetText(FillIn(m_deviceVersion->GetString(String(u"LABEL")), deviceVersion));
+    m_deviceVersion->SetVisible(m_view.showDeviceVersion);
+    m_progress->SetVisible(m_view.showProgress);
+    if (DebugOutput::IsActive())
+        DebugOutput::Print(DescribeScreen(input, m_view, fileVersion, deviceVersion));
+}
+
+VXRESULT LMainControl::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+                                           const ConstRCPtr<LNotification>& notification)
+{
+    if (!notification || !IsCreated())
+        return LControl::ReceiveNotification(sender, notification);
+    RCPtr<LControl> self(this);
+    const NID nid = notification->nid;
+    if (nid == NIDTable::Intern(u"NID_LEFT_CLICK"))
+    {
+        const LNotificationDistributor* from = sender.Get();
+        const auto is = [from](const RCPtr<LButton>& button)
+        { return button && static_cast<const LNotificationDistributor*>(button.Get()) == from; };
+        if (is(m_update))
+            OnUpdateFirmwareClick();
+        else if (is(m_exit))
+            OnExitClick();
+        else if (is(m_reinitialize))
+            OnReinitializeClick();
+        else if (is(m_scan))
+            OnScanForDeviceClick();
+        else if (is(m_abort))
+            OnAbortClick();
+        else if (is(m_selectFile))
+            OnSelectFirmwareFileClick();
+        else
+            return LControl::ReceiveNotification(sender, notification);
+        return S_OK;
+    }
+    if (nid == NIDTable::Intern(NID_FIRMWARE_UPDATE_PROGRESS))
+    {
+        if (const auto* data = dynamic_cast<const LFirmwareUpdateProgressNotificationData*>(notification->data.Get()))
+        {
+            m_progress->SetValue(data->fraction * 100.0);
+            const int32_t percent = static_cast<int32_t>(data->fraction * 100.0);
+            if (DebugOutput::IsActive() && percent != m_loggedPercent)
+                DebugOutput::Print("screen: progress=" + std::to_string(percent) + "\n");
+            m_loggedPercent = percent;
+        }
+        return S_OK;
+    }
+    if (nid == NIDTable::Intern(NID_FIRMWARE_UPDATE_COMPLETED))
+    {
+        const auto* data = dynamic_cast<const LFirmwareUpdateCompletedNotificationData*>(notification->data.Get());
+        m_lastRunUnfinished = !(data && data->success);
+        m_updateStarted = false;
+        Refresh();
+        return S_OK;
+    }
+    if (nid == NIDTable::Intern(NID_DEVICE_STATE_CHANGE))
+    {
+        if (m_context.engine && m_context.engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateDevicesAvailable)
+            m_context.engine->SelectDevice(0);
+        Refresh();
+        return S_OK;
+    }
+    if (nid == NIDTable::Intern(NID_FIRMWARE_FILE_STATE_CHANGE))
+    {
+        Refresh();
+        return S_OK;
+    }
+    return LControl::ReceiveNotification(sender, notification);
+}
+
+void LMainControl::OnUpdateFirmwareClick()
+{
+    const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
+    if (!engine || m_inHandler)
+        return;
+    m_inHandler = true;
+    const MainScreenInput input = ReadInput();
+    if (!ComputeMainScreenView(input).busy && input.device == LUpdateEngineInterface::DeviceStateInUpdateMode &&
+        IsUpdateWanted(input))
+    {
+        engine->GetUpdateResult(true);
+        m_progress->SetValue(0.0);
+        m_progress->EnableTimeEstimate(true);
+        // Only a start the engine took counts as started.
+        if (SUCCEEDED(engine->StartUpdate()))
+            m_updateStarted = true;
+    }
+    m_inHandler = false;
+    Refresh();
+}
+
+void LMainControl::OnExitClick()
+{
+    // The application refuses the request while the device is written.
+    if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
+        center->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
+}
+
+void LMainControl::Search()
+{
+    const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
+    if (!engine)
+        return;
+    // The search can take seconds: say so first.
+    ShowLabel(m_deviceInformation, true, u"LABEL_SCANNING_FOR_DEVICE");
+    try
+    {
+        engine->RefreshDevices();
+        if (engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateDevicesAvailable)
+            engine->SelectDevice(0);
+    }
+    catch (const std::exception&)
+    {
+        // The engine reports the failed search as its device state.
+    }
+}
+
+void LMainControl::OnReinitializeClick()
+{
+    const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
+    if (!engine || ComputeMainScreenView(ReadInput()).busy)
+        return;
+    // Only the search again: the command line's roads (silent waits, automatic starts, its image)
+    // belong to the start, and the file the user chose stays.
+    engine->GetUpdateResult(true);
+    m_updateStarted = false;
+    Search();
+    Refresh();
+}
+
+void LMainControl::OnScanForDeviceClick()
+{
+    if (ComputeMainScreenView(ReadInput()).busy)
+        return;
+    Search();
+    Refresh();
+}
+
+void LMainControl::OnAbortClick()
+{
+    const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
+    if (!engine)
+        return;
+    const int32_t device = engine->GetDeviceState();
+    if (device == LUpdateEngineInterface::DeviceStateUpdating || device == LUpdateEngineInterface::DeviceStateEnteringUpdateMode)
+        engine->CancelUpdate();
+}
+
+void LMainControl::OnSelectFirmwareFileClick()
+{
+    const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
+    // No other image while one is being written.
+    if (!engine || !m_context.chooseFirmwareFile || m_updateStarted || ComputeMainScreenView(ReadInput()).busy)
+        return;
+    const String path = m_context.chooseFirmwareFile();
+    if (!path.IsEmpty())
+        engine->SetFirmwareFile(path);
+    Refresh();
+}

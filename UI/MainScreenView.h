@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the main screen shows for one state of the engine and the screen: which members are
+// visible and which string id each label shows (ids of the label's own table; empty: no text).
+// Kept apart from the controls so every combination can be checked without a window.
+struct MainScreenInput
+{
+    int32_t result = 0;        // the engine's update result (none, running, failed, cancelled, succeeded)
+    int32_t device = 1;        // the engine's device state
+    int32_t file = 0;          // the engine's firmware file state
+    int32_t failureReason = 0; // the selected device's failure reason (device failed)
+    bool newer = false;        // the image is newer than what the device reports
+    bool allowDowngrade = false;
+    bool updateStarted = false;
+    // The last run on the device in this process did not succeed: it may hold a half-written
+    // image while reporting the new version, so it is offered the update again.
+    bool lastRunUnfinished = false;
+    bool hasDeviceVersion = false; // the device reported a version text
+};
+
+struct MainScreenView
+{
+    bool busy = false; // an update is being started or runs: nothing may end it from the screen
+    bool showUpdate = false;
+    bool showExit = false;
+    bool showReinitialize = false;
+    bool showScan = false;
+    bool showAbort = false;
+    bool showSelectFile = false;
+    bool showProgress = false;
+    bool showFileVersion = false;
+    bool showDeviceVersion = false;
+    bool showDeviceInformation = false;
+    bool showFileInformation = false;
+    bool showUpdateInformation = false;
+    bool showCannotUpdate = false;
+    std::u16string deviceInformation;
+    std::u16string fileInformation;
+    std::u16string updateInformation;
+    std::u16string cannotUpdate;
+};
+
+MainScreenView ComputeMainScreenView(const MainScreenInput& input);
+// Whether an update may be offered for the device and image of the input.
+bool IsUpdateWanted(const MainScreenInput& input);

@@ -1,0 +1,290 @@
+#include "UI/MainControl.h"
+
+#include "App/RecordingEngine.h"
+#include "ControlsFixture.h"
+#include "VXFramework/Controls/Button.h"
+#include "VXFramework/Controls/Label.h"
+#include "VXFramework/Notification/NotificationCenterManager.h"
+
+#include <random>
+
+using namespace ControlsTest;
+using apptest::RecordingEngine;
+using Engine = LUpdateEngineInterface;
+
+namespace
+{
+const char16_t* const LabelIds[] = {
+    u"LABEL_NO_DEVICE_DEFINED", u"LABEL_NO_DEVICE_FOUND", u"LABEL_SCANNING_FOR_DEVICE",
+    u"LABEL_DEVICES_AVAILABLE_NONE_SELECTED", u"LABEL_DEVICE_NOT_IN_UPDATE_MODE", u"LABEL_DEVICE_IN_UPDATE_MODE",
+    u"LABEL_NO_FILE_DEFINED", u"LABEL_FIRMARE_FILE_INVALID", u"LABEL_READY_FOR_UPDATE",
+    u"LABEL_READY_FOR_DOWNGRADE_UPDATE", u"LABEL_UPDATE_IN_PROGRESS", u"LABEL_UPDATE_ABORTED",
+    u"LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL", u"LABEL_UPDATE_SUCCEEDED", u"LABEL_DEVICE_CANNOT_BE_UPDATED_NO_REASON",
+    u"LABEL_DRIVER_IS_TOO_OLD", u"LABEL_CANNOT_UPDATE_SYSTEM_FAILURE", u"LABEL_CANNOT_UPDATE_FILE_ACCESS_FAILURE",
+    u"LABEL_DEVICE_DEVICE_ACCESS_FAILURE", u"LABEL_UPDATE_NOT_NEEDED"};
+
+const char* const Buttons[] = {"buttonUpdateFirmware", "buttonExit", "buttonReinitialize",
+                               "buttonScanForDevice", "buttonAbort", "buttonSelectFirmwareFile"};
+const char* const Labels[] = {"labelDeviceInformation", "labelFirmwareFileInformation",
+                              "labelUpdateProcessInformation", "labelDeviceCannotUpdateError",
+                              "labelFileFirmwareVersion", "labelDeviceFirmwareVersion", "updaterVersionLabel"};
+
+// Listens to the application center for the exit requests the screen posts.
+class ExitListener : public LNotificationClient
+{
+public:
+    int requests = 0;
+    VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&) override
+    {
+        ++requests;
+        return S_OK;
+    }
+};
+} // namespace
+
+class MainControlTest : public ControlsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ControlsFixture::SetUp();
+        services.Register("Flashwright.MainControl", &CreateControlOfClass<LMainControl>);
+        // Each text reads as its id, so the test sees which one the screen chose.
+        for (const char* label : Labels)
+            for (const char16_t* id : LabelIds)
+                services.SetString(std::string("Flashwright.MainControl|") + label, id, id);
+        services.SetString("Flashwright.MainControl|labelFileFirmwareVersion", u"LABEL", u"Update to firmware version: %s");
+        services.SetString("Flashwright.MainControl|labelDeviceFirmwareVersion", u"LABEL", u"Device's current firmware version: %s");
+        services.SetString("Flashwright.MainControl|updaterVersionLabel", u"LABEL", u"Updater: %s %s");
+        engine->SetFirmwareFile(String(u"/tmp/image.bin"));
+        engine->RefreshDevices();
+        exits = RCPtr<ExitListener>(new ExitListener());
+        exits->Register(LNotificationCenterManager::GetApplicationCenter().Get(), u"NID_APP_EXIT_REQ");
+    }
+    void TearDown() override
+    {
+        exits->UnregisterAll();
+        exits = nullptr;
+        screen = nullptr;
+        LMainControl::ClearContext();
+        ControlsFixture::TearDown();
+    }
+
+    void Open(bool withOptional = true, const char* without = nullptr)
+    {
+        MainScreenContext context;
+        context.engine = RCPtr<Engine>(engine.Get());
+        context.getAllowDowngrade = [this] { return allowDowngrade; };
+        context.chooseFirmwareFile = [this]
+        {
+            ++dialogs;
+            return String(u"/tmp/chosen.bin");
+        };
+        context.updaterVersion = String(u"1.2.3");
+        LMainControl::SetContext(context);
+        std::vector<Spec> children;
+        double y = 0;
+        for (const char* name : Buttons)
+            if ((withOptional || std::string(name) != "buttonAbort") && (!without || std::string(name) != without))
+                children.push_back(Make("Framework.Button", name, At(0, y += 20, 100, 18), {}, NumberedLooks(14, true)));
+        for (const char* name : Labels)
+            if (!without || std::string(name) != without)
+                children.push_back(Make("Framework.Label", name, At(120, y += 20, 400, 18), {}, NumberedLooks(1, true)));
+        children.push_back(Make("Framework.ProgressBar", "progressBar", At(0, 400, 400, 20),
+                                {Make("Framework.Panel", "activeOverlay", At(0, 0, 0, 20), {}, NumberedLooks(1))},
+                                NumberedLooks(1)));
+        Create({Make("Flashwright.MainControl", "mainControl", At(0, 0, 640, 480), std::move(children), NumberedLooks(1))});
+        screen = RCPtr<LMainControl>(FindAs<LMainControl>("mainControl"));
+        ASSERT_TRUE(screen);
+    }
+
+    bool Visible(const char* name) const
+    {
+        const LControl* control = screen->FindChild(String(name)).Get();
+        return control && control->IsVisible(0);
+    }
+    std::string Text(const char* name) const
+    {
+        const LControl* control = screen->FindChild(String(name)).Get();
+        return control && control->IsVisible(0) ? Utf8(control->GetText()) : std::string();
+    }
+    void Click(const char* name)
+    {
+        auto* button = dynamic_cast<LButton*>(screen->FindChild(String(name)).Get());
+        ASSERT_TRUE(button);
+        screen->ReceiveNotification(ConstRCPtr<LNotificationDistributor>(button),
+                                    ConstRCPtr<LNotification>(LNotification::CreateNew(u"NID_LEFT_CLICK")));
+    }
+    void Deliver(const char16_t* nid, const RCPtr<LRefCountedObject>& data = nullptr)
+    {
+        screen->ReceiveNotification(ConstRCPtr<LNotificationDistributor>(), ConstRCPtr<LNotification>(LNotification::CreateNew(nid, data)));
+    }
+    // The worker's end: the engine's run ends, then its completion arrives.
+    void FinishRun(bool success)
+    {
+        engine->resultAfterRun = success ? Engine::UpdateResultSucceeded : Engine::UpdateResultFailed;
+        engine->WaitForUpdate(0);
+        // The device reports the image's version after a good run.
+        if (success)
+            engine->newer = false;
+        Deliver(NID_FIRMWARE_UPDATE_COMPLETED, RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(success)));
+    }
+    void DrainExits() { LNotificationCenterManager::GetApplicationCenter()->Process(false); }
+
+    RCPtr<RecordingEngine> engine{new RecordingEngine()};
+    RCPtr<LMainControl> screen;
+    RCPtr<ExitListener> exits;
+    bool allowDowngrade = false;
+    int dialogs = 0;
+};
+
+TEST_F(MainControlTest, OpensWithBothVersionsAndTheUpdateButton)
+{
+    Open();
+    EXPECT_TRUE(Visible("buttonUpdateFirmware"));
+    EXPECT_TRUE(Visible("buttonExit"));
+    EXPECT_FALSE(Visible("buttonAbort"));
+    EXPECT_FALSE(Visible("progressBar"));
+    EXPECT_EQ(Text("labelFileFirmwareVersion"), "Update to firmware version: 1.10");
+    EXPECT_EQ(Text("labelDeviceFirmwareVersion"), "Device's current firmware version: 1.3");
+    // A second "%s" stays as it is: table texts are never formats.
+    EXPECT_EQ(Text("updaterVersionLabel"), "Updater: 1.2.3 %s");
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_READY_FOR_UPDATE");
+}
+
+TEST_F(MainControlTest, EachRequiredMemberMissingIsNamed)
+{
+    for (const char* name : {"buttonExit", "labelDeviceInformation", "updaterVersionLabel"})
+    {
+        try
+        {
+            Open(true, name);
+            ADD_FAILURE() << name << " missing was accepted";
+        }
+        catch (const std::exception& error)
+        {
+            EXPECT_NE(std::string(error.what()).find(std::string("LMainControl couldn't find ") + name), std::string::npos)
+                << error.what();
+        }
+        services.topLevel.clear();
+        top = nullptr;
+    }
+}
+
+// Between the click and the worker's start the engine reports no result yet: the screen is busy
+// at once, with no EXIT and no second start.
+TEST_F(MainControlTest, ClickShowsTheUpdateAtOnceWithoutExit)
+{
+    Open();
+    Click("buttonUpdateFirmware");
+    ASSERT_TRUE(engine->Called("StartUpdate"));
+    ASSERT_EQ(engine->GetUpdateResult(false), Engine::UpdateResultNone);
+    EXPECT_FALSE(Visible("buttonExit"));
+    EXPECT_FALSE(Visible("buttonUpdateFirmware"));
+    EXPECT_TRUE(Visible("buttonAbort"));
+    EXPECT_TRUE(Visible("progressBar"));
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_UPDATE_IN_PROGRESS");
+    EXPECT_TRUE(screen->IsUpdateStarted());
+    engine->calls.clear();
+    Click("buttonUpdateFirmware");
+    EXPECT_FALSE(engine->Called("StartUpdate"));
+    FinishRun(true);
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_UPDATE_SUCCEEDED");
+    EXPECT_EQ(Text("labelDeviceFirmwareVersion"), "Device's current firmware version: 1.10");
+    EXPECT_TRUE(Visible("buttonExit"));
+}
+
+// EXIT asks the application, which decides: one request per click.
+TEST_F(MainControlTest, ExitAsksTheApplication)
+{
+    Open();
+    Click("buttonExit");
+    DrainExits();
+    EXPECT_EQ(exits->requests, 1);
+}
+
+TEST_F(MainControlTest, RefusedStartLeavesNothingStarted)
+{
+    engine->startResult = E_FAIL;
+    Open();
+    Click("buttonUpdateFirmware");
+    EXPECT_FALSE(screen->IsUpdateStarted());
+    EXPECT_TRUE(Visible("buttonExit"));
+}
+
+// A run that failed may leave the device reporting the new version; after TRY AGAIN it is
+// offered the update again, with no stale "in progress" text.
+TEST_F(MainControlTest, TryAgainAfterFailureOffersTheUpdateAgain)
+{
+    Open();
+    Click("buttonUpdateFirmware");
+    FinishRun(false);
+    EXPECT_TRUE(Visible("buttonReinitialize"));
+    EXPECT_NE(Text("labelUpdateProcessInformation"), "LABEL_UPDATE_SUCCEEDED");
+    engine->newer = false;
+    EXPECT_NE(Text("labelDeviceCannotUpdateError"), "LABEL_UPDATE_NOT_NEEDED");
+    Click("buttonReinitialize");
+    EXPECT_TRUE(engine->Called("RefreshDevices"));
+    EXPECT_TRUE(Visible("buttonUpdateFirmware"));
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_READY_FOR_UPDATE");
+    EXPECT_EQ(Text("labelDeviceCannotUpdateError"), "");
+    // TRY AGAIN keeps the image: no file set anew.
+    EXPECT_EQ(engine->firmwarePaths.size(), 1u);
+}
+
+TEST_F(MainControlTest, NoFileChoiceDuringAnUpdate)
+{
+    engine->fileExists = false;
+    engine->SetFirmwareFile(String(u"/tmp/missing.bin"));
+    engine->fileExists = true;
+    Open();
+    // The missing image is said, and the way to choose one is there.
+    EXPECT_EQ(Text("labelFirmwareFileInformation"), "LABEL_FIRMARE_FILE_INVALID");
+    EXPECT_EQ(Text("labelDeviceInformation"), "");
+    EXPECT_TRUE(Visible("buttonSelectFirmwareFile"));
+    Click("buttonSelectFirmwareFile");
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(Visible("buttonUpdateFirmware"));
+    Click("buttonUpdateFirmware");
+    Click("buttonSelectFirmwareFile");
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(engine->firmwarePaths.back(), "/tmp/chosen.bin");
+}
+
+// Random clicks and engine events; after each step the screen keeps its rules, and at the end the
+// controls hold no idle requests.
+TEST_F(MainControlTest, RandomSequencesKeepTheRules)
+{
+    Open();
+    const int32_t idleBefore = OpenIdleRequests();
+    std::mt19937 random(19);
+    for (int step = 0; step < 400; ++step)
+    {
+        switch (random() % 8)
+        {
+        case 0: Click("buttonUpdateFirmware"); break;
+        case 1: Click("buttonExit"); break;
+        case 2: Click("buttonReinitialize"); break;
+        case 3: Click("buttonAbort"); break;
+        case 4: Click("buttonSelectFirmwareFile"); break;
+        case 5: if (engine->GetDeviceState() == Engine::DeviceStateUpdating) FinishRun(random() % 2); break;
+        case 6: engine->newer = random() % 2; Deliver(NID_DEVICE_STATE_CHANGE); break;
+        default: allowDowngrade = !allowDowngrade; screen->Refresh(); break;
+        }
+        const std::string at = "step " + std::to_string(step);
+        const Engine::UpdateResult r = engine->GetUpdateResult(false);
+        if (engine->GetDeviceState() == Engine::DeviceStateUpdating)
+        {
+            EXPECT_FALSE(Visible("buttonExit")) << at;
+            EXPECT_FALSE(Visible("buttonUpdateFirmware")) << at;
+            // An exit asked for now is the application's to refuse; the screen offers none.
+        }
+        if (Text("labelUpdateProcessInformation") == "LABEL_UPDATE_SUCCEEDED")
+            EXPECT_EQ(r, Engine::UpdateResultSucceeded) << at;
+        if (r == Engine::UpdateResultFailed || r == Engine::UpdateResultCancelled)
+            EXPECT_NE(Text("labelDeviceCannotUpdateError"), "LABEL_UPDATE_NOT_NEEDED") << at;
+        EXPECT_TRUE(Visible("buttonExit") || Visible("buttonAbort")) << at << ": a dead end";
+    }
+    Idle();
+    EXPECT_EQ(OpenIdleRequests(), idleBefore);
+}
