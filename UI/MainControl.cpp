@@ -1,5 +1,6 @@
 #include "UI/MainControl.h"
 
+#include "VXFramework/ControlBase/WaitCursor.h"
 #include "VXFramework/Controls/Button.h"
 #include "VXFramework/Controls/Label.h"
 #include "VXFramework/Controls/ProgressBar.h"
@@ -320,8 +321,12 @@ void LMainControl::Search()
     const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
     if (!engine)
         return;
-    // The search can take seconds: say so first.
+    // The search can take seconds and blocks the window: say so on screen first, with the busy cursor.
     ShowLabel(m_deviceInformation, true, u"LABEL_SCANNING_FOR_DEVICE");
+    const LWaitCursor wait(String(u"Looking for device."));
+    if (const RCPtr<LRootWindow> window = GetRootWindow())
+        if (IWindowOSServices* os = window->GetOSWindow())
+            os->Redraw();
     try
     {
         engine->RefreshDevices();

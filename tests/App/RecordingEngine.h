@@ -6,6 +6,7 @@
 #include "VXFramework/Platform/Clock.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ public:
     VXRESULT initializeResult = S_OK;
     DeviceState initialState = DeviceStateNoDeviceDefined;
     DeviceState stateAfterRefresh = DeviceStateInUpdateMode;
+    std::function<void()> onRefresh; // runs inside RefreshDevices
     bool fileExists = true;
     bool newer = true;
     DeviceState stateAfterEnter = DeviceStateDeviceFailed;
@@ -69,6 +71,8 @@ public:
     VXRESULT RefreshDevices() override
     {
         calls.push_back("RefreshDevices");
+        if (onRefresh)
+            onRefresh();
         m_state = stateAfterRefresh;
         return S_OK;
     }

@@ -288,3 +288,23 @@ TEST_F(MainControlTest, RandomSequencesKeepTheRules)
     Idle();
     EXPECT_EQ(OpenIdleRequests(), idleBefore);
 }
+
+// The search blocks the window for as long as the device takes to answer: by the time the engine
+// is asked, the window already shows that it is looking.
+TEST_F(MainControlTest, SearchShowsItIsLookingBeforeTheEngineIsAsked)
+{
+    Open();
+    std::string textDuringSearch;
+    int32_t redrawsBeforeSearch = -1;
+    engine->onRefresh = [&]
+    {
+        textDuringSearch = Text("labelDeviceInformation");
+        redrawsBeforeSearch = window->os.redrawCount;
+    };
+    const int32_t redrawsBefore = window->os.redrawCount;
+    Click("buttonScanForDevice");
+    ASSERT_TRUE(engine->Called("RefreshDevices"));
+    EXPECT_EQ(textDuringSearch, "LABEL_SCANNING_FOR_DEVICE");
+    EXPECT_GT(redrawsBeforeSearch, redrawsBefore) << "the window was not painted before the search";
+    engine->onRefresh = nullptr;
+}

@@ -46,7 +46,11 @@ public:
     void SetTitle(const String& title) override { titles.push_back(Utf8(title)); }
     void InvalidateRect(const RectT<int32_t>& rect) override { invalidated.push_back(rect); }
     void InvalidateAll() override { ++invalidateAllCount; }
-    VXRESULT Redraw() override { return S_OK; }
+    VXRESULT Redraw() override
+    {
+        ++redrawCount;
+        return S_OK;
+    }
     int32_t GetMouseButtons() override { return buttons; }
     PointT<int32_t> GetCursorPos() override { return cursor; }
     intptr_t SetCursor(intptr_t c) override
@@ -64,6 +68,7 @@ public:
     PointT<int32_t> cursor{0, 0};
     intptr_t currentCursor = 0;
     int32_t invalidateAllCount = 0;
+    int32_t redrawCount = 0;
     std::vector<RectT<int32_t>> clientRects;
     std::vector<std::string> titles;
     std::vector<RectT<int32_t>> invalidated;
