@@ -231,8 +231,14 @@ VXRESULT LMainControl::ReceiveNotification(const ConstRCPtr<LNotificationDistrib
     if (!notification || !IsCreated())
         return LControl::ReceiveNotification(sender, notification);
     RCPtr<LControl> self(this);
+    // Looked up once: a progress notification arrives for every block written.
+    static const NID leftClick = NIDTable::Intern(u"NID_LEFT_CLICK");
+    static const NID progress = NIDTable::Intern(NID_FIRMWARE_UPDATE_PROGRESS);
+    static const NID completed = NIDTable::Intern(NID_FIRMWARE_UPDATE_COMPLETED);
+    static const NID deviceState = NIDTable::Intern(NID_DEVICE_STATE_CHANGE);
+    static const NID fileState = NIDTable::Intern(NID_FIRMWARE_FILE_STATE_CHANGE);
     const NID nid = notification->nid;
-    if (nid == NIDTable::Intern(u"NID_LEFT_CLICK"))
+    if (nid == leftClick)
     {
         const LNotificationDistributor* from = sender.Get();
         const auto is = [from](const RCPtr<LButton>& button)
@@ -253,19 +259,20 @@ VXRESULT LMainControl::ReceiveNotification(const ConstRCPtr<LNotificationDistrib
             return LControl::ReceiveNotification(sender, notification);
         return S_OK;
     }
-    if (nid == NIDTable::Intern(NID_FIRMWARE_UPDATE_PROGRESS))
+    if (nid == progress)
     {
         if (const auto* data = dynamic_cast<const LFirmwareUpdateProgressNotificationData*>(notification->data.Get()))
         {
-            m_progress->SetValue(data->fraction * 100.0);
-            const int32_t percent = static_cast<int32_t>(data->fraction * 100.0);
+            const double value = data->fraction * 100.0;
+            m_progress->SetValue(value);
+            const int32_t percent = static_cast<int32_t>(value);
             if (DebugOutput::IsActive() && percent != m_loggedPercent)
                 DebugOutput::Print("screen: progress=" + std::to_string(percent) + "\n");
             m_loggedPercent = percent;
         }
         return S_OK;
     }
-    if (nid == NIDTable::Intern(NID_FIRMWARE_UPDATE_COMPLETED))
+    if (nid == completed)
     {
         const auto* data = dynamic_cast<const LFirmwareUpdateCompletedNotificationData*>(notification->data.Get());
         m_lastRunUnfinished = !(data && data->success);
@@ -273,14 +280,14 @@ VXRESULT LMainControl::ReceiveNotification(const ConstRCPtr<LNotificationDistrib
         Refresh();
         return S_OK;
     }
-    if (nid == NIDTable::Intern(NID_DEVICE_STATE_CHANGE))
+    if (nid == deviceState)
     {
         if (m_context.engine && m_context.engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateDevicesAvailable)
             m_context.engine->SelectDevice(0);
         Refresh();
         return S_OK;
     }
-    if (nid == NIDTable::Intern(NID_FIRMWARE_FILE_STATE_CHANGE))
+    if (nid == fileState)
     {
         Refresh();
         return S_OK;

@@ -10,7 +10,7 @@ namespace ControlsTest
 // thumb as thick as the bar.
 Spec VerticalBar(const char* name, double x, double y, double thickness, double travel);
 Spec HorizontalBar(const char* name, double x, double y, double thickness, double travel);
-// The spec docked on both axes: it stays in place when its parent's content scrolls.
+// The control docked on both axes: it stays in place when its parent's content scrolls.
 Spec Docked(Spec spec);
 
 } // namespace ControlsTest
