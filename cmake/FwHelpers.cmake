@@ -8,6 +8,7 @@ find_package(GTest REQUIRED)
 # test (the libraries) keeps the build's own options.
 function(fw_test_program_options target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og -g1>)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
 function(fw_add_test_suite name)

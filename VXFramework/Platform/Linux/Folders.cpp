@@ -1,4 +1,5 @@
 #include "VXFramework/Platform/Folders.h"
+#include "VXFramework/Platform/Linux/Environment.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -13,12 +14,6 @@ namespace VX::Platform
 
 namespace
 {
-
-std::string Environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
 
 std::string HomeFolder()
 {

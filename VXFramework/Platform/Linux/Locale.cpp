@@ -1,4 +1,5 @@
 #include "VXFramework/Platform/Locale.h"
+#include "VXFramework/Platform/Linux/Environment.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -28,12 +29,6 @@ const LocaleEntry Entries[] = {
     {"uk", 0x0422},    {"tr", 0x041F},    {"el", 0x0408},    {"ja", 0x0411},    {"ko", 0x0412},
     {"zh_TW", 0x0404}, {"zh_HK", 0x0C04}, {"zh", 0x0804},    {"ar", 0x0401},    {"he", 0x040D},
 };
-
-std::string Environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
 
 } // namespace
 

@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr const char* kQuiet = "/i $MSIPATH /quiet";
+constexpr const char* kQuietMsiArgs = "/i $MSIPATH /quiet";
 
 TEST(OxbrimParseCommandLine, ReadsQuietAndMsiArgs)
 {
@@ -14,13 +14,13 @@ TEST(OxbrimParseCommandLine, ReadsQuietAndMsiArgs)
         std::string expected;
     } cases[] = {
         {"", ""},
-        {"-quiet", kQuiet},
-        {"/QUIET", kQuiet},
-        {"/Quiet", kQuiet},
+        {"-quiet", kQuietMsiArgs},
+        {"/QUIET", kQuietMsiArgs},
+        {"/Quiet", kQuietMsiArgs},
         {"quiet", ""},
         {"-quietly", ""},
         {"-unknown /other", ""},
-        {"--quiet", kQuiet},
+        {"--quiet", kQuietMsiArgs},
         {"-quiet/msiargs |x|", "x"},
         {"-msiargs |/i $MSIPATH /qn|", "/i $MSIPATH /qn"},
         {"/MSIARGS   #/x {ABC}#", "/x {ABC}"},
@@ -35,9 +35,9 @@ TEST(OxbrimParseCommandLine, ReadsQuietAndMsiArgs)
         // A tab does not end a switch name.
         {"-msiargs\t|a|", ""},
         {"-quiet -msiargs |/passive|", "/passive"},
-        {"-msiargs |/passive| -quiet", kQuiet},
+        {"-msiargs |/passive| -quiet", kQuietMsiArgs},
         {"-quiet -msiargs ||", ""},
-        {"-msiargs |/i $MSIPATH -quiet", kQuiet},
+        {"-msiargs |/i $MSIPATH -quiet", kQuietMsiArgs},
         // A delimiter is a whole character, also beyond ASCII.
         {"-msiargs \xC2\xA7/i $MSIPATH\xC2\xA7", "/i $MSIPATH"},
         {"-msiargs \xE2\x80\xA2"

@@ -9,12 +9,7 @@ namespace fwsim
 namespace
 {
 
-OutputPacket Packet(const test::Report& r)
-{
-    OutputPacket p;
-    std::copy(r.begin() + 1, r.end(), p.begin());
-    return p;
-}
+using test::Packet;
 
 class BlockProtocolTest : public testing::Test
 {

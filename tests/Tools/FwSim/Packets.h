@@ -1,6 +1,9 @@
 // Output reports as the updater's engine builds them, for driving the simulator.
 #pragma once
 
+#include "Tools/FwSim/Protocol.h"
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -78,5 +81,13 @@ constexpr uint8_t kQueryDevice = 0x38;
 constexpr uint8_t kLastChunk = 0x39;
 constexpr uint8_t kCommit = 0x3A;
 constexpr uint8_t kEndProgramming = 0x3B;
+
+// The report without its id, as the simulator takes it.
+inline fwsim::OutputPacket Packet(const Report& r)
+{
+    fwsim::OutputPacket p;
+    std::copy(r.begin() + 1, r.end(), p.begin());
+    return p;
+}
 
 } // namespace fwsim::test

@@ -14,12 +14,7 @@ namespace
 
 using Bytes = std::vector<uint8_t>;
 
-OutputPacket Packet(const test::Report& r)
-{
-    OutputPacket p;
-    std::copy(r.begin() + 1, r.end(), p.begin());
-    return p;
-}
+using test::Packet;
 
 // The reply frame as the device must answer: SOH, status, length, payload, checksum, ETB, zeros.
 InputReport ReplyFrame(uint8_t status, const Bytes& payload)

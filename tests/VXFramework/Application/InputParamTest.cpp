@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Support/Utf8.h"
+
 #include "VXFramework/Application/KeyParam.h"
 #include "VXFramework/Application/MouseButtonParam.h"
 #include "VXFramework/Application/MouseWheelParam.h"
@@ -9,10 +11,7 @@ namespace VX
 namespace
 {
 
-std::string Utf8(const String& s)
-{
-    return s.ToUTF8().GetData();
-}
+using TestSupport::Utf8;
 
 TEST(InputParams, TextForms)
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Support/Utf8.h"
+
 #include "VXFramework/Application/KeyCode.h"
 #include "VXFramework/Application/VKeyNameTable.h"
 
@@ -10,10 +12,7 @@ namespace
 
 using String = VX::String;
 
-std::string Utf8(const String& s)
-{
-    return s.ToUTF8().GetData();
-}
+using TestSupport::Utf8;
 
 struct ParseCase
 {

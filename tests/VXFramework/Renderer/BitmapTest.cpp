@@ -19,11 +19,7 @@ using namespace VX;
 using namespace RenderTest;
 
 // The pixels of Data/pattern.png (see make_pattern_png.py), straight ARGB.
-uint32_t PatternPixel(int32_t x, int32_t y)
-{
-    const uint32_t r = 30 * x, g = 40 * y, b = 10 * (x + y), a = 255 - 60 * ((x + y) % 4);
-    return a << 24 | r << 16 | g << 8 | b;
-}
+using RenderTest::PatternPixel;
 
 std::string Head(const std::string& text, int parts)
 {

@@ -13,11 +13,7 @@ namespace
 using namespace VX;
 using namespace RenderTest;
 
-RCPtr<LFont> Font(const char16_t* name, float size, int32_t style = 0)
-{
-    RCPtr<LFont> font;
-    return LFont::GetFont(font, name, size, style);
-}
+using RenderTest::Font;
 
 TEST(FontTest, RequestsAreInterned)
 {

@@ -57,11 +57,7 @@ RCPtr<LBitmap> Pattern()
     return bitmap;
 }
 
-uint32_t PatternPixel(int32_t x, int32_t y)
-{
-    const uint32_t r = 30 * x, g = 40 * y, b = 10 * (x + y), a = 255 - 60 * ((x + y) % 4);
-    return a << 24 | r << 16 | g << 8 | b;
-}
+using RenderTest::PatternPixel;
 
 TEST(GdiRendererTest, FillsBlendAndWrite)
 {

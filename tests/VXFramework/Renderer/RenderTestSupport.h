@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Support/PngEncode.h"
+#include "VXFramework/Renderer/Font.h"
 #include "VXFramework/Renderer/Gdi/GDIRenderContextInfo.h"
 #include "VXFramework/Renderer/Gdi/GDIRenderer.h"
 #include "VXFramework/Renderer/RenderHost.h"
@@ -19,6 +20,19 @@
 
 namespace RenderTest
 {
+
+// A pixel pattern that varies in every channel, alpha included.
+inline uint32_t PatternPixel(int32_t x, int32_t y)
+{
+    const uint32_t r = 30 * x, g = 40 * y, b = 10 * (x + y), a = 255 - 60 * ((x + y) % 4);
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+inline VX::RCPtr<VX::LFont> Font(const char16_t* name, float size, int32_t style = 0)
+{
+    VX::RCPtr<VX::LFont> font;
+    return VX::LFont::GetFont(font, name, size, style);
+}
 
 using namespace VX;
 

@@ -89,11 +89,7 @@ Expected FromFontFile(const std::string& file, float size)
     return e;
 }
 
-RCPtr<LFont> Font(const char16_t* name, float size, int32_t style = 0)
-{
-    RCPtr<LFont> font;
-    return LFont::GetFont(font, name, size, style);
-}
+using RenderTest::Font;
 
 TEST(TextTest, DejaVuSansMetricsMatchTheFontFile)
 {

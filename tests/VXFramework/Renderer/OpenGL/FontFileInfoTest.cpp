@@ -46,11 +46,7 @@ struct Scan
     }
 };
 
-RCPtr<LFont> Font(const char16_t* name, float size, int32_t style = 0)
-{
-    RCPtr<LFont> font;
-    return LFont::GetFont(font, name, size, style);
-}
+using RenderTest::Font;
 
 std::string FileOf(const RCPtr<LFont>& font)
 {

@@ -15,9 +15,9 @@ namespace
 
 using RenderTest::SamePicture;
 
-constexpr uint32_t Background = 0xFF204060;
+constexpr uint32_t kBackground = 0xFF204060;
 
-void Paint(GLCanvas& c, uint32_t argb = Background)
+void Paint(GLCanvas& c, uint32_t argb = kBackground)
 {
     c.renderer->FillRect(
         RectT<int32_t>(0, 0, c.context->GetViewport().width, c.context->GetViewport().height),
@@ -38,7 +38,7 @@ TEST(GLRendererTest, FillsAndClipsExactly)
     c.renderer->FillRect(RectT<int32_t>(50, 40, 20, 20), RGBAColor(0xFF0000FFu), true);
     c.Finish();
 
-    Picture expected(64, 48, Background);
+    Picture expected(64, 48, kBackground);
     expected.Fill(4, 6, 14, 14, 0xFFFF0000u);
     expected.Fill(20, 10, 32, 16, 0xFF00FF00u);
     expected.Fill(50, 40, 64, 48, 0xFF0000FFu);
@@ -75,7 +75,7 @@ TEST(GLRendererTest, FillRectWithoutBlendClearsToTransparentWhateverTheColour)
     // The clip is back: a blended fill still reaches everywhere.
     c.renderer->FillRect(RectT<int32_t>(0, 0, 2, 2), RGBAColor(0xFF00FF00u), true);
     c.Finish();
-    Picture expected(32, 32, Background);
+    Picture expected(32, 32, kBackground);
     expected.Fill(6, 7, 14, 13, 0x00000000u);
     expected.Fill(0, 0, 2, 2, 0xFF00FF00u);
     EXPECT_TRUE(SamePicture(c.Pixels(), expected));
@@ -97,7 +97,7 @@ TEST(GLRendererTest, BitmapsOneToOneCentredAndTiled)
     c.renderer->PopClip();
     c.Finish();
 
-    Picture expected(80, 60, Background);
+    Picture expected(80, 60, kBackground);
     for (int32_t y = 0; y < 10; ++y)
         for (int32_t x = 0; x < 10; ++x)
         {
@@ -123,7 +123,7 @@ TEST(GLRendererTest, SubBitmapsShareTheirImagesTexture)
     c.renderer->DrawBitmap(right, RectT<int32_t>(0, 0, 10, 10), ResizeTypeStretch);
     c.renderer->DrawBitmap(left, RectT<int32_t>(20, 5, 10, 10), ResizeTypeStretch);
     c.Finish();
-    Picture expected(40, 20, Background);
+    Picture expected(40, 20, kBackground);
     for (int32_t y = 0; y < 10; ++y)
         for (int32_t x = 0; x < 10; ++x)
         {
@@ -146,7 +146,7 @@ TEST(GLRendererTest, TilingAnEmptyBitmapDrawsNothingAndEnds)
     Paint(c);
     c.renderer->DrawBitmap(empty, RectT<int32_t>(0, 0, 16, 16), ResizeTypeTile);
     c.Finish();
-    EXPECT_TRUE(SamePicture(c.Pixels(), Picture(16, 16, Background)));
+    EXPECT_TRUE(SamePicture(c.Pixels(), Picture(16, 16, kBackground)));
 }
 
 TEST(GLRendererTest, BitmapErrors)
@@ -311,7 +311,7 @@ TEST(GLRendererTest, ARepaintKeepsWhatIsNotDrawnAgain)
     c.renderer->FillRect(RectT<int32_t>(0, 0, 32, 32), RGBAColor(0xFF00FF00u), true);
     c.renderer->PopClip();
     c.Finish();
-    Picture expected(32, 32, Background);
+    Picture expected(32, 32, kBackground);
     expected.Fill(0, 0, 8, 8, 0xFFFF0000u);
     expected.Fill(16, 16, 24, 24, 0xFF00FF00u);
     EXPECT_TRUE(SamePicture(c.Pixels(), expected));
@@ -340,7 +340,7 @@ TEST(GLRendererTest, AnExceptionInTheMiddleOfAFrameLeavesItBalanced)
     c.renderer->FillRect(RectT<int32_t>(1, 1, 2, 2), RGBAColor(0xFFFF0000u), true);
     EXPECT_NO_THROW(c.Finish());
     EXPECT_EQ(c.renderer->GetContextCount(), 0);
-    Picture expected(32, 32, Background);
+    Picture expected(32, 32, kBackground);
     expected.Fill(1, 1, 3, 3, 0xFFFF0000u);
     EXPECT_TRUE(SamePicture(c.Pixels(), expected));
     // The next frame starts normally.
@@ -360,7 +360,7 @@ TEST(GLRendererTest, EmptyTextDrawsNothingAndKeepsTheOrigin)
     c.renderer->DrawText(u"", font, PointT<int32_t>(3, 3), RGBAColor(0xFFFFFFFFu));
     EXPECT_EQ(c.context->GetState().origin, PointT<double>(0, 0));
     c.Finish();
-    EXPECT_TRUE(SamePicture(c.Pixels(), Picture(16, 16, Background)));
+    EXPECT_TRUE(SamePicture(c.Pixels(), Picture(16, 16, kBackground)));
 }
 
 TEST(GLRendererTest, OffscreenContextsAreDrawnFromAndPresented)
@@ -382,7 +382,7 @@ TEST(GLRendererTest, OffscreenContextsAreDrawnFromAndPresented)
     EXPECT_EQ(c.renderer->DrawRenderContext(c.context, PointT<int32_t>(0, 0), RectT<int32_t>(0, 0, 8, 4)),
               E_INVALIDARG);
     c.Finish();
-    Picture expected(32, 32, Background);
+    Picture expected(32, 32, kBackground);
     expected.Fill(10, 12, 18, 16, 0xFF0000FFu);
     expected.Fill(10, 12, 14, 14, 0xFFFF0000u);
     EXPECT_TRUE(SamePicture(c.Pixels(), expected));

@@ -16,11 +16,7 @@ namespace
 using Glyphs = LGLGlyphRenderer;
 using Info = LGlyphProcessor::SGlyphInfo;
 
-RCPtr<LFont> Font(const char16_t* name, float size, int32_t style = 0)
-{
-    RCPtr<LFont> font;
-    return LFont::GetFont(font, name, size, style);
-}
+using RenderTest::Font;
 
 // Hands one made-up glyph of w x h pixels (all 0x80) to the renderer, as the text engine does.
 Info Feed(LGLGlyphRenderer& glyphs, int32_t code, int32_t w, int32_t h)

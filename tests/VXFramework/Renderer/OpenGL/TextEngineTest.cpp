@@ -48,11 +48,7 @@ struct Engine
     }
 };
 
-RCPtr<LFont> Font(const char16_t* name, float size, int32_t style = 0)
-{
-    RCPtr<LFont> font;
-    return LFont::GetFont(font, name, size, style);
-}
+using RenderTest::Font;
 
 std::vector<uint8_t> Coverage(const LGlyphProcessor::SGlyphInfo& g)
 {
