@@ -10,7 +10,7 @@ namespace VX
 namespace
 {
 
-ReuseAllocator<LMouseButtonParam, 32>& Pool()
+ReuseAllocator<LMouseButtonParam, 32>& ButtonPool()
 {
     static auto* pool = new ReuseAllocator<LMouseButtonParam, 32>();
     return *pool;
@@ -33,12 +33,12 @@ void LMouseButtonParam::Create(RCPtr<LMouseButtonParam>& out, int32_t button, in
 
 void* LMouseButtonParam::operator new(size_t size)
 {
-    return Pool().Allocate(size);
+    return ButtonPool().Allocate(size);
 }
 
 void LMouseButtonParam::operator delete(void* memory) noexcept
 {
-    Pool().Free(memory);
+    ButtonPool().Free(memory);
 }
 
 } // namespace VX

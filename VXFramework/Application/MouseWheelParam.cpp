@@ -10,7 +10,7 @@ namespace VX
 namespace
 {
 
-ReuseAllocator<LMouseWheelParam, 4>& Pool()
+ReuseAllocator<LMouseWheelParam, 4>& WheelPool()
 {
     static auto* pool = new ReuseAllocator<LMouseWheelParam, 4>();
     return *pool;
@@ -38,12 +38,12 @@ String LMouseWheelParam::ToString() const
 
 void* LMouseWheelParam::operator new(size_t size)
 {
-    return Pool().Allocate(size);
+    return WheelPool().Allocate(size);
 }
 
 void LMouseWheelParam::operator delete(void* memory) noexcept
 {
-    Pool().Free(memory);
+    WheelPool().Free(memory);
 }
 
 } // namespace VX

@@ -11,7 +11,7 @@ namespace
 {
 
 // Never destroyed: a payload released during static destruction still finds its pool.
-ReuseAllocator<LPointWithModifiersParam, 32>& Pool()
+ReuseAllocator<LPointWithModifiersParam, 32>& PointPool()
 {
     static auto* pool = new ReuseAllocator<LPointWithModifiersParam, 32>();
     return *pool;
@@ -39,12 +39,12 @@ String LPointWithModifiersParam::ToString() const
 
 void* LPointWithModifiersParam::operator new(size_t size)
 {
-    return Pool().Allocate(size);
+    return PointPool().Allocate(size);
 }
 
 void LPointWithModifiersParam::operator delete(void* memory) noexcept
 {
-    Pool().Free(memory);
+    PointPool().Free(memory);
 }
 
 } // namespace VX
