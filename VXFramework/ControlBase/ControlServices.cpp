@@ -1,5 +1,6 @@
 #include "VXFramework/ControlBase/ControlServices.h"
 
+#include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/ControlBase/Control.h"
 #include "VXFramework/ControlBase/ControlDescriptor.h"
@@ -86,6 +87,18 @@ uint32_t LControlServices::GetMilliseconds()
     if (LFrameworkApp* app = LFrameworkApp::Instance)
         return app->GetMilliseconds();
     return GetRenderMilliseconds();
+}
+
+double LControlServices::GetTime()
+{
+    if (LFrameworkApp* app = LFrameworkApp::Instance)
+        return app->GetTime();
+    return GetRenderMilliseconds() / 1000.0;
+}
+
+intptr_t LControlServices::GetCursor(const String& name)
+{
+    return reinterpret_cast<intptr_t>(GetCursorByName(name));
 }
 
 RCPtr<LStringTable> LControlServices::GetControlStringTable(const LControl* parent, const String& name)

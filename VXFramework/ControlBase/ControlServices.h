@@ -50,6 +50,10 @@ public:
     virtual PointT<int32_t> GetCursorPos();
     // The application's millisecond tick (wraps at 2^32).
     virtual uint32_t GetMilliseconds();
+    // The application clock in seconds (animations).
+    virtual double GetTime();
+    // The window cursor of a cursor name ("UI_CURSOR_NO_DROP"...), as the application maps names.
+    virtual intptr_t GetCursor(const String& name);
     // The string table a new control reads its texts from: the factory's.
     virtual RCPtr<LStringTable> GetControlStringTable(const LControl* parent, const String& name);
 
