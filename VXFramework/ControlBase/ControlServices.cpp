@@ -79,7 +79,10 @@ RectT<int32_t> LControlServices::GetWorkArea()
 
 PointT<int32_t> LControlServices::GetCursorPos()
 {
-    return {0, 0};
+    PointT<int32_t> point(0, 0);
+    if (LFrameworkApp* app = LFrameworkApp::Instance)
+        app->GetCursorPos(point.x, point.y);
+    return point;
 }
 
 uint32_t LControlServices::GetMilliseconds()

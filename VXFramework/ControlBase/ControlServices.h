@@ -46,7 +46,7 @@ public:
     virtual void SetApplicationFont(const RCPtr<LFont>& font);
     // The work area of the desktop (screen coordinates); the application's, else 1024 x 768.
     virtual RectT<int32_t> GetWorkArea();
-    // The pointer in screen coordinates; (0, 0) unless a subclass knows better.
+    // The pointer in screen coordinates: the application's, else (0, 0).
     virtual PointT<int32_t> GetCursorPos();
     // The application's millisecond tick (wraps at 2^32).
     virtual uint32_t GetMilliseconds();
