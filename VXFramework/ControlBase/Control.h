@@ -536,6 +536,8 @@ private:
     // area, within the delta limits of the step.
     void RequestParentScroll(AutoScrollRequest& request, const RectT<double>& visible, const RectT<double>& area,
                              const double (&lower)[2], const double (&upper)[2], const double (&delta)[2]);
+    // The drop target under the pointer (in this window, or in another window of the program
+    // when the pointer left this one), its calls and its automatic scrolling.
     void TrackDropTarget(const PointT<double>& windowPoint, AutoScrollRequest& request);
     void ApplyAutoScroll(LControl* subject, const AutoScrollRequest& request);
     // The idle pass's animation step of both axes.

@@ -106,11 +106,54 @@ RCPtr<LControl> LControl::FindDropTarget(LControl* dragged, const PointT<double>
     return candidate;
 }
 
-void LControl::TrackDropTarget(const PointT<double>& windowPoint, AutoScrollRequest& request)
+namespace
 {
-    RCPtr<LRootWindow> window = GetRootWindow();
-    if (!window)
+
+// The window of the program under a pointer that left the dragged control's window, and the
+// pointer in its client coordinates: the active window first, then the later windows first. None
+// while a modal window runs (the other windows take no input then).
+RCPtr<LRootWindow> FindWindowBeneath(const RCPtr<LRootWindow>& own, const PointT<double>& windowPoint,
+                                     PointT<double>& point)
+{
+    const RectT<int32_t> area = own->GetClientArea();
+    if (windowPoint.x >= 0 && windowPoint.y >= 0 && windowPoint.x < area.width && windowPoint.y < area.height)
+        return own;
+    LControlServices& services = LControlServices::Get();
+    std::vector<RCPtr<LRootWindow>> windows = services.GetRootWindows();
+    for (const RCPtr<LRootWindow>& window : windows)
+        if (window->GetOSWindow() && window->GetOSWindow()->IsModal())
+            return own;
+    std::reverse(windows.begin(), windows.end());
+    if (RCPtr<LRootWindow> active = services.GetActiveRootWindow())
+        windows.insert(windows.begin(), active);
+    const double screenX = area.x + windowPoint.x;
+    const double screenY = area.y + windowPoint.y;
+    for (const RCPtr<LRootWindow>& window : windows)
+    {
+        if (window == own || !window->GetOSWindow())
+            continue;
+        const RectT<int32_t> other = window->GetClientArea();
+        const double x = screenX - other.x;
+        const double y = screenY - other.y;
+        if (x >= 0 && y >= 0 && x < other.width && y < other.height)
+        {
+            point = PointT<double>(x, y);
+            return window;
+        }
+    }
+    return own;
+}
+
+} // namespace
+
+void LControl::TrackDropTarget(const PointT<double>& ownWindowPoint, AutoScrollRequest& request)
+{
+    RCPtr<LRootWindow> ownWindow = GetRootWindow();
+    if (!ownWindow)
         return;
+    // The drop may go to another window of the program.
+    PointT<double> windowPoint = ownWindowPoint;
+    RCPtr<LRootWindow> window = FindWindowBeneath(ownWindow, ownWindowPoint, windowPoint);
     PointT<int32_t> local;
     RCPtr<LControl> under = HitBeneath(*window, this, {}, windowPoint, local);
     RCPtr<LControl> target;

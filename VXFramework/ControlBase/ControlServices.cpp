@@ -159,6 +159,12 @@ RCPtr<LRootWindow> LControlServices::GetFirstRootWindow() const
     return list.empty() ? RCPtr<LRootWindow>() : RCPtr<LRootWindow>(list.front());
 }
 
+std::vector<RCPtr<LRootWindow>> LControlServices::GetRootWindows() const
+{
+    const auto& list = Default().m_rootWindows;
+    return std::vector<RCPtr<LRootWindow>>(list.begin(), list.end());
+}
+
 RCPtr<LRootWindow> LControlServices::GetActiveRootWindow() const
 {
     LControlServices& registry = Default();

@@ -75,6 +75,8 @@ public:
     void AddRootWindow(LRootWindow* window);
     void RemoveRootWindow(LRootWindow* window);
     RCPtr<LRootWindow> GetFirstRootWindow() const;
+    // Every root window, in the order they came.
+    std::vector<RCPtr<LRootWindow>> GetRootWindows() const;
     // The window set active, else the first.
     RCPtr<LRootWindow> GetActiveRootWindow() const;
     void SetActiveRootWindow(LRootWindow* window);

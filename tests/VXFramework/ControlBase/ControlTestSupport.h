@@ -54,6 +54,7 @@ public:
     }
     int32_t GetMouseButtons() override { return buttons; }
     PointT<int32_t> GetCursorPos() override { return cursor; }
+    bool IsModal() override { return modal; }
     intptr_t SetCursor(intptr_t c) override
     {
         const intptr_t old = currentCursor;
@@ -63,6 +64,7 @@ public:
 
     bool active = true;
     bool focused = true;
+    bool modal = false;
     PointT<int32_t> size{640, 480};
     PointT<int32_t> origin{100, 50};
     int32_t buttons = 0;

@@ -127,6 +127,67 @@ TEST_F(InputDrop, LostCaptureEndsTheDragAndReleasesTheTarget)
     EXPECT_EQ(Cursor(), "UI_CURSOR_ARROW");
 }
 
+// A second window of the program (its client area at 800, 50 on the screen; the first one's at
+// 100, 50, 640 wide) whose control accepts drops.
+class InputDropBetweenWindows : public InputDrop
+{
+protected:
+    void SetUp() override
+    {
+        InputDrop::SetUp();
+        Spec spec;
+        spec.className = "Test.Input";
+        spec.name = "otherControl";
+        spec.looks = MakeLookList({MakeLook("solid", SolidPart("solid", 0xFF203040u))});
+        spec.layout = [](LLayoutDescriptor& l) { Place(l, 0, 0, 300, 200); };
+        services.topLevel.push_back(Build(spec));
+        other = std::make_unique<Window>(services);
+        other->os.origin = {800, 50};
+        other->os.size = {300, 200};
+        ASSERT_EQ(other->root->CreateRootControl(u"otherControl"), S_OK);
+        otherControl = RCPtr<InputControl>(dynamic_cast<InputControl*>(other->root->GetRootControl().Get()));
+        ASSERT_TRUE(otherControl);
+        otherControl->acceptsDrop = true;
+    }
+    void TearDown() override
+    {
+        otherControl = nullptr;
+        other.reset();
+        InputDrop::TearDown();
+    }
+
+    std::unique_ptr<Window> other;
+    RCPtr<InputControl> otherControl;
+};
+
+TEST_F(InputDropBetweenWindows, ControlDroppedOnAnotherWindowOfTheProgram)
+{
+    InputControl* inner = controls["inner"].Get();
+    inner->acceptsDrop = true;
+    InputControl* a = GrabA();
+    Move(300, 100);
+    ASSERT_EQ(a->GetDropTarget().Get(), inner);
+    // The pointer leaves the window (the capture still reports it) over the other window's (50, 50).
+    Move(750, 50);
+    EXPECT_EQ(a->GetDropTarget().Get(), otherControl.Get());
+    EXPECT_EQ(Cursor(), "UI_CURSOR_DROP_MOVE");
+    Release(750, 50);
+    const std::vector<std::string> heard = {"enter a", "over@50,50", "drop a", "leave"};
+    EXPECT_EQ(otherControl->dropEvents, heard) << "in the other window's coordinates";
+    EXPECT_EQ(inner->dropEvents.back(), "leave");
+}
+
+TEST_F(InputDropBetweenWindows, NoDropOnAnotherWindowWhileAModalWindowRuns)
+{
+    other->os.modal = true;
+    InputControl* a = GrabA();
+    Move(750, 50);
+    EXPECT_FALSE(a->GetDropTarget());
+    EXPECT_EQ(Cursor(), "UI_CURSOR_NO_DROP");
+    Release(750, 50);
+    EXPECT_TRUE(otherControl->dropEvents.empty());
+}
+
 TEST_F(InputDrop, FindDropTargetNeverLoopsAndNeverAnswersTheDraggedControl)
 {
     InputControl* a = controls["a"].Get();
