@@ -561,10 +561,11 @@ private:
     bool m_dragStarted = false;
     PointT<double> m_dragSpeed;
     // Drag and drop: the target under the pointer; whether the control was unclipped and each
-    // axis docked before the drag; whether a step has set the cursor yet.
+    // axis docked before the drag; whether a step has set the cursor yet; whether a drop drag runs.
     RCPtr<LControl> m_dropTarget;
     bool m_dragSaved[3] = {false, false, false};
     bool m_dropTracked = false;
+    bool m_dropDragActive = false;
     // One scroll animation per axis (0 X, 1 Y).
     struct ScrollAnimation
     {

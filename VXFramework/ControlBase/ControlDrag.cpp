@@ -36,7 +36,7 @@ void LControl::BeginDrag()
         m_dragStartSize = PointT<double>(m_rect.width, m_rect.height);
         m_dragStartParentScroll = m_parent->GetScrollOffset();
     }
-    if (m_dragMode == 1 && m_parent)
+    if (m_dragMode == 1 && m_parent && m_layout)
         BeginDropDrag();
     if (m_layout)
     {
@@ -51,8 +51,7 @@ void LControl::BeginDropDrag()
 {
     m_dropTarget = nullptr;
     m_dropTracked = false;
-    if (!m_layout)
-        SetLayout(LLayoutDescriptor::Create());
+    m_dropDragActive = true;
     // The control floats above everything and stays under the pointer whatever the parent scrolls.
     m_dragSaved[0] = !m_layout->m_clipToParent;
     SetClipToParent(false);
@@ -99,10 +98,8 @@ void LControl::ProcessDrag(const RCPtr<LPointWithModifiersParam>& param)
         ScrollContent(param);
         return;
     }
-    if (!m_parent)
+    if (!m_parent || !m_layout || (m_dragMode == 1 && !m_dropDragActive))
         return;
-    if (!m_layout)
-        SetLayout(LLayoutDescriptor::Create());
     RCPtr<LControl> self(this);
     RCPtr<LControl> parent = m_parent;
     m_inProcessDrag = true;
@@ -236,7 +233,7 @@ void LControl::EndDrag()
 {
     if (m_dragMode == 1)
     {
-        if (m_parent)
+        if (m_dropDragActive)
             EndDropDrag();
         return;
     }

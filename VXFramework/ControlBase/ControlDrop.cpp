@@ -209,6 +209,7 @@ void LControl::TrackDropTarget(const PointT<double>& ownWindowPoint, AutoScrollR
 void LControl::EndDropDrag()
 {
     RCPtr<LControl> self(this);
+    m_dropDragActive = false;
     SetWindowCursor(u"UI_CURSOR_ARROW");
     if (!m_dragSaved[0])
         SetClipToParent(true);
