@@ -7,6 +7,7 @@
 #include "VXFramework/ControlBase/ControlServices.h"
 #include "VXFramework/ControlBase/RootWindow.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VX
