@@ -15,6 +15,7 @@
 #include "VXFramework/Platform/PngDecoder.h"
 #include "VXFramework/Platform/Signals.h"
 #include "VXFramework/Platform/SingleInstance.h"
+#include "VXFramework/Platform/VirtualKeys.h"
 #include "VXFramework/System/Version.h"
 #include "VXFramework/Utilities/Storage/Folder.h"
 #include "VXFramework/Utilities/Storage/Path.h"
@@ -196,6 +197,40 @@ VXRESULT ApplicationBaseCore::SetCursorPos(int32_t x, int32_t y)
 {
     Platform::IDisplayServices* services = DisplayServices();
     return services && services->SetCursorPos(x, y) ? S_OK : E_FAIL;
+}
+
+VXRESULT ApplicationBaseCore::GetCursorPos(int32_t& x, int32_t& y)
+{
+    int32_t buttons = 0;
+    if (m_windowRoad && m_windowRoad->GetActiveWindowPointer(x, y, buttons))
+        return S_OK;
+    x = 0;
+    y = 0;
+    Platform::IDisplayServices* services = DisplayServices();
+    return services && services->GetCursorPos(x, y) ? S_OK : E_FAIL;
+}
+
+int32_t ApplicationBaseCore::GetMouseButtons()
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t buttons = 0;
+    if (m_windowRoad && m_windowRoad->GetActiveWindowPointer(x, y, buttons))
+        return buttons;
+    static const struct
+    {
+        int32_t virtualKey;
+        int32_t bit;
+    } keys[] = {{VirtualKey::LButton, 1}, {VirtualKey::MButton, 2}, {VirtualKey::RButton, 4}};
+    for (const auto& key : keys)
+    {
+        bool down = false;
+        bool toggled = false;
+        GetKeyState(key.virtualKey, down, toggled);
+        if (down)
+            buttons |= key.bit;
+    }
+    return buttons;
 }
 
 RCPtr<LPrefwarden> ApplicationBaseCore::GetPrefwardenObject()

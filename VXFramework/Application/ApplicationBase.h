@@ -67,6 +67,11 @@ public:
     int32_t ShowCursor(bool show) override;
     // 0, or E_FAIL when the platform refuses.
     VXRESULT SetCursorPos(int32_t x, int32_t y) override;
+    // Through the window road's active window, else the display services; E_FAIL (and 0, 0)
+    // without either.
+    VXRESULT GetCursorPos(int32_t& x, int32_t& y) override;
+    // Through the window road's active window, else the buttons' key state.
+    int32_t GetMouseButtons() override;
     // The window system's services these use; tests pass a fake one (null: the real ones, taken
     // on first use). The services must outlive their use.
     void SetDisplayServices(Platform::IDisplayServices* services) { m_displayServices = services; }
@@ -165,6 +170,8 @@ public:
     // options of its own hides these. By default every run may show boxes, and a second instance
     // that handed its command line over ends with 0.
     static bool IsSilentCommandLine(const String& commandLine) { return false; }
+    // The picture the start-up shows as a splash until the main window is shown; none by default.
+    static String GetSplashImagePath() { return String(); }
     static int32_t GetHandOverExitStatus(const String& commandLine) { return 0; }
 };
 

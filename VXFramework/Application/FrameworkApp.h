@@ -125,6 +125,10 @@ public:
     virtual VXRESULT GetKeyState(int32_t virtualKey, bool& down, bool& toggled) = 0;
     virtual int32_t ShowCursor(bool show) = 0;
     virtual VXRESULT SetCursorPos(int32_t x, int32_t y) = 0;
+    // The pointer in screen coordinates and the mouse buttons down (1 left, 2 middle, 4 right):
+    // as the program's active window saw them, else as the window system says.
+    virtual VXRESULT GetCursorPos(int32_t& x, int32_t& y) = 0;
+    virtual int32_t GetMouseButtons() = 0;
 
     // The settings manager as the settings interface; null without one.
     virtual IPrefwarden* GetPrefwarden();

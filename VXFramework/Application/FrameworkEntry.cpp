@@ -1,9 +1,12 @@
 #include <cstdio>
+#include <sys/stat.h>
+#include <vector>
 
 #include "VXFramework/Application/MFCFrameworkApp.h"
 #include "VXFramework/Application/SkinLoader.h"
 #include "VXFramework/Platform/Locale.h"
 #include "VXFramework/Platform/MessageBox.h"
+#include "VXFramework/Platform/PngDecoder.h"
 #include "VXFramework/System/DebugOutput.h"
 #include "VXFramework/System/Version.h"
 
@@ -66,7 +69,10 @@ bool FrameworkEntryCore::InitApplication()
         m_guard = std::make_unique<SingleInstanceGuard>(std::string(name.ToUTF8().GetData()));
         m_firstInstance = m_guard->Acquire();
         if (m_firstInstance)
+        {
+            ShowSplash();
             return LoadDocuments();
+        }
         // Another instance runs: hand it our command line and end.
         const std::string commandLine = Platform::GetCommandLine();
         const bool delivered = !commandLine.empty() && SUCCEEDED(m_guard->SendToFirstInstance(commandLine));
@@ -85,6 +91,7 @@ bool FrameworkEntryCore::InitApplication()
             return false;
         // It has no channel yet: run as a full instance.
         m_firstInstance = true;
+        ShowSplash();
         return LoadDocuments();
     }
     catch (const std::exception& error)
@@ -109,8 +116,56 @@ bool FrameworkEntryCore::InitInstance()
     return true;
 }
 
+void FrameworkEntryCore::ShowSplash()
+{
+    if (m_splash || IsSilentRun())
+        return;
+    const String path = GetSplashImagePath();
+    if (path.IsEmpty())
+        return;
+    const std::string file = path.ToUTF8().GetData();
+    struct stat info = {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    Platform::PixelImage image;
+    bool decoded = false;
+    if (std::FILE* f = std::fopen(file.c_str(), "rb"))
+    {
+        std::vector<unsigned char> bytes;
+        // A splash picture is small; a huge file is not read whole.
+        constexpr long limit = 64L * 1024 * 1024;
+        if (std::fseek(f, 0, SEEK_END) == 0)
+        {
+            const long size = std::ftell(f);
+            if (size > 0 && size <= limit && std::fseek(f, 0, SEEK_SET) == 0)
+            {
+                bytes.resize(static_cast<size_t>(size));
+                decoded = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size() &&
+                          Platform::DecodePng(bytes.data(), bytes.size(), image);
+            }
+        }
+        std::fclose(f);
+    }
+    if (!decoded)
+        return;
+    m_splash = std::make_unique<LSplashWindow>(GetSplashSurfaceFactory());
+    m_splash->SetImage(image);
+    m_splash->Start();
+    m_splash->AnimateProgress(0, 100, 8);
+}
+
+void FrameworkEntryCore::CloseSplash()
+{
+    if (!m_splash)
+        return;
+    m_splash->SetProgress(100);
+    m_splash->Stop();
+    m_splash.reset();
+}
+
 void FrameworkEntryCore::ReportStartupError(const std::exception* error)
 {
+    CloseSplash();
     m_startupFailed = true;
     const String text = GetStartupText(u"STARTUP_ERROR", DefaultStartupErrorText);
     const String caption = GetStartupText(u"STARTUP_ERROR_CAPTION", DefaultStartupErrorCaption);

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "VXFramework/Application/ApplicationBase.h"
+#include "VXFramework/Application/SplashWindow.h"
 #include "VXFramework/Platform/CommandLine.h"
 #include "VXFramework/Platform/Signals.h"
 #include "VXFramework/Platform/SingleInstance.h"
@@ -64,7 +65,20 @@ public:
     // The process command line.
     String GetCommandLineText() const;
 
+    // The splash picture with its progress bar while the program starts (only when the application
+    // names a picture that decodes, and never for a silent run); the bar runs to 100 over 8 s.
+    void ShowSplash();
+    // Takes the splash down (the bar at 100 first); nothing when none is shown.
+    void CloseSplash();
+    bool HasSplash() const { return m_splash != nullptr; }
+
 protected:
+    // The splash picture's file. The framework's resource folder is the program's built-in
+    // resources ("::"), which hold no files, so by default there is none.
+    virtual String GetSplashImagePath() const { return String(); }
+    // The splash window's surface (null: the platform's).
+    virtual LSplashWindow::SurfaceFactory GetSplashSurfaceFactory() const { return nullptr; }
+
     // Asked of the application class, which knows its own options: whether the command line asks
     // for a run without windows or boxes, and the exit code of a second instance that handed its
     // command line over to the first one and ends.
@@ -82,6 +96,7 @@ protected:
     int32_t m_languageId = 0x0409;
     bool m_firstInstance = true;
     bool m_startupFailed = false;
+    std::unique_ptr<LSplashWindow> m_splash;
 };
 
 } // namespace Detail
@@ -95,6 +110,7 @@ template <class TApp> class MFCFrameworkApp : public Detail::FrameworkEntryCore
 {
 public:
     bool IsSilentRun() const override { return TApp::IsSilentCommandLine(GetCommandLineText()); }
+    String GetSplashImagePath() const override { return TApp::GetSplashImagePath(); }
     int32_t GetHandOverExitStatus() const override { return TApp::GetHandOverExitStatus(GetCommandLineText()); }
 
     // The owning reference to the application object while Run runs.
@@ -124,12 +140,16 @@ public:
                 VX_THROW_FAILED(app->CreateMainWindow(app->GetRendererType()), method);
                 VX_THROW_FAILED(app->CreateMainControl(), method);
                 app->ShowMainWindow();
+                CloseSplash();
                 app->Run();
             }
             // A quit result: no window, and the loop would end at once.
+            CloseSplash();
         }
         catch (...)
         {
+            // The splash must not stay over the error.
+            CloseSplash();
             Shutdown();
             throw;
         }
@@ -191,9 +211,11 @@ int32_t FrameworkWinMain(int argc, const char* const* argv, int32_t languageId =
         }
         else
         {
+            theApp.CloseSplash();
             theApp.ExitInstance();
         }
     }
+    theApp.CloseSplash();
     return theApp.ExitCode();
 }
 

@@ -46,6 +46,10 @@ public:
     virtual void* GetMessageBoxOwner() { return nullptr; }
     // True while a modal window runs its own loop (the other windows take no input then).
     virtual bool IsModalRunning() = 0;
+    // The pointer (screen coordinates) and the buttons down (1 left, 2 middle, 4 right) as the
+    // active window of the program last saw them, the last such window when several say so;
+    // false when none is active.
+    virtual bool GetActiveWindowPointer(int32_t& x, int32_t& y, int32_t& buttons) { return false; }
 };
 
 } // namespace VX

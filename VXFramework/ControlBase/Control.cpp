@@ -199,6 +199,10 @@ int32_t LControl::GetLiveCount()
 VXRESULT LControl::ReleaseInternalReferences()
 {
     DetachAllClients();
+    // Links a drag may leave between controls of the tree would keep it alive.
+    m_dropTarget = nullptr;
+    m_scroll[0].root = nullptr;
+    m_scroll[1].root = nullptr;
     m_children.RemoveAll();
     m_pendingRemovals.clear();
     UnregisterAll();
@@ -376,6 +380,9 @@ VXRESULT LControl::Close()
     SetClipToParent(true);
     if (m_capture)
         EndCapture();
+    // A running scroll animation holds the dragged control; a closed control scrolls no more.
+    StopScrollAnimation(0);
+    StopScrollAnimation(1);
     RemoveAllIdleRequests();
     // A control that leaves its window must not stay its focus, hover or capture control.
     if (RCPtr<LRootWindow> window = GetRootWindow())
@@ -490,14 +497,6 @@ void LControl::RemoveAllIdleRequests()
             m_handler->RemoveHandler(window.Get(), nid);
         Unregister(window.Get(), nid);
     }
-}
-
-int32_t LControl::OnIdleNotification(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
-{
-    ProcessPendingRemovals();
-    if (m_idleRequestCount > 0)
-        OnIdle();
-    return 0;
 }
 
 // --- Parents, root windows and removals

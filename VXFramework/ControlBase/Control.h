@@ -420,6 +420,32 @@ public:
     virtual void OnParentScroll(const PointT<double>& oldOffset, const PointT<double>& newOffset);
     // The largest scroll offsets as (0, 0, largest x, largest y); unbounded here.
     virtual void GetScrollRange(RectT<double>& out, LControl* control);
+
+    // Drag and drop (mode 1): the drop target's side. A target accepts the dragged control, may be
+    // scrolled while the pointer stays near its edges (bits 0x4 right, 0x8 left, 0x10 up,
+    // 0x20 down) and hears the dragged control come, move (window coordinates), leave and drop.
+    virtual bool CanAcceptDrop(LControl*) { return false; }
+    virtual int32_t GetDragScrollDirections(LControl*) { return 0; }
+    virtual void OnDragEnter(LControl*) {}
+    virtual void OnDragOver(LControl*, double, double) {}
+    virtual void OnDragLeave(LControl*) {}
+    virtual VXRESULT OnDrop(LControl*) { return E_FAIL; }
+    // From this control towards the root, the first control that accepts the dragged one; controls
+    // outside their parents pass the search on to what lies beneath them at the window point.
+    // Null when none accepts. Never the dragged control or one inside it.
+    virtual RCPtr<LControl> FindDropTarget(LControl* dragged, const PointT<double>& windowPoint);
+    const RCPtr<LControl>& GetDropTarget() const { return m_dropTarget; }
+
+    // Scroll animations (ControlAnimation.cpp), advanced by the window's idle passes: speed in
+    // pixels per second, the offset kept within [min, max]; root: the dragged control that follows
+    // the pointer over the scrolled content (null for a fling). 0.
+    VXRESULT StartScrollAnimation(int32_t axis, double speed, double maximum, double minimum,
+                                  const RCPtr<LControl>& root);
+    // 1 when the axis was not animating, else 0.
+    int32_t StopScrollAnimation(int32_t axis);
+    bool IsScrollAnimating(int32_t axis) const { return m_scroll[axis & 1].animating; }
+    bool IsKineticScrolling(int32_t axis) const { return m_scroll[axis & 1].kinetic; }
+    double GetScrollSpeed(int32_t axis) const { return m_scroll[axis & 1].speed; }
     // ===== end of input =====
 
 protected:
@@ -500,6 +526,27 @@ private:
     void PassNavigationUp(const RCPtr<LKeyParam>& param);
     void StartDragging(int32_t buttonIndex);
     void ScrollContent(const RCPtr<LPointWithModifiersParam>& param);
+    // An automatic scroll wanted by one drag step, per axis: direction -1, 0 (none) or 1, depth.
+    struct AutoScrollRequest
+    {
+        int32_t direction[2] = {0, 0};
+        double depth[2] = {0, 0};
+    };
+    // Mode 3 and 5: the parent scrolls while the grabbed point is near the edge of its visible
+    // area, within the delta limits of the step.
+    void RequestParentScroll(AutoScrollRequest& request, const RectT<double>& visible, const RectT<double>& area,
+                             const double (&lower)[2], const double (&upper)[2], const double (&delta)[2]);
+    // The drop target under the pointer (in this window, or in another window of the program
+    // when the pointer left this one), its calls and its automatic scrolling.
+    void TrackDropTarget(const PointT<double>& windowPoint, AutoScrollRequest& request);
+    void ApplyAutoScroll(LControl* subject, const AutoScrollRequest& request);
+    // The idle pass's animation step of both axes.
+    void StepScrollAnimations();
+    void StopKineticScrolling(bool& wasRunning);
+    void StartKineticScrolling();
+    void BeginDropDrag();
+    void EndDropDrag();
+    void SetWindowCursor(const char16_t* name);
     int32_t m_dragThreshold = 1;
     int32_t m_dragAxes = 0;
     uint32_t m_moveTime = 0;
@@ -513,6 +560,28 @@ private:
     bool m_inProcessDrag = false;
     bool m_dragStarted = false;
     PointT<double> m_dragSpeed;
+    // Drag and drop: the target under the pointer; whether the control was unclipped and each
+    // axis docked before the drag; whether a step has set the cursor yet; whether a drop drag runs.
+    RCPtr<LControl> m_dropTarget;
+    bool m_dragSaved[3] = {false, false, false};
+    bool m_dropTracked = false;
+    bool m_dropDragActive = false;
+    // One scroll animation per axis (0 X, 1 Y).
+    struct ScrollAnimation
+    {
+        bool animating = false;
+        bool kinetic = false;
+        double stepTime = 0.0;
+        double speed = 0.0;
+        double minimum = 0.0;
+        double maximum = 0.0;
+        // The part of a pixel not yet moved, so that slow speeds still move at a fast tick.
+        double remainder = 0.0;
+        RCPtr<LControl> root;
+    };
+    ScrollAnimation m_scroll[2];
+    uint32_t m_releaseTime = 0;
+    double m_kineticFactor = 1000.0;
     // ===== end of input state =====
 };
 

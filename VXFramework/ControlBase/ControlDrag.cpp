@@ -1,4 +1,5 @@
-// Drags of a left press that move or size the control inside its parent's visible area.
+// Drags of a left press: moving or sizing the control inside its parent's visible area (with the
+// parent scrolling near its edges), dragging it onto a drop target, or scrolling its own content.
 #include "VXFramework/ControlBase/Control.h"
 
 #include "VXFramework/Application/PointWithModifiersParam.h"
@@ -9,6 +10,17 @@
 
 namespace VX
 {
+
+namespace
+{
+
+double Saturate(double value)
+{
+    constexpr double limit = 4503599627370496.0; // 2^52
+    return std::clamp(value, -limit, limit);
+}
+
+} // namespace
 
 VXRESULT LControl::SetDragMode(int32_t mode, int32_t axes)
 {
@@ -24,6 +36,8 @@ void LControl::BeginDrag()
         m_dragStartSize = PointT<double>(m_rect.width, m_rect.height);
         m_dragStartParentScroll = m_parent->GetScrollOffset();
     }
+    if (m_dragMode == 1 && m_parent && m_layout)
+        BeginDropDrag();
     if (m_layout)
     {
         m_dragStartSpecs[0] = m_layout->m_xPositionAbs;
@@ -33,56 +47,106 @@ void LControl::BeginDrag()
     }
 }
 
+void LControl::BeginDropDrag()
+{
+    m_dropTarget = nullptr;
+    m_dropTracked = false;
+    m_dropDragActive = true;
+    // The control floats above everything and stays under the pointer whatever the parent scrolls.
+    m_dragSaved[0] = !m_layout->m_clipToParent;
+    SetClipToParent(false);
+    const PointT<double>& scroll = m_parent->GetScrollOffset();
+    for (int32_t axis = 0; axis < 2; ++axis)
+    {
+        PositionSpec position;
+        SizeSpec size;
+        m_layout->GetAxisSpecs(axis, position, size);
+        m_dragSaved[1 + axis] = position.docked;
+        if (!position.docked)
+        {
+            position.docked = true;
+            position.abs = axis == 0 ? m_rect.x - scroll.x : m_rect.y - scroll.y;
+            SetAxisSpecs(axis, position, size);
+        }
+    }
+}
+
 void LControl::RebaseDrag()
 {
     m_pressPoint = PointT<double>(m_pressPoint.x + m_dragDelta.x, m_pressPoint.y + m_dragDelta.y);
     m_dragDelta = PointT<double>(0, 0);
-    BeginDrag();
+    if (m_parent)
+    {
+        m_dragStartSize = PointT<double>(m_rect.width, m_rect.height);
+        m_dragStartParentScroll = m_parent->GetScrollOffset();
+    }
+    if (m_layout)
+    {
+        m_dragStartSpecs[0] = m_layout->m_xPositionAbs;
+        m_dragStartSpecs[1] = m_layout->m_yPositionAbs;
+        m_dragStartSpecs[2] = m_layout->m_xSizeAbs;
+        m_dragStartSpecs[3] = m_layout->m_ySizeAbs;
+    }
 }
 
 void LControl::ProcessDrag(const RCPtr<LPointWithModifiersParam>& param)
 {
-    if (param && m_dragMode == 6)
+    if (!param || m_dragMode < 1 || m_dragMode > 6)
+        return;
+    if (m_dragMode == 6)
     {
         ScrollContent(param);
         return;
     }
-    if (!param || !m_parent || !m_layout || m_dragMode < 2 || m_dragMode > 5)
+    if (!m_parent || !m_layout || (m_dragMode == 1 && !m_dropDragActive))
         return;
     RCPtr<LControl> self(this);
+    RCPtr<LControl> parent = m_parent;
     m_inProcessDrag = true;
-    double dx = m_rect.x + param->x - m_pressPoint.x;
-    double dy = m_rect.y + param->y - m_pressPoint.y;
-    // The grabbed point stays inside the parent's visible area.
-    RectT<double> area;
-    m_parent->GetViewportRect(area);
-    const PointT<double>& scroll = m_parent->GetScrollOffset();
-    area.x += scroll.x;
-    area.y += scroll.y;
-    ConstrainDragRect(area);
-    double minX = area.x - m_pressPoint.x;
-    double maxX = area.x + area.width - m_pressPoint.x;
-    double minY = area.y - m_pressPoint.y;
-    double maxY = area.y + area.height - m_pressPoint.y;
-    const bool sizing = m_dragMode == 4 || m_dragMode == 5;
-    if (sizing)
+    const PointT<double> p(Saturate(param->x), Saturate(param->y));
+    PointT<double> origin;
+    GetWindowPosition(origin);
+    const PointT<double> w(p.x + origin.x, p.y + origin.y);
+    double d[2] = {m_rect.x + p.x - m_pressPoint.x, m_rect.y + p.y - m_pressPoint.y};
+    AutoScrollRequest request;
+    const PointT<double> scroll = parent->GetScrollOffset();
+    if (m_dragMode != 1)
     {
-        // A sized control keeps at least one pixel.
-        if (m_dragAxes & 0x4)
-            minX = std::max(minX, 1 - m_dragStartSize.x);
-        if (m_dragAxes & 0x8)
-            maxX = std::min(maxX, m_dragStartSize.x - 1);
-        if (m_dragAxes & 0x20)
-            minY = std::max(minY, 1 - m_dragStartSize.y);
-        if (m_dragAxes & 0x10)
-            maxY = std::min(maxY, m_dragStartSize.y - 1);
+        // The grabbed point stays inside the parent's visible area.
+        RectT<double> area;
+        parent->GetViewportRect(area);
+        area.x += scroll.x;
+        area.y += scroll.y;
+        const RectT<double> visible = area;
+        ConstrainDragRect(area);
+        double lower[2] = {area.x - m_pressPoint.x, area.y - m_pressPoint.y};
+        double upper[2] = {area.x + area.width - m_pressPoint.x, area.y + area.height - m_pressPoint.y};
+        if (m_dragMode == 4 || m_dragMode == 5)
+        {
+            // A sized control keeps at least one pixel.
+            if (m_dragAxes & 0x4)
+                lower[0] = std::max(lower[0], 1 - m_dragStartSize.x);
+            if (m_dragAxes & 0x8)
+                upper[0] = std::min(upper[0], m_dragStartSize.x - 1);
+            if (m_dragAxes & 0x20)
+                lower[1] = std::max(lower[1], 1 - m_dragStartSize.y);
+            if (m_dragAxes & 0x10)
+                upper[1] = std::min(upper[1], m_dragStartSize.y - 1);
+        }
+        if (m_dragMode == 3 || m_dragMode == 5)
+            RequestParentScroll(request, visible, area, lower, upper, d);
+        for (int32_t axis = 0; axis < 2; ++axis)
+        {
+            const double clamped = std::clamp(d[axis], lower[axis], std::max(lower[axis], upper[axis]));
+            if (clamped != d[axis])
+                request.direction[axis] = 0;
+            d[axis] = clamped;
+        }
+        m_dragDelta = PointT<double>(d[0], d[1]);
     }
-    dx = std::clamp(dx, minX, std::max(minX, maxX));
-    dy = std::clamp(dy, minY, std::max(minY, maxY));
-    m_dragDelta = PointT<double>(dx, dy);
+    const bool sizing = m_dragMode == 4 || m_dragMode == 5;
     for (int32_t axis = 0; axis < 2; ++axis)
     {
-        const double d = axis == 0 ? dx : dy;
         const bool docked = axis == 0 ? m_layout->m_xIsDocked : m_layout->m_yIsDocked;
         const double c =
             docked ? (axis == 0 ? scroll.x - m_dragStartParentScroll.x : scroll.y - m_dragStartParentScroll.y)
@@ -97,29 +161,88 @@ void LControl::ProcessDrag(const RCPtr<LPointWithModifiersParam>& param)
             const int32_t nearEdge = axis == 0 ? 0x8 : 0x10;
             if (m_dragAxes & farEdge)
             {
-                size.abs = m_dragStartSpecs[2 + axis] + d;
+                size.abs = m_dragStartSpecs[2 + axis] + d[axis];
                 changed = true;
             }
             else if (m_dragAxes & nearEdge)
             {
-                position.abs = m_dragStartSpecs[axis] + d - c;
-                size.abs = m_dragStartSpecs[2 + axis] - d;
+                position.abs = m_dragStartSpecs[axis] + d[axis] - c;
+                size.abs = m_dragStartSpecs[2 + axis] - d[axis];
                 changed = true;
             }
         }
         else if (m_dragAxes & (axis == 0 ? 0x1 : 0x2))
         {
-            position.abs = m_dragStartSpecs[axis] + d - c;
+            position.abs = m_dragStartSpecs[axis] + d[axis] - c;
             changed = true;
         }
         if (changed)
             SetAxisSpecs(axis, position, size);
     }
+    if (m_dragMode == 1)
+    {
+        TrackDropTarget(w, request);
+        ApplyAutoScroll(m_dropTarget.Get(), request);
+    }
+    else if (m_dragMode == 3 || m_dragMode == 5)
+    {
+        ApplyAutoScroll(parent.Get(), request);
+    }
     ApplyDragDelta(param);
     m_inProcessDrag = false;
 }
 
-void LControl::EndDrag() {}
+void LControl::RequestParentScroll(AutoScrollRequest& request, const RectT<double>& visible,
+                                   const RectT<double>& area, const double (&lower)[2],
+                                   const double (&upper)[2], const double (&delta)[2])
+{
+    for (int32_t axis = 0; axis < 2; ++axis)
+    {
+        const int32_t bits = axis == 0 ? (0x1 | 0x4 | 0x8) : (0x2 | 0x10 | 0x20);
+        if (!(m_dragAxes & bits))
+            continue;
+        const double vNear = axis == 0 ? visible.x : visible.y;
+        const double vSize = axis == 0 ? visible.width : visible.height;
+        const double aNear = axis == 0 ? area.x : area.y;
+        const double aSize = axis == 0 ? area.width : area.height;
+        // The pointer in the parent's content decides which edge counts.
+        const double pointer = (axis == 0 ? m_pressPoint.x : m_pressPoint.y) + delta[axis];
+        if (pointer > vNear + vSize * 0.5)
+        {
+            const double margin =
+                std::clamp(30.0 + (std::trunc(vNear + vSize) - std::trunc(aNear + aSize)), 0.0, 30.0);
+            if (delta[axis] >= upper[axis] - margin)
+            {
+                request.direction[axis] = 1;
+                request.depth[axis] = delta[axis] - (upper[axis] - margin);
+            }
+        }
+        else
+        {
+            const double margin = std::clamp(30.0 - (std::trunc(vNear) - std::trunc(aNear)), 0.0, 30.0);
+            if (delta[axis] <= lower[axis] + margin)
+            {
+                request.direction[axis] = -1;
+                request.depth[axis] = (lower[axis] + margin) - delta[axis];
+            }
+        }
+    }
+}
+
+void LControl::EndDrag()
+{
+    if (m_dragMode == 1)
+    {
+        if (m_dropDragActive)
+            EndDropDrag();
+        return;
+    }
+    if (RCPtr<LControl> parent = m_parent)
+    {
+        parent->StopScrollAnimation(0);
+        parent->StopScrollAnimation(1);
+    }
+}
 
 void LControl::ScrollContent(const RCPtr<LPointWithModifiersParam>& param)
 {

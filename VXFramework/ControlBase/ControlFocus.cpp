@@ -134,6 +134,13 @@ int32_t LControl::EndCapture()
         if (window->GetCaptureControl().Get() == this)
             window->ReleaseCaptureControl();
     UpdateConditions();
+    // However the capture ends (release, capture lost, close), a started drag ends with it.
+    if (m_dragStarted)
+    {
+        m_dragStarted = false;
+        EndDrag();
+    }
+    m_lastLeftPress = nullptr;
     return 0;
 }
 

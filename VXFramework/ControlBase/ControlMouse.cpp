@@ -129,6 +129,9 @@ VXRESULT LControl::BeginCapture(int32_t button, int32_t x, int32_t y)
         m_dragDelta = PointT<double>(0, 0);
     }
     RCPtr<LControl> self(this);
+    // A press stops a fling of this control; a left press that catches one drags at once.
+    bool caughtFling = false;
+    StopKineticScrolling(caughtFling);
     m_previousMoveTime = LControlServices::Get().GetMilliseconds();
     m_dragSpeed = PointT<double>(0, 0);
     m_dragStarted = false;
@@ -144,7 +147,7 @@ VXRESULT LControl::BeginCapture(int32_t button, int32_t x, int32_t y)
         m_dragPending[index] = true;
     }
     UpdateConditions();
-    if (index >= 0 && m_dragThreshold == 0 && m_capture)
+    if (index >= 0 && (m_dragThreshold == 0 || (index == 0 && caughtFling)) && m_capture)
     {
         StartDragging(index);
         if (index == 0 && m_dragMode != 0 && m_dragging[0])
@@ -223,6 +226,8 @@ VXRESULT LControl::HandleMouseUp(const RCPtr<LMouseButtonParam>& param)
     {
     case 1:
         OnLeftButtonUp(param);
+        if (m_dragging[0] && m_dragMode == 6)
+            StartKineticScrolling();
         break;
     case 2:
         OnMiddleButtonUp(param);
@@ -233,16 +238,7 @@ VXRESULT LControl::HandleMouseUp(const RCPtr<LMouseButtonParam>& param)
     }
     Notify(u"NID_MOUSE_UP", RCPtr<LRefCountedObject>(param.Get()));
     if (m_capture && param->buttons == 0)
-    {
-        const bool dragEnds = m_dragStarted;
         EndCapture();
-        m_lastLeftPress = nullptr;
-        if (dragEnds)
-        {
-            m_dragStarted = false;
-            EndDrag();
-        }
-    }
     // The click comes after the release and after the capture has ended.
     if (click && (!m_layout || m_layout->m_enabled) && (!m_parent || m_parent->IsEnabled(true)))
         OnMouseClick(param);

@@ -1,5 +1,6 @@
 #include "VXFramework/ControlBase/ControlServices.h"
 
+#include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/ControlBase/Control.h"
 #include "VXFramework/ControlBase/ControlDescriptor.h"
@@ -78,7 +79,10 @@ RectT<int32_t> LControlServices::GetWorkArea()
 
 PointT<int32_t> LControlServices::GetCursorPos()
 {
-    return {0, 0};
+    PointT<int32_t> point(0, 0);
+    if (LFrameworkApp* app = LFrameworkApp::Instance)
+        app->GetCursorPos(point.x, point.y);
+    return point;
 }
 
 uint32_t LControlServices::GetMilliseconds()
@@ -86,6 +90,18 @@ uint32_t LControlServices::GetMilliseconds()
     if (LFrameworkApp* app = LFrameworkApp::Instance)
         return app->GetMilliseconds();
     return GetRenderMilliseconds();
+}
+
+double LControlServices::GetTime()
+{
+    if (LFrameworkApp* app = LFrameworkApp::Instance)
+        return app->GetTime();
+    return GetRenderMilliseconds() / 1000.0;
+}
+
+intptr_t LControlServices::GetCursor(const String& name)
+{
+    return reinterpret_cast<intptr_t>(GetCursorByName(name));
 }
 
 RCPtr<LStringTable> LControlServices::GetControlStringTable(const LControl* parent, const String& name)
@@ -141,6 +157,12 @@ RCPtr<LRootWindow> LControlServices::GetFirstRootWindow() const
 {
     const auto& list = Default().m_rootWindows;
     return list.empty() ? RCPtr<LRootWindow>() : RCPtr<LRootWindow>(list.front());
+}
+
+std::vector<RCPtr<LRootWindow>> LControlServices::GetRootWindows() const
+{
+    const auto& list = Default().m_rootWindows;
+    return std::vector<RCPtr<LRootWindow>>(list.begin(), list.end());
 }
 
 RCPtr<LRootWindow> LControlServices::GetActiveRootWindow() const

@@ -46,10 +46,14 @@ public:
     virtual void SetApplicationFont(const RCPtr<LFont>& font);
     // The work area of the desktop (screen coordinates); the application's, else 1024 x 768.
     virtual RectT<int32_t> GetWorkArea();
-    // The pointer in screen coordinates; (0, 0) unless a subclass knows better.
+    // The pointer in screen coordinates: the application's, else (0, 0).
     virtual PointT<int32_t> GetCursorPos();
     // The application's millisecond tick (wraps at 2^32).
     virtual uint32_t GetMilliseconds();
+    // The application clock in seconds (animations).
+    virtual double GetTime();
+    // The window cursor of a cursor name ("UI_CURSOR_NO_DROP"...), as the application maps names.
+    virtual intptr_t GetCursor(const String& name);
     // The string table a new control reads its texts from: the factory's.
     virtual RCPtr<LStringTable> GetControlStringTable(const LControl* parent, const String& name);
 
@@ -71,6 +75,8 @@ public:
     void AddRootWindow(LRootWindow* window);
     void RemoveRootWindow(LRootWindow* window);
     RCPtr<LRootWindow> GetFirstRootWindow() const;
+    // Every root window, in the order they came.
+    std::vector<RCPtr<LRootWindow>> GetRootWindows() const;
     // The window set active, else the first.
     RCPtr<LRootWindow> GetActiveRootWindow() const;
     void SetActiveRootWindow(LRootWindow* window);

@@ -127,6 +127,21 @@ void* LApplicationWindows::GetMessageBoxOwner()
     return m_main && m_main->GetNativeWindow() ? m_main->GetNativeWindow()->GetNativeHandle() : nullptr;
 }
 
+bool LApplicationWindows::GetActiveWindowPointer(int32_t& x, int32_t& y, int32_t& buttons)
+{
+    for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it)
+    {
+        if (!(*it)->IsActive())
+            continue;
+        const PointT<int32_t> screen = (*it)->ClientToScreen((*it)->GetCursorPos());
+        x = screen.x;
+        y = screen.y;
+        buttons = (*it)->GetMouseButtons();
+        return true;
+    }
+    return false;
+}
+
 OSWindow* LApplicationWindows::MakeWindow(const Platform::NativeWindowOptions& options)
 {
     std::unique_ptr<Platform::INativeWindow> native = m_makeWindow(options);

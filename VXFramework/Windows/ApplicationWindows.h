@@ -58,6 +58,7 @@ public:
     bool IsModalRunning() override { return !m_modalStack.empty(); }
     void ApplySkin() override;
     void* GetMessageBoxOwner() override;
+    bool GetActiveWindowPointer(int32_t& x, int32_t& y, int32_t& buttons) override;
 
     // The window system's events of no window: a quit is an exit request, which the application
     // may refuse.

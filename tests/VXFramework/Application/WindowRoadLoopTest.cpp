@@ -8,7 +8,9 @@
 #include "VXFramework/Application/ApplicationBase.h"
 #include "VXFramework/Application/WindowRoad.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
+#include "VXFramework/Platform/DisplayServices.h"
 #include "VXFramework/Platform/Signals.h"
+#include "VXFramework/Platform/VirtualKeys.h"
 
 #include <csignal>
 
@@ -54,7 +56,19 @@ public:
         return 0;
     }
     bool IsModalRunning() override { return modal; }
+    bool GetActiveWindowPointer(int32_t& x, int32_t& y, int32_t& buttons) override
+    {
+        if (!windowActive)
+            return false;
+        x = pointer[0];
+        y = pointer[1];
+        buttons = windowButtons;
+        return true;
+    }
 
+    bool windowActive = false;
+    int32_t pointer[2] = {0, 0};
+    int32_t windowButtons = 0;
     std::vector<std::string> calls;
     std::function<void(int)> script;
     int pumps = 0;
@@ -83,6 +97,34 @@ public:
     }
     bool canExit = true;
     int boxes = 0;
+};
+
+// The window system's pointer and buttons, as a test sets them.
+class FakeDisplay : public Platform::IDisplayServices
+{
+public:
+    bool GetWorkArea(Platform::ScreenRect&) override { return false; }
+    bool GetCursorPos(int32_t& x, int32_t& y) override
+    {
+        x = pointer[0];
+        y = pointer[1];
+        return true;
+    }
+    bool SetCursorPos(int32_t, int32_t) override { return false; }
+    int32_t ShowCursor(bool) override { return 0; }
+    Platform::CursorHandle GetSystemCursor(Platform::SystemCursor) override { return nullptr; }
+    Platform::CursorHandle SetCursor(Platform::CursorHandle) override { return nullptr; }
+    Platform::CursorHandle GetCurrentCursor() override { return nullptr; }
+    void GetKeyState(int32_t virtualKey, bool& down, bool& toggled) override
+    {
+        down = (virtualKey == VirtualKey::LButton && (buttons & 1)) ||
+               (virtualKey == VirtualKey::MButton && (buttons & 2)) ||
+               (virtualKey == VirtualKey::RButton && (buttons & 4));
+        toggled = false;
+    }
+
+    int32_t pointer[2] = {0, 0};
+    int32_t buttons = 0;
 };
 
 void PostExitRequest()
@@ -230,4 +272,32 @@ TEST(WindowedLoop, WithoutWindowRoadTheMainWindowIsNotAvailable)
     const RCPtr<LWindowedTestApplication> app(new LWindowedTestApplication());
     EXPECT_EQ(app->CreateMainWindow(1), E_NOTIMPL);
     EXPECT_EQ(app->CreateMainControl(), E_NOTIMPL);
+}
+
+TEST(WindowedLoop, PointerAndButtonsComeFromTheActiveWindowElseFromTheWindowSystem)
+{
+    FakeWindowRoad road;
+    FakeDisplay display;
+    display.pointer[0] = 700;
+    display.pointer[1] = 20;
+    display.buttons = 4 | 1;
+    const RCPtr<LWindowedTestApplication> app(new LWindowedTestApplication());
+    app->SetDisplayServices(&display);
+    app->SetWindowRoad(&road);
+    int32_t x = -1;
+    int32_t y = -1;
+    // No window of the program is active: the window system answers (the right and left buttons
+    // by their key state).
+    EXPECT_EQ(app->GetCursorPos(x, y), S_OK);
+    EXPECT_EQ(x, 700);
+    EXPECT_EQ(y, 20);
+    EXPECT_EQ(app->GetMouseButtons(), 5);
+    road.windowActive = true;
+    road.pointer[0] = 150;
+    road.pointer[1] = 260;
+    road.windowButtons = 2;
+    EXPECT_EQ(app->GetCursorPos(x, y), S_OK);
+    EXPECT_EQ(x, 150);
+    EXPECT_EQ(y, 260);
+    EXPECT_EQ(app->GetMouseButtons(), 2);
 }

@@ -12,6 +12,7 @@
 #include "VXFramework/Renderer/RenderHost.h"
 
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -53,6 +54,7 @@ public:
     }
     int32_t GetMouseButtons() override { return buttons; }
     PointT<int32_t> GetCursorPos() override { return cursor; }
+    bool IsModal() override { return modal; }
     intptr_t SetCursor(intptr_t c) override
     {
         const intptr_t old = currentCursor;
@@ -62,6 +64,7 @@ public:
 
     bool active = true;
     bool focused = true;
+    bool modal = false;
     PointT<int32_t> size{640, 480};
     PointT<int32_t> origin{100, 50};
     int32_t buttons = 0;
@@ -84,6 +87,23 @@ public:
 
     RCPtr<LRenderer> GetRenderer() override { return renderer; }
     uint32_t GetMilliseconds() override { return milliseconds; }
+    // The same fake clock in seconds.
+    double GetTime() override { return milliseconds / 1000.0; }
+    // A cursor id of its own for each name, given in the order names are first asked for.
+    intptr_t GetCursor(const String& name) override
+    {
+        const std::string text = Utf8(name);
+        auto it = std::find(cursorNames.begin(), cursorNames.end(), text);
+        if (it == cursorNames.end())
+            it = cursorNames.insert(cursorNames.end(), text);
+        return 1000 + (it - cursorNames.begin());
+    }
+    // The name of a cursor id GetCursor gave; empty for any other.
+    std::string CursorName(intptr_t cursor) const
+    {
+        const intptr_t index = cursor - 1000;
+        return index >= 0 && index < static_cast<intptr_t>(cursorNames.size()) ? cursorNames[index] : std::string();
+    }
     RectT<int32_t> GetWorkArea() override { return workArea; }
     PointT<int32_t> GetCursorPos() override { return cursor; }
     RCPtr<LStringTable> GetControlStringTable(const LControl* parent, const String& name) override;
@@ -102,6 +122,7 @@ public:
     std::map<std::string, ControlCreateFunction> classes;
     std::map<std::string, RCPtr<LStringTable>> tables;
     std::vector<RCPtr<LControlDescriptor>> topLevel;
+    std::vector<std::string> cursorNames;
 };
 
 // A control class of the tests: counts its layouts and its removals.

@@ -53,8 +53,27 @@ public:
         return TestControl::ReceiveNotification(sender, notification);
     }
 
+    // As a drop target: whether it accepts, the directions it may be scrolled in, and what it
+    // heard ("enter", "over@x,y", "leave", "drop").
+    bool CanAcceptDrop(LControl*) override { return acceptsDrop; }
+    int32_t GetDragScrollDirections(LControl*) override { return dragScrollDirections; }
+    void OnDragEnter(LControl* dragged) override { dropEvents.push_back("enter " + Utf8(dragged->GetName())); }
+    void OnDragOver(LControl*, double x, double y) override
+    {
+        dropEvents.push_back("over@" + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
+    }
+    void OnDragLeave(LControl*) override { dropEvents.push_back("leave"); }
+    VXRESULT OnDrop(LControl* dragged) override
+    {
+        dropEvents.push_back("drop " + Utf8(dragged->GetName()));
+        return S_OK;
+    }
+
     int32_t dragMode = 0;
     int32_t dragAxes = 3;
+    bool acceptsDrop = false;
+    int32_t dragScrollDirections = 0;
+    std::vector<std::string> dropEvents;
     double scrollMax = -1;
     bool usesWheel = false;
     int32_t wheelTurns = 0;

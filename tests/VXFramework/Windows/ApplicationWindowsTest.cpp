@@ -372,3 +372,27 @@ TEST_F(ApplicationWindows, FreeStandingWindowNeedsADescriptor)
 }
 
 } // namespace
+
+// The application's pointer queries answer from the active window, the last one that says so.
+TEST_F(ApplicationWindows, ApplicationPointerComesFromTheLastActiveWindow)
+{
+    OpenMainWindow();
+    ASSERT_GE(windows->CreateWindow(windows->CreateControl(String(u"dialog")), true, false, false), 0);
+    ASSERT_EQ(states.size(), 2u);
+    states[1]->focus = false;
+    Mouse(Platform::WindowEvent::Type::MouseMove, 30, 45);
+    Mouse(Platform::WindowEvent::Type::ButtonDown, 30, 45, 4);
+    int32_t x = 0;
+    int32_t y = 0;
+    ASSERT_EQ(app->GetCursorPos(x, y), S_OK);
+    EXPECT_EQ(x, mainState->x + 30);
+    EXPECT_EQ(y, mainState->y + 45);
+    EXPECT_EQ(app->GetMouseButtons(), 4);
+    Mouse(Platform::WindowEvent::Type::ButtonUp, 30, 45, 4);
+    EXPECT_EQ(app->GetMouseButtons(), 0);
+    // The later window, once active, answers (its pointer as it last saw it, at its origin).
+    states[1]->focus = true;
+    ASSERT_EQ(app->GetCursorPos(x, y), S_OK);
+    EXPECT_EQ(x, states[1]->x);
+    EXPECT_EQ(y, states[1]->y);
+}

@@ -76,9 +76,24 @@ public:
         ++draws;
         return TestControl::DrawContent(renderer);
     }
+    // Drag and drop: the mode a left press chooses, and the drops it accepts.
+    void OnConditionChange(const RCPtr<LConditionsParam>& conditions) override
+    {
+        if (dragMode && (conditions->newConditions & ~conditions->oldConditions & ConditionLeftDragPending))
+            SetDragMode(dragMode, 3);
+    }
+    bool CanAcceptDrop(LControl*) override { return acceptsDrop; }
+    VXRESULT OnDrop(LControl*) override
+    {
+        ++drops;
+        return S_OK;
+    }
     std::vector<VX::KeyCode> keys;
     int32_t clicks = 0;
     int32_t draws = 0;
+    int32_t dragMode = 0;
+    bool acceptsDrop = false;
+    int32_t drops = 0;
 };
 
 class ExitRequests : public LNotificationClient
@@ -329,6 +344,44 @@ TEST_F(TestApplicationX11, RealClicksAndKeysReachTheControls)
     // Tab moves the focus to the label.
     ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "key", "Tab"}), 0);
     EXPECT_TRUE(RunUntil([&] { return main->GetRootWindow()->GetFocusControl().Get() == Find("label"); }));
+}
+
+// A real drag: the button follows the pointer above the label, which accepts it; the button is
+// drawn where it was dropped.
+TEST_F(TestApplicationX11, RealDragDropsTheButtonOnTheLabel)
+{
+    Open();
+    TestButton* button = Find("button");
+    TestButton* label = Find("label");
+    ASSERT_TRUE(button && label);
+    button->dragMode = 1;
+    label->acceptsDrop = true;
+    int32_t ox = 0, oy = 0;
+    main->GetNativeWindow()->GetClientOrigin(ox, oy);
+    main->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return main->HasFocus(); }));
+    const auto xdotool = [](std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "xdotool");
+        return ::VX::Test::XvfbServer::Run(args);
+    };
+    ASSERT_EQ(xdotool({"mousemove", "--sync", std::to_string(ox + 40), std::to_string(oy + 30)}), 0);
+    RunFor(3);
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    ASSERT_TRUE(RunUntil([&] { return button->HasCapture(); }));
+    // Over the label, in two moves.
+    ASSERT_EQ(xdotool({"mousemove", "--sync", std::to_string(ox + 70), std::to_string(oy + 60)}), 0);
+    ASSERT_EQ(xdotool({"mousemove", "--sync", std::to_string(ox + 100), std::to_string(oy + 90)}), 0);
+    ASSERT_TRUE(RunUntil([&] { return button->GetDropTarget().Get() == label; }));
+    EXPECT_EQ(button->GetRect().x, 80);
+    EXPECT_EQ(button->GetRect().y, 80);
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    ASSERT_TRUE(RunUntil([&] { return label->drops == 1; }));
+    EXPECT_FALSE(button->HasCapture());
+    EXPECT_EQ(button->clicks, 0);
+    EXPECT_TRUE(RunUntil([&] { return PixelAt(xid, 85, 107) == (ButtonColor & 0xFFFFFF); }))
+        << std::hex << PixelAt(xid, 85, 107) << " (the label is drawn above the button)";
+    EXPECT_EQ(PixelAt(xid, 25, 25), Background & 0xFFFFFF) << "nothing left where it was";
 }
 
 TEST_F(TestApplicationX11, ChangeRepaintsOnlyItsRectangleAndExposeDrawsNothing)
