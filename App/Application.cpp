@@ -2,7 +2,9 @@
 
 #include "UI/MainControl.h"
 #include "VXFramework/Application/FileDialog.h"
+#include "VXFramework/ControlBase/Control.h"
 #include "VXFramework/ControlBase/ControlFactory.h"
+#include "VXFramework/ControlBase/StringTable.h"
 #include "VXFramework/Controls/RegisterControls.h"
 #include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/System/IPrefwarden.h"
@@ -124,6 +126,7 @@ VXRESULT LApplication::RunApplicationStartup()
         context.engine = m_processor->GetUpdateEngine();
         const RCPtr<LUpdateProcessor> processor = m_processor;
         context.getAllowDowngrade = [processor] { return processor->GetAllowDowngrade(); };
+        context.setAllowDowngrade = [processor](bool allow) { processor->SetAllowDowngrade(allow); };
         context.chooseFirmwareFile = [this] { return ChooseFirmwareFile(); };
         context.updaterVersion = GetProductVersion();
         LMainControl::SetContext(context);
@@ -145,13 +148,35 @@ void LApplication::OpenWindowRoad()
     SetWindowRoad(m_windows.get());
 }
 
+String LApplication::GetAppString(const String& id)
+{
+    String text;
+    if (LControlFactory* factory = LWindowControlServices::GetFactory())
+        if (const RCPtr<LStringTable> table = factory->GetApplicationStringTable())
+            table->GetString(id, text);
+    return text;
+}
+
 String LApplication::ChooseFirmwareFile()
 {
-    const RCPtr<LFileDialog> dialog(new LFileDialog(String()));
-    if (FAILED(dialog->Show(String(u"Firmware Files (*.bin)|*.bin|All files (*.*)|*.*"), String(u"bin"),
-                            String(u"Select Firmware File"), false)))
+    // One dialog for the program's life: it opens where the user last chose.
+    if (!m_fileDialog)
+        m_fileDialog = RCPtr<LFileDialog>(new LFileDialog(String()));
+    // The table gives the extension as a pattern ("*.bin"); the dialog wants the extension alone.
+    String extension = GetAppString(String(u"SELECT_FIRMWARE_FILE_DEFAULT_FILE_EXTENSION"));
+    if (extension.Left(2) == String(u"*."))
+        extension = extension.Mid(2);
+    if (FAILED(m_fileDialog->Show(GetAppString(String(u"SELECT_FIRMWARE_FILE_DIALOG_FILE_FILTER")), extension,
+                                  GetAppString(String(u"SELECT_FIRMWARE_FILE_DIALOG_TITLE")), false)))
         return String();
-    return dialog->GetFileName();
+    return m_fileDialog->GetFileName();
+}
+
+RCPtr<LControl> LApplication::GetStatusBar()
+{
+    // No control of this program is a status bar and the skin names none: texts given to the
+    // status bar (wait-cursor titles, progress texts) show nowhere.
+    return nullptr;
 }
 
 VXRESULT LApplication::RunApplicationShutdown()
@@ -166,6 +191,7 @@ VXRESULT LApplication::RunApplicationShutdown()
         }
     }
     SetWindowRoad(nullptr);
+    m_fileDialog = nullptr;
     m_services.reset();
     m_windows.reset();
     LMainControl::ClearContext();

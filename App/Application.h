@@ -10,6 +10,8 @@
 
 namespace VX
 {
+class LControl;
+class LFileDialog;
 class LApplicationWindows;
 class LWindowControlServices;
 } // namespace VX
@@ -37,6 +39,10 @@ public:
     VX::VXRESULT RunApplicationStartup() override;
     // False while the firmware is being written.
     bool CanExit() override;
+    // The status bar of the open windows: none in this program.
+    VX::RCPtr<VX::LControl> GetStatusBar();
+    // A text of the application's own string table; empty when it has none of that id.
+    static VX::String GetAppString(const VX::String& id);
 
     VX::RCPtr<LUpdateProcessor> GetUpdateProcessor() const { return m_processor; }
 
@@ -63,6 +69,7 @@ private:
     int32_t m_userSettings = 0;
     std::unique_ptr<VX::LApplicationWindows> m_windows;
     std::unique_ptr<VX::LWindowControlServices> m_services;
+    VX::RCPtr<VX::LFileDialog> m_fileDialog;
 };
 
 // "Halvek_DEVICE_FAMILY_NAME_String_Flashwright": the window class, single-instance and settings

@@ -111,6 +111,26 @@ VXRESULT LDulcevoHIDEngine::FindDevice(DeviceDefinitionEx& device)
     return S_OK;
 }
 
+VXRESULT LDulcevoHIDEngine::RefreshDevices()
+{
+    const int32_t state = deviceState.load();
+    const bool refused = state == DeviceStateScanning || state == DeviceStateEnteringUpdateMode ||
+                         state == DeviceStateUpdating;
+    if (!refused && !IsTaskOutstanding())
+        updateDone = false;
+    return LUpdateEngine::RefreshDevices();
+}
+
+VXRESULT LDulcevoHIDEngine::SelectDevice(uint32_t index)
+{
+    const int32_t state = deviceState.load();
+    const bool refused = state < DeviceStateDevicesAvailable || state == DeviceStateEnteringUpdateMode ||
+                         state == DeviceStateUpdating;
+    if (!refused && !IsTaskOutstanding())
+        updateDone = false;
+    return LUpdateEngine::SelectDevice(index);
+}
+
 VXRESULT LDulcevoHIDEngine::RefreshSelectedDevice()
 {
     const int32_t selected = selectedDevice.load();

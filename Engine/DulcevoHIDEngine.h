@@ -24,6 +24,10 @@ public:
 
     explicit LDulcevoHIDEngine(VX::ThreadOptions workerOptions = {});
 
+    // A search or a selection starts afresh: the device found may be another one, or the same
+    // one put back into update mode, and the next refresh asks it again.
+    VX::VXRESULT RefreshDevices() override;
+    VX::VXRESULT SelectDevice(uint32_t index) override;
     VX::VXRESULT RefreshSelectedDevice() override;
     VX::VXRESULT RunUpdate() override;
     VX::VXRESULT FindDevice(DeviceDefinitionEx& device) override;
@@ -42,6 +46,7 @@ protected:
     VX::VXRESULT SendCommand(uint8_t code, uint8_t* reply = nullptr);
 
     // Set once a run has finished with its closing commands; the device has left update mode then.
+    // Cleared when the device is searched or selected again.
     std::atomic<bool> updateDone{false};
 
 private:

@@ -199,6 +199,9 @@ bool LUpdateEngineInterface::IsFirmwareFileNewer()
     const uint32_t image[3] = {uint32_t(firmwareVersion.major), uint32_t(firmwareVersion.minor),
                                uint32_t(firmwareVersion.build)};
     const uint32_t present[3] = {uint32_t(device.major), uint32_t(device.minor), uint32_t(device.build)};
+    // A controller that reports no version (0, or erased 0xFF) holds no usable firmware.
+    if (present[0] == 0 && present[1] == 0 && present[2] == 0)
+        return true;
     for (int i = 0; i < 3; ++i)
         if (image[i] != present[i])
             return image[i] > present[i];

@@ -24,6 +24,9 @@ std::optional<MainScreenContext>& SharedContext()
 
 const char16_t* const EngineNids[] = {NID_DEVICE_STATE_CHANGE, NID_FIRMWARE_FILE_STATE_CHANGE,
                                       NID_FIRMWARE_UPDATE_PROGRESS, NID_FIRMWARE_UPDATE_COMPLETED};
+const char16_t* const MenuFileSelect = u"NID_MENU_FILE_SELECT";
+const char16_t* const MenuFileExit = u"NID_MENU_FILE_EXIT_REQ";
+const char16_t* const MenuAllowDowngrade = u"NID_MENU_OPTIONS_ALLOW_DOWNGRADE";
 
 String FromU16(const std::u16string& text)
 {
@@ -159,6 +162,19 @@ VXRESULT LMainControl::Initialize()
     return result;
 }
 
+void LMainControl::ProcessRootWindowAquired()
+{
+    LControl::ProcessRootWindowAquired();
+    if (m_rootRegistered)
+        return;
+    if (const RCPtr<LRootWindow> window = GetRootWindow())
+    {
+        for (const char16_t* nid : {MenuFileSelect, MenuFileExit, MenuAllowDowngrade})
+            Register(window.Get(), nid);
+        m_rootRegistered = true;
+    }
+}
+
 MainScreenInput LMainControl::ReadInput()
 {
     MainScreenInput input;
@@ -186,7 +202,11 @@ void LMainControl::ShowLabel(const RCPtr<LLabel>& label, bool visible, const std
 {
     if (!label)
         return;
-    label->SetText(id.empty() ? String() : label->GetString(FromU16(id)));
+    String text = id.empty() ? String() : label->GetString(FromU16(id));
+    // A table without the text for the reset wait still says that the update is not over.
+    if (text.IsEmpty() && id == u"LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE")
+        text = label->GetString(String(u"LABEL_UPDATE_IN_PROGRESS"));
+    label->SetText(text);
     label->SetVisible(visible);
 }
 
@@ -275,9 +295,31 @@ VXRESULT LMainControl::ReceiveNotification(const ConstRCPtr<LNotificationDistrib
     if (nid == completed)
     {
         const auto* data = dynamic_cast<const LFirmwareUpdateCompletedNotificationData*>(notification->data.Get());
-        m_lastRunUnfinished = !(data && data->success);
+        const bool success = data && data->success;
+        m_lastRunUnfinished = !success;
+        const int32_t transition = m_context.engine ? m_context.engine->GetModeTransitionType() : 0;
+        if (success && !m_inHandler && (transition == 4 || transition == 1))
+            WaitForDeviceReset();
         m_updateStarted = false;
         Refresh();
+        return S_OK;
+    }
+    static const NID fileSelect = NIDTable::Intern(MenuFileSelect);
+    static const NID fileExit = NIDTable::Intern(MenuFileExit);
+    static const NID allowDowngrade = NIDTable::Intern(MenuAllowDowngrade);
+    if (nid == fileSelect)
+    {
+        OnSelectFirmwareFileClick();
+        return S_OK;
+    }
+    if (nid == fileExit)
+    {
+        OnExitClick();
+        return S_OK;
+    }
+    if (nid == allowDowngrade)
+    {
+        OnAllowDowngradeMenu();
         return S_OK;
     }
     if (nid == deviceState)
@@ -331,9 +373,7 @@ void LMainControl::Search()
     // The search can take seconds and blocks the window: say so on screen first, with the busy cursor.
     ShowLabel(m_deviceInformation, true, u"LABEL_SCANNING_FOR_DEVICE");
     const LWaitCursor wait(String(u"Looking for device."));
-    if (const RCPtr<LRootWindow> window = GetRootWindow())
-        if (IWindowOSServices* os = window->GetOSWindow())
-            os->Redraw();
+    PaintNow();
     try
     {
         engine->RefreshDevices();
@@ -346,10 +386,45 @@ void LMainControl::Search()
     }
 }
 
+void LMainControl::PaintNow()
+{
+    // The loop does not run while a handler holds the thread: the window is drawn from here.
+    if (const RCPtr<LRootWindow> window = GetRootWindow())
+    {
+        window->InvalidateAll();
+        if (IWindowOSServices* os = window->GetOSWindow())
+            os->Redraw();
+    }
+}
+
+void LMainControl::WaitForDeviceReset()
+{
+    const RCPtr<LUpdateEngineInterface> engine = m_context.engine;
+    if (!engine)
+        return;
+    m_inHandler = true;
+    // Also a run the command line started: the screen says the update is not over yet.
+    m_updateStarted = true;
+    {
+        const LWaitCursor wait(String(u"Waiting for Device Reset To Complete..."));
+        Refresh();
+        PaintNow();
+        IClock& clock = m_context.clock ? *m_context.clock : SystemClock();
+        for (uint32_t elapsed = 0; elapsed < ResetWaitMs; elapsed += ResetPollMs)
+        {
+            clock.Sleep(ResetPollMs);
+            if (FAILED(engine->RefreshSelectedDevice()) ||
+                engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateNotInUpdateMode)
+                break;
+        }
+    }
+    m_inHandler = false;
+}
+
 void LMainControl::OnReinitializeClick()
 {
     const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
-    if (!engine || ComputeMainScreenView(ReadInput()).busy)
+    if (!engine || m_inHandler || ComputeMainScreenView(ReadInput()).busy)
         return;
     // Only the search again: the command line's roads (silent waits, automatic starts, its image)
     // belong to the start, and the file the user chose stays.
@@ -361,7 +436,7 @@ void LMainControl::OnReinitializeClick()
 
 void LMainControl::OnScanForDeviceClick()
 {
-    if (ComputeMainScreenView(ReadInput()).busy)
+    if (m_inHandler || ComputeMainScreenView(ReadInput()).busy)
         return;
     Search();
     Refresh();
@@ -381,10 +456,21 @@ void LMainControl::OnSelectFirmwareFileClick()
 {
     const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
     // No other image while one is being written.
-    if (!engine || !m_context.chooseFirmwareFile || m_updateStarted || ComputeMainScreenView(ReadInput()).busy)
+    if (!engine || !m_context.chooseFirmwareFile || m_updateStarted || m_inHandler ||
+        ComputeMainScreenView(ReadInput()).busy)
         return;
     const String path = m_context.chooseFirmwareFile();
     if (!path.IsEmpty())
         engine->SetFirmwareFile(path);
+    Refresh();
+}
+
+void LMainControl::OnAllowDowngradeMenu()
+{
+    // Changing what counts as wanted during a run would change what its end is shown as.
+    if (!m_context.getAllowDowngrade || !m_context.setAllowDowngrade || m_updateStarted || m_inHandler ||
+        ComputeMainScreenView(ReadInput()).busy)
+        return;
+    m_context.setAllowDowngrade(!m_context.getAllowDowngrade());
     Refresh();
 }

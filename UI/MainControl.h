@@ -3,6 +3,7 @@
 #include "Engine/UpdateEngineInterface.h"
 #include "UI/MainScreenView.h"
 #include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/Platform/Clock.h"
 
 #include <functional>
 
@@ -18,9 +19,12 @@ struct MainScreenContext
 {
     VX::RCPtr<LUpdateEngineInterface> engine;
     std::function<bool()> getAllowDowngrade;
+    std::function<void(bool)> setAllowDowngrade;
     // The path the user chose, or empty when the dialog was dismissed.
     std::function<VX::String()> chooseFirmwareFile;
     VX::String updaterVersion;
+    // What the waits for the controller take their time from; null: the system clock.
+    VX::IClock* clock = nullptr;
 };
 
 // The updater's one screen ("Flashwright.MainControl"): the controller's and the image's
@@ -30,6 +34,9 @@ class LMainControl : public VX::LControl
 {
 public:
     static constexpr const char16_t* TypeName = u"Flashwright.MainControl";
+    // After a good run the controller resets: it is asked this often, for at most this long.
+    static constexpr uint32_t ResetPollMs = 500;
+    static constexpr uint32_t ResetWaitMs = 10000;
 
     LMainControl(const VX::RCPtr<VX::LControl>& parent, const VX::String& name);
     ~LMainControl() override;
@@ -39,6 +46,8 @@ public:
     static void ClearContext();
 
     VX::VXRESULT Initialize() override;
+    // The menu's requests come from the root window.
+    void ProcessRootWindowAquired() override;
     VX::VXRESULT ReceiveNotification(const VX::ConstRCPtr<VX::LNotificationDistributor>& sender,
                                  const VX::ConstRCPtr<VX::LNotification>& notification) override;
 
@@ -54,11 +63,16 @@ public:
     void OnScanForDeviceClick();
     void OnAbortClick();
     void OnSelectFirmwareFileClick();
+    // Turns offering an image that is not newer on or off (never during an update).
+    void OnAllowDowngradeMenu();
 
 private:
     VX::RCPtr<VX::LButton> FindButton(const char16_t* name, bool required);
     VX::RCPtr<VX::LLabel> FindLabel(const char16_t* name, bool required);
     void Search();
+    void PaintNow();
+    // Until the controller is back in normal mode after a good run, or the wait is over.
+    void WaitForDeviceReset();
     void ShowLabel(const VX::RCPtr<VX::LLabel>& label, bool visible, const std::u16string& id);
     MainScreenInput ReadInput();
 
@@ -71,6 +85,9 @@ private:
     bool m_updateStarted = false;
     bool m_lastRunUnfinished = false;
     bool m_registered = false;
+    bool m_rootRegistered = false;
+    // Set while a handler waits (start, reset wait): the waits drain the queues, and a click or
+    // menu request met there is not acted on.
     bool m_inHandler = false;
     int32_t m_loggedPercent = -1;
 };

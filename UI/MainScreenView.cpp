@@ -79,15 +79,22 @@ MainScreenView ComputeMainScreenView(const MainScreenInput& input)
     {
     case Engine::UpdateResultSucceeded:
         view.showDeviceVersion = input.hasDeviceVersion;
-        if (!input.newer && fileOk)
+        view.showUpdateInformation = true;
+        if (input.device != Engine::DeviceStateNotInUpdateMode)
         {
-            view.showUpdateInformation = true;
+            // The controller has not come back in normal mode: while the screen waits for its
+            // reset the update is not over; after the wait its success is unknown.
+            view.updateInformation = input.updateStarted ? u"LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE"
+                                                         : u"LABEL_UPDATE_SUCESS_UNKNOWN";
+            view.showReinitialize = !input.updateStarted;
+        }
+        else if (!input.newer && fileOk)
+        {
             view.updateInformation = u"LABEL_UPDATE_SUCCEEDED";
         }
         else
         {
             // The device does not report the image's version: never call that a success.
-            view.showUpdateInformation = true;
             view.updateInformation = u"LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL";
             view.showReinitialize = true;
         }

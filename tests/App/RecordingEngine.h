@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace apptest
@@ -40,6 +41,10 @@ public:
     // would), and a run reports progress once every progressEvery waits (0: never).
     IClock* clock = nullptr;
     int progressEvery = 0;
+    // One answer per RefreshSelectedDevice call: its result and, when it succeeds, the device
+    // state it leaves; E_NOTIMPL once used up. onRefreshSelected runs inside each call.
+    std::deque<std::pair<VXRESULT, DeviceState>> selectedRefreshes;
+    std::function<void()> onRefreshSelected;
 
     // What it saw.
     std::vector<std::string> calls;
@@ -155,7 +160,26 @@ public:
 
     // The rest is not used by the processor.
     VXRESULT GetFoundDevices(Array<DeviceDefinition>&) override { return E_NOTIMPL; }
-    VXRESULT RefreshSelectedDevice() override { return E_NOTIMPL; }
+    VXRESULT RefreshSelectedDevice() override
+    {
+        calls.push_back("RefreshSelectedDevice");
+        if (onRefreshSelected)
+            onRefreshSelected();
+        if (selectedRefreshes.empty())
+            return E_NOTIMPL;
+        const auto [result, state] = selectedRefreshes.front();
+        selectedRefreshes.pop_front();
+        if (SUCCEEDED(result))
+            m_state = state;
+        return result;
+    }
+    int CallCount(const std::string& name) const
+    {
+        int count = 0;
+        for (const auto& c : calls)
+            count += c == name;
+        return count;
+    }
     VXRESULT DoEnterUpdateMode() override { return E_NOTIMPL; }
     VXRESULT RefreshDeviceList() override { return E_NOTIMPL; }
     uint32_t GetFoundDeviceCount() override { return 0; }

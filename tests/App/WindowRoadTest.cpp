@@ -5,7 +5,12 @@
 
 #include "Support/XvfbServer.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 
 namespace apptest
 {
@@ -14,6 +19,35 @@ namespace
 const char* const WindowTitle = "Dulcevo Orvane Zet Firmware Updater";
 // Button centres in the window (the skin's layout of the 480 x 320 screen).
 constexpr int UpdateX = 96, ButtonY = 288, ExitX = 416, TryAgainX = 244;
+// SCAN FOR DEVICE takes UPDATE FIRMWARE's place, ABORT its left part; SELECT FIRMWARE FILE is
+// where TRY AGAIN is.
+constexpr int ScanX = UpdateX, AbortX = 76, SelectFileX = 274;
+
+// The top-level window of that name, searched from the root (there is no window manager).
+Window FindWindowNamed(Display* display, Window parent, const char* name)
+{
+    Window root = 0, up = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i)
+    {
+        char* title = nullptr;
+        if (XFetchName(display, children[i], &title) && title)
+        {
+            if (std::string(title) == name)
+                found = children[i];
+            XFree(title);
+        }
+        if (!found)
+            found = FindWindowNamed(display, children[i], name);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
 } // namespace
 
 class WindowRoadTest : public ProgramTest
@@ -111,6 +145,72 @@ protected:
                   0);
     }
 
+    // What a window manager's close box sends: WM_DELETE_WINDOW in a WM_PROTOCOLS message, once
+    // the window is shown.
+    void SendCloseMessage()
+    {
+        ASSERT_EQ(VX::Test::XvfbServer::Run(
+                      {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", WindowTitle}),
+                  0);
+        Display* display = XOpenDisplay(VX::Test::XvfbServer::GetDisplayName().c_str());
+        ASSERT_TRUE(display);
+        const Window window = FindWindowNamed(display, DefaultRootWindow(display), WindowTitle);
+        EXPECT_NE(window, 0u) << "no window named " << WindowTitle;
+        if (window)
+        {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window;
+            event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent(display, window, False, NoEventMask, &event);
+            XFlush(display);
+        }
+        XCloseDisplay(display);
+    }
+    // The image of the run: smaller ones keep the scenarios quick where the run's length does not matter.
+    void UseImage(size_t size)
+    {
+        m_image = MakeImage(size);
+        WriteFileBytes(m_imagePath, m_image);
+    }
+    // Ends the program with EXIT (unless a close request held back during a run ended it already);
+    // the click is repeated while the window settles.
+    ProgramResult Exit()
+    {
+        for (int attempt = 0; attempt < 5 && Alive(); ++attempt)
+        {
+            VX::Test::XvfbServer::Run({"timeout", "5", "xdotool", "search", "--onlyvisible", "--name",
+                                       WindowTitle, "mousemove", "--window", "%1", std::to_string(ExitX),
+                                       std::to_string(ButtonY), "click", "1"});
+            Ended(1000);
+        }
+        EXPECT_FALSE(Alive()) << "EXIT did not end the program";
+        if (Alive())
+            kill(m_pid, SIGKILL);
+        ProgramResult r = m_runner.Wait(m_pid);
+        m_pid = -1;
+        return r;
+    }
+    // Waits (up to the time given) for the program to end by itself.
+    bool Ended(int milliseconds = 10000)
+    {
+        for (int waited = 0; waited < milliseconds && Alive(); waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return !Alive();
+    }
+    // Running, not merely waiting to be reaped.
+    bool Alive() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        const size_t end = text.rfind(") ");
+        return end != std::string::npos && end + 2 < text.size() && text[end + 2] != 'Z';
+    }
+
     int m_pid = -1;
     size_t m_seen = 0;
 };
@@ -169,5 +269,179 @@ TEST_F(WindowRoadTest, DisconnectThenTryAgain)
     ClickAt(UpdateX, ButtonY);
     WaitForScreen({"r=4", "process=LABEL_UPDATE_SUCCEEDED"}, m_seen);
     EXPECT_EQ(m_image, Flash());
+}
+
+// No controller at the start: the screen says how to connect it and offers SCAN FOR DEVICE; once
+// it is plugged in, the scan finds it and the update is offered.
+TEST_F(WindowRoadTest, ControllerAppearingLateIsFoundBySearchingAgain)
+{
+    UseImage(4096);
+    // Listed only from a later enumeration than the start-up search makes.
+    m_scenario.appearAt = 25;
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=1 f=3 shown=exit,scan,", "device=LABEL_NO_DEVICE_FOUND"});
+    EXPECT_EQ(CountCommands(0xC4), 0);
+    ClickUntil(ScanX, ButtonY, {"r=0 d=7 f=3 shown=update,exit,", "device_version=1.3"});
+    EXPECT_EQ(CountCommands(0xC1), 0) << "nothing is written before UPDATE FIRMWARE";
+    EXPECT_FALSE(FlashWritten());
+    EXPECT_EQ(Exit().exitStatus, 0);
+}
+
+// The controller answers a block with a wrong reply: the failure is said with TRY AGAIN, never
+// success; the run stopped there and was not finished.
+TEST_F(WindowRoadTest, BadReplyIsShownAsAFailure)
+{
+    UseImage(4096);
+    fwsim::Fault fault;
+    fault.block = 50;
+    fault.kind = fwsim::FaultKind::WrongReply;
+    fault.replyByte = 0xF1;
+    m_scenario.faults.push_back(fault);
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
+    ClickUntil(UpdateX, ButtonY, {"r=2"});
+    const std::string failed =
+        WaitForScreen({"r=2 d=4", "shown=exit,tryagain,", "error=LABEL_DEVICE_DEVICE_ACCESS_FAILURE"});
+    EXPECT_EQ(failed.find("update,"), std::string::npos) << failed;
+    EXPECT_EQ(CountCommands(0xC3), 0) << "a failed run was finished";
+    EXPECT_EQ(CountCommands(0xC2), 51);
+    const ProgramResult r = Exit();
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.output.find("LABEL_UPDATE_SUCCEEDED"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("LABEL_UPDATE_SUCCEEDED"), std::string::npos) << r.output;
+}
+
+// The run goes to its end but the controller still reports its old version afterwards: not a
+// success; TRY AGAIN is offered.
+TEST_F(WindowRoadTest, VersionUnchangedAfterTheRunIsNotSuccess)
+{
+    UseImage(4096);
+    m_scenario.versionAfter.reset();
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
+    ClickUntil(UpdateX, ButtonY, {"r=4"});
+    WaitForScreen(
+        {"r=4 d=5", "shown=exit,tryagain,", "process=LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL", "device_version=1.3"});
+    EXPECT_EQ(CountCommands(0xC3), 1);
+    EXPECT_EQ(m_image, Flash());
+    const ProgramResult r = Exit();
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.output.find("LABEL_UPDATE_SUCCEEDED"), std::string::npos) << r.output;
+}
+
+// The controller already has the image's version: "up to date", no update offered, and the
+// program ends at once on the close message without touching the device. Allowing downgrades
+// ("-ALWAYS_UPDATE") offers the update again.
+TEST_F(WindowRoadTest, ImageNotNewerIsNotOffered)
+{
+    UseImage(4096);
+    m_scenario.version = ImageVersionByte;
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=exit, ", "error=LABEL_UPDATE_NOT_NEEDED"});
+    // The close box ends it: nothing runs. (Sent again while the window settles.)
+    for (int attempt = 0; attempt < 5 && Alive(); ++attempt)
+    {
+        SendCloseMessage();
+        Ended(1000);
+    }
+    EXPECT_FALSE(Alive()) << "the close message was refused with no update running";
+    if (Alive())
+        kill(m_pid, SIGKILL);
+    const ProgramResult r = m_runner.Wait(m_pid);
+    m_pid = -1;
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    EXPECT_EQ(CountCommands(0xC1), 0);
+    EXPECT_FALSE(FlashWritten());
+
+    Open({ImageOption(), "-ALWAYS_UPDATE"});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "process=LABEL_READY_FOR_DOWNGRADE_UPDATE"});
+    EXPECT_EQ(Exit().exitStatus, 0);
+}
+
+// The image is missing: the screen says so and offers SELECT FIRMWARE FILE; the file dialog (a
+// stand-in for zenity) gives the image, with the application table's title and filter, and the
+// chosen image is the one written.
+TEST_F(WindowRoadTest, MissingImageIsChosenWithTheFileDialog)
+{
+    UseImage(4096);
+    const std::string stubs = m_temp.File("stubs");
+    mkdir(stubs.c_str(), 0700);
+    const std::string argsFile = m_temp.File("zenity-args");
+    {
+        std::ofstream zenity(stubs + "/zenity");
+        zenity << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << argsFile << "'\necho '" << m_imagePath << "'\n";
+    }
+    chmod((stubs + "/zenity").c_str(), 0700);
+    const char* path = std::getenv("PATH");
+    m_runner.SetEnv("PATH", stubs + ":" + (path ? path : "/usr/bin:/bin"));
+
+    Open({"-ABSOLUTE_FIRMWARE_FILE_PATH=" + m_temp.File("none.bin")});
+    const std::string missing = WaitForScreen(
+        {"r=0 d=7 f=1 shown=exit,selectfile,", "file=LABEL_FIRMARE_FILE_INVALID"});
+    EXPECT_NE(missing.find("process=-"), std::string::npos)
+        << "an update is asked for without an image: " << missing;
+    ClickUntil(SelectFileX, ButtonY, {"r=0 d=7 f=3 shown=update,exit,", "image=1.10"});
+    std::ifstream argsIn(argsFile);
+    const std::string args((std::istreambuf_iterator<char>(argsIn)), std::istreambuf_iterator<char>());
+    EXPECT_NE(args.find("--title=Select Firmware File\n"), std::string::npos) << args;
+    EXPECT_NE(args.find("--file-filter=Firmware Files (*.bin) |"), std::string::npos) << args;
+    EXPECT_NE(args.find("--file-filter=All files (*.*) |"), std::string::npos) << args;
+    ClickUntil(UpdateX, ButtonY, {"d=8"});
+    WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"},
+                  m_seen);
+    EXPECT_EQ(m_image, Flash());
+    EXPECT_EQ(Exit().exitStatus, 0);
+}
+
+// "-START_UPDATE_AUTOMATICALLY": the window opens on the running update, with no EXIT; the close
+// message (a window manager's close box) is refused meanwhile; the run ends in success.
+TEST_F(WindowRoadTest, AutomaticStartOpensOnTheUpdateAndRefusesTheCloseMessage)
+{
+    UseImage(32 * 1024);
+    m_scenario.latencyMs = 2;
+    Open({ImageOption(), "-START_UPDATE_AUTOMATICALLY"});
+    const std::string first = WaitForScreen({"screen: r="});
+    EXPECT_NE(first.find("shown=abort,progress,"), std::string::npos) << first;
+    EXPECT_EQ(first.find("exit,"), std::string::npos) << first;
+    EXPECT_TRUE(WaitForCommands(0xC1, 1));
+    WaitForScreen({"progress="}, m_seen);
+    // Sent twice, apart, as the test of an idle window does while it settles.
+    SendCloseMessage();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    SendCloseMessage();
+    const size_t afterClose = m_runner.ReadOutput(m_pid).size();
+    WaitForScreen({"progress="}, afterClose);
+    WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED",
+                   "device_version=1.10"});
+    EXPECT_EQ(m_image, Flash());
+    const ProgramResult r = Exit();
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+}
+
+// ABORT during the run: "Update aborted.", the controller left in update mode without the
+// finishing command; TRY AGAIN offers the update again (the half-written controller reports the
+// new version, yet is not "up to date") and the second run succeeds.
+TEST_F(WindowRoadTest, AbortThenTryAgainUpdates)
+{
+    UseImage(16 * 1024);
+    m_scenario.latencyMs = 2;
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
+    ClickUntil(UpdateX, ButtonY, {"d=8", "shown=abort,progress,"});
+    WaitForScreen({"progress="}, m_seen);
+    ClickAt(AbortX, ButtonY);
+    WaitForScreen({"r=3 d=7", "shown=exit,tryagain,", "process=LABEL_UPDATE_ABORTED"});
+    EXPECT_EQ(CountCommands(0xC3), 0) << "a cancelled run was finished";
+    EXPECT_LT(CountCommands(0xC2), int(m_image.size() / 16));
+    ClickAt(TryAgainX, ButtonY);
+    const std::string again =
+        WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "device_version=1.10"}, m_seen);
+    EXPECT_EQ(again.find("LABEL_UPDATE_NOT_NEEDED"), std::string::npos) << again;
+    ClickUntil(UpdateX, ButtonY, {"d=8"});
+    WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"},
+                  m_seen);
+    EXPECT_EQ(CountCommands(0xC3), 1);
+    EXPECT_EQ(m_image, Flash());
+    EXPECT_EQ(Exit().exitStatus, 0);
 }
 } // namespace apptest

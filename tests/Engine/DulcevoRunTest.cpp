@@ -242,6 +242,38 @@ TEST_F(DulcevoRunTest, CancelAfterTheLastBlockKeepsTheSuccess)
     EXPECT_EQ(ReadTranscript(m_transcriptPath).size(), lines);
 }
 
+// Once the controller is searched (or selected) again after an update, refreshing it asks the
+// device again: a controller pulled out since then is no longer shown as there.
+TEST_F(DulcevoRunTest, SearchAfterAnUpdateMakesTheRefreshAskTheDeviceAgain)
+{
+    RCPtr<TestEngine> engine = MakeReadyEngine(WriteImage(PatternImage(64)));
+    ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+    ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+    ASSERT_EQ(engine->GetUpdateResult(true), E::UpdateResultSucceeded);
+    ASSERT_EQ(engine->RefreshDevices(), VX::S_OK);
+    ASSERT_EQ(engine->GetDeviceState(), E::DeviceStateInUpdateMode);
+
+    fwsim::Scenario gone = DefaultScenario();
+    gone.present = false;
+    WriteScenario(gone);
+    EXPECT_EQ(engine->RefreshSelectedDevice(), VX::S_OK);
+    EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateDeviceFailed);
+    int32_t reason = 0;
+    EXPECT_EQ(engine->GetSelectedDeviceStatus(&reason), VX::S_OK);
+    EXPECT_EQ(reason, E::DeviceFailureDeviceAccess);
+
+    // Selecting the device again also starts afresh.
+    WriteScenario(DefaultScenario());
+    ASSERT_EQ(engine->RefreshDevices(), VX::S_OK);
+    ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+    ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+    ASSERT_EQ(engine->GetUpdateResult(true), E::UpdateResultSucceeded);
+    EXPECT_EQ(engine->SelectDevice(0), VX::S_OK);
+    WriteScenario(gone);
+    EXPECT_EQ(engine->RefreshSelectedDevice(), VX::S_OK);
+    EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateDeviceFailed);
+}
+
 TEST_F(DulcevoRunTest, AControllerWhoseLastRunDidNotCompleteStillWantsTheUpdate)
 {
     // The controller reports the image's own version (1.10) before and after every run, as a

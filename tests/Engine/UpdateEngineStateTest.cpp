@@ -272,6 +272,30 @@ TEST_F(EngineStateTest, SelectionAndNewerImageFollowTheFoundDevices)
     EXPECT_EQ(engine->SelectDevice(0), VX::E_FAIL);
 }
 
+// A controller that reports no version (0, or erased flash's 0xFF) wants the update whatever the
+// image's version, also one that compares as equal or lower.
+TEST_F(EngineStateTest, ControllerWithoutAVersionWantsTheUpdate)
+{
+    const std::string image = WriteImage(PatternImage(16));
+    RCPtr<TestEngine> engine = MakeReadyEngine(image);
+    ASSERT_EQ(
+        engine->SetFirmwareFileAndVersion(String(image.c_str()), FirmwareVersion{0, 0, 0, 0, String(u"0.0")}),
+        VX::S_OK);
+    struct Case
+    {
+        uint8_t deviceByte;
+        bool newer;
+    };
+    for (const Case c : {Case{0x00, true}, Case{0xFF, true}, Case{0x01, false}, Case{0x10, false}})
+    {
+        fwsim::Scenario scenario = DefaultScenario();
+        scenario.version = c.deviceByte;
+        WriteScenario(scenario);
+        ASSERT_EQ(engine->RefreshDevices(), VX::S_OK);
+        EXPECT_EQ(engine->IsFirmwareFileNewer(), c.newer) << int(c.deviceByte);
+    }
+}
+
 TEST_F(EngineStateTest, StartUpdateNeedsUpdateModeAndAKnownImage)
 {
     RCPtr<TestEngine> engine = MakeReadyEngine(m_dir + "/missing.bin");

@@ -21,13 +21,22 @@ const char16_t* const LabelIds[] = {
     u"LABEL_READY_FOR_DOWNGRADE_UPDATE", u"LABEL_UPDATE_IN_PROGRESS", u"LABEL_UPDATE_ABORTED",
     u"LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL", u"LABEL_UPDATE_SUCCEEDED", u"LABEL_DEVICE_CANNOT_BE_UPDATED_NO_REASON",
     u"LABEL_DRIVER_IS_TOO_OLD", u"LABEL_CANNOT_UPDATE_SYSTEM_FAILURE", u"LABEL_CANNOT_UPDATE_FILE_ACCESS_FAILURE",
-    u"LABEL_DEVICE_DEVICE_ACCESS_FAILURE", u"LABEL_UPDATE_NOT_NEEDED"};
+    u"LABEL_DEVICE_DEVICE_ACCESS_FAILURE", u"LABEL_UPDATE_NOT_NEEDED", u"LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE",
+    u"LABEL_UPDATE_SUCESS_UNKNOWN"};
 
 const char* const Buttons[] = {"buttonUpdateFirmware", "buttonExit", "buttonReinitialize",
                                "buttonScanForDevice", "buttonAbort", "buttonSelectFirmwareFile"};
 const char* const Labels[] = {"labelDeviceInformation", "labelFirmwareFileInformation",
                               "labelUpdateProcessInformation", "labelDeviceCannotUpdateError",
                               "labelFileFirmwareVersion", "labelDeviceFirmwareVersion", "updaterVersionLabel"};
+
+class FakeClock : public IClock
+{
+public:
+    uint32_t GetMilliseconds() override { return now; }
+    void Sleep(uint32_t milliseconds) override { now += milliseconds; }
+    uint32_t now = 0;
+};
 
 // Listens to the application center for the exit requests the screen posts.
 class ExitListener : public LNotificationClient
@@ -75,6 +84,8 @@ protected:
         MainScreenContext context;
         context.engine = RCPtr<Engine>(engine.Get());
         context.getAllowDowngrade = [this] { return allowDowngrade; };
+        context.setAllowDowngrade = [this](bool allow) { allowDowngrade = allow; };
+        context.clock = &clock;
         context.chooseFirmwareFile = [this]
         {
             ++dialogs;
@@ -136,6 +147,7 @@ protected:
     RCPtr<ExitListener> exits;
     bool allowDowngrade = false;
     int dialogs = 0;
+    FakeClock clock;
 };
 
 TEST_F(MainControlTest, OpensWithBothVersionsAndTheUpdateButton)
@@ -307,4 +319,127 @@ TEST_F(MainControlTest, SearchShowsItIsLookingBeforeTheEngineIsAsked)
     EXPECT_EQ(textDuringSearch, "LABEL_SCANNING_FOR_DEVICE");
     EXPECT_GT(redrawsBeforeSearch, redrawsBefore) << "the window was not painted before the search";
     engine->onRefresh = nullptr;
+}
+
+// After a good run the controller resets: the screen asks for it every 500 ms for at most 10 s,
+// says meanwhile that the update is not over, and calls it a success only once it is back.
+TEST_F(MainControlTest, SuccessWaitsForTheControllersReset)
+{
+    using Answers = std::deque<std::pair<VXRESULT, Engine::DeviceState>>;
+    const auto back = std::make_pair(S_OK, Engine::DeviceStateNotInUpdateMode);
+    const auto resetting = std::make_pair(S_OK, Engine::DeviceStateInUpdateMode);
+    struct Case
+    {
+        const char* name;
+        Answers answers;
+        uint32_t waited;
+        const char* text;
+        bool tryAgain;
+    };
+    const Case cases[] = {
+        {"back at the first ask", {back}, 500, "LABEL_UPDATE_SUCCEEDED", false},
+        {"back at the third ask", {resetting, resetting, back}, 1500, "LABEL_UPDATE_SUCCEEDED", false},
+        {"never back", Answers(30, resetting), 10000, "LABEL_UPDATE_SUCESS_UNKNOWN", true},
+        {"the ask fails",
+         {{E_FAIL, Engine::DeviceStateInUpdateMode}},
+         500,
+         "LABEL_UPDATE_SUCESS_UNKNOWN",
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        engine = RCPtr<RecordingEngine>(new RecordingEngine());
+        engine->SetFirmwareFile(String(u"/tmp/image.bin"));
+        engine->RefreshDevices();
+        Open();
+        Click("buttonUpdateFirmware");
+        engine->resultAfterRun = Engine::UpdateResultSucceeded;
+        engine->WaitForUpdate(0);
+        engine->newer = false;
+        // The controller is still in its bootloader when the run's end arrives.
+        engine->ForceState(Engine::DeviceStateInUpdateMode);
+        engine->selectedRefreshes = c.answers;
+        std::vector<std::string> textsDuringWait;
+        int dialogsDuringWait = -1;
+        engine->onRefreshSelected = [&]
+        {
+            textsDuringWait.push_back(Text("labelUpdateProcessInformation"));
+            // Nothing the user asks meanwhile is acted on.
+            Click("buttonSelectFirmwareFile");
+            Deliver(u"NID_MENU_OPTIONS_ALLOW_DOWNGRADE");
+            dialogsDuringWait = dialogs;
+        };
+        const uint32_t start = clock.now;
+        Deliver(NID_FIRMWARE_UPDATE_COMPLETED,
+                RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(true)));
+        engine->onRefreshSelected = nullptr;
+        EXPECT_EQ(clock.now - start, c.waited);
+        EXPECT_EQ(uint32_t(engine->CallCount("RefreshSelectedDevice")), c.waited / LMainControl::ResetPollMs);
+        ASSERT_FALSE(textsDuringWait.empty());
+        for (const std::string& text : textsDuringWait)
+            EXPECT_EQ(text, "LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE");
+        EXPECT_EQ(dialogsDuringWait, 0);
+        EXPECT_FALSE(allowDowngrade);
+        EXPECT_EQ(Text("labelUpdateProcessInformation"), c.text);
+        EXPECT_EQ(Visible("buttonReinitialize"), c.tryAgain);
+        EXPECT_TRUE(Visible("buttonExit"));
+        EXPECT_FALSE(screen->IsUpdateStarted());
+        exits->UnregisterAll();
+        services.topLevel.clear();
+        top = nullptr;
+        screen = nullptr;
+    }
+}
+
+// A failed or cancelled run is shown at once: there is no reset to wait for.
+TEST_F(MainControlTest, FailureDoesNotWaitForAReset)
+{
+    Open();
+    Click("buttonUpdateFirmware");
+    const uint32_t start = clock.now;
+    FinishRun(false);
+    EXPECT_EQ(clock.now, start);
+    EXPECT_FALSE(engine->Called("RefreshSelectedDevice"));
+}
+
+// The allow-downgrade request (the menu's, from the root window) offers an image that is not
+// newer; it is refused while an update runs, and a failure is never turned into "up to date".
+TEST_F(MainControlTest, AllowDowngradeOffersAnImageThatIsNotNewer)
+{
+    engine->newer = false;
+    Open();
+    EXPECT_FALSE(Visible("buttonUpdateFirmware"));
+    EXPECT_EQ(Text("labelDeviceCannotUpdateError"), "LABEL_UPDATE_NOT_NEEDED");
+    window->root->Distribute(
+        ConstRCPtr<LNotification>(LNotification::CreateNew(u"NID_MENU_OPTIONS_ALLOW_DOWNGRADE")));
+    EXPECT_TRUE(allowDowngrade);
+    EXPECT_TRUE(Visible("buttonUpdateFirmware"));
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_READY_FOR_DOWNGRADE_UPDATE");
+    EXPECT_EQ(Text("labelDeviceCannotUpdateError"), "");
+
+    Click("buttonUpdateFirmware");
+    ASSERT_TRUE(engine->Called("StartUpdate"));
+    window->root->Distribute(
+        ConstRCPtr<LNotification>(LNotification::CreateNew(u"NID_MENU_OPTIONS_ALLOW_DOWNGRADE")));
+    EXPECT_TRUE(allowDowngrade) << "toggled during the update";
+    FinishRun(false);
+    EXPECT_NE(Text("labelDeviceCannotUpdateError"), "LABEL_UPDATE_NOT_NEEDED");
+    // Turned off again once the run is over.
+    window->root->Distribute(
+        ConstRCPtr<LNotification>(LNotification::CreateNew(u"NID_MENU_OPTIONS_ALLOW_DOWNGRADE")));
+    EXPECT_FALSE(allowDowngrade);
+}
+
+// The file menu's requests reach the screen from the root window like the buttons' clicks.
+TEST_F(MainControlTest, FileMenuRequestsFromTheRootWindow)
+{
+    Open();
+    DrainExits();
+    exits->requests = 0;
+    window->root->Distribute(ConstRCPtr<LNotification>(LNotification::CreateNew(u"NID_MENU_FILE_SELECT")));
+    EXPECT_EQ(dialogs, 1);
+    window->root->Distribute(ConstRCPtr<LNotification>(LNotification::CreateNew(u"NID_MENU_FILE_EXIT_REQ")));
+    DrainExits();
+    EXPECT_EQ(exits->requests, 1);
 }

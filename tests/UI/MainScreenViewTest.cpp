@@ -68,8 +68,12 @@ TEST(MainScreenView, EveryCombinationKeepsTheSafetyRules)
                 EXPECT_FALSE(v.showAbort) << what;
                 EXPECT_FALSE(v.showProgress) << what;
             }
+            // Success only once the controller is back in normal mode after a good run.
             if (v.updateInformation == u"LABEL_UPDATE_SUCCEEDED")
+            {
                 EXPECT_EQ(in.result, Engine::UpdateResultSucceeded) << what;
+                EXPECT_EQ(in.device, Engine::DeviceStateNotInUpdateMode) << what;
+            }
             if (in.result == Engine::UpdateResultFailed || in.result == Engine::UpdateResultCancelled)
             {
                 EXPECT_NE(v.cannotUpdate, u"LABEL_UPDATE_NOT_NEEDED") << what;
@@ -121,6 +125,12 @@ TEST(MainScreenView, RoadStates)
         {"success", {4, 5, 3, 0, false}, false, true, false, false, u"", u"LABEL_UPDATE_SUCCEEDED", u""},
         {"sent, version unchanged", {4, 5, 3, 0, true}, false, true, true, false, u"",
          u"LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL", u""},
+        // After a good run the screen waits for the controller's reset; if it does not come back
+        // the success is unknown and TRY AGAIN is offered.
+        {"waiting for the reset", {4, 7, 3, 0, false, false, true}, false, true, false, false, u"",
+         u"LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE", u""},
+        {"not back after the reset wait", {4, 4, 3, 4, false}, false, true, true, false, u"",
+         u"LABEL_UPDATE_SUCESS_UNKNOWN", u""},
         {"failed, disconnected", {2, 4, 3, 4, false}, false, true, true, false, u"", u"",
          u"LABEL_DEVICE_DEVICE_ACCESS_FAILURE"},
         {"cancelled", {3, 7, 3, 0, false}, false, true, true, false, u"", u"LABEL_UPDATE_ABORTED", u""},
