@@ -136,6 +136,9 @@ public:
             if (surface->GetPresentCount() > 0)
             {
                 Report("first_frame_ns", std::to_string(now));
+                // The work the start took (both threads), apart from the time spent waiting for a
+                // processor on a loaded machine.
+                Report("first_frame_cpu", ProcessCpuSeconds());
                 Report("first_frame_area", double(surface->GetPresentedArea()));
                 Next(Phase::Ready, now, 20.0);
             }
@@ -544,7 +547,7 @@ int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns)
     };
 
     // The start, several times: the median and the best, and how much of it passed before main.
-    std::vector<double> firstFrames, beforeMain, readyFrames;
+    std::vector<double> firstFrames, beforeMain, readyFrames, firstFrameCpu;
     for (int i = 0; i < startRuns; ++i)
     {
         const ChildRun run = StartChild(folder, idleSeconds, imageBytes, true);
@@ -553,6 +556,7 @@ int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns)
         firstFrames.push_back(run.SinceStartMs("first_frame_ns"));
         beforeMain.push_back(run.SinceStartMs("main_ns"));
         readyFrames.push_back(run.SinceStartMs("ready_ns"));
+        firstFrameCpu.push_back(run.Number("first_frame_cpu") * 1000.0);
     }
     const ChildRun run = StartChild(folder, idleSeconds, imageBytes, false);
     if (!run.ok)
@@ -570,9 +574,9 @@ int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns)
     const double outside = run.Number("update_outside");
     std::printf("updater window (Xvfb, simulated controller at 1 ms a reply, image %u KiB)\n", imageBytes / 1024);
     std::printf("  start to first frame     %8.1f ms  median of %d (best %.1f; main entered at %.1f; both versions"
-                " shown at %.1f)   goal < %.0f ms: %s\n",
+                " shown at %.1f; process CPU used by then %.1f)   goal < %.0f ms: %s\n",
                 firstFrameMs, startRuns, *std::min_element(firstFrames.begin(), firstFrames.end()), Median(beforeMain),
-                Median(readyFrames), FirstFrameGoalMs, Verdict(firstFrameMs, FirstFrameGoalMs));
+                Median(readyFrames), Median(firstFrameCpu), FirstFrameGoalMs, Verdict(firstFrameMs, FirstFrameGoalMs));
     std::printf("  idle CPU, whole process  %8.3f %%   over %.1f s (UI thread %.3f %%; %.1f loop passes/s; %.0f presents)"
                 "   goal < %.0f %%: %s\n",
                 idlePercent, idle, 100.0 * run.Number("idle_ui_cpu") / idle, run.Number("idle_passes") / idle,
