@@ -145,8 +145,8 @@ public:
             break;
         case Phase::Ready:
             // Both versions shown and UPDATE FIRMWARE offered, and that presented.
-            if (engine && engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateInUpdateMode && root &&
-                IsShown(root, u"buttonUpdateFirmware") && !window->IsUpdatePending())
+            if (engine && engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateInUpdateMode &&
+                root && IsShown(root, u"buttonUpdateFirmware") && !window->IsUpdatePending())
             {
                 Report("ready_ns", std::to_string(now));
                 if (m_startOnly)
@@ -188,7 +188,8 @@ public:
                     return;
                 }
                 const RectT<double> r = WindowRect(bar);
-                m_bar = RectT<int32_t>(int32_t(r.x), int32_t(r.y), int32_t(r.width + 0.999), int32_t(r.height + 0.999));
+                m_bar = RectT<int32_t>(int32_t(r.x), int32_t(r.y), int32_t(r.width + 0.999),
+                                       int32_t(r.height + 0.999));
                 Report("bar_rect", std::to_string(m_bar.x) + "," + std::to_string(m_bar.y) + "," +
                                        std::to_string(m_bar.width) + "x" + std::to_string(m_bar.height));
                 Mark(surface);
@@ -204,8 +205,9 @@ public:
             // must lie inside it.
             const RectT<int32_t> bounds = surface->TakePresentedBounds();
             if (m_trace && !bounds.IsEmpty())
-                std::fprintf(stderr, "%8.3f s  present %d,%d %dx%d  bar value %.4f\n", Seconds(now - m_phaseStart),
-                             bounds.x, bounds.y, bounds.width, bounds.height, root->FindChild(String(u"progressBar"))->GetValue());
+                std::fprintf(stderr, "%8.3f s  present %d,%d %dx%d  bar value %.4f\n",
+                             Seconds(now - m_phaseStart), bounds.x, bounds.y, bounds.width, bounds.height,
+                             root->FindChild(String(u"progressBar"))->GetValue());
             if (!bounds.IsEmpty())
             {
                 const bool inside = Inside(bounds, m_bar);
@@ -214,7 +216,8 @@ public:
                     ++m_switchPresents;
                 else if (!inside && ++m_outside <= 5)
                     Report("outside_rect", std::to_string(bounds.x) + "," + std::to_string(bounds.y) + "," +
-                                               std::to_string(bounds.width) + "x" + std::to_string(bounds.height));
+                                               std::to_string(bounds.width) + "x" +
+                                               std::to_string(bounds.height));
             }
             const int32_t result = engine ? int32_t(engine->GetUpdateResult(false)) : 0;
             if (result == LUpdateEngineInterface::UpdateResultRunning)
@@ -354,7 +357,8 @@ class LProbedApplication : public LApplication
 {
 public:
     static RCPtr<LProbedApplication> Create(const RCPtr<LRefCountedObject>& resourceManager,
-                                            const RCPtr<LRefCountedObject>& stringTable, const String& commandLine)
+                                            const RCPtr<LRefCountedObject>& stringTable,
+                                            const String& commandLine)
     {
         return RCPtr<LProbedApplication>(
             new LProbedApplication(resourceManager, stringTable, commandLine, String(FW_PREFWARDEN_DIR)));
@@ -450,17 +454,17 @@ ChildRun StartChild(const Folder& folder, double idleSeconds, uint32_t imageByte
         mkdir(path.c_str(), 0700);
     }
     std::vector<std::string> env = {"DISPLAY=" + VX::Test::XvfbServer::GetDisplayName(),
-                                     "FW_BENCH_CHILD=1",
-                                     "FW_BENCH_IDLE_SECONDS=" + std::to_string(idleSeconds),
-                                     "FW_BENCH_IMAGE_BYTES=" + std::to_string(imageBytes),
-                                     "FLASHWRIGHT_HID_LIBRARY=" FW_FWSIM_LIBRARY,
-                                     "FWSIM_SCENARIO=" + folder.File("scenario"),
-                                     "FWSIM_FLASH_OUT=" + folder.File("flash.bin"),
-                                     "XDG_RUNTIME_DIR=" + folder.File("run"),
-                                     "XDG_CONFIG_HOME=" + folder.File("config"),
-                                     "VX_COMMON_APPDATA=" + folder.File("common"),
-                                     "HOME=" + folder.path,
-                                     "PATH=/usr/bin:/bin"};
+                                    "FW_BENCH_CHILD=1",
+                                    "FW_BENCH_IDLE_SECONDS=" + std::to_string(idleSeconds),
+                                    "FW_BENCH_IMAGE_BYTES=" + std::to_string(imageBytes),
+                                    "FLASHWRIGHT_HID_LIBRARY=" FW_FWSIM_LIBRARY,
+                                    "FWSIM_SCENARIO=" + folder.File("scenario"),
+                                    "FWSIM_FLASH_OUT=" + folder.File("flash.bin"),
+                                    "XDG_RUNTIME_DIR=" + folder.File("run"),
+                                    "XDG_CONFIG_HOME=" + folder.File("config"),
+                                    "VX_COMMON_APPDATA=" + folder.File("common"),
+                                    "HOME=" + folder.path,
+                                    "PATH=/usr/bin:/bin"};
     if (startOnly)
         env.push_back("FW_BENCH_START_ONLY=1");
     if (const char* trace = std::getenv("FW_BENCH_TRACE"))
@@ -506,7 +510,8 @@ ChildRun StartChild(const Folder& folder, double idleSeconds, uint32_t imageByte
     for (size_t at = 0; (at = run.output.find("bench ", at)) != std::string::npos;)
     {
         const size_t end = run.output.find('\n', at);
-        const std::string line = run.output.substr(at + 6, end == std::string::npos ? std::string::npos : end - at - 6);
+        const std::string line =
+            run.output.substr(at + 6, end == std::string::npos ? std::string::npos : end - at - 6);
         const size_t space = line.find(' ');
         if (space != std::string::npos)
             run.figures[line.substr(0, space)] = line.substr(space + 1);
@@ -535,10 +540,12 @@ int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns)
         std::vector<char> image(imageBytes);
         for (size_t i = 0; i < image.size(); ++i)
             image[i] = char((i * 7 + (i >> 4) * 13 + 1) & 0xFF);
-        std::ofstream(folder.File("image.bin"), std::ios::binary).write(image.data(), std::streamsize(image.size()));
-        std::ofstream(folder.File("scenario")) << "vendor_id = " << FW_DEFAULT_VID
-                                               << "\nproduct_id = 0x55\nversion = 0x13\nversion_after = 0x1a\n"
-                                                  "latency_ms = 1\n";
+        std::ofstream(folder.File("image.bin"), std::ios::binary)
+            .write(image.data(), std::streamsize(image.size()));
+        std::ofstream(folder.File("scenario"))
+            << "vendor_id = " << FW_DEFAULT_VID
+            << "\nproduct_id = 0x55\nversion = 0x13\nversion_after = 0x1a\n"
+               "latency_ms = 1\n";
     }
     const auto failed = [](const ChildRun& run)
     {
@@ -572,26 +579,35 @@ int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns)
     const double peakMb = double(run.peakKb) / 1024.0;
     const double presents = run.Number("update_presents");
     const double outside = run.Number("update_outside");
-    std::printf("updater window (Xvfb, simulated controller at 1 ms a reply, image %u KiB)\n", imageBytes / 1024);
-    std::printf("  start to first frame     %8.1f ms  median of %d (best %.1f; main entered at %.1f; both versions"
-                " shown at %.1f; process CPU used by then %.1f)   goal < %.0f ms: %s\n",
-                firstFrameMs, startRuns, *std::min_element(firstFrames.begin(), firstFrames.end()), Median(beforeMain),
-                Median(readyFrames), Median(firstFrameCpu), FirstFrameGoalMs, Verdict(firstFrameMs, FirstFrameGoalMs));
-    std::printf("  idle CPU, whole process  %8.3f %%   over %.1f s (UI thread %.3f %%; %.1f loop passes/s; %.0f presents)"
+    std::printf("updater window (Xvfb, simulated controller at 1 ms a reply, image %u KiB)\n",
+                imageBytes / 1024);
+    std::printf(
+        "  start to first frame     %8.1f ms  median of %d (best %.1f; main entered at %.1f; both versions"
+        " shown at %.1f; process CPU used by then %.1f)   goal < %.0f ms: %s\n",
+        firstFrameMs, startRuns, *std::min_element(firstFrames.begin(), firstFrames.end()),
+        Median(beforeMain), Median(readyFrames), Median(firstFrameCpu), FirstFrameGoalMs,
+        Verdict(firstFrameMs, FirstFrameGoalMs));
+    std::printf("  idle CPU, whole process  %8.3f %%   over %.1f s (UI thread %.3f %%; %.1f loop passes/s; "
+                "%.0f presents)"
                 "   goal < %.0f %%: %s\n",
                 idlePercent, idle, 100.0 * run.Number("idle_ui_cpu") / idle, run.Number("idle_passes") / idle,
                 run.Number("idle_presents"), IdleGoalPercent, Verdict(idlePercent, IdleGoalPercent));
-    std::printf("  update, UI thread CPU    %8.3f %%   (whole process %.2f %%; %.0f blocks in %.2f s = %.2f blocks/ms;"
+    std::printf("  update, UI thread CPU    %8.3f %%   (whole process %.2f %%; %.0f blocks in %.2f s = %.2f "
+                "blocks/ms;"
                 " result %.0f)   goal < %.0f %%: %s\n",
-                uiPercent, 100.0 * run.Number("update_process_cpu") / updateSeconds, run.Number("update_blocks"),
-                updateSeconds, run.Number("update_blocks") / updateSeconds / 1000.0, run.Number("update_result"),
+                uiPercent, 100.0 * run.Number("update_process_cpu") / updateSeconds,
+                run.Number("update_blocks"), updateSeconds,
+                run.Number("update_blocks") / updateSeconds / 1000.0, run.Number("update_result"),
                 UpdateGoalPercent, Verdict(uiPercent, UpdateGoalPercent));
-    std::printf("  update, presented        %8.0f px  (%.0f presents, %.1f/s, %.0f px each; progress bar at %s;"
-                " %.0f presents switching the screen to updating, then %.0f outside the bar)   goal: the bar only: %s\n",
-                run.Number("update_area"), presents, presents / updateSeconds,
-                presents > 0 ? run.Number("update_area") / presents : 0.0, run.figures.at("bar_rect").c_str(),
-                run.Number("update_switch_presents"), outside, outside == 0 ? "met" : "NOT MET");
-    std::printf("  peak memory              %8.1f MB  (resident high-water mark of the whole run)   goal < %.0f MB: %s\n",
+    std::printf(
+        "  update, presented        %8.0f px  (%.0f presents, %.1f/s, %.0f px each; progress bar at %s;"
+        " %.0f presents switching the screen to updating, then %.0f outside the bar)   goal: the bar only: "
+        "%s\n",
+        run.Number("update_area"), presents, presents / updateSeconds,
+        presents > 0 ? run.Number("update_area") / presents : 0.0, run.figures.at("bar_rect").c_str(),
+        run.Number("update_switch_presents"), outside, outside == 0 ? "met" : "NOT MET");
+    std::printf("  peak memory              %8.1f MB  (resident high-water mark of the whole run)   goal < "
+                "%.0f MB: %s\n",
                 peakMb, MemoryGoalMb, Verdict(peakMb, MemoryGoalMb));
     return 0;
 }
@@ -619,8 +635,9 @@ int main(int argc, char** argv)
     }
     if (usage || idleSeconds <= 0.0 || imageKib == 0 || startRuns < 1)
     {
-        std::fprintf(stderr, "usage: %s [--idle-seconds N] [--image-kib N] [--start-runs N]\n"
-                             "FW_BENCH_TRACE=1 also lists every present during the update.\n",
+        std::fprintf(stderr,
+                     "usage: %s [--idle-seconds N] [--image-kib N] [--start-runs N]\n"
+                     "FW_BENCH_TRACE=1 also lists every present during the update.\n",
                      argv[0]);
         return 2;
     }

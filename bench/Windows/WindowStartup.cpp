@@ -85,7 +85,8 @@ double MillisecondsSinceProcessStart()
     if (!at)
         return -1.0;
     unsigned long long start = 0;
-    if (std::sscanf(at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+    if (std::sscanf(at + 2,
+                    "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
                     &start) != 1)
         return -1.0;
     timespec now{};
@@ -153,10 +154,11 @@ int main(int argc, char** argv)
         const double idleCpu = CpuSeconds() - cpuBefore;
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("first frame: %.1f ms from the process's start (%.1f ms of it before main, good to 10 ms);"
-                    " %.1f ms from main\nidle CPU: %.3f s over %.1f s (%.2f%%)\npeak memory: %ld KiB\n",
-                    beforeMain + firstFrame, beforeMain, firstFrame, idleCpu, idleSeconds,
-                    100.0 * idleCpu / idleSeconds, usage.ru_maxrss);
+        std::printf(
+            "first frame: %.1f ms from the process's start (%.1f ms of it before main, good to 10 ms);"
+            " %.1f ms from main\nidle CPU: %.3f s over %.1f s (%.2f%%)\npeak memory: %ld KiB\n",
+            beforeMain + firstFrame, beforeMain, firstFrame, idleCpu, idleSeconds,
+            100.0 * idleCpu / idleSeconds, usage.ru_maxrss);
         app->SetWindowRoad(nullptr);
     }
     app->RunApplicationShutdown();
