@@ -283,9 +283,10 @@ VXRESULT LMainControl::ReceiveNotification(const ConstRCPtr<LNotificationDistrib
     {
         if (const auto* data = dynamic_cast<const LFirmwareUpdateProgressNotificationData*>(notification->data.Get()))
         {
-            const double value = data->fraction * 100.0;
-            m_progress->SetValue(value);
-            const int32_t percent = static_cast<int32_t>(value);
+            // The control's value is the fraction itself (0 to 1); its scaled value is the percentage.
+            const double fraction = data->fraction;
+            m_progress->SetValue(fraction);
+            const int32_t percent = static_cast<int32_t>(fraction * 100.0);
             if (DebugOutput::IsActive() && percent != m_loggedPercent)
                 DebugOutput::Print("screen: progress=" + std::to_string(percent) + "\n");
             m_loggedPercent = percent;

@@ -1,5 +1,6 @@
 #include "VXFramework/Windows/NativeWindowSurface.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace VX
@@ -25,10 +26,30 @@ void LNativeWindowSurface::Present(const uint32_t* pixels, int32_t stride, int32
     {
         list.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
         m_presentedArea += int64_t(rects[i].width) * rects[i].height;
+        if (rects[i].IsEmpty())
+            continue;
+        if (m_bounds.IsEmpty())
+        {
+            m_bounds = rects[i];
+            continue;
+        }
+        const int32_t right = std::max(m_bounds.x + m_bounds.width, rects[i].x + rects[i].width);
+        const int32_t bottom = std::max(m_bounds.y + m_bounds.height, rects[i].y + rects[i].height);
+        m_bounds.x = std::min(m_bounds.x, rects[i].x);
+        m_bounds.y = std::min(m_bounds.y, rects[i].y);
+        m_bounds.width = right - m_bounds.x;
+        m_bounds.height = bottom - m_bounds.y;
     }
     ++m_presentCount;
     // The renderer's stride is in bytes; the native window counts pixels.
     m_window->Present(pixels, stride / 4, width, height, list.data(), count);
+}
+
+RectT<int32_t> LNativeWindowSurface::TakePresentedBounds()
+{
+    const RectT<int32_t> bounds = m_bounds;
+    m_bounds = RectT<int32_t>();
+    return bounds;
 }
 
 } // namespace VX

@@ -25,11 +25,15 @@ public:
     // The pixels presented so far (each rectangle's area), and the number of presents.
     int64_t GetPresentedArea() const { return m_presentedArea; }
     int32_t GetPresentCount() const { return m_presentCount; }
+    // The smallest rectangle holding every rectangle presented since the last call (empty when
+    // nothing was), so that a benchmark can tell which part of the window an update repainted.
+    RectT<int32_t> TakePresentedBounds();
 
 private:
     Platform::INativeWindow* m_window;
     int64_t m_presentedArea = 0;
     int32_t m_presentCount = 0;
+    RectT<int32_t> m_bounds;
 };
 
 } // namespace VX

@@ -1,4 +1,5 @@
-// Start to first frame, idle CPU and peak memory of a small application's window. Needs a display.
+// Start to first frame, idle CPU over the given seconds (10 by default) and peak memory of a small
+// application's window. Needs a display.
 #include "VXFramework/Application/ApplicationBase.h"
 #include "VXFramework/ControlBase/Control.h"
 #include "VXFramework/ControlBase/ControlDescriptor.h"
@@ -16,7 +17,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include <time.h>
+#include <unistd.h>
 
 namespace
 {
@@ -64,6 +69,32 @@ RCPtr<LControlDescriptor> Describe(const char* name, LControlDescriptor* parent,
     return descriptor;
 }
 
+// Milliseconds since the process was started (exec and the dynamic loader included), from the
+// kernel's start time in clock ticks: good to a tick (10 ms).
+double MillisecondsSinceProcessStart()
+{
+    std::FILE* file = std::fopen("/proc/self/stat", "r");
+    if (!file)
+        return -1.0;
+    char text[1024] = {};
+    const size_t length = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[length] = 0;
+    // Field 22 (starttime); the fields after the command name's closing parenthesis start at 3.
+    const char* at = std::strrchr(text, ')');
+    if (!at)
+        return -1.0;
+    unsigned long long start = 0;
+    if (std::sscanf(at + 2,
+                    "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+                    &start) != 1)
+        return -1.0;
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - double(start) / ticks) * 1000.0;
+}
+
 double CpuSeconds()
 {
     rusage usage{};
@@ -77,6 +108,7 @@ double CpuSeconds()
 int main(int argc, char** argv)
 {
     const double idleSeconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    const double beforeMain = MillisecondsSinceProcessStart();
     const auto start = std::chrono::steady_clock::now();
     Platform::IEventSource* source = Platform::GetEventSource();
     if (!source)
@@ -122,8 +154,11 @@ int main(int argc, char** argv)
         const double idleCpu = CpuSeconds() - cpuBefore;
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("first frame: %.1f ms\nidle CPU: %.3f s over %.1f s (%.2f%%)\npeak memory: %ld KiB\n",
-                    firstFrame, idleCpu, idleSeconds, 100.0 * idleCpu / idleSeconds, usage.ru_maxrss);
+        std::printf(
+            "first frame: %.1f ms from the process's start (%.1f ms of it before main, good to 10 ms);"
+            " %.1f ms from main\nidle CPU: %.3f s over %.1f s (%.2f%%)\npeak memory: %ld KiB\n",
+            beforeMain + firstFrame, beforeMain, firstFrame, idleCpu, idleSeconds,
+            100.0 * idleCpu / idleSeconds, usage.ru_maxrss);
         app->SetWindowRoad(nullptr);
     }
     app->RunApplicationShutdown();

@@ -206,6 +206,23 @@ TEST_F(MainControlTest, ClickShowsTheUpdateAtOnceWithoutExit)
     EXPECT_TRUE(Visible("buttonExit"));
 }
 
+// The bar follows the engine's fraction: a quarter done fills a quarter of it, not all of it.
+TEST_F(MainControlTest, ProgressFillsTheBarByTheFraction)
+{
+    Open();
+    Click("buttonUpdateFirmware");
+    LControl* bar = screen->FindChild(String(u"progressBar")).Get();
+    LControl* fill = bar->FindChild(String(u"activeOverlay")).Get();
+    for (const double fraction : {0.01, 0.25, 0.5, 1.0})
+    {
+        Deliver(NID_FIRMWARE_UPDATE_PROGRESS,
+                RCPtr<LRefCountedObject>(new LFirmwareUpdateProgressNotificationData(0, fraction, -1, true, false, String())));
+        EXPECT_DOUBLE_EQ(bar->GetValue(), fraction);
+        EXPECT_DOUBLE_EQ(bar->GetValueScaled(), fraction * 100.0);
+        EXPECT_DOUBLE_EQ(fill->GetRect().width, 400.0 * fraction) << fraction;
+    }
+}
+
 // EXIT asks the application, which decides: one request per click.
 TEST_F(MainControlTest, ExitAsksTheApplication)
 {

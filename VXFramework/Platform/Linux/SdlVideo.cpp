@@ -17,6 +17,11 @@ bool EnsureSdlVideo()
     // A double click is two presses within a few pixels, as the framework's controls expect.
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Presented pixels go straight to the window (shared memory under X11). Left to itself SDL
+    // puts a GL texture behind every window surface, which loads the GL driver into the process
+    // (on Mesa's software driver about 85 MB and a few hundred milliseconds) for nothing: windows
+    // the GL renderer draws into have their own context.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The close box of the last window is that window's close request, not a second, separate quit.
     SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)

@@ -224,6 +224,14 @@ int32_t SingleInstanceGuard::ReceivePending(std::vector<std::string>& texts)
     int32_t taken = 0;
     for (;;)
     {
+        // Asked on every pass of the loop: a look at the socket is much cheaper than an accept that
+        // finds nothing (the kernel makes and frees a socket for it).
+        pollfd waiting{m_listenFd, POLLIN, 0};
+        const int ready = poll(&waiting, 1, 0);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || !(waiting.revents & POLLIN))
+            break;
         const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
         {

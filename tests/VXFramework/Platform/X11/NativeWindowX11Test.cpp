@@ -99,6 +99,30 @@ TEST(NativeWindowX11, ShowsWhatIsPresented)
     ::VX::Test::Screenshot("native_window", seen, Width, Height);
 }
 
+// A window the renderer presents pixels into needs no OpenGL: left to itself, SDL tries a GL
+// context behind the window's pixels, which loads the GL driver (on Mesa's software driver tens of
+// megabytes and a good part of the start-up time).
+TEST(NativeWindowX11, PresentsWithoutLoadingAGLDriver)
+{
+    VX_REQUIRE_X11();
+    RecordingSink sink;
+    auto window = OpenWindow(sink);
+    ASSERT_TRUE(window);
+    std::vector<uint32_t> picture(size_t(Width) * Height, 0xFF2080C0);
+    ASSERT_TRUE(window->Present(picture.data(), Width, Width, Height, nullptr, 0));
+    const unsigned long xid = window->GetX11WindowId();
+    ASSERT_TRUE(::VX::Test::PumpUntil([&] {
+        const std::vector<uint32_t> seen = ::VX::Test::ReadPixels(xid, 0, 0, Width, Height);
+        return !seen.empty() && seen[size_t(5) * Width + 5] == 0x2080C0u;
+    }));
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+    {
+        EXPECT_EQ(line.find("_dri.so"), std::string::npos) << line;
+        EXPECT_EQ(line.find("libLLVM"), std::string::npos) << line;
+    }
+}
+
 TEST(NativeWindowX11, ReceivesRealKeysAndClicks)
 {
     VX_REQUIRE_X11("xdotool");

@@ -1,0 +1,645 @@
+// The updater's window under Xvfb with the simulated controller, measured against its goals:
+//  - start to the first frame presented, the controller found at once (goal < 200 ms);
+//  - CPU of the open, idle screen over 10 s (goal < 1% of a core);
+//  - CPU of the user-interface thread during an update at one block per millisecond (goal < 10% of
+//    a core), and what was presented meanwhile: only the progress bar's area;
+//  - peak memory of the process (goal < 40 MB).
+//
+// The program runs twice: the parent starts an Xvfb of its own, writes the controller's scenario
+// and an image, and starts itself again as the child with the simulated controller's variables.
+// The child is the updater (its application class and start-up, the program's built-in documents)
+// with a probe on the loop's idle pass, which takes the figures on the user-interface thread and
+// clicks UPDATE FIRMWARE and EXIT through the window's own input path. The parent times the start
+// from before the child's exec and reads its peak memory from wait4.
+#include "App/Application.h"
+#include "Support/XvfbServer.h"
+#include "VXFramework/Application/MFCFrameworkApp.h"
+#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/ControlFactory.h"
+#include "VXFramework/Platform/WindowEvent.h"
+#include "VXFramework/Windows/ApplicationWindows.h"
+#include "VXFramework/Windows/OSWindow.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+
+using namespace VX;
+
+constexpr double FirstFrameGoalMs = 200.0;
+constexpr double IdleGoalPercent = 1.0;
+constexpr double UpdateGoalPercent = 10.0;
+constexpr double MemoryGoalMb = 40.0;
+constexpr uint32_t BlockBytes = 16; // what one write command carries
+
+int64_t MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The child: the updater with a probe.
+
+// Reports "name value" lines to the parent (stdout is its pipe).
+void Report(const char* name, const std::string& value)
+{
+    std::printf("bench %s %s\n", name, value.c_str());
+    std::fflush(stdout);
+}
+
+void Report(const char* name, double value)
+{
+    Report(name, std::to_string(value));
+}
+
+RectT<double> WindowRect(const RCPtr<LControl>& control)
+{
+    RectT<double> rect = control->GetRect();
+    for (LControl* parent = control->GetParent().Get(); parent; parent = parent->GetParent().Get())
+    {
+        rect.x += parent->GetRect().x - parent->GetScrollOffset().x;
+        rect.y += parent->GetRect().y - parent->GetScrollOffset().y;
+    }
+    return rect;
+}
+
+class Probe
+{
+public:
+    Probe(double idleSeconds, uint32_t imageBytes, bool startOnly, bool trace)
+        : m_idleSeconds(idleSeconds), m_imageBytes(imageBytes), m_startOnly(startOnly), m_trace(trace)
+    {
+    }
+
+    // One idle pass of the loop, on the user-interface thread.
+    void Step(LApplication& app)
+    {
+        ++m_passes;
+        auto* windows = dynamic_cast<LApplicationWindows*>(app.GetWindowRoad());
+        OSWindow* window = windows ? windows->GetMainWindow() : nullptr;
+        if (!window || !window->GetSurface() || !window->GetRootWindow())
+            return;
+        const RCPtr<LNativeWindowSurface>& surface = window->GetSurface();
+        const RCPtr<LControl>& root = window->GetRootWindow()->GetRootControl();
+        const RCPtr<LUpdateProcessor> processor = app.GetUpdateProcessor();
+        const RCPtr<LUpdateEngineInterface> engine = processor ? processor->GetUpdateEngine() : nullptr;
+        const int64_t now = MonotonicNs();
+        if (m_phase != Phase::Done && now > m_deadline)
+        {
+            Report("error", "the screen did not reach its next stage in time (stage " +
+                                std::to_string(int(m_phase)) + ")");
+            Quit(app, window, root);
+            Next(Phase::Done, now, 1e9);
+            return;
+        }
+        switch (m_phase)
+        {
+        case Phase::FirstFrame:
+            if (surface->GetPresentCount() > 0)
+            {
+                Report("first_frame_ns", std::to_string(now));
+                // The work the start took (both threads), apart from the time spent waiting for a
+                // processor on a loaded machine.
+                Report("first_frame_cpu", ProcessCpuSeconds());
+                Report("first_frame_area", double(surface->GetPresentedArea()));
+                Next(Phase::Ready, now, 20.0);
+            }
+            break;
+        case Phase::Ready:
+            // Both versions shown and UPDATE FIRMWARE offered, and that presented.
+            if (engine && engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateInUpdateMode &&
+                root && IsShown(root, u"buttonUpdateFirmware") && !window->IsUpdatePending())
+            {
+                Report("ready_ns", std::to_string(now));
+                if (m_startOnly)
+                {
+                    // Only the start is measured: the loop ends without a click (a click on a window
+                    // that has just been mapped may only activate it).
+                    app.PostQuitMessage(0);
+                    m_quitForced = true;
+                    Next(Phase::Done, now, 1e9);
+                    break;
+                }
+                // The screen settles (the pointer, the first idle passes) before the idle figure.
+                Next(Phase::Settle, now, 5.0);
+            }
+            break;
+        case Phase::Settle:
+            if (Seconds(now - m_phaseStart) >= 1.0)
+            {
+                Mark(surface);
+                Next(Phase::Idle, now, m_idleSeconds + 10.0);
+            }
+            break;
+        case Phase::Idle:
+            if (Seconds(now - m_phaseStart) >= m_idleSeconds)
+            {
+                const double seconds = Seconds(now - m_phaseStart);
+                Report("idle_seconds", seconds);
+                Report("idle_process_cpu", ProcessCpuSeconds() - m_processCpu);
+                Report("idle_ui_cpu", ThreadCpuSeconds() - m_threadCpu);
+                Report("idle_presents", double(surface->GetPresentCount() - m_presents));
+                Report("idle_area", double(surface->GetPresentedArea() - m_area));
+                Report("idle_passes", double(m_passes - m_passesAtMark));
+                const RCPtr<LControl> bar = root->FindChild(String(u"progressBar"));
+                if (!bar || !Click(window, root, u"buttonUpdateFirmware"))
+                {
+                    Report("error", "no progress bar or no UPDATE FIRMWARE button");
+                    Quit(app, window, root);
+                    Next(Phase::Done, now, 1e9);
+                    return;
+                }
+                const RectT<double> r = WindowRect(bar);
+                m_bar = RectT<int32_t>(int32_t(r.x), int32_t(r.y), int32_t(r.width + 0.999),
+                                       int32_t(r.height + 0.999));
+                Report("bar_rect", std::to_string(m_bar.x) + "," + std::to_string(m_bar.y) + "," +
+                                       std::to_string(m_bar.width) + "x" + std::to_string(m_bar.height));
+                Mark(surface);
+                surface->TakePresentedBounds();
+                // At one block per millisecond, with ample room for a slow machine.
+                Next(Phase::Update, now, 60.0 + 0.02 * double(m_imageBytes / BlockBytes));
+            }
+            break;
+        case Phase::Update:
+        {
+            // Each step's presented rectangle. The first presents switch the screen to its updating
+            // state (buttons and texts change); from the first one inside the bar on, every present
+            // must lie inside it.
+            const RectT<int32_t> bounds = surface->TakePresentedBounds();
+            if (m_trace && !bounds.IsEmpty())
+                std::fprintf(stderr, "%8.3f s  present %d,%d %dx%d  bar value %.4f\n",
+                             Seconds(now - m_phaseStart), bounds.x, bounds.y, bounds.width, bounds.height,
+                             root->FindChild(String(u"progressBar"))->GetValue());
+            if (!bounds.IsEmpty())
+            {
+                const bool inside = Inside(bounds, m_bar);
+                m_progressStarted = m_progressStarted || inside;
+                if (!m_progressStarted)
+                    ++m_switchPresents;
+                else if (!inside && ++m_outside <= 5)
+                    Report("outside_rect", std::to_string(bounds.x) + "," + std::to_string(bounds.y) + "," +
+                                               std::to_string(bounds.width) + "x" +
+                                               std::to_string(bounds.height));
+            }
+            const int32_t result = engine ? int32_t(engine->GetUpdateResult(false)) : 0;
+            if (result == LUpdateEngineInterface::UpdateResultRunning)
+                m_sawRunning = true;
+            if (m_sawRunning && result != LUpdateEngineInterface::UpdateResultRunning &&
+                result != LUpdateEngineInterface::UpdateResultNone)
+            {
+                const double seconds = Seconds(now - m_phaseStart);
+                Report("update_result", double(result));
+                Report("update_seconds", seconds);
+                Report("update_blocks", double(m_imageBytes / BlockBytes));
+                Report("update_process_cpu", ProcessCpuSeconds() - m_processCpu);
+                Report("update_ui_cpu", ThreadCpuSeconds() - m_threadCpu);
+                Report("update_presents", double(surface->GetPresentCount() - m_presents));
+                Report("update_area", double(surface->GetPresentedArea() - m_area));
+                Report("update_passes", double(m_passes - m_passesAtMark));
+                Report("update_switch_presents", double(m_switchPresents));
+                Report("update_outside", double(m_outside));
+                Next(Phase::Finish, now, 5.0);
+            }
+            break;
+        }
+        case Phase::Finish:
+            // The end of the run shown, then EXIT as the user would.
+            if (!window->IsUpdatePending() && IsShown(root, u"buttonExit"))
+            {
+                Quit(app, window, root);
+                Next(Phase::Done, now, 1e9);
+            }
+            break;
+        case Phase::Done:
+            // EXIT must end the program; if it did not, the run ends anyway, reported.
+            if (!m_quitForced && Seconds(now - m_phaseStart) > 5.0)
+            {
+                Report("error", "EXIT did not end the program");
+                app.PostQuitMessage(0);
+                m_quitForced = true;
+            }
+            break;
+        }
+    }
+
+private:
+    enum class Phase
+    {
+        FirstFrame,
+        Ready,
+        Settle,
+        Idle,
+        Update,
+        Finish,
+        Done
+    };
+
+    static double Seconds(int64_t ns) { return double(ns) / 1e9; }
+
+    static bool Inside(const RectT<int32_t>& a, const RectT<int32_t>& b)
+    {
+        return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
+    }
+
+    static bool IsShown(const RCPtr<LControl>& root, const char16_t* name)
+    {
+        const RCPtr<LControl> control = root->FindChild(String(name));
+        return control && control->IsVisible(1);
+    }
+
+    void Next(Phase phase, int64_t now, double timeoutSeconds)
+    {
+        m_phase = phase;
+        m_phaseStart = now;
+        m_deadline = now + int64_t(timeoutSeconds * 1e9);
+    }
+
+    void Mark(const RCPtr<LNativeWindowSurface>& surface)
+    {
+        m_processCpu = ProcessCpuSeconds();
+        m_threadCpu = ThreadCpuSeconds();
+        m_presents = surface->GetPresentCount();
+        m_area = surface->GetPresentedArea();
+        m_passesAtMark = m_passes;
+    }
+
+    // A left click at the centre of the named control, through the window's input path.
+    static bool Click(OSWindow* window, const RCPtr<LControl>& root, const char16_t* name)
+    {
+        const RCPtr<LControl> control = root->FindChild(String(name));
+        if (!control || !control->IsVisible(1))
+            return false;
+        const RectT<double> rect = WindowRect(control);
+        Platform::WindowEvent event;
+        event.windowId = window->GetNativeWindow()->GetId();
+        event.x = int32_t(rect.x + rect.width / 2);
+        event.y = int32_t(rect.y + rect.height / 2);
+        event.type = Platform::WindowEvent::Type::MouseMove;
+        window->OnWindowEvent(event);
+        event.type = Platform::WindowEvent::Type::ButtonDown;
+        event.button = 1;
+        event.clicks = 1;
+        window->OnWindowEvent(event);
+        event.type = Platform::WindowEvent::Type::ButtonUp;
+        window->OnWindowEvent(event);
+        return true;
+    }
+
+    static void Quit(LApplication& app, OSWindow* window, const RCPtr<LControl>& root)
+    {
+        if (!Click(window, root, u"buttonExit"))
+            app.PostQuitMessage(0);
+    }
+
+    double m_idleSeconds;
+    uint32_t m_imageBytes;
+    bool m_startOnly;
+    bool m_trace;
+    bool m_progressStarted = false;
+    bool m_quitForced = false;
+    int64_t m_switchPresents = 0;
+    Phase m_phase = Phase::FirstFrame;
+    int64_t m_phaseStart = MonotonicNs();
+    int64_t m_deadline = m_phaseStart + 20000000000;
+    int64_t m_passes = 0;
+    int64_t m_passesAtMark = 0;
+    double m_processCpu = 0.0;
+    double m_threadCpu = 0.0;
+    int32_t m_presents = 0;
+    int64_t m_area = 0;
+    RectT<int32_t> m_bar;
+    int64_t m_outside = 0;
+    bool m_sawRunning = false;
+};
+
+Probe* g_probe = nullptr;
+
+// The updater's application class with the probe on its idle pass.
+class LProbedApplication : public LApplication
+{
+public:
+    static RCPtr<LProbedApplication> Create(const RCPtr<LRefCountedObject>& resourceManager,
+                                            const RCPtr<LRefCountedObject>& stringTable,
+                                            const String& commandLine)
+    {
+        return RCPtr<LProbedApplication>(
+            new LProbedApplication(resourceManager, stringTable, commandLine, String(FW_PREFWARDEN_DIR)));
+    }
+    using LApplication::LApplication;
+
+protected:
+    bool ProcessWindowEvents(bool sendIdle) override
+    {
+        const bool more = LApplication::ProcessWindowEvents(sendIdle);
+        if (g_probe)
+            g_probe->Step(*this);
+        return more;
+    }
+};
+
+int RunChild(int argc, char** argv)
+{
+    Report("main_ns", std::to_string(MonotonicNs()));
+    const char* idle = std::getenv("FW_BENCH_IDLE_SECONDS");
+    const char* image = std::getenv("FW_BENCH_IMAGE_BYTES");
+    Probe probe(idle ? std::atof(idle) : 10.0, image ? uint32_t(std::atol(image)) : 0,
+                std::getenv("FW_BENCH_START_ONLY") != nullptr, std::getenv("FW_BENCH_TRACE") != nullptr);
+    g_probe = &probe;
+    const RCPtr<LControlFactory> factory = LControlFactory::Create(GetUniqueAppName());
+    const int status = FrameworkWinMain<LProbedApplication>(argc, argv, -1, factory);
+    g_probe = nullptr;
+    std::ifstream statusFile("/proc/self/status");
+    for (std::string line; std::getline(statusFile, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            Report("vmhwm_kb", double(std::atol(line.c_str() + 6)));
+    return status;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The parent: the display, the controller's files, the child, the figures.
+
+struct Folder
+{
+    Folder()
+    {
+        char pattern[] = "/tmp/fw_window_bench_XXXXXX";
+        path = mkdtemp(pattern);
+        for (const char* sub : {"run", "config", "common"})
+            mkdir((path + "/" + sub).c_str(), 0700);
+    }
+    ~Folder()
+    {
+        const char* argv[] = {"rm", "-rf", path.c_str(), nullptr};
+        pid_t pid = -1;
+        if (posix_spawnp(&pid, "rm", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
+            waitpid(pid, nullptr, 0);
+    }
+    std::string File(const char* name) const { return path + "/" + name; }
+    std::string path;
+};
+
+const char* Verdict(double value, double goal)
+{
+    return value < goal ? "met" : "NOT MET";
+}
+
+// One run of the child: its figures, its exit status and its peak memory.
+struct ChildRun
+{
+    std::map<std::string, std::string> figures;
+    std::string output;
+    int status = -1;
+    long peakKb = 0;
+    int64_t startNs = 0;
+    bool ok = false;
+
+    double Number(const char* name) const
+    {
+        const auto found = figures.find(name);
+        return found == figures.end() ? 0.0 : std::atof(found->second.c_str());
+    }
+    // Milliseconds from before the exec to the time the child reported under the name.
+    double SinceStartMs(const char* name) const { return (Number(name) - double(startNs)) / 1e6; }
+};
+
+ChildRun StartChild(const Folder& folder, double idleSeconds, uint32_t imageBytes, bool startOnly)
+{
+    ChildRun run;
+    // Each run starts as a first run: no placement record, no settings.
+    for (const char* sub : {"run", "config", "common"})
+    {
+        const std::string path = folder.File(sub);
+        const char* argv[] = {"rm", "-rf", path.c_str(), nullptr};
+        pid_t pid = -1;
+        if (posix_spawnp(&pid, "rm", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
+            waitpid(pid, nullptr, 0);
+        mkdir(path.c_str(), 0700);
+    }
+    std::vector<std::string> env = {"DISPLAY=" + VX::Test::XvfbServer::GetDisplayName(),
+                                    "FW_BENCH_CHILD=1",
+                                    "FW_BENCH_IDLE_SECONDS=" + std::to_string(idleSeconds),
+                                    "FW_BENCH_IMAGE_BYTES=" + std::to_string(imageBytes),
+                                    "FLASHWRIGHT_HID_LIBRARY=" FW_FWSIM_LIBRARY,
+                                    "FWSIM_SCENARIO=" + folder.File("scenario"),
+                                    "FWSIM_FLASH_OUT=" + folder.File("flash.bin"),
+                                    "XDG_RUNTIME_DIR=" + folder.File("run"),
+                                    "XDG_CONFIG_HOME=" + folder.File("config"),
+                                    "VX_COMMON_APPDATA=" + folder.File("common"),
+                                    "HOME=" + folder.path,
+                                    "PATH=/usr/bin:/bin"};
+    if (startOnly)
+        env.push_back("FW_BENCH_START_ONLY=1");
+    if (const char* trace = std::getenv("FW_BENCH_TRACE"))
+        env.push_back(std::string("FW_BENCH_TRACE=") + trace);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string imageOption = "-ABSOLUTE_FIRMWARE_FILE_PATH=" + folder.File("image.bin");
+    char* argv[] = {self.data(), imageOption.data(), nullptr};
+
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    run.startNs = MonotonicNs();
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0)
+    {
+        close(out[0]);
+        run.output = std::string("the child cannot be started: ") + std::strerror(spawned);
+        return run;
+    }
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;)
+    {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        run.output.append(buffer, size_t(n));
+    }
+    close(out[0]);
+    rusage usage{};
+    wait4(pid, &run.status, 0, &usage);
+    run.peakKb = usage.ru_maxrss;
+    for (size_t at = 0; (at = run.output.find("bench ", at)) != std::string::npos;)
+    {
+        const size_t end = run.output.find('\n', at);
+        const std::string line =
+            run.output.substr(at + 6, end == std::string::npos ? std::string::npos : end - at - 6);
+        const size_t space = line.find(' ');
+        if (space != std::string::npos)
+            run.figures[line.substr(0, space)] = line.substr(space + 1);
+        at = end == std::string::npos ? run.output.size() : end;
+    }
+    run.ok = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0 && !run.figures.count("error") &&
+             run.figures.count(startOnly ? "ready_ns" : "update_ui_cpu");
+    return run;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns)
+{
+    if (!VX::Test::XvfbServer::Start())
+    {
+        std::fprintf(stderr, "no Xvfb: %s\n", VX::Test::XvfbServer::GetError().c_str());
+        return 2;
+    }
+    Folder folder;
+    {
+        std::vector<char> image(imageBytes);
+        for (size_t i = 0; i < image.size(); ++i)
+            image[i] = char((i * 7 + (i >> 4) * 13 + 1) & 0xFF);
+        std::ofstream(folder.File("image.bin"), std::ios::binary)
+            .write(image.data(), std::streamsize(image.size()));
+        std::ofstream(folder.File("scenario"))
+            << "vendor_id = " << FW_DEFAULT_VID
+            << "\nproduct_id = 0x55\nversion = 0x13\nversion_after = 0x1a\n"
+               "latency_ms = 1\n";
+    }
+    const auto failed = [](const ChildRun& run)
+    {
+        std::fprintf(stderr, "the run did not complete (status %d): %s\n", run.status, run.output.c_str());
+        return 1;
+    };
+
+    // The start, several times: the median and the best, and how much of it passed before main.
+    std::vector<double> firstFrames, beforeMain, readyFrames, firstFrameCpu;
+    for (int i = 0; i < startRuns; ++i)
+    {
+        const ChildRun run = StartChild(folder, idleSeconds, imageBytes, true);
+        if (!run.ok)
+            return failed(run);
+        firstFrames.push_back(run.SinceStartMs("first_frame_ns"));
+        beforeMain.push_back(run.SinceStartMs("main_ns"));
+        readyFrames.push_back(run.SinceStartMs("ready_ns"));
+        firstFrameCpu.push_back(run.Number("first_frame_cpu") * 1000.0);
+    }
+    const ChildRun run = StartChild(folder, idleSeconds, imageBytes, false);
+    if (!run.ok)
+        return failed(run);
+    if (std::getenv("FW_BENCH_TRACE"))
+        std::fputs(run.output.c_str(), stderr);
+
+    const double firstFrameMs = Median(firstFrames);
+    const double idle = run.Number("idle_seconds");
+    const double idlePercent = 100.0 * run.Number("idle_process_cpu") / idle;
+    const double updateSeconds = run.Number("update_seconds");
+    const double uiPercent = 100.0 * run.Number("update_ui_cpu") / updateSeconds;
+    const double peakMb = double(run.peakKb) / 1024.0;
+    const double presents = run.Number("update_presents");
+    const double outside = run.Number("update_outside");
+    std::printf("updater window (Xvfb, simulated controller at 1 ms a reply, image %u KiB)\n",
+                imageBytes / 1024);
+    std::printf(
+        "  start to first frame     %8.1f ms  median of %d (best %.1f; main entered at %.1f; both versions"
+        " shown at %.1f; process CPU used by then %.1f)   goal < %.0f ms: %s\n",
+        firstFrameMs, startRuns, *std::min_element(firstFrames.begin(), firstFrames.end()),
+        Median(beforeMain), Median(readyFrames), Median(firstFrameCpu), FirstFrameGoalMs,
+        Verdict(firstFrameMs, FirstFrameGoalMs));
+    std::printf("  idle CPU, whole process  %8.3f %%   over %.1f s (UI thread %.3f %%; %.1f loop passes/s; "
+                "%.0f presents)"
+                "   goal < %.0f %%: %s\n",
+                idlePercent, idle, 100.0 * run.Number("idle_ui_cpu") / idle, run.Number("idle_passes") / idle,
+                run.Number("idle_presents"), IdleGoalPercent, Verdict(idlePercent, IdleGoalPercent));
+    std::printf("  update, UI thread CPU    %8.3f %%   (whole process %.2f %%; %.0f blocks in %.2f s = %.2f "
+                "blocks/ms;"
+                " result %.0f)   goal < %.0f %%: %s\n",
+                uiPercent, 100.0 * run.Number("update_process_cpu") / updateSeconds,
+                run.Number("update_blocks"), updateSeconds,
+                run.Number("update_blocks") / updateSeconds / 1000.0, run.Number("update_result"),
+                UpdateGoalPercent, Verdict(uiPercent, UpdateGoalPercent));
+    std::printf(
+        "  update, presented        %8.0f px  (%.0f presents, %.1f/s, %.0f px each; progress bar at %s;"
+        " %.0f presents switching the screen to updating, then %.0f outside the bar)   goal: the bar only: "
+        "%s\n",
+        run.Number("update_area"), presents, presents / updateSeconds,
+        presents > 0 ? run.Number("update_area") / presents : 0.0, run.figures.at("bar_rect").c_str(),
+        run.Number("update_switch_presents"), outside, outside == 0 ? "met" : "NOT MET");
+    std::printf("  peak memory              %8.1f MB  (resident high-water mark of the whole run)   goal < "
+                "%.0f MB: %s\n",
+                peakMb, MemoryGoalMb, Verdict(peakMb, MemoryGoalMb));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (std::getenv("FW_BENCH_CHILD"))
+        return RunChild(argc, argv);
+    double idleSeconds = 10.0;
+    uint32_t imageKib = 128;
+    int startRuns = 5;
+    bool usage = (argc % 2) == 0;
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        if (std::strcmp(argv[i], "--idle-seconds") == 0)
+            idleSeconds = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--image-kib") == 0)
+            imageKib = uint32_t(std::atol(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--start-runs") == 0)
+            startRuns = std::atoi(argv[i + 1]);
+        else
+            usage = true;
+    }
+    if (usage || idleSeconds <= 0.0 || imageKib == 0 || startRuns < 1)
+    {
+        std::fprintf(stderr,
+                     "usage: %s [--idle-seconds N] [--image-kib N] [--start-runs N]\n"
+                     "FW_BENCH_TRACE=1 also lists every present during the update.\n",
+                     argv[0]);
+        return 2;
+    }
+    return RunParent(idleSeconds, imageKib * 1024, startRuns);
+}
