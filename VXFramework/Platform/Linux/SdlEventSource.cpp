@@ -1,6 +1,7 @@
 #include "VXFramework/Platform/Linux/SdlEventSource.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include "VXFramework/Platform/Linux/SdlEventTranslation.h"
 #include "VXFramework/Platform/Linux/SdlNativeWindow.h"
@@ -45,7 +46,25 @@ int32_t SdlEventSource::Pump(uint32_t timeoutMilliseconds)
 int32_t SdlEventSource::Deliver(const SDL_Event& event)
 {
     m_translated.clear();
-    TranslateSdlEvent(event, uint16_t(SDL_GetModState()), m_translated);
+    if (event.type == SDL_SYSWMEVENT)
+    {
+        // A window destroyed by another client is gone for the user: it is asked to close, as by
+        // its close box, so the program does not go on without a window (or ends when allowed).
+        const SDL_SysWMmsg* message = event.syswm.msg;
+        if (message && message->subsystem == SDL_SYSWM_X11 && message->msg.x11.event.type == DestroyNotify)
+        {
+            if (SdlNativeWindow* window =
+                    SdlNativeWindow::FromX11Window(message->msg.x11.event.xdestroywindow.window))
+            {
+                WindowEvent close;
+                close.type = WindowEvent::Type::CloseRequest;
+                close.windowId = window->GetId();
+                m_translated.push_back(close);
+            }
+        }
+    }
+    else
+        TranslateSdlEvent(event, uint16_t(SDL_GetModState()), m_translated);
     int32_t delivered = 0;
     for (const WindowEvent& e : m_translated)
     {

@@ -64,6 +64,16 @@ SdlNativeWindow* SdlNativeWindow::FromId(uint32_t id)
     return found == Windows().end() ? nullptr : found->second;
 }
 
+SdlNativeWindow* SdlNativeWindow::FromX11Window(unsigned long x11Window)
+{
+    for (const auto& [id, window] : Windows())
+    {
+        if (x11Window != 0 && window->GetX11WindowId() == x11Window)
+            return window;
+    }
+    return nullptr;
+}
+
 SdlNativeWindow::SdlNativeWindow(SDL_Window* window) : m_window(window), m_id(SDL_GetWindowID(window))
 {
     Windows()[m_id] = this;
@@ -115,13 +125,19 @@ bool SdlNativeWindow::Show(ShowCommand command)
     const bool wasVisible = IsVisible();
     switch (command)
     {
-    case ShowCommand::Hide: SDL_HideWindow(m_window); break;
+    case ShowCommand::Hide:
+        SDL_HideWindow(m_window);
+        break;
     case ShowCommand::Show:
         SDL_ShowWindow(m_window);
         SDL_RaiseWindow(m_window);
         break;
-    case ShowCommand::ShowNoActivate: SDL_ShowWindow(m_window); break;
-    case ShowCommand::Minimize: SDL_MinimizeWindow(m_window); break;
+    case ShowCommand::ShowNoActivate:
+        SDL_ShowWindow(m_window);
+        break;
+    case ShowCommand::Minimize:
+        SDL_MinimizeWindow(m_window);
+        break;
     case ShowCommand::Maximize:
         SDL_ShowWindow(m_window);
         SDL_MaximizeWindow(m_window);
@@ -173,9 +189,9 @@ bool SdlNativeWindow::SetIcon(const PixelImage& icon)
 {
     if (icon.IsEmpty())
         return false;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels.data()), icon.width,
-                                                              icon.height, 32, icon.width * 4,
-                                                              SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels.data()), icon.width, icon.height,
+                                           32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!surface)
         return false;
     SDL_SetWindowIcon(m_window, surface);

@@ -15,6 +15,8 @@ public:
     static std::unique_ptr<SdlNativeWindow> Create(const NativeWindowOptions& options);
     // The live window with that id, or null.
     static SdlNativeWindow* FromId(uint32_t id);
+    // The live window on that X11 window, or null.
+    static SdlNativeWindow* FromX11Window(unsigned long x11Window);
 
     SdlNativeWindow(const SdlNativeWindow&) = delete;
     SdlNativeWindow& operator=(const SdlNativeWindow&) = delete;
@@ -38,8 +40,8 @@ public:
     bool SetModalFor(INativeWindow* owner) override;
     bool SetIcon(const PixelImage& icon) override;
     bool CaptureMouse(bool capture) override;
-    bool Present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height, const PresentRect* rects,
-                 int32_t count) override;
+    bool Present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height,
+                 const PresentRect* rects, int32_t count) override;
     bool PresentAgain() override;
     std::unique_ptr<IGLContext> CreateGLContext() override;
     void* GetNativeHandle() const override { return m_window; }

@@ -1,11 +1,27 @@
 #include "VXFramework/Platform/Linux/SdlVideo.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+
+#include <cstring>
 
 #include "VXFramework/Platform/MessageBox.h"
 
 namespace VX::Platform
 {
+
+namespace
+{
+
+// Xlib's own handler ends the process on any protocol error, such as another client destroying
+// one of our windows: that would end an update half-way and run the static destructors under the
+// running program. A failed request is dropped instead; the window layer goes on without it.
+int KeepGoingOnXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+} // namespace
 
 bool EnsureSdlVideo()
 {
@@ -26,6 +42,12 @@ bool EnsureSdlVideo()
     SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+    {
+        XSetErrorHandler(&KeepGoingOnXError);
+        // SDL does not report a window that another client destroyed; the event source does.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     SDL_StartTextInput();
     return true;
 }

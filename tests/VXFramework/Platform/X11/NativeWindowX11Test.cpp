@@ -56,7 +56,8 @@ std::unique_ptr<Platform::INativeWindow> OpenWindow(RecordingSink& sink)
     if (window)
     {
         window->SetEventSink(&sink);
-        ::VX::Test::PumpUntil([&] { return sink.Has([](const WindowEvent& e) { return e.type == Type::Exposed; }); });
+        ::VX::Test::PumpUntil(
+            [&] { return sink.Has([](const WindowEvent& e) { return e.type == Type::Exposed; }); });
     }
     return window;
 }
@@ -88,10 +89,12 @@ TEST(NativeWindowX11, ShowsWhatIsPresented)
     const unsigned long xid = window->GetX11WindowId();
     ASSERT_NE(xid, 0u);
     std::vector<uint32_t> seen;
-    ASSERT_TRUE(::VX::Test::PumpUntil([&] {
-        seen = ::VX::Test::ReadPixels(xid, 0, 0, Width, Height);
-        return seen.size() == picture.size() && seen[size_t(75) * Width + 110] == 0x00FF00;
-    }));
+    ASSERT_TRUE(::VX::Test::PumpUntil(
+        [&]
+        {
+            seen = ::VX::Test::ReadPixels(xid, 0, 0, Width, Height);
+            return seen.size() == picture.size() && seen[size_t(75) * Width + 110] == 0x00FF00;
+        }));
     EXPECT_EQ(seen[size_t(5) * Width + 5], 0x2080C0u);
     EXPECT_EQ(seen[size_t(30) * Width + 30], 0xE04010u);
     EXPECT_EQ(seen[size_t(69) * Width + 110], 0x2080C0u);
@@ -111,10 +114,12 @@ TEST(NativeWindowX11, PresentsWithoutLoadingAGLDriver)
     std::vector<uint32_t> picture(size_t(Width) * Height, 0xFF2080C0);
     ASSERT_TRUE(window->Present(picture.data(), Width, Width, Height, nullptr, 0));
     const unsigned long xid = window->GetX11WindowId();
-    ASSERT_TRUE(::VX::Test::PumpUntil([&] {
-        const std::vector<uint32_t> seen = ::VX::Test::ReadPixels(xid, 0, 0, Width, Height);
-        return !seen.empty() && seen[size_t(5) * Width + 5] == 0x2080C0u;
-    }));
+    ASSERT_TRUE(::VX::Test::PumpUntil(
+        [&]
+        {
+            const std::vector<uint32_t> seen = ::VX::Test::ReadPixels(xid, 0, 0, Width, Height);
+            return !seen.empty() && seen[size_t(5) * Width + 5] == 0x2080C0u;
+        }));
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);)
     {
@@ -131,35 +136,44 @@ TEST(NativeWindowX11, ReceivesRealKeysAndClicks)
     ASSERT_TRUE(window);
     int32_t ox = 0, oy = 0;
     window->GetClientOrigin(ox, oy);
-    ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "mousemove", "--sync", std::to_string(ox + 50), std::to_string(oy + 40)}),
+    ASSERT_EQ(::VX::Test::XvfbServer::Run(
+                  {"xdotool", "mousemove", "--sync", std::to_string(ox + 50), std::to_string(oy + 40)}),
               0);
     window->SetInputFocus();
     ASSERT_TRUE(::VX::Test::PumpUntil([&] { return window->HasInputFocus(); }));
     sink.events.clear();
 
     ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "click", "1"}), 0);
-    EXPECT_TRUE(::VX::Test::PumpUntil([&] {
-        return sink.Has([](const WindowEvent& e) { return e.type == Type::ButtonUp && e.button == 1; });
-    }));
-    EXPECT_TRUE(sink.Has([](const WindowEvent& e) {
-        return e.type == Type::ButtonDown && e.button == 1 && e.clicks == 1 && e.x == 50 && e.y == 40;
-    }));
+    EXPECT_TRUE(::VX::Test::PumpUntil(
+        [&] {
+            return sink.Has([](const WindowEvent& e) { return e.type == Type::ButtonUp && e.button == 1; });
+        }));
+    EXPECT_TRUE(sink.Has(
+        [](const WindowEvent& e)
+        { return e.type == Type::ButtonDown && e.button == 1 && e.clicks == 1 && e.x == 50 && e.y == 40; }));
 
     ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "key", "a", "ctrl+z", "KP_Enter"}), 0);
-    EXPECT_TRUE(::VX::Test::PumpUntil([&] {
-        return sink.Has([](const WindowEvent& e) { return e.type == Type::KeyUp && e.virtualKey == VirtualKey::Return; });
-    }));
-    EXPECT_TRUE(sink.Has([](const WindowEvent& e) {
-        return e.type == Type::KeyDown && e.virtualKey == 'A' && e.modifiers == 0 && e.repeat == 0;
-    }));
-    EXPECT_TRUE(sink.Has([](const WindowEvent& e) { return e.type == Type::Character && e.character == u'a'; }));
-    EXPECT_TRUE(sink.Has([](const WindowEvent& e) {
-        return e.type == Type::KeyDown && e.virtualKey == 'Z' && (e.modifiers & KeyModifiers::Ctrl);
-    }));
+    EXPECT_TRUE(::VX::Test::PumpUntil(
+        [&]
+        {
+            return sink.Has([](const WindowEvent& e)
+                            { return e.type == Type::KeyUp && e.virtualKey == VirtualKey::Return; });
+        }));
+    EXPECT_TRUE(sink.Has(
+        [](const WindowEvent& e)
+        { return e.type == Type::KeyDown && e.virtualKey == 'A' && e.modifiers == 0 && e.repeat == 0; }));
+    EXPECT_TRUE(
+        sink.Has([](const WindowEvent& e) { return e.type == Type::Character && e.character == u'a'; }));
+    EXPECT_TRUE(sink.Has(
+        [](const WindowEvent& e)
+        { return e.type == Type::KeyDown && e.virtualKey == 'Z' && (e.modifiers & KeyModifiers::Ctrl); }));
     // Ctrl+Z gives the control character 26, and no plain "z" text.
-    EXPECT_TRUE(sink.Has([](const WindowEvent& e) { return e.type == Type::Character && e.character == 26; }));
-    EXPECT_FALSE(sink.Has([](const WindowEvent& e) { return e.type == Type::Character && e.character == u'z'; }));
-    EXPECT_TRUE(sink.Has([](const WindowEvent& e) { return e.type == Type::Character && e.character == 13; }));
+    EXPECT_TRUE(
+        sink.Has([](const WindowEvent& e) { return e.type == Type::Character && e.character == 26; }));
+    EXPECT_FALSE(
+        sink.Has([](const WindowEvent& e) { return e.type == Type::Character && e.character == u'z'; }));
+    EXPECT_TRUE(
+        sink.Has([](const WindowEvent& e) { return e.type == Type::Character && e.character == 13; }));
 }
 
 // The pointer's cursor as the X server shows it: size, hot spot and a sum of its pixels.
@@ -175,7 +189,8 @@ std::string CursorSignature()
         for (int i = 0; i < image->width * image->height; ++i)
             sum = sum * 31 + image->pixels[i];
         signature = std::to_string(image->width) + "x" + std::to_string(image->height) + "@" +
-                    std::to_string(image->xhot) + "," + std::to_string(image->yhot) + "#" + std::to_string(sum);
+                    std::to_string(image->xhot) + "," + std::to_string(image->yhot) + "#" +
+                    std::to_string(sum);
         XFree(image);
     }
     XCloseDisplay(display);
@@ -192,7 +207,8 @@ TEST(NativeWindowX11, ShowsCursorsByName)
     ASSERT_TRUE(services);
     int32_t ox = 0, oy = 0;
     window->GetClientOrigin(ox, oy);
-    ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "mousemove", "--sync", std::to_string(ox + 10), std::to_string(oy + 10)}),
+    ASSERT_EQ(::VX::Test::XvfbServer::Run(
+                  {"xdotool", "mousemove", "--sync", std::to_string(ox + 10), std::to_string(oy + 10)}),
               0);
 
     std::map<std::string, std::string> seen;
@@ -206,15 +222,17 @@ TEST(NativeWindowX11, ShowsCursorsByName)
         // Setting the same cursor again changes nothing and answers that cursor.
         EXPECT_EQ(services->SetCursor(cursor), cursor);
         std::string signature;
-        ::VX::Test::PumpUntil([&] {
-            signature = CursorSignature();
-            for (const auto& [other, otherSignature] : seen)
+        ::VX::Test::PumpUntil(
+            [&]
             {
-                if (otherSignature == signature)
-                    return false; // not shown yet
-            }
-            return !signature.empty();
-        });
+                signature = CursorSignature();
+                for (const auto& [other, otherSignature] : seen)
+                {
+                    if (otherSignature == signature)
+                        return false; // not shown yet
+                }
+                return !signature.empty();
+            });
         seen[name->ToUTF8().GetData()] = signature;
     }
     std::set<std::string> distinct;
@@ -242,8 +260,8 @@ std::vector<unsigned long> ReadIconProperty(unsigned long xid)
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, xid, property, 0, 1 << 16, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(display, xid, property, 0, 1 << 16, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
         data && format == 32)
     {
         const auto* longs = reinterpret_cast<const unsigned long*>(data);
@@ -255,11 +273,43 @@ std::vector<unsigned long> ReadIconProperty(unsigned long xid)
     return values;
 }
 
+// Another client destroying the window must not end the program (Xlib's own error handler
+// exits on the errors that follow): the window is asked to close instead, and drawing into it
+// afterwards is harmless.
+TEST(NativeWindowX11, AWindowDestroyedByAnotherClientIsAskedToClose)
+{
+    VX_REQUIRE_X11();
+    RecordingSink sink;
+    auto window = OpenWindow(sink);
+    ASSERT_TRUE(window);
+    const unsigned long x11 = window->GetX11WindowId();
+    ASSERT_NE(x11, 0u);
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_TRUE(other);
+    XDestroyWindow(other, x11);
+    XSync(other, False);
+    XCloseDisplay(other);
+    ASSERT_TRUE(::VX::Test::PumpUntil(
+        [&]
+        {
+            return sink.Has([&](const WindowEvent& e)
+                            { return e.type == Type::CloseRequest && e.windowId == window->GetId(); });
+        }));
+    window->SetTitle("gone");
+    window->Show(Platform::ShowCommand::Hide);
+    int passes = 0;
+    ::VX::Test::PumpUntil([&] { return ++passes > 20; });
+    window.reset();
+    passes = 0;
+    ::VX::Test::PumpUntil([&] { return ++passes > 20; });
+}
+
 TEST(NativeWindowX11, TakesTheProgramIcon)
 {
     VX_REQUIRE_X11();
     std::ifstream file(APP_ICON_PNG, std::ios::binary);
-    const std::vector<unsigned char> png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> png((std::istreambuf_iterator<char>(file)),
+                                         std::istreambuf_iterator<char>());
     Platform::PixelImage icon;
     ASSERT_TRUE(Platform::DecodePng(png.data(), png.size(), icon));
 
@@ -269,10 +319,12 @@ TEST(NativeWindowX11, TakesTheProgramIcon)
     EXPECT_FALSE(window->SetIcon(Platform::PixelImage())) << "no picture, no icon";
     ASSERT_TRUE(window->SetIcon(icon));
     std::vector<unsigned long> values;
-    ASSERT_TRUE(::VX::Test::PumpUntil([&] {
-        values = ReadIconProperty(window->GetX11WindowId());
-        return values.size() >= 2 + 32 * 32;
-    }));
+    ASSERT_TRUE(::VX::Test::PumpUntil(
+        [&]
+        {
+            values = ReadIconProperty(window->GetX11WindowId());
+            return values.size() >= 2 + 32 * 32;
+        }));
     EXPECT_EQ(values[0], 32u);
     EXPECT_EQ(values[1], 32u);
     EXPECT_EQ(values[2 + 16 * 32 + 16] & 0xFFFFFFFFu, 0xFFFFB020u);
