@@ -231,9 +231,9 @@ TEST_F(ProgramTest, EngineThatCannotStartEndsTheProgramNonZero)
 
 TEST_F(ProgramTest, SecondInstanceHandsOverAndEnds)
 {
-    // The first instance updates slowly enough (about 8 s) to be still running while three more
-    // instances start and end, even on a loaded machine under the sanitizers.
-    m_scenario.latencyMs = 20;
+    // The first instance updates slowly enough (about 16 s) to be still running while three more
+    // instances start and end, even on a heavily loaded machine under the sanitizers.
+    m_scenario.latencyMs = 40;
     m_image = MakeImage(6144);
     WriteFileBytes(m_imagePath, m_image);
     ASSERT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
