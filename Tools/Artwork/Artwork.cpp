@@ -474,9 +474,9 @@ void ProgressCell(cairo_t* cr, double x, double y, bool fill)
 void SpriteSheet(const std::string& path)
 {
     const ButtonStyle styles[3] = {
-        {Accent, Hex(0x3A92D8), Hex(0x1F66A3)},          // the action the screen asks for
-        {Hex(0x3A424C), Hex(0x47515C), Hex(0x2C333B)},   // EXIT, SELECT FIRMWARE FILE
-        {Hex(0xA8423A), Hex(0xBC5047), Hex(0x8A342D)},   // ABORT
+        {Accent, Hex(0x3F9BE4), Hex(0x1F66A3)},          // the action the screen asks for
+        {Hex(0x3A424C), Hex(0x525D6A), Hex(0x2C333B)},   // EXIT
+        {Hex(0xA8423A), Hex(0xC4574D), Hex(0x8A342D)},   // ABORT
     };
     const Rgb disabledFace = Hex(0x2C3138);
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 112, 112);
