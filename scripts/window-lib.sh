@@ -50,7 +50,7 @@ fw_window_open() {
     XDG_RUNTIME_DIR="${fw_work}/run" XDG_CONFIG_HOME="${fw_work}/config" VX_COMMON_APPDATA="${fw_work}/common" \
     "${fw_build}/App/flashwright" -DEBUG_CONSOLE "$@" >"${fw_work}/log" 2>&1 &
   fw_app=$!
-  fw_window=$(timeout 30 xdotool search --sync --onlyvisible --pid "${fw_app}" 2>/dev/null | head -n 1)
+  fw_window=$(timeout 30 xdotool search --sync --onlyvisible --pid "${fw_app}" --name "Firmware Updater" 2>/dev/null | head -n 1)
   [ -n "${fw_window}" ] || { echo "window-lib: no window" >&2; cat "${fw_work}/log" >&2; return 1; }
   # The first screen line: the start-up search has ended and the screen has painted its state.
   fw_wait_screen 'screen: r=' 30
@@ -88,8 +88,9 @@ fw_wait_progress() {
 fw_click() {
   xdotool mousemove --window "${fw_window}" "$1" "$2" click 1
   sleep 0.2
-  # Rest the pointer on the header, where no control changes its look under it.
-  xdotool mousemove --window "${fw_window}" 240 40
+  # Rest the pointer on the header, where no control changes its look under it (unless the click
+  # closed the window).
+  xdotool mousemove --window "${fw_window}" 240 40 >/dev/null 2>&1 || true
 }
 
 fw_shoot() {
