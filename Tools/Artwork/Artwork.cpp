@@ -474,9 +474,9 @@ void ProgressCell(cairo_t* cr, double x, double y, bool fill)
 void SpriteSheet(const std::string& path)
 {
     const ButtonStyle styles[3] = {
-        {Accent, Hex(0x3F9BE4), Hex(0x1F66A3)},          // the action the screen asks for
-        {Hex(0x3A424C), Hex(0x525D6A), Hex(0x2C333B)},   // EXIT
-        {Hex(0xA8423A), Hex(0xC4574D), Hex(0x8A342D)},   // ABORT
+        {Accent, Hex(0x3F9BE4), Hex(0x1F66A3)},        // the action the screen asks for
+        {Hex(0x3A424C), Hex(0x525D6A), Hex(0x2C333B)}, // EXIT
+        {Hex(0xA8423A), Hex(0xC4574D), Hex(0x8A342D)}, // ABORT
     };
     const Rgb disabledFace = Hex(0x2C3138);
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 112, 112);
@@ -513,25 +513,9 @@ void Pixel(unsigned char* data, int stride, int x, int y, unsigned argb)
 
 // The arrow, its tip in the first row's first column: B black, W white, blank transparent.
 const char* const Arrow[] = {
-    "B",
-    "BB",
-    "BWB",
-    "BWWB",
-    "BWWWB",
-    "BWWWWB",
-    "BWWWWWB",
-    "BWWWWWWB",
-    "BWWWWWWWB",
-    "BWWWWWWWWB",
-    "BWWWWWWWWWB",
-    "BWWWWWWBBBBB",
-    "BWWWBWWB",
-    "BWWBBWWB",
-    "BWB  BWWB",
-    "BB   BWWB",
-    "B     BWWB",
-    "      BWWB",
-    "       BB",
+    "B",         "BB",        "BWB",        "BWWB",        "BWWWB",        "BWWWWB",   "BWWWWWB",
+    "BWWWWWWB",  "BWWWWWWWB", "BWWWWWWWWB", "BWWWWWWWWWB", "BWWWWWWBBBBB", "BWWWBWWB", "BWWBBWWB",
+    "BWB  BWWB", "BB   BWWB", "B     BWWB", "      BWWB",  "       BB",
 };
 
 void Cursor(const std::string& path, bool copy)

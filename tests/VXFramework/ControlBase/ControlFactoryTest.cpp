@@ -299,7 +299,8 @@ TEST_F(ControlFactoryTest, ProgramSkinPartsAllDraw)
 {
     ASSERT_EQ(factory->LoadSkinsAndStrings(u"::", 0x0409), S_OK);
     int pictures = 0;
-    const auto checkPart = [&](const RCPtr<LVisualPartDescriptor>& part, const std::string& where) {
+    const auto checkPart = [&](const RCPtr<LVisualPartDescriptor>& part, const std::string& where)
+    {
         ASSERT_TRUE(part) << where;
         const RCPtr<LVisualPart>& visual = part->GetVisualPartRef();
         ASSERT_TRUE(visual) << where << " " << Narrow(part->GetName());
@@ -313,9 +314,12 @@ TEST_F(ControlFactoryTest, ProgramSkinPartsAllDraw)
         const RCPtr<LBitmap> whole = LBitmap::GetBitmap(source.file);
         ASSERT_TRUE(whole && whole->GetImage()) << Narrow(source.file);
         EXPECT_LE(source.x + source.width, int32_t(whole->GetImage()->GetWidth())) << Narrow(part->GetName());
-        EXPECT_LE(source.y + source.height, int32_t(whole->GetImage()->GetHeight())) << Narrow(part->GetName());
+        EXPECT_LE(source.y + source.height, int32_t(whole->GetImage()->GetHeight()))
+            << Narrow(part->GetName());
     };
-    std::function<void(const RCPtr<LControlDescriptor>&)> visit = [&](const RCPtr<LControlDescriptor>& control) {
+    std::function<void(const RCPtr<LControlDescriptor>&)> visit =
+        [&](const RCPtr<LControlDescriptor>& control)
+    {
         const std::string name = Narrow(control->GetName());
         ASSERT_TRUE(control->GetSkin() && control->GetSkin()->GetLookList()) << name;
         const RCPtr<LLookList>& looks = control->GetSkin()->GetLookList();
