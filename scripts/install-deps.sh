@@ -16,7 +16,7 @@ packages=(
   libexpat1-dev
   libhidapi-dev libhidapi-hidraw0
   zenity
-  xvfb xauth umockdev
+  xvfb xauth umockdev x11-apps
   libx11-dev libxfixes-dev xdotool
   clang libclang-rt-14-dev llvm-14
 )

@@ -1,27 +1,92 @@
 #!/usr/bin/env bash
-# Takes a screenshot of the updater's main screen under Xvfb with the simulated controller in
-# update mode at version 1.3 and an image of version 1.10: screenshot.sh [build folder] [out.png].
+# Screenshots of the updater's main screen under Xvfb with the simulated controller.
+#
+#   screenshot.sh [build folder] [out.png]     the README's picture: a controller at version 1.3 in
+#                                              update mode and an image of version 1.10 (update offered)
+#   screenshot.sh --all [build folder] [dir]   one picture per state a user meets: no device, update
+#                                              offered, up to date, image missing, updating, success,
+#                                              failure, aborted
 set -euo pipefail
 cd "$(dirname "$0")/.."
+all=0
+if [ "${1:-}" = "--all" ]; then
+  all=1
+  shift
+fi
 build=${1:-build/plain}
-out=${2:-docs/main-screen.png}
-vid=$(sed -n 's/^FW_DEFAULT_VID:[A-Z]*=//p' "${build}/CMakeCache.txt")
-work=$(mktemp -d)
-trap 'kill ${app:-} ${xvfb:-} 2>/dev/null || true; rm -rf "${work}"' EXIT
-mkdir -m 0700 "${work}/run" "${work}/config" "${work}/common"
-head -c 65536 /dev/urandom >"${work}/image.bin"
-printf 'vendor_id = %s\nproduct_id = 0x55\nversion = 0x13\nversion_after = 0x1a\n' "${vid}" >"${work}/scenario"
-display=:$((90 + RANDOM % 400))
-Xvfb "${display}" -screen 0 1024x768x24 -dpi 96 >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
-DISPLAY=${display} FLASHWRIGHT_HID_LIBRARY="${build}/Tools/FwSim/libfwsim.so" FWSIM_SCENARIO="${work}/scenario" \
-  XDG_RUNTIME_DIR="${work}/run" XDG_CONFIG_HOME="${work}/config" VX_COMMON_APPDATA="${work}/common" \
-  "${build}/App/flashwright" "-ABSOLUTE_FIRMWARE_FILE_PATH=${work}/image.bin" >/dev/null 2>&1 &
-app=$!
-window=$(DISPLAY=${display} timeout 20 xdotool search --sync --onlyvisible --name "Firmware Updater" | head -n 1)
-sleep 0.5
-eval "$(DISPLAY=${display} xdotool getwindowgeometry --shell "${window}")"
-DISPLAY=${display} xwd -root -silent >"${work}/screen.xwd"
-python3 scripts/xwd2png.py "${work}/screen.xwd" "${out}" "${X}" "${Y}" "${WIDTH}" "${HEIGHT}"
-echo "${out}"
+# shellcheck source=scripts/window-lib.sh
+source scripts/window-lib.sh
+fw_window_init "${build}"
+
+image="${fw_work}/image.bin"
+head -c 65536 /dev/urandom >"${image}"
+# The button row's centres (see Resources/Skins/Skins.xml).
+update_x=96 abort_x=76 y=288
+
+# scenario <version> [more lines]: the controller in update mode under the default ids.
+scenario() {
+  local version=$1
+  shift
+  printf 'vendor_id = %s\nproduct_id = 0x55\nversion = %s\n' "${fw_vid}" "${version}"
+  printf '%s\n' "$@"
+}
+
+if [ "${all}" -eq 0 ]; then
+  out=${2:-docs/main-screen.png}
+  fw_window_open "$(scenario 0x13 'version_after = 0x1a')" "-ABSOLUTE_FIRMWARE_FILE_PATH=${image}"
+  fw_shoot "${out}"
+  fw_window_close
+  echo "${out}"
+  exit 0
+fi
+
+dir=${2:-build/screens}
+mkdir -p "${dir}"
+
+# No controller: it appears only after the start-up search has given up.
+fw_window_open "$(scenario 0x13 'appear_at = 1000')" "-ABSOLUTE_FIRMWARE_FILE_PATH=${image}"
+fw_shoot "${dir}/no-device.png"
+fw_window_close
+
+fw_window_open "$(scenario 0x13 'version_after = 0x1a')" "-ABSOLUTE_FIRMWARE_FILE_PATH=${image}"
+fw_shoot "${dir}/update-offered.png"
+fw_window_close
+
+fw_window_open "$(scenario 0x1a)" "-ABSOLUTE_FIRMWARE_FILE_PATH=${image}"
+fw_shoot "${dir}/up-to-date.png"
+fw_window_close
+
+fw_window_open "$(scenario 0x13)" "-ABSOLUTE_FIRMWARE_FILE_PATH=${fw_work}/missing.bin"
+fw_shoot "${dir}/image-missing.png"
+fw_window_close
+
+fw_window_open "$(scenario 0x13 'appear_at = 1000')" "-ABSOLUTE_FIRMWARE_FILE_PATH=${fw_work}/missing.bin"
+fw_shoot "${dir}/no-device-image-missing.png"
+fw_window_close
+
+# Updating, then success: 2 ms a block gives the update about ten seconds.
+fw_window_open "$(scenario 0x13 'version_after = 0x1a' 'latency_ms = 2')" "-ABSOLUTE_FIRMWARE_FILE_PATH=${image}"
+fw_click "${update_x}" "${y}"
+fw_wait_progress 40
+fw_shoot "${dir}/updating.png"
+fw_wait_screen 'screen: r=4 .*process=LABEL_UPDATE_SUCCEEDED' 60
+fw_shoot "${dir}/success.png"
+fw_window_close
+
+# The controller drops off the bus in the middle of the update.
+fw_window_open "$(scenario 0x13 'version_after = 0x1a' 'fault = block:100#1 disconnect 1')" \
+  "-ABSOLUTE_FIRMWARE_FILE_PATH=${image}"
+fw_click "${update_x}" "${y}"
+fw_wait_screen 'screen: r=2 ' 60
+fw_shoot "${dir}/failure.png"
+fw_window_close
+
+fw_window_open "$(scenario 0x13 'version_after = 0x1a' 'latency_ms = 2')" "-ABSOLUTE_FIRMWARE_FILE_PATH=${image}"
+fw_click "${update_x}" "${y}"
+fw_wait_progress 20
+fw_click "${abort_x}" "${y}"
+fw_wait_screen 'screen: r=3 ' 60
+fw_shoot "${dir}/aborted.png"
+fw_window_close
+
+ls "${dir}"/*.png

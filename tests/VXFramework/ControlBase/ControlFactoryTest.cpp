@@ -1,7 +1,13 @@
 #include "SkinTestSupport.h"
 
+#include "VXFramework/ControlBase/DockedPart.h"
+#include "VXFramework/ControlBase/LookDescriptor.h"
+#include "VXFramework/ControlBase/VisualPart.h"
+#include "VXFramework/ControlBase/VisualPartDescriptor.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace VX
@@ -284,6 +290,60 @@ TEST_F(ControlFactoryTest, ProgramDocumentsLoadAtStartUp)
     const RCPtr<LStringTable> application = factory->GetApplicationStringTable();
     ASSERT_TRUE(application && application->GetString(u"EXIT_APPLICATION_DIALOG_TITLE", text));
     EXPECT_EQ(text, u"Are you sure you want to exit ? ");
+}
+
+// Every part the program's controls draw can be made: pictures come from the program's own
+// resources, and each cut rectangle lies inside its picture (a part of another size would be drawn
+// from the wrong pixels).
+TEST_F(ControlFactoryTest, ProgramSkinPartsAllDraw)
+{
+    ASSERT_EQ(factory->LoadSkinsAndStrings(u"::", 0x0409), S_OK);
+    int pictures = 0;
+    const auto checkPart = [&](const RCPtr<LVisualPartDescriptor>& part, const std::string& where)
+    {
+        ASSERT_TRUE(part) << where;
+        const RCPtr<LVisualPart>& visual = part->GetVisualPartRef();
+        ASSERT_TRUE(visual) << where << " " << Narrow(part->GetName());
+        if (!part->GetImageSource().HasImage())
+            return;
+        ++pictures;
+        ASSERT_TRUE(visual->GetBitmap()) << Narrow(part->GetName());
+        EXPECT_EQ(visual->GetWidth(), part->GetWidth()) << Narrow(part->GetName());
+        EXPECT_EQ(visual->GetHeight(), part->GetHeight()) << Narrow(part->GetName());
+        const ImageSourceRect& source = part->GetImageSource();
+        const RCPtr<LBitmap> whole = LBitmap::GetBitmap(source.file);
+        ASSERT_TRUE(whole && whole->GetImage()) << Narrow(source.file);
+        EXPECT_LE(source.x + source.width, int32_t(whole->GetImage()->GetWidth())) << Narrow(part->GetName());
+        EXPECT_LE(source.y + source.height, int32_t(whole->GetImage()->GetHeight()))
+            << Narrow(part->GetName());
+    };
+    std::function<void(const RCPtr<LControlDescriptor>&)> visit =
+        [&](const RCPtr<LControlDescriptor>& control)
+    {
+        const std::string name = Narrow(control->GetName());
+        ASSERT_TRUE(control->GetSkin() && control->GetSkin()->GetLookList()) << name;
+        const RCPtr<LLookList>& looks = control->GetSkin()->GetLookList();
+        for (int32_t i = 0; i < looks->GetCount(); ++i)
+        {
+            const RCPtr<LLookDescriptor> look = looks->GetAt(uint32_t(i));
+            ASSERT_TRUE(look && look->GetClientPart()) << name << " look " << i;
+            checkPart(look->GetClientPart()->GetPart(), name);
+            for (int32_t k = 0; k < look->GetNonClientParts().GetCount(); ++k)
+                checkPart(look->GetNonClientParts().GetAt(uint32_t(k))->GetPart(), name);
+            if (look->GetTextForegroundPart())
+                checkPart(look->GetTextForegroundPart(), name);
+        }
+        for (int32_t i = 0; i < control->GetChildren().GetCount(); ++i)
+            visit(control->GetChildren().GetAt(uint32_t(i)));
+    };
+    const RCPtr<LControlDescriptor> main = factory->FindControlDescriptor(u"mainControl");
+    ASSERT_TRUE(main);
+    visit(main);
+    EXPECT_GT(pictures, 0) << "the screen draws its buttons and header from pictures";
+
+    const RCPtr<LVisualPartDescriptor> header = factory->FindPart(u"Tidewell.ProductImage");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->GetImageSource().file, u"::productimage.png");
 }
 
 TEST_F(ControlFactoryTest, SkinsAndStringsFromAFolder)
