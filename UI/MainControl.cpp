@@ -286,6 +286,11 @@ VXRESULT LMainControl::ReceiveNotification(const ConstRCPtr<LNotificationDistrib
             // The control's value is the fraction itself (0 to 1); its scaled value is the percentage.
             const double fraction = data->fraction;
             m_progress->SetValue(fraction);
+            // The engine may give the time left itself; otherwise the bar estimates it from the
+            // progress since the first report.
+            if (!data->estimateTimeRemaining)
+                m_progress->SetTimeRemaining(data->secondsRemaining);
+            m_progress->EnableTimeEstimate(data->estimateTimeRemaining);
             const int32_t percent = static_cast<int32_t>(fraction * 100.0);
             if (DebugOutput::IsActive() && percent != m_loggedPercent)
                 DebugOutput::Print("screen: progress=" + std::to_string(percent) + "\n");
@@ -350,7 +355,7 @@ void LMainControl::OnUpdateFirmwareClick()
     {
         engine->GetUpdateResult(true);
         m_progress->SetValue(0.0);
-        m_progress->EnableTimeEstimate(true);
+        m_progress->EnableTimeEstimate(false);
         // Only a start the engine took counts as started.
         if (SUCCEEDED(engine->StartUpdate()))
             m_updateStarted = true;

@@ -4,6 +4,7 @@
 #include "ControlsFixture.h"
 #include "VXFramework/Controls/Button.h"
 #include "VXFramework/Controls/Label.h"
+#include "VXFramework/Controls/ProgressBar.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 
 #include <random>
@@ -102,7 +103,8 @@ protected:
             if (!without || std::string(name) != without)
                 children.push_back(Make("Framework.Label", name, At(120, y += 20, 400, 18), {}, NumberedLooks(1, true)));
         children.push_back(Make("Framework.ProgressBar", "progressBar", At(0, 400, 400, 20),
-                                {Make("Framework.Panel", "activeOverlay", At(0, 0, 0, 20), {}, NumberedLooks(1))},
+                                {Make("Framework.Panel", "activeOverlay", At(0, 0, 0, 20), {}, NumberedLooks(1)),
+                                 Make("Framework.Label", "timeRemainingLabel", At(200, 0, 200, 20), {}, NumberedLooks(1, true))},
                                 NumberedLooks(1)));
         Create({Make("Flashwright.MainControl", "mainControl", At(0, 0, 640, 480), std::move(children), NumberedLooks(1))});
         screen = RCPtr<LMainControl>(FindAs<LMainControl>("mainControl"));
@@ -221,6 +223,26 @@ TEST_F(MainControlTest, ProgressFillsTheBarByTheFraction)
         EXPECT_DOUBLE_EQ(bar->GetValueScaled(), fraction * 100.0);
         EXPECT_DOUBLE_EQ(fill->GetRect().width, 400.0 * fraction) << fraction;
     }
+}
+
+// The bar estimates the time left when the engine asks it to, and shows the engine's own time
+// otherwise; a new run starts without the last run's estimate.
+TEST_F(MainControlTest, ProgressTakesTheTimeRemainingFromTheReport)
+{
+    Open();
+    Click("buttonUpdateFirmware");
+    auto* bar = dynamic_cast<LProgressBar*>(screen->FindChild(String(u"progressBar")).Get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->IsEstimating());
+    Deliver(NID_FIRMWARE_UPDATE_PROGRESS,
+            RCPtr<LRefCountedObject>(new LFirmwareUpdateProgressNotificationData(0, 0.1, -1, true, false, String())));
+    EXPECT_TRUE(bar->IsEstimating());
+    Deliver(NID_FIRMWARE_UPDATE_PROGRESS,
+            RCPtr<LRefCountedObject>(new LFirmwareUpdateProgressNotificationData(0, 0.2, 65, false, false, String())));
+    EXPECT_FALSE(bar->IsEstimating());
+    ASSERT_TRUE(bar->GetTimeRemainingLabel());
+    EXPECT_EQ(Utf8(bar->GetTimeRemainingLabel()->GetText()),
+              Utf8(bar->FormatTimeRemaining(65)));
 }
 
 // EXIT asks the application, which decides: one request per click.
