@@ -55,7 +55,10 @@ bool IsUpdateWanted(const MainScreenInput& input)
     return input.newer || input.allowDowngrade || input.lastRunUnfinished;
 }
 
-MainScreenView ComputeMainScreenView(const MainScreenInput& input)
+namespace
+{
+
+MainScreenView ComputeButtonsAndTexts(const MainScreenInput& input)
 {
     MainScreenView view;
     const bool fileOk = input.file == Engine::FirmwareFileStateVersionKnown;
@@ -132,7 +135,8 @@ MainScreenView ComputeMainScreenView(const MainScreenInput& input)
     {
         view.showDeviceInformation = true;
         view.deviceInformation = DeviceText(input.device);
-        view.showScan = input.device == Engine::DeviceStateNoDeviceFound && fileOk;
+        // The device text asks for SCAN FOR DEVICE; searching needs no image.
+        view.showScan = input.device == Engine::DeviceStateNoDeviceFound;
         return view;
     }
     if (!fileOk)
@@ -150,5 +154,17 @@ MainScreenView ComputeMainScreenView(const MainScreenInput& input)
         view.showCannotUpdate = true;
         view.cannotUpdate = u"LABEL_UPDATE_NOT_NEEDED";
     }
+    return view;
+}
+
+} // namespace
+
+MainScreenView ComputeMainScreenView(const MainScreenInput& input)
+{
+    MainScreenView view = ComputeButtonsAndTexts(input);
+    // TRY AGAIN and SELECT FIRMWARE FILE share their place on the screen: TRY AGAIN first, and the
+    // file can be chosen once the search is over.
+    if (view.showReinitialize)
+        view.showSelectFile = false;
     return view;
 }

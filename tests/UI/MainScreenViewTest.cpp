@@ -86,9 +86,14 @@ TEST(MainScreenView, EveryCombinationKeepsTheSafetyRules)
                 EXPECT_TRUE(v.showUpdate) << what;
             if (v.showUpdate)
                 EXPECT_EQ(in.file, Engine::FirmwareFileStateVersionKnown) << what;
-            // A missing image is said, and there is a way to choose one.
+            // A missing image has a way to choose one: at once, or after TRY AGAIN (the two buttons
+            // share their place on the screen).
             if (!updating && in.file != Engine::FirmwareFileStateVersionKnown)
-                EXPECT_TRUE(v.showSelectFile) << what;
+                EXPECT_TRUE(v.showSelectFile || v.showReinitialize) << what;
+            EXPECT_FALSE(v.showSelectFile && v.showReinitialize) << what;
+            // The text that asks for SCAN FOR DEVICE comes with the button.
+            if (v.showDeviceInformation && v.deviceInformation == u"LABEL_NO_DEVICE_FOUND")
+                EXPECT_TRUE(v.showScan) << what;
             if (!updating && in.result == Engine::UpdateResultNone && in.file != Engine::FirmwareFileStateVersionKnown)
                 EXPECT_TRUE(v.showFileInformation) << what;
             // A half-written device is never "up to date".
