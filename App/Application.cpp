@@ -1,6 +1,7 @@
 #include "App/Application.h"
 
 #include "UI/MainControl.h"
+#include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Application/FileDialog.h"
 #include "VXFramework/ControlBase/Control.h"
 #include "VXFramework/ControlBase/ControlFactory.h"
@@ -170,6 +171,21 @@ String LApplication::ChooseFirmwareFile()
                                   GetAppString(String(u"SELECT_FIRMWARE_FILE_DIALOG_TITLE")), false)))
         return String();
     return m_fileDialog->GetFileName();
+}
+
+VX::Platform::CursorHandle LApplication::GetCursor(const String& name)
+{
+    namespace Cursor = VX::CursorName;
+    // Both 32 x 32 with the hot spot at the arrow's tip.
+    if (name == Cursor::DropMove)
+        return GetResourceCursor("102", 16, 8);
+    if (name == Cursor::DropCopy)
+        return GetResourceCursor("103", 16, 8);
+    for (const String* none : {&Cursor::SplitV, &Cursor::SplitH, &Cursor::Rotate, &Cursor::Mag, &Cursor::MagPlus,
+                               &Cursor::MagMinus})
+        if (name == *none)
+            return nullptr;
+    return LApplicationBase<LApplication>::GetCursor(name);
 }
 
 RCPtr<LControl> LApplication::GetStatusBar()

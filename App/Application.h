@@ -39,6 +39,9 @@ public:
     VX::VXRESULT RunApplicationStartup() override;
     // False while the firmware is being written.
     bool CanExit() override;
+    // The drag cursors are the program's own pictures; the splitter, rotate and magnifier cursors
+    // have none; every other name is the system's cursor.
+    VX::Platform::CursorHandle GetCursor(const String& name) override;
     // The status bar of the open windows: none in this program.
     VX::RCPtr<VX::LControl> GetStatusBar();
     // A text of the application's own string table; empty when it has none of that id.

@@ -172,6 +172,21 @@ Platform::CursorHandle ApplicationBaseCore::GetCursor(const String& name)
     return services ? services->GetSystemCursor(SystemCursorFromName(name)) : nullptr;
 }
 
+Platform::CursorHandle ApplicationBaseCore::GetResourceCursor(const std::string& id, int32_t hotX, int32_t hotY)
+{
+    const auto known = m_resourceCursors.find(id);
+    if (known != m_resourceCursors.end() && known->second)
+        return known->second;
+    Platform::IDisplayServices* services = DisplayServices();
+    const FwResource* found = FwFindResource("CURSOR", id);
+    Platform::PixelImage image;
+    if (!services || !found || !Platform::DecodePng(found->data, found->size, image))
+        return nullptr;
+    const Platform::CursorHandle cursor = services->CreateImageCursor(image, hotX, hotY);
+    m_resourceCursors[id] = cursor;
+    return cursor;
+}
+
 VXRESULT ApplicationBaseCore::GetWorkArea(Platform::ScreenRect& area)
 {
     Platform::IDisplayServices* services = DisplayServices();

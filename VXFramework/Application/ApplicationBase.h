@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <typeinfo>
 
@@ -132,6 +133,9 @@ protected:
     void ApplySkinToWindows() override;
 
     const std::string& GetApplicationClassName() const { return m_applicationClassName; }
+    // The cursor of the PNG built in as resource "CURSOR" <id>, with its hot spot; made once and
+    // kept. Null when the program carries no such picture or no cursor can be made.
+    Platform::CursorHandle GetResourceCursor(const std::string& id, int32_t hotX, int32_t hotY);
 
     std::string m_applicationClassName;
     RCPtr<LPrefwarden> m_prefwarden;
@@ -144,6 +148,7 @@ protected:
     Platform::IDisplayServices* m_displayServices = nullptr;
     IWindowRoad* m_windowRoad = nullptr;
     bool m_exitPending = false;
+    std::map<std::string, Platform::CursorHandle> m_resourceCursors;
 
 private:
     Platform::IDisplayServices* DisplayServices();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VXFramework/Platform/PixelImage.h"
 #include <cstdint>
 
 namespace VX::Platform
@@ -52,6 +53,9 @@ public:
     virtual int32_t ShowCursor(bool show) = 0;
     // The same handle for the same cursor on every call; null when it can't be made.
     virtual CursorHandle GetSystemCursor(SystemCursor cursor) = 0;
+    // A cursor made from a picture with its hot spot, kept as long as the services; null when it
+    // can't be made.
+    virtual CursorHandle CreateImageCursor(const PixelImage& image, int32_t hotX, int32_t hotY) { return nullptr; }
     // Makes the cursor the current one (null: the window system's default cursor again); the
     // previous current cursor (null at first).
     virtual CursorHandle SetCursor(CursorHandle cursor) = 0;

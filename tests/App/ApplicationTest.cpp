@@ -3,10 +3,14 @@
 #include "App/Application.h"
 #include "ProgramRunner.h"
 #include "RecordingEngine.h"
+#include "VXFramework/Application/CursorName.h"
+#include "VXFramework/Platform/DisplayServices.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
+#include <vector>
 #include <string>
 
 using namespace VX;
@@ -64,6 +68,75 @@ protected:
     apptest::TempFolder m_temp;
     RCPtr<RecordingEngine> m_engine{new RecordingEngine()};
 };
+
+// Cursors as the display services make them: each picture made into a cursor is kept.
+class CursorDisplay : public Platform::IDisplayServices
+{
+public:
+    bool GetWorkArea(Platform::ScreenRect&) override { return false; }
+    bool GetCursorPos(int32_t&, int32_t&) override { return false; }
+    bool SetCursorPos(int32_t, int32_t) override { return false; }
+    int32_t ShowCursor(bool) override { return 0; }
+    Platform::CursorHandle GetSystemCursor(Platform::SystemCursor cursor) override
+    {
+        systemAsked.push_back(cursor);
+        return &systemCursor;
+    }
+    Platform::CursorHandle CreateImageCursor(const Platform::PixelImage& image, int32_t hotX, int32_t hotY) override
+    {
+        made.push_back({image, hotX, hotY});
+        return &made.back();
+    }
+    Platform::CursorHandle SetCursor(Platform::CursorHandle) override { return nullptr; }
+    Platform::CursorHandle GetCurrentCursor() override { return nullptr; }
+    void GetKeyState(int32_t, bool& down, bool& toggled) override { down = toggled = false; }
+
+    struct Made
+    {
+        Platform::PixelImage image;
+        int32_t hotX, hotY;
+    };
+    std::deque<Made> made;
+    std::vector<Platform::SystemCursor> systemAsked;
+    int systemCursor = 0;
+};
+
+TEST_F(ApplicationTest, DragCursorsAreTheProgramsOwnPicturesAndSplittersHaveNone)
+{
+    auto app = Make(u"");
+    CursorDisplay display;
+    app->SetDisplayServices(&display);
+
+    const Platform::CursorHandle move = app->GetCursor(CursorName::DropMove);
+    const Platform::CursorHandle copy = app->GetCursor(CursorName::DropCopy);
+    ASSERT_NE(move, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(move, copy);
+    EXPECT_EQ(app->GetCursor(CursorName::DropMove), move) << "made once";
+    ASSERT_EQ(display.made.size(), 2u);
+    for (const CursorDisplay::Made& m : display.made)
+    {
+        EXPECT_EQ(m.image.width, 32);
+        EXPECT_EQ(m.image.height, 32);
+        EXPECT_EQ(m.hotX, 16);
+        EXPECT_EQ(m.hotY, 8);
+        // Monochrome: black, white or clear.
+        for (const uint32_t pixel : m.image.pixels)
+        {
+            const uint32_t alpha = pixel >> 24, rgb = pixel & 0xFFFFFF;
+            EXPECT_TRUE(alpha == 0 || (alpha == 0xFF && (rgb == 0 || rgb == 0xFFFFFF))) << std::hex << pixel;
+        }
+    }
+    for (const String* none : {&CursorName::SplitV, &CursorName::SplitH, &CursorName::Rotate, &CursorName::Mag,
+                               &CursorName::MagPlus, &CursorName::MagMinus})
+        EXPECT_EQ(app->GetCursor(*none), nullptr) << Narrow(*none);
+    EXPECT_TRUE(display.systemAsked.empty()) << "no system cursor stands in for the program's own";
+
+    EXPECT_EQ(app->GetCursor(CursorName::IBeam), &display.systemCursor);
+    ASSERT_EQ(display.systemAsked.size(), 1u);
+    EXPECT_EQ(display.systemAsked[0], Platform::SystemCursor::IBeam);
+    app->SetDisplayServices(nullptr);
+}
 
 TEST_F(ApplicationTest, AnswersTheFrameworkWithTheUpdatersNames)
 {

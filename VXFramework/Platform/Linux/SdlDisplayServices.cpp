@@ -26,6 +26,9 @@ SdlDisplayServices::~SdlDisplayServices()
             SDL_FreeCursor(cursor);
         cursor = nullptr;
     }
+    for (SDL_Cursor* cursor : m_imageCursors)
+        SDL_FreeCursor(cursor);
+    m_imageCursors.clear();
 }
 
 SDL_SystemCursor SdlDisplayServices::ToSdlCursor(SystemCursor cursor)
@@ -148,6 +151,24 @@ void SdlDisplayServices::GetKeyState(int32_t virtualKey, bool& down, bool& toggl
             return;
         }
     }
+}
+
+CursorHandle SdlDisplayServices::CreateImageCursor(const PixelImage& image, int32_t hotX, int32_t hotY)
+{
+    if (image.IsEmpty() || hotX < 0 || hotY < 0 || hotX >= image.width || hotY >= image.height ||
+        !SDL_WasInit(SDL_INIT_VIDEO))
+        return nullptr;
+    // The pixels are 0xAARRGGBB words, which is SDL's ARGB8888.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(image.pixels.data()), image.width,
+                                                              image.height, 32, image.width * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return nullptr;
+    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, hotX, hotY);
+    SDL_FreeSurface(surface);
+    if (cursor)
+        m_imageCursors.push_back(cursor);
+    return cursor;
 }
 
 } // namespace VX::Platform

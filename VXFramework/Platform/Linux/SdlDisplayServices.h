@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 #include "VXFramework/Platform/DisplayServices.h"
 
 namespace VX::Platform
@@ -22,6 +24,7 @@ public:
     bool SetCursorPos(int32_t x, int32_t y) override;
     int32_t ShowCursor(bool show) override;
     CursorHandle GetSystemCursor(SystemCursor cursor) override;
+    CursorHandle CreateImageCursor(const PixelImage& image, int32_t hotX, int32_t hotY) override;
     CursorHandle SetCursor(CursorHandle cursor) override;
     CursorHandle GetCurrentCursor() override { return m_current; }
     void GetKeyState(int32_t virtualKey, bool& down, bool& toggled) override;
@@ -32,6 +35,7 @@ public:
 private:
     static constexpr int CursorCount = int(SystemCursor::Help) + 1;
     SDL_Cursor* m_cursors[CursorCount] = {};
+    std::vector<SDL_Cursor*> m_imageCursors;
     CursorHandle m_current = nullptr;
     int32_t m_displayCounter = 0;
 };

@@ -197,6 +197,37 @@ std::string CursorSignature()
     return signature;
 }
 
+// A cursor made from a picture shows that picture with its hot spot; a bad hot spot or picture
+// makes none.
+TEST(NativeWindowX11, ShowsACursorMadeFromAPicture)
+{
+    VX_REQUIRE_X11("xdotool");
+    RecordingSink sink;
+    auto window = OpenWindow(sink);
+    ASSERT_TRUE(window);
+    Platform::IDisplayServices* services = Platform::GetDisplayServices();
+    ASSERT_TRUE(services);
+    int32_t ox = 0, oy = 0;
+    window->GetClientOrigin(ox, oy);
+    ASSERT_EQ(::VX::Test::XvfbServer::Run(
+                  {"xdotool", "mousemove", "--sync", std::to_string(ox + 10), std::to_string(oy + 10)}),
+              0);
+    Platform::PixelImage image;
+    image.width = 32;
+    image.height = 32;
+    image.pixels.assign(32 * 32, 0);
+    for (int i = 0; i < 32; ++i)
+        image.pixels[size_t(i) * 32 + 16] = 0xFF000000; // a black line down the middle
+    EXPECT_FALSE(services->CreateImageCursor(image, 32, 8)) << "hot spot outside the picture";
+    EXPECT_FALSE(services->CreateImageCursor(Platform::PixelImage(), 0, 0));
+    const Platform::CursorHandle cursor = services->CreateImageCursor(image, 16, 8);
+    ASSERT_TRUE(cursor);
+    services->SetCursor(cursor);
+    EXPECT_TRUE(::VX::Test::PumpUntil([&] { return CursorSignature().rfind("32x32@16,8#", 0) == 0; }))
+        << CursorSignature();
+    services->SetCursor(services->GetSystemCursor(Platform::SystemCursor::Arrow));
+}
+
 TEST(NativeWindowX11, ShowsCursorsByName)
 {
     VX_REQUIRE_X11("xdotool");
