@@ -8,6 +8,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "Support/X11CloseMessage.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -157,17 +159,7 @@ protected:
         const Window window = FindWindowNamed(display, DefaultRootWindow(display), WindowTitle);
         EXPECT_NE(window, 0u) << "no window named " << WindowTitle;
         if (window)
-        {
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = window;
-            event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-            event.xclient.data.l[1] = CurrentTime;
-            XSendEvent(display, window, False, NoEventMask, &event);
-            XFlush(display);
-        }
+            TestSupport::SendCloseMessage(display, window);
         XCloseDisplay(display);
     }
     // The image of the run: smaller ones keep the scenarios quick where the run's length does not matter.

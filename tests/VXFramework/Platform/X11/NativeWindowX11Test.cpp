@@ -197,6 +197,15 @@ std::string CursorSignature()
     return signature;
 }
 
+// Puts the pointer inside the window, where its cursor shows.
+bool MovePointerInto(Platform::INativeWindow& window)
+{
+    int32_t ox = 0, oy = 0;
+    window.GetClientOrigin(ox, oy);
+    return ::VX::Test::XvfbServer::Run(
+               {"xdotool", "mousemove", "--sync", std::to_string(ox + 10), std::to_string(oy + 10)}) == 0;
+}
+
 // A cursor made from a picture shows that picture with its hot spot; a bad hot spot or picture
 // makes none.
 TEST(NativeWindowX11, ShowsACursorMadeFromAPicture)
@@ -207,11 +216,7 @@ TEST(NativeWindowX11, ShowsACursorMadeFromAPicture)
     ASSERT_TRUE(window);
     Platform::IDisplayServices* services = Platform::GetDisplayServices();
     ASSERT_TRUE(services);
-    int32_t ox = 0, oy = 0;
-    window->GetClientOrigin(ox, oy);
-    ASSERT_EQ(::VX::Test::XvfbServer::Run(
-                  {"xdotool", "mousemove", "--sync", std::to_string(ox + 10), std::to_string(oy + 10)}),
-              0);
+    ASSERT_TRUE(MovePointerInto(*window));
     Platform::PixelImage image;
     image.width = 32;
     image.height = 32;
@@ -236,11 +241,7 @@ TEST(NativeWindowX11, ShowsCursorsByName)
     ASSERT_TRUE(window);
     Platform::IDisplayServices* services = Platform::GetDisplayServices();
     ASSERT_TRUE(services);
-    int32_t ox = 0, oy = 0;
-    window->GetClientOrigin(ox, oy);
-    ASSERT_EQ(::VX::Test::XvfbServer::Run(
-                  {"xdotool", "mousemove", "--sync", std::to_string(ox + 10), std::to_string(oy + 10)}),
-              0);
+    ASSERT_TRUE(MovePointerInto(*window));
 
     std::map<std::string, std::string> seen;
     for (const auto* name : {&CursorName::Arrow, &CursorName::IBeam, &CursorName::Wait, &CursorName::Cross,

@@ -25,6 +25,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
+#include "Support/X11CloseMessage.h"
+
 namespace
 {
 
@@ -185,15 +187,7 @@ void SendCloseMessage(unsigned long window)
 {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_TRUE(display);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
+    TestSupport::SendCloseMessage(display, window);
     XCloseDisplay(display);
 }
 
