@@ -117,9 +117,11 @@ protected:
     // follows: the window may still be settling at its place when it first shows.
     std::string ClickUntil(int x, int y, const std::vector<std::string>& parts)
     {
+        // Lines are looked for from before the first click: a slow first click's line may come
+        // after the next click was made.
+        const size_t from = m_runner.ReadOutput(m_pid).size();
         for (int attempt = 0; attempt < 5; ++attempt)
         {
-            const size_t from = m_runner.ReadOutput(m_pid).size();
             ClickAt(x, y);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
             while (std::chrono::steady_clock::now() < deadline)
