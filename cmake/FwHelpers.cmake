@@ -11,6 +11,22 @@ function(fw_test_program_options target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
+# fw_register_tests(<target> [LABELS <labels...>]): the suite's cases for ctest, labelled with the
+# suite's name. With FW_TESTS_PER_SUITE (the sanitizer builds, where starting an instrumented
+# process costs more than most cases) one ctest entry runs the whole program; otherwise there is
+# one entry per case.
+option(FW_TESTS_PER_SUITE "One ctest entry per test program instead of one per case" OFF)
+function(fw_register_tests target)
+  cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
+  if(FW_TESTS_PER_SUITE)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES LABELS "${target};${ARG_LABELS}" TIMEOUT 1800)
+  else()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${target};${ARG_LABELS}" TIMEOUT 300)
+  endif()
+endfunction()
+
 function(fw_add_test_suite name)
   cmake_parse_arguments(ARG "" "DIR" "LIBS;LABELS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
@@ -21,8 +37,7 @@ function(fw_add_test_suite name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   fw_test_program_options(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${name};${ARG_LABELS}" TIMEOUT 300)
+  fw_register_tests(${name} LABELS ${ARG_LABELS})
 endfunction()
 
 # fw_add_benchmark(NAME SOURCES <srcs...> LIBS <libs...>)

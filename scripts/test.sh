@@ -3,7 +3,9 @@
 # AddressSanitizer+UndefinedBehaviorSanitizer, then the suites with threads under ThreadSanitizer
 # (all but the renderer's and the launcher's, which run on one thread), then each fuzz program
 # for a short while on its seed corpus (scripts/fuzz.sh; FW_FUZZ_SECONDS per program, default 20).
-# FW_TEST_BUILDS="plain asan tsan fuzz" chooses which of them run.
+# FW_TEST_BUILDS="plain asan tsan fuzz" chooses which of them run. Under the sanitizers each test
+# program is one ctest entry (FW_TESTS_PER_SUITE): an instrumented process's start costs more than
+# most test cases.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -40,8 +42,8 @@ mkdir -p build
 for b in ${builds}; do
   case "$b" in
     plain) run_build plain all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_BUILD_BENCH=ON || failed+=(plain) ;;
-    asan)  run_build asan all -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZER=address,undefined -DFW_BUILD_BENCH=OFF || failed+=(asan) ;;
-    tsan)  run_build tsan "${threaded}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_SANITIZER=thread -DFW_BUILD_BENCH=OFF || failed+=(tsan) ;;
+    asan)  run_build asan all -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZER=address,undefined -DFW_BUILD_BENCH=OFF -DFW_TESTS_PER_SUITE=ON || failed+=(asan) ;;
+    tsan)  run_build tsan "${threaded}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_SANITIZER=thread -DFW_BUILD_BENCH=OFF -DFW_TESTS_PER_SUITE=ON || failed+=(tsan) ;;
     fuzz)  FW_FUZZ_PARALLEL=${FW_FUZZ_PARALLEL:-${jobs}} bash scripts/fuzz.sh "${FW_FUZZ_SECONDS:-20}" || failed+=(fuzz) ;;
     *) echo "unknown build: $b" >&2; exit 2 ;;
   esac
