@@ -58,7 +58,10 @@ void LRootWindow::ProcessMouseMove(const PointT<int32_t>& point, int32_t modifie
 void LRootWindow::ProcessMouseButton(int32_t action, int32_t button, int32_t modifiers,
                                      const PointT<int32_t>& point, int32_t pointerIndex)
 {
-    if (!m_osWindow || !m_osWindow->IsActive())
+    // An inactive window takes no press; a release still reaches the control that holds the
+    // capture, since the press was taken (a press can activate the window before the window system
+    // says it is active, and the release would otherwise be lost with its click).
+    if (!m_osWindow || (!m_osWindow->IsActive() && !(action == 1 && m_captureControl)))
         return;
     RCPtr<LRootWindow> self(this);
     const PointT<int32_t> now = GetCursorPosition();

@@ -29,6 +29,27 @@ TEST_F(InputMouse, PressAndReleaseGiveDownUpThenClickAfterTheCaptureEnded)
     EXPECT_FALSE(root->GetCaptureControl());
 }
 
+// The press that activates a window is taken; the window system may say the window is active only
+// after the release, which must still end the capture and click. A press on an inactive window
+// does nothing.
+TEST_F(InputMouse, ReleaseBeforeTheWindowIsActiveStillClicks)
+{
+    LControl* a = controls["a"].Get();
+    recorder->Listen(a, {u"NID_MOUSE_DOWN", u"NID_MOUSE_UP", u"NID_LEFT_CLICK"});
+    Move(20, 20);
+    Press(20, 20);
+    window->os.active = false;
+    Release(20, 20);
+    const std::vector<std::string> expected = {"a:NID_MOUSE_DOWN", "a:NID_MOUSE_UP", "a:NID_LEFT_CLICK"};
+    EXPECT_EQ(recorder->events, expected);
+    EXPECT_FALSE(root->GetCaptureControl());
+    recorder->events.clear();
+    Press(20, 20);
+    Release(20, 20);
+    EXPECT_TRUE(recorder->events.empty());
+    EXPECT_FALSE(a->HasCapture());
+}
+
 // A press, a move and a release: which of them is a click.
 TEST_F(InputMouse, ClickOrNotByMoveThresholdDragModeAndPlaceOfRelease)
 {
