@@ -465,8 +465,12 @@ void LMainControl::OnSelectFirmwareFileClick()
     if (!engine || !m_context.chooseFirmwareFile || m_updateStarted || m_inHandler ||
         ComputeMainScreenView(ReadInput()).busy)
         return;
+    // The dialog keeps the window's events flowing while it is open: the screen takes no other
+    // request meanwhile (a second dialog, an update started behind the dialog's back).
+    m_inHandler = true;
     const String path = m_context.chooseFirmwareFile();
-    if (!path.IsEmpty())
+    m_inHandler = false;
+    if (!path.IsEmpty() && !m_updateStarted && !ComputeMainScreenView(ReadInput()).busy)
         engine->SetFirmwareFile(path);
     Refresh();
 }

@@ -7,6 +7,7 @@
 #include "VXFramework/Controls/ProgressBar.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 
+#include <functional>
 #include <random>
 
 using namespace ControlsTest;
@@ -90,6 +91,8 @@ protected:
         context.chooseFirmwareFile = [this]
         {
             ++dialogs;
+            if (duringDialog)
+                duringDialog();
             return String(u"/tmp/chosen.bin");
         };
         context.updaterVersion = String(u"1.2.3");
@@ -149,6 +152,8 @@ protected:
     RCPtr<ExitListener> exits;
     bool allowDowngrade = false;
     int dialogs = 0;
+    // What the user does while the file dialog is open (its events still reach the window).
+    std::function<void()> duringDialog;
     FakeClock clock;
 };
 
@@ -300,6 +305,32 @@ TEST_F(MainControlTest, NoFileChoiceDuringAnUpdate)
     Click("buttonSelectFirmwareFile");
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(engine->firmwarePaths.back(), "/tmp/chosen.bin");
+}
+
+// While the dialog is open the screen takes no other request: no second dialog, no update started
+// behind it; the chosen image is taken once the dialog is closed.
+TEST_F(MainControlTest, NothingElseIsTakenWhileTheFileDialogIsOpen)
+{
+    engine->fileExists = false;
+    engine->SetFirmwareFile(String(u"/tmp/missing.bin"));
+    engine->fileExists = true;
+    Open();
+    bool updateWasOffered = false;
+    duringDialog = [&]
+    {
+        Click("buttonSelectFirmwareFile");
+        updateWasOffered = Visible("buttonUpdateFirmware");
+        Click("buttonUpdateFirmware");
+    };
+    Click("buttonSelectFirmwareFile");
+    duringDialog = nullptr;
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(updateWasOffered);
+    EXPECT_FALSE(screen->IsUpdateStarted());
+    EXPECT_EQ(engine->firmwarePaths.back(), "/tmp/chosen.bin");
+    EXPECT_TRUE(Visible("buttonUpdateFirmware"));
+    Click("buttonUpdateFirmware");
+    EXPECT_TRUE(screen->IsUpdateStarted());
 }
 
 // Random clicks and engine events; after each step the screen keeps its rules, and at the end the
