@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Engine/RunFailure.h"
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/ObjectBase/Exception.h"
 #include "VXFramework/Platform/CommandLine.h"
@@ -61,6 +62,28 @@ bool ParseUsbId(const String& text, int32_t& id)
         return false;
     id = value;
     return true;
+}
+
+// "-FIRMWARE_IMAGE_NAME=" names an image in the program's folder: a name that leads elsewhere
+// (a separator, "..") is refused, with the option named on stderr.
+bool CheckImageNameOption(const String& commandLine)
+{
+    String name;
+    if (!LUpdateProcessor::GetCommandLineOption(commandLine, String(OptionImageName), name))
+        return true;
+    if (name.Find(String(u"/")) < 0 && name.Find(String(u"\\")) < 0 && name != String(u"..") &&
+        name != String(u"."))
+        return true;
+    Say(Utf8(String(OptionImageName)) + " takes the name of an image in the program's folder, not \"" +
+        Utf8(name) + "\"; give a path with -ABSOLUTE_FIRMWARE_FILE_PATH= instead; nothing was done");
+    return false;
+}
+
+// Why the engine's last run failed, when the engine keeps it.
+RunFailure LastRunFailure(const RCPtr<LUpdateEngineInterface>& engine)
+{
+    const auto* source = dynamic_cast<const IRunFailureSource*>(engine.Get());
+    return source ? source->GetLastRunFailure() : RunFailure();
 }
 
 } // namespace
@@ -219,7 +242,7 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
     }
 
     // A bad id must not fall back to another device: refuse before anything is searched.
-    if (!CheckIdOptions())
+    if (!CheckIdOptions() || !CheckImageNameOption(m_commandLine))
     {
         ExitStatus = ExitStatusBadOption;
         return QuitWithoutWindow;
@@ -405,7 +428,17 @@ int32_t LUpdateProcessor::FinishSilentUpdate(bool wanted, bool started)
     case Engine::UpdateResultCancelled:
         return outcome.stalled ? ExitStatusSilentUpdateTimedOut : ExitStatusSilentUpdateCancelled;
     default:
-        Say("the update failed; the controller may be left in update mode: run the update again");
+    {
+        const RunFailure failure = LastRunFailure(m_engine);
+        // A run that failed before it sent the controller anything has not begun the update.
+        if (failure.Failed() && !failure.controllerWritten)
+        {
+            Say("the update could not be started: " + failure.Describe() + "; nothing was written");
+            return ExitStatusSilentUpdateNotStarted;
+        }
+        Say("the update failed" + (failure.Failed() ? ": " + failure.Describe() : std::string()) +
+            "; the controller may be left in update mode: run the update again");
         return ExitStatusSilentUpdateFailed;
+    }
     }
 }

@@ -291,6 +291,8 @@ int Simulator::Write(ConnectionId id, const uint8_t* data, size_t length, std::s
     {
         conn.pending.push_back(
             Pending{outcome.reply, m_clock.Now() + std::chrono::milliseconds(m_scenario.latencyMs)});
+        if (fault && fault->kind == FaultKind::DuplicateReply)
+            conn.pending.push_back(conn.pending.back());
         m_changed.notify_all();
     }
     TranscriptLocked(data, length, outcome.answered ? &outcome.reply : nullptr, note);
