@@ -505,8 +505,15 @@ void LUpdateEngineInterface::PostUpdateProgress(int32_t stage, double fraction, 
 {
     m_progressCount.fetch_add(1, std::memory_order_relaxed);
     static const NID id = NIDTable::Intern(NID_FIRMWARE_UPDATE_PROGRESS);
-    const RCPtr<LNotificationCenter> center =
-        m_runCenter && IsOnWorkerThread() ? m_runCenter : LNotificationCenterManager::GetApplicationCenter();
+    // During a run the run's own reference keeps the center: no reference per block, whose count
+    // the user-interface thread touches too.
+    RCPtr<LNotificationCenter> looked;
+    LNotificationCenter* center = IsOnWorkerThread() ? m_runCenter.Get() : nullptr;
+    if (!center)
+    {
+        looked = LNotificationCenterManager::GetApplicationCenter();
+        center = looked.Get();
+    }
     if (!center)
         return;
 
