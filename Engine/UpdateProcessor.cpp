@@ -433,6 +433,9 @@ int32_t LUpdateProcessor::FinishSilentUpdate(bool wanted, bool started)
         // A run that failed before it sent the controller anything has not begun the update.
         if (failure.Failed() && !failure.controllerWritten)
         {
+            // A signal during the search stops the run before it sent anything: it was cancelled.
+            if (outcome.signal != 0)
+                return ExitStatusSilentUpdateCancelled;
             Say("the update could not be started: " + failure.Describe() + "; nothing was written");
             return ExitStatusSilentUpdateNotStarted;
         }

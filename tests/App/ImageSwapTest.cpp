@@ -77,4 +77,32 @@ TEST_F(ImageSwapTest, AFifoInPlaceOfTheImageEndsTheRunAtOnceWithNothingWritten)
     EXPECT_EQ(0, CountCommands(0xC1));
 }
 
+// The controller gone between the search and the run, and SIGTERM while the run looks for it: the
+// run ends cancelled, having sent nothing.
+TEST_F(ImageSwapTest, ASignalWhileTheRunSearchesCancelsItWithNothingWritten)
+{
+    m_scenario.latencyMs = 1500;
+    m_runner.SetEnv("FLASHWRIGHT_CONNECT_RETRY_MS", "3000");
+    const int pid = Start({"-SILENT", "-DEBUG_CONSOLE", ImageOption()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (TranscriptLines() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(TranscriptLines(), 1u) << "the search's query was not seen";
+    m_scenario.present = false;
+    ASSERT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
+    // The run's own search finds nothing and waits before looking again.
+    while (m_runner.ReadOutput(pid).find("search: 0 HID devices") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_TRUE(EndsWithin(pid, std::chrono::seconds(30)));
+    const ProgramResult r = m_runner.Wait(pid);
+    EXPECT_EQ(ExitStatusSilentUpdateCancelled, r.exitStatus) << r.output;
+    EXPECT_NE(r.output.find("update: failed: the controller was not found in update mode (the search was "
+                            "cancelled); nothing was written to the controller"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(0, CountCommands(0xC1));
+}
+
 } // namespace
