@@ -42,8 +42,10 @@ public:
 
     // Reads the version block, runs the single-instance check and, in the instance that runs,
     // loads the built-in string tables and skins through the control factory (when one is set) in
-    // the language of SetLanguageId. False ends the process: a second instance that handed its command line over (exit
-    // code ExitStatus), or a start-up error (reported; see ExitCode).
+    // the language of SetLanguageId. False ends the process: a second instance (it handed its
+    // command line over, or refused to; ExitStatus says which), a guard that cannot be set up
+    // (ExitCodeInstanceGuardUnusable), or a start-up error (reported; see ExitCode). A second
+    // instance never runs as the first.
     bool InitApplication();
     // Turns on the debug log that "-DEBUG_CONSOLE" asks for (any letter case).
     bool InitInstance();
