@@ -155,13 +155,13 @@ String LUpdateProcessor::GetProgramFolder() const
     return LFrameworkApp::Instance ? LFrameworkApp::Instance->GetFolder(0) : String();
 }
 
-bool LUpdateProcessor::CheckIdOptions() const
+bool LUpdateProcessor::CheckIdOptions(const String& commandLine)
 {
     for (const char16_t* option : IdOptions)
     {
         String value;
         int32_t id = 0;
-        if (GetCommandLineOption(m_commandLine, String(option), value) && !ParseUsbId(value, id))
+        if (GetCommandLineOption(commandLine, String(option), value) && !ParseUsbId(value, id))
         {
             Say(Utf8(String(option)) + " needs a USB id from 1 to 65535 in decimal, not \"" + Utf8(value) +
                 "\"; nothing was done");
@@ -169,6 +169,11 @@ bool LUpdateProcessor::CheckIdOptions() const
         }
     }
     return true;
+}
+
+bool LUpdateProcessor::CheckOptionValues(const String& commandLine)
+{
+    return CheckIdOptions(commandLine) && CheckImageNameOption(commandLine);
 }
 
 void LUpdateProcessor::SetDeviceDefinitionsFromCommandLine()
@@ -242,7 +247,7 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
     }
 
     // A bad id must not fall back to another device: refuse before anything is searched.
-    if (!CheckIdOptions() || !CheckImageNameOption(m_commandLine))
+    if (!CheckOptionValues(m_commandLine))
     {
         ExitStatus = ExitStatusBadOption;
         return QuitWithoutWindow;
