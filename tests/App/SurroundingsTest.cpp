@@ -2,6 +2,7 @@
 // is lost or never there, a single-instance guard another user or a long path would defeat, a peer
 // that stalls on the hand-over socket, signals during a windowed update. Each test runs the
 // program against the simulated controller and reads what the controller received.
+#include "MainWindow.h"
 #include "ProgramFixture.h"
 
 #include "App/Application.h"
@@ -31,8 +32,6 @@ namespace apptest
 {
 namespace
 {
-const char* const WindowTitle = "Dulcevo Orvane Zet Firmware Updater";
-constexpr int ButtonY = 288, AbortX = 76;
 
 // A child process with its own environment, optionally another user, optionally with its output
 // going into a pipe this side reads.
@@ -183,30 +182,6 @@ private:
     std::string m_name;
 };
 
-Window FindWindowNamed(Display* display, Window parent, const char* name)
-{
-    Window root = 0, up = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i)
-    {
-        char* title = nullptr;
-        if (XFetchName(display, children[i], &title) && title)
-        {
-            if (std::string(title) == name)
-                found = children[i];
-            XFree(title);
-        }
-        if (!found)
-            found = FindWindowNamed(display, children[i], name);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
 
 } // namespace
 
