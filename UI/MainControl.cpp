@@ -364,16 +364,23 @@ void LMainControl::ApplyFocus()
     case MainScreenFocus::None:
         break;
     }
-    const RCPtr<LControl> focused = FindFocusedChild();
-    const bool held = focused && focused->IsVisible(0);
+    // The focus is the window's: before the screen is in its window it cannot be given.
+    const RCPtr<LRootWindow> window = GetRootWindow();
+    if (!window)
+        return;
+    const RCPtr<LControl> focused =
+        window->GetFocusControl() ? window->GetFocusControl() : window->GetLastFocusControl();
+    const bool held = focused && focused->IsVisible(1);
     // A new screen state moves the focus to its button; within one state the user's Tab stays.
     if (m_focusApplied && m_view.focus == m_appliedFocus && (held || !target))
         return;
     if (target && target->IsVisible(0))
     {
+        // A control that kept its focus flag from before the window knew it is given the focus anew.
+        if (target->HasFocus() && window->GetFocusControl().Get() != target.Get())
+            target->KillFocus();
         target->SetFocus(true);
-        // Before the screen is in its window the focus cannot be given: tried again at the next refresh.
-        m_focusApplied = target->HasFocus();
+        m_focusApplied = window->GetFocusControl().Get() == target.Get() || target->HasFocus();
     }
     else
     {
