@@ -2,7 +2,6 @@
 
 #include "UI/MainControl.h"
 #include "VXFramework/Application/CursorName.h"
-#include "VXFramework/Application/FileDialog.h"
 #include "VXFramework/ControlBase/Control.h"
 #include "VXFramework/ControlBase/ControlFactory.h"
 #include "VXFramework/ControlBase/StringTable.h"
@@ -164,7 +163,6 @@ VXRESULT LApplication::RunApplicationStartup()
         const RCPtr<LUpdateProcessor> processor = m_processor;
         context.getAllowDowngrade = [processor] { return processor->GetAllowDowngrade(); };
         context.setAllowDowngrade = [processor](bool allow) { processor->SetAllowDowngrade(allow); };
-        context.chooseFirmwareFile = [this] { return ChooseFirmwareFile(); };
         context.updaterVersion = GetProductVersion();
         LMainControl::SetContext(context);
         OpenWindowRoad();
@@ -220,6 +218,8 @@ void LApplication::OnDisplayLost()
 void LApplication::OpenWindowRoad()
 {
     m_windows = std::make_unique<LApplicationWindows>(nullptr, Platform::GetEventSource());
+    // The main window comes back where the user left it.
+    m_windows->KeepPlacementPerUser();
     m_services = std::make_unique<LWindowControlServices>(*m_windows);
     if (LControlFactory* factory = LWindowControlServices::GetFactory())
         m_services->SetControlFactory(RCPtr<LControlFactory>(factory));
@@ -237,21 +237,6 @@ String LApplication::GetAppString(const String& id)
         if (const RCPtr<LStringTable> table = factory->GetApplicationStringTable())
             table->GetString(id, text);
     return text;
-}
-
-String LApplication::ChooseFirmwareFile()
-{
-    // One dialog for the program's life: it opens where the user last chose.
-    if (!m_fileDialog)
-        m_fileDialog = RCPtr<LFileDialog>(new LFileDialog(String()));
-    // The table gives the extension as a pattern ("*.bin"); the dialog wants the extension alone.
-    String extension = GetAppString(String(u"SELECT_FIRMWARE_FILE_DEFAULT_FILE_EXTENSION"));
-    if (extension.Left(2) == String(u"*."))
-        extension = extension.Mid(2);
-    if (FAILED(m_fileDialog->Show(GetAppString(String(u"SELECT_FIRMWARE_FILE_DIALOG_FILE_FILTER")), extension,
-                                  GetAppString(String(u"SELECT_FIRMWARE_FILE_DIALOG_TITLE")), false)))
-        return String();
-    return m_fileDialog->GetFileName();
 }
 
 VX::Platform::CursorHandle LApplication::GetCursor(const String& name)
@@ -288,7 +273,6 @@ VXRESULT LApplication::RunApplicationShutdown()
         }
     }
     SetWindowRoad(nullptr);
-    m_fileDialog = nullptr;
     m_services.reset();
     m_windows.reset();
     LMainControl::ClearContext();

@@ -17,7 +17,6 @@ constexpr int32_t ExitStatusNoControllerNoDisplay = 17; // "-SILENT": no control
 namespace VX
 {
 class LControl;
-class LFileDialog;
 class LApplicationWindows;
 class LWindowControlServices;
 } // namespace VX
@@ -81,14 +80,11 @@ protected:
     virtual bool OpenDisplay(std::string& problem);
 
 private:
-    VX::String ChooseFirmwareFile();
-
     VX::RCPtr<LUpdateProcessor> m_processor;
     int32_t m_applicationSettings = 0;
     int32_t m_userSettings = 0;
     std::unique_ptr<VX::LApplicationWindows> m_windows;
     std::unique_ptr<VX::LWindowControlServices> m_services;
-    VX::RCPtr<VX::LFileDialog> m_fileDialog;
 };
 
 // "Halvek_DEVICE_FAMILY_NAME_String_Flashwright": the window class, single-instance and settings

@@ -165,10 +165,38 @@ VXRESULT LDulcevoHIDEngine::RefreshSelectedDevice()
         return E_FAIL;
     if (IsTaskOutstanding())
         return E_FAIL;
-    // After a finished update the engine keeps the state the run left.
-    if (updateDone.load())
+    if (!updateDone.load())
+        return LUpdateEngine::RefreshSelectedDevice();
+    // After a good run the controller resets: it is asked once, without the search's retries, so
+    // a caller polling for its return sets the pace. Back, it gives the version it now holds and
+    // stays out of update mode as the run left it; not yet back, it is out of reach for now.
+    DeviceDefinitionEx entry;
+    if (!CopyFoundDevice(uint32_t(selected), entry))
+        return E_FAIL;
+    uint8_t version = 0;
+    bool answered = false;
+    if (SUCCEEDED(FindUpdateModeInterface(entry, devicePath)))
+    {
+        DeviceOpenScope scope(*this);
+        answered = scope.IsOpen() && SUCCEEDED(QueryVersion(&version));
+    }
+    if (!answered)
+    {
+        if (EngineLog::IsOn())
+            EngineLog::Print("after the update: the controller does not answer yet");
+        SetFoundDeviceStatus(uint32_t(selected), DeviceFailureDeviceAccess);
+        SetDeviceState(DeviceStateDeviceFailed);
         return S_OK;
-    return LUpdateEngine::RefreshSelectedDevice();
+    }
+    FirmwareVersion reported;
+    VersionFromByte(version, reported);
+    SetFoundDeviceVersion(uint32_t(selected), reported);
+    SetFoundDeviceStatus(uint32_t(selected), DeviceFailureNoReason);
+    if (EngineLog::IsOn())
+        EngineLog::Print("after the update: the controller answers with firmware version %s",
+                         reported.text.IsEmpty() ? "none" : reported.text.ToUTF8().GetData());
+    SetDeviceState(DeviceStateNotInUpdateMode);
+    return S_OK;
 }
 
 VXRESULT LDulcevoHIDEngine::RunUpdate()

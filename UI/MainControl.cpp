@@ -1,5 +1,9 @@
 #include "UI/MainControl.h"
 
+#include "VXFramework/Application/FileDialog.h"
+#include "VXFramework/ControlBase/ControlFactory.h"
+#include "VXFramework/ControlBase/ControlServices.h"
+#include "VXFramework/ControlBase/StringTable.h"
 #include "VXFramework/ControlBase/WaitCursor.h"
 #include "VXFramework/Controls/Button.h"
 #include "VXFramework/Controls/Label.h"
@@ -33,13 +37,48 @@ String FromU16(const std::u16string& text)
     return String(text.c_str());
 }
 
-// The format's first "%s" replaced by the value; table texts are never used as printf formats.
+// Each "%s" of the format replaced by the next value; table texts are never used as printf formats.
+String FillIn(const String& format, std::initializer_list<String> values)
+{
+    String text;
+    int32_t from = 0;
+    for (const String& value : values)
+    {
+        const int32_t at = format.Find(String(u"%s"), from);
+        if (at < 0)
+            break;
+        text += format.Mid(from, at - from) + value;
+        from = at + 2;
+    }
+    return text + format.Mid(from);
+}
+
 String FillIn(const String& format, const String& value)
 {
-    const int32_t at = format.Find(String(u"%s"));
-    if (at < 0)
-        return format;
-    return format.Left(at) + value + format.Mid(at + 2);
+    return FillIn(format, {value});
+}
+
+// Both versions known and equal: what the silent road's success also needs.
+bool DeviceReportsImageVersion(LUpdateEngineInterface& engine)
+{
+    FirmwareVersion image;
+    FirmwareVersion device;
+    const int32_t selected = engine.GetSelectedDeviceIndex();
+    if (engine.GetFirmwareFileState() != LUpdateEngineInterface::FirmwareFileStateVersionKnown ||
+        FAILED(engine.GetFirmwareVersion(image)) || selected < 0 ||
+        FAILED(engine.GetDeviceVersion(uint32_t(selected), device)) || device.text.IsEmpty())
+        return false;
+    return image.major == device.major && image.minor == device.minor && image.build == device.build;
+}
+
+// The application's own text (dialog title, filter...), empty when the table lacks it.
+String AppString(const char16_t* id)
+{
+    String text;
+    if (const RCPtr<LControlFactory>& factory = LControlServices::Get().GetControlFactory())
+        if (const RCPtr<LStringTable> table = factory->GetApplicationStringTable())
+            table->GetString(String(id), text);
+    return text;
 }
 
 // The versions as the engine's own queries give them (its overridable ones, not its stored state).
@@ -75,8 +114,9 @@ std::string DescribeScreen(const MainScreenInput& in, const MainScreenView& v, c
     std::string line = "screen: r=" + std::to_string(in.result) + " d=" + std::to_string(in.device) +
                        " f=" + std::to_string(in.file) + " shown=";
     const std::pair<bool, const char*> members[] = {
-        {v.showUpdate, "update"}, {v.showExit, "exit"}, {v.showReinitialize, "tryagain"}, {v.showScan, "scan"},
-        {v.showAbort, "abort"}, {v.showSelectFile, "selectfile"}, {v.showProgress, "progress"}};
+        {v.showUpdate, "update"},     {v.showExit, "exit"},         {v.showReinitialize, "tryagain"},
+        {v.showScan, "scan"},         {v.showAbort, "abort"},       {v.showSelectFile, "selectfile"},
+        {v.showProgress, "progress"}, {v.showManualReady, "ready"}, {v.showManualRescan, "next"}};
     for (const auto& [shown, name] : members)
         if (shown)
             line += std::string(name) + ",";
@@ -84,6 +124,9 @@ std::string DescribeScreen(const MainScreenInput& in, const MainScreenView& v, c
     line += " file=" + (v.showFileInformation ? Narrow(v.fileInformation) : std::string("-"));
     line += " process=" + (v.showUpdateInformation ? Narrow(v.updateInformation) : std::string("-"));
     line += " error=" + (v.showCannotUpdate ? Narrow(v.cannotUpdate) : std::string("-"));
+    static const char* const focusNames[] = {"-",          "update", "scan", "tryagain",
+                                             "selectfile", "ready",  "next", "exit"};
+    line += " focus=" + std::string(focusNames[int32_t(v.focus)]);
     line += " image=" + std::string(v.showFileVersion ? fileVersion.ToUTF8().GetData() : "-");
     line += " device_version=" + std::string(v.showDeviceVersion ? deviceVersion.ToUTF8().GetData() : "-");
     return line + "\n";
@@ -143,6 +186,8 @@ VXRESULT LMainControl::Initialize()
     m_scan = FindButton(u"buttonScanForDevice", false);
     m_abort = FindButton(u"buttonAbort", false);
     m_selectFile = FindButton(u"buttonSelectFirmwareFile", false);
+    m_manualReady = FindButton(u"buttonManualDeviceReadyForUpdateButton", false);
+    m_manualRescan = FindButton(u"buttonManualDeviceHasUpdatedRescanButton", false);
     m_deviceInformation = FindLabel(u"labelDeviceInformation", true);
     m_fileInformation = FindLabel(u"labelFirmwareFileInformation", true);
     m_updateInformation = FindLabel(u"labelUpdateProcessInformation", true);
@@ -153,11 +198,19 @@ VXRESULT LMainControl::Initialize()
     m_progress = RCPtr<LProgressBar>(dynamic_cast<LProgressBar*>(FindChild(String(u"progressBar")).Get()));
     if (!m_progress)
         ThrowMissing(u"progressBar");
-    m_updaterVersion->SetText(FillIn(m_updaterVersion->GetString(String(u"LABEL")), m_context.updaterVersion));
+    m_transition = FindChild(String(u"controlTransitioningToUpdateMode"));
+    m_deviceNotFound = FindChild(String(u"labelDeviceNotFound"));
+    m_updaterVersion->SetText(
+        FillIn(m_updaterVersion->GetString(String(u"LABEL")), m_context.updaterVersion));
 
     if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
+    {
         for (const char16_t* nid : EngineNids)
             Register(center.Get(), nid);
+        // Exit requests (EXIT, the close box, Alt+F4, signals) are refused during an update: the
+        // screen says so.
+        Register(center.Get(), u"NID_APP_EXIT_REQ");
+    }
     Refresh();
     return result;
 }
@@ -172,6 +225,9 @@ void LMainControl::ProcessRootWindowAquired()
         for (const char16_t* nid : {MenuFileSelect, MenuFileExit, MenuAllowDowngrade})
             Register(window.Get(), nid);
         m_rootRegistered = true;
+        // In its window now: the focus can go to the button the screen asks for.
+        if (IsCreated())
+            ApplyFocus();
     }
 }
 
@@ -179,6 +235,7 @@ MainScreenInput LMainControl::ReadInput()
 {
     MainScreenInput input;
     input.updateStarted = m_updateStarted;
+    input.searching = m_searching;
     input.lastRunUnfinished = m_lastRunUnfinished;
     input.allowDowngrade = m_context.getAllowDowngrade && m_context.getAllowDowngrade();
     const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
@@ -195,6 +252,8 @@ MainScreenInput LMainControl::ReadInput()
         input.failureReason = reason;
     input.newer = engine->IsFirmwareFileNewer();
     input.hasDeviceVersion = !DeviceVersionText(*engine).IsEmpty();
+    input.deviceReportsImageVersion = DeviceReportsImageVersion(*engine);
+    input.lastRunReach = m_runReach;
     return input;
 }
 
@@ -226,23 +285,149 @@ void LMainControl::Refresh()
     show(m_scan, m_view.showScan);
     show(m_abort, m_view.showAbort);
     show(m_selectFile, m_view.showSelectFile);
+    show(m_manualReady, m_view.showManualReady);
+    show(m_manualRescan, m_view.showManualRescan);
     ShowLabel(m_deviceInformation, m_view.showDeviceInformation, m_view.deviceInformation);
     ShowLabel(m_fileInformation, m_view.showFileInformation, m_view.fileInformation);
     ShowLabel(m_updateInformation, m_view.showUpdateInformation, m_view.updateInformation);
     ShowLabel(m_cannotUpdate, m_view.showCannotUpdate, m_view.cannotUpdate);
+    if (m_view.showFileInformation && m_view.fileInformation == u"LABEL_FIRMARE_FILE_INVALID" &&
+        m_context.engine)
+    {
+        // Which file and why, as the silent road says it.
+        String path;
+        std::string problem;
+        m_context.engine->GetFirmwareFilePath(path);
+        if (!path.IsEmpty() && !LUpdateEngineInterface::CheckImageFile(path, &problem))
+        {
+            const String format = m_fileInformation->GetString(String(u"LABEL_FIRMARE_FILE_INVALID_REASON"));
+            if (!format.IsEmpty())
+                m_fileInformation->SetText(FillIn(format, {path, String(problem.c_str())}));
+        }
+    }
+    if (m_dialogFailed && m_view.showFileInformation)
+        m_fileInformation->SetText(m_fileInformation->GetString(String(u"LABEL_FILE_DIALOG_FAILED")));
+    if (m_exitRefused && m_view.busy)
+    {
+        const String text = m_updateInformation->GetString(String(u"LABEL_EXIT_REFUSED_DURING_UPDATE"));
+        if (!text.IsEmpty())
+            m_updateInformation->SetText(text);
+    }
+    ShowTransition(m_view.showTransition);
+    if (m_deviceNotFound)
+        m_deviceNotFound->SetVisible(m_view.showDeviceNotFound);
     String fileVersion, deviceVersion;
     if (m_context.engine)
     {
         fileVersion = FileVersionText(*m_context.engine);
         deviceVersion = DeviceVersionText(*m_context.engine);
     }
-    m_fileVersion->SetText(FillIn(m_fileVersion->GetString(String(u"LABEL")), fileVersion));
+    String fileFormat = m_fileVersion->GetString(FromU16(m_view.fileVersionFormat));
+    if (fileFormat.IsEmpty())
+        fileFormat = m_fileVersion->GetString(String(u"LABEL"));
+    m_fileVersion->SetText(FillIn(fileFormat, fileVersion));
     m_fileVersion->SetVisible(m_view.showFileVersion);
     m_deviceVersion->SetText(FillIn(m_deviceVersion->GetString(String(u"LABEL")), deviceVersion));
     m_deviceVersion->SetVisible(m_view.showDeviceVersion);
     m_progress->SetVisible(m_view.showProgress);
+    ApplyFocus();
     if (DebugOutput::IsActive())
         DebugOutput::Print(DescribeScreen(input, m_view, fileVersion, deviceVersion));
+}
+
+void LMainControl::ApplyFocus()
+{
+    RCPtr<LButton> target;
+    switch (m_view.focus)
+    {
+    case MainScreenFocus::Update:
+        target = m_update;
+        break;
+    case MainScreenFocus::Scan:
+        target = m_scan;
+        break;
+    case MainScreenFocus::Reinitialize:
+        target = m_reinitialize;
+        break;
+    case MainScreenFocus::SelectFile:
+        target = m_selectFile;
+        break;
+    case MainScreenFocus::ManualReady:
+        target = m_manualReady;
+        break;
+    case MainScreenFocus::ManualRescan:
+        target = m_manualRescan;
+        break;
+    case MainScreenFocus::Exit:
+        target = m_exit;
+        break;
+    case MainScreenFocus::None:
+        break;
+    }
+    // The focus is the window's: before the screen is in its window it cannot be given.
+    const RCPtr<LRootWindow> window = GetRootWindow();
+    if (!window)
+        return;
+    const RCPtr<LControl> focused =
+        window->GetFocusControl() ? window->GetFocusControl() : window->GetLastFocusControl();
+    const bool held = focused && focused->IsVisible(1);
+    // A new screen state moves the focus to its button; within one state the user's Tab stays.
+    if (m_focusApplied && m_view.focus == m_appliedFocus && (held || !target))
+        return;
+    if (target && target->IsVisible(0))
+    {
+        // A control that kept its focus flag from before the window knew it is given the focus anew.
+        if (target->HasFocus() && window->GetFocusControl().Get() != target.Get())
+            target->KillFocus();
+        target->SetFocus(true);
+        m_focusApplied = window->GetFocusControl().Get() == target.Get() || target->HasFocus();
+    }
+    else
+    {
+        if (ContainsFocus() || HasFocus())
+            KillFocus(); // nothing a key could press: no key may end a run or start a search
+        m_focusApplied = true;
+    }
+    m_appliedFocus = m_view.focus;
+}
+
+void LMainControl::ShowTransition(bool shown)
+{
+    if (!m_transition)
+        return;
+    // The animation runs on idle calls while the control shows.
+    const bool animated = dynamic_cast<LProgressBar*>(m_transition.Get()) != nullptr;
+    if (animated && shown && m_idleRequests == 0 && SUCCEEDED(AddIdleRequest()))
+        ++m_idleRequests;
+    else if (animated && !shown && m_idleRequests > 0 && SUCCEEDED(RemoveIdleRequest()))
+        --m_idleRequests;
+    if (shown)
+    {
+        m_deviceInformation->SetVisible(false);
+        m_cannotUpdate->SetVisible(false);
+    }
+    m_transition->SetVisible(shown);
+}
+
+void LMainControl::OnIdle()
+{
+    if (m_dropQueuedClicks)
+    {
+        m_dropQueuedClicks = false;
+        RemoveIdleRequest();
+    }
+    auto* bar = dynamic_cast<LProgressBar*>(m_transition.Get());
+    const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
+    if (!bar || !engine || engine->GetDeviceState() != LUpdateEngineInterface::DeviceStateEnteringUpdateMode)
+        return;
+    const int32_t transition = engine->GetModeTransitionType();
+    if (transition != 4 && transition != 3)
+        return;
+    // Two hundredths a step; past the end it starts again.
+    double value = bar->GetValue() + 0.02;
+    if (value > 1.0)
+        value = 0.0;
+    bar->SetValue(value);
 }
 
 VXRESULT LMainControl::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
@@ -263,6 +448,10 @@ VXRESULT LMainControl::ReceiveNotification(const ConstRCPtr<LNotificationDistrib
         const LNotificationDistributor* from = sender.Get();
         const auto is = [from](const RCPtr<LButton>& button)
         { return button && static_cast<const LNotificationDistributor*>(button.Get()) == from; };
+        if (m_dropQueuedClicks && !is(m_exit) &&
+            (is(m_update) || is(m_reinitialize) || is(m_scan) || is(m_selectFile) || is(m_manualReady) ||
+             is(m_manualRescan)))
+            return S_OK;
         if (is(m_update))
             OnUpdateFirmwareClick();
         else if (is(m_exit))
@@ -275,17 +464,27 @@ VXRESULT LMainControl::ReceiveNotification(const ConstRCPtr<LNotificationDistrib
             OnAbortClick();
         else if (is(m_selectFile))
             OnSelectFirmwareFileClick();
+        else if (is(m_manualReady))
+            OnManualDeviceReadyClick();
+        else if (is(m_manualRescan))
+            OnManualDeviceRescanClick();
         else
             return LControl::ReceiveNotification(sender, notification);
         return S_OK;
     }
     if (nid == progress)
     {
-        if (const auto* data = dynamic_cast<const LFirmwareUpdateProgressNotificationData*>(notification->data.Get()))
+        if (const auto* data =
+                dynamic_cast<const LFirmwareUpdateProgressNotificationData*>(notification->data.Get()))
         {
             // The control's value is the fraction itself (0 to 1); its scaled value is the percentage.
             const double fraction = data->fraction;
             m_progress->SetValue(fraction);
+            // The first report (0) follows the start of the update; each later one, a block written.
+            if (fraction >= 1.0)
+                m_runReach = MainScreenInput::RunReach::AllBlocks;
+            else if (fraction > 0.0)
+                m_runReach = MainScreenInput::RunReach::Part;
             // The engine may give the time left itself; otherwise the bar estimates it from the
             // progress since the first report.
             if (!data->estimateTimeRemaining)
@@ -300,15 +499,30 @@ VXRESULT LMainControl::ReceiveNotification(const ConstRCPtr<LNotificationDistrib
     }
     if (nid == completed)
     {
-        const auto* data = dynamic_cast<const LFirmwareUpdateCompletedNotificationData*>(notification->data.Get());
+        const auto* data =
+            dynamic_cast<const LFirmwareUpdateCompletedNotificationData*>(notification->data.Get());
         const bool success = data && data->success;
         m_lastRunUnfinished = !success;
         const int32_t transition = m_context.engine ? m_context.engine->GetModeTransitionType() : 0;
         if (success && !m_inHandler && (transition == 4 || transition == 1))
             WaitForDeviceReset();
+        // A run that ended without the controller reporting the image's version is offered again.
+        if (success && m_context.engine)
+            m_lastRunUnfinished = !DeviceReportsImageVersion(*m_context.engine);
         m_updateStarted = false;
         Refresh();
         return S_OK;
+    }
+    static const NID exitRequest = NIDTable::Intern(u"NID_APP_EXIT_REQ");
+    if (nid == exitRequest)
+    {
+        // The application refuses it while the device is written; the screen says why it stays.
+        if (m_view.busy && !m_exitRefused)
+        {
+            m_exitRefused = true;
+            Refresh();
+        }
+        return LControl::ReceiveNotification(sender, notification);
     }
     static const NID fileSelect = NIDTable::Intern(MenuFileSelect);
     static const NID fileExit = NIDTable::Intern(MenuFileExit);
@@ -330,7 +544,8 @@ VXRESULT LMainControl::ReceiveNotification(const ConstRCPtr<LNotificationDistrib
     }
     if (nid == deviceState)
     {
-        if (m_context.engine && m_context.engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateDevicesAvailable)
+        if (m_context.engine &&
+            m_context.engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateDevicesAvailable)
             m_context.engine->SelectDevice(0);
         Refresh();
         return S_OK;
@@ -350,10 +565,12 @@ void LMainControl::OnUpdateFirmwareClick()
         return;
     m_inHandler = true;
     const MainScreenInput input = ReadInput();
-    if (!ComputeMainScreenView(input).busy && input.device == LUpdateEngineInterface::DeviceStateInUpdateMode &&
-        IsUpdateWanted(input))
+    if (!ComputeMainScreenView(input).busy &&
+        input.device == LUpdateEngineInterface::DeviceStateInUpdateMode && IsUpdateWanted(input))
     {
         engine->GetUpdateResult(true);
+        m_runReach = MainScreenInput::RunReach::None;
+        m_exitRefused = false;
         m_progress->SetValue(0.0);
         m_progress->EnableTimeEstimate(false);
         // Only a start the engine took counts as started.
@@ -376,8 +593,10 @@ void LMainControl::Search()
     const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
     if (!engine)
         return;
-    // The search can take seconds and blocks the window: say so on screen first, with the busy cursor.
-    ShowLabel(m_deviceInformation, true, u"LABEL_SCANNING_FOR_DEVICE");
+    // The search can take seconds and blocks the window: say so on screen first (only EXIT
+    // offered, no focus), with the busy cursor.
+    m_searching = true;
+    Refresh();
     const LWaitCursor wait(String(u"Looking for device."));
     PaintNow();
     try
@@ -390,6 +609,11 @@ void LMainControl::Search()
     {
         // The engine reports the failed search as its device state.
     }
+    m_searching = false;
+    // Clicks made while the window could not answer are not run as new searches or updates
+    // afterwards: until the next idle pass only EXIT counts.
+    if (!m_dropQueuedClicks && SUCCEEDED(AddIdleRequest()))
+        m_dropQueuedClicks = true;
 }
 
 void LMainControl::PaintNow()
@@ -454,7 +678,8 @@ void LMainControl::OnAbortClick()
     if (!engine)
         return;
     const int32_t device = engine->GetDeviceState();
-    if (device == LUpdateEngineInterface::DeviceStateUpdating || device == LUpdateEngineInterface::DeviceStateEnteringUpdateMode)
+    if (device == LUpdateEngineInterface::DeviceStateUpdating ||
+        device == LUpdateEngineInterface::DeviceStateEnteringUpdateMode)
         engine->CancelUpdate();
 }
 
@@ -462,13 +687,12 @@ void LMainControl::OnSelectFirmwareFileClick()
 {
     const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
     // No other image while one is being written.
-    if (!engine || !m_context.chooseFirmwareFile || m_updateStarted || m_inHandler ||
-        ComputeMainScreenView(ReadInput()).busy)
+    if (!engine || m_updateStarted || m_inHandler || ComputeMainScreenView(ReadInput()).busy)
         return;
     // The dialog keeps the window's events flowing while it is open: the screen takes no other
     // request meanwhile (a second dialog, an update started behind the dialog's back).
     m_inHandler = true;
-    const String path = m_context.chooseFirmwareFile();
+    const String path = m_context.chooseFirmwareFile ? m_context.chooseFirmwareFile() : ChooseFile();
     m_inHandler = false;
     if (!path.IsEmpty() && !m_updateStarted && !ComputeMainScreenView(ReadInput()).busy)
         engine->SetFirmwareFile(path);
@@ -482,5 +706,50 @@ void LMainControl::OnAllowDowngradeMenu()
         ComputeMainScreenView(ReadInput()).busy)
         return;
     m_context.setAllowDowngrade(!m_context.getAllowDowngrade());
+    Refresh();
+}
+
+String LMainControl::ChooseFile()
+{
+    // One dialog for the screen's life: it opens in the folder last chosen.
+    if (!m_fileDialog)
+        m_fileDialog = RCPtr<LFileDialog>(new LFileDialog(String()));
+    // The dialog belongs to this window: it stays above it.
+    const RCPtr<LRootWindow> window = GetRootWindow();
+    IWindowOSServices* os = window ? window->GetOSWindow() : nullptr;
+    m_fileDialog->SetOwner(os ? os->GetHandle() : nullptr);
+    // The table gives the extension as a pattern ("*.bin"); the dialog wants the extension alone.
+    String extension = AppString(u"SELECT_FIRMWARE_FILE_DEFAULT_FILE_EXTENSION");
+    if (extension.Left(2) == String(u"*."))
+        extension = extension.Mid(2);
+    const VXRESULT shown =
+        m_fileDialog->Show(AppString(u"SELECT_FIRMWARE_FILE_DIALOG_FILE_FILTER"), extension,
+                           AppString(u"SELECT_FIRMWARE_FILE_DIALOG_TITLE"), false);
+    // A dismissed dialog says nothing; one that could not be shown says so.
+    m_dialogFailed = FAILED(shown) && m_fileDialog->HasFailed();
+    return SUCCEEDED(shown) ? m_fileDialog->GetFileName() : String();
+}
+
+void LMainControl::OnManualDeviceReadyClick()
+{
+    const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
+    if (!engine || m_inHandler)
+        return;
+    const LWaitCursor wait{String()};
+    if (SUCCEEDED(engine->RefreshSelectedDevice()) &&
+        engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateInUpdateMode)
+        OnUpdateFirmwareClick();
+}
+
+void LMainControl::OnManualDeviceRescanClick()
+{
+    const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
+    if (!engine || m_inHandler || ComputeMainScreenView(ReadInput()).busy)
+        return;
+    const LWaitCursor wait(AppString(u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE"));
+    // Asks the device again: back after its reset, it tells the version it now holds.
+    if (SUCCEEDED(engine->RefreshSelectedDevice()) &&
+        engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateNotInUpdateMode)
+        m_updateStarted = false;
     Refresh();
 }

@@ -12,6 +12,7 @@ namespace VX
 class LButton;
 class LLabel;
 class LProgressBar;
+class LFileDialog;
 } // namespace VX
 
 // What the main screen asks of the program around it. Set before the screen is created.
@@ -20,7 +21,8 @@ struct MainScreenContext
     VX::RCPtr<LUpdateEngineInterface> engine;
     std::function<bool()> getAllowDowngrade;
     std::function<void(bool)> setAllowDowngrade;
-    // The path the user chose, or empty when the dialog was dismissed.
+    // The path the user chose, or empty when the dialog was dismissed. Unset: the screen shows
+    // its own file dialog, owned by its window.
     std::function<VX::String()> chooseFirmwareFile;
     VX::String updaterVersion;
     // What the waits for the controller take their time from; null: the system clock.
@@ -49,7 +51,7 @@ public:
     // The menu's requests come from the root window.
     void ProcessRootWindowAquired() override;
     VX::VXRESULT ReceiveNotification(const VX::ConstRCPtr<VX::LNotificationDistributor>& sender,
-                                 const VX::ConstRCPtr<VX::LNotification>& notification) override;
+                                     const VX::ConstRCPtr<VX::LNotification>& notification) override;
 
     // Shows the engine's present state.
     void Refresh();
@@ -63,6 +65,11 @@ public:
     void OnScanForDeviceClick();
     void OnAbortClick();
     void OnSelectFirmwareFileClick();
+    // READY: the device was put into update mode by hand; Next: ask the device again after its reset.
+    void OnManualDeviceReadyClick();
+    void OnManualDeviceRescanClick();
+    // The transition animation while the device enters update mode.
+    void OnIdle() override;
     // Turns offering an image that is not newer on or off (never during an update).
     void OnAllowDowngradeMenu();
 
@@ -75,9 +82,17 @@ private:
     void WaitForDeviceReset();
     void ShowLabel(const VX::RCPtr<VX::LLabel>& label, bool visible, const std::u16string& id);
     MainScreenInput ReadInput();
+    void ApplyFocus();
+    void ShowTransition(bool shown);
+    // The file dialog's choice; empty when dismissed or when it could not be shown (then said).
+    VX::String ChooseFile();
 
     MainScreenContext m_context;
-    VX::RCPtr<VX::LButton> m_update, m_exit, m_reinitialize, m_scan, m_abort, m_selectFile;
+    VX::RCPtr<VX::LButton> m_update, m_exit, m_reinitialize, m_scan, m_abort, m_selectFile, m_manualReady,
+        m_manualRescan;
+    // Optional, of any control type: the animation while entering update mode, the no-device picture.
+    VX::RCPtr<VX::LControl> m_transition, m_deviceNotFound;
+    VX::RCPtr<VX::LFileDialog> m_fileDialog;
     VX::RCPtr<VX::LLabel> m_deviceInformation, m_fileInformation, m_updateInformation, m_cannotUpdate,
         m_fileVersion, m_deviceVersion, m_updaterVersion;
     VX::RCPtr<VX::LProgressBar> m_progress;
@@ -90,4 +105,16 @@ private:
     // menu request met there is not acted on.
     bool m_inHandler = false;
     int32_t m_loggedPercent = -1;
+    // How far the present or last run got, from its progress reports.
+    MainScreenInput::RunReach m_runReach = MainScreenInput::RunReach::None;
+    bool m_searching = false;
+    // Set from the end of a search to the next idle pass (holding an idle request).
+    bool m_dropQueuedClicks = false;
+    // A close or EXIT refused during the run: the screen says why it stays open.
+    bool m_exitRefused = false;
+    // The file dialog could not be shown: said until the next choice.
+    bool m_dialogFailed = false;
+    int32_t m_idleRequests = 0;
+    MainScreenFocus m_appliedFocus = MainScreenFocus::None;
+    bool m_focusApplied = false;
 };

@@ -72,6 +72,11 @@ MainScreenView ComputeButtonsAndTexts(const MainScreenInput& input)
         view.updateInformation = u"LABEL_UPDATE_IN_PROGRESS";
         view.showProgress = true;
         view.showAbort = true;
+        // A device put into update mode by hand: READY once it is, and the animation meanwhile.
+        const bool entering =
+            input.result == Engine::UpdateResultNone && input.device == Engine::DeviceStateEnteringUpdateMode;
+        view.showManualReady = entering;
+        view.showTransition = entering;
         return view;
     }
 
@@ -83,17 +88,20 @@ MainScreenView ComputeButtonsAndTexts(const MainScreenInput& input)
     case Engine::UpdateResultSucceeded:
         view.showDeviceVersion = input.hasDeviceVersion;
         view.showUpdateInformation = true;
-        if (input.device != Engine::DeviceStateNotInUpdateMode)
+        if (input.updateStarted || input.device != Engine::DeviceStateNotInUpdateMode)
         {
-            // The controller has not come back in normal mode: while the screen waits for its
-            // reset the update is not over; after the wait its success is unknown.
+            // Until the controller has been asked again after its reset the update is not over;
+            // not back after the wait, its success is unknown. Next asks it again.
             view.updateInformation = input.updateStarted ? u"LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE"
                                                          : u"LABEL_UPDATE_SUCESS_UNKNOWN";
             view.showReinitialize = !input.updateStarted;
+            view.showManualRescan = input.device != Engine::DeviceStateNotInUpdateMode;
         }
-        else if (!input.newer && fileOk)
+        else if (input.deviceReportsImageVersion && fileOk)
         {
+            // What the silent road's success needs: the controller answers with the image's version.
             view.updateInformation = u"LABEL_UPDATE_SUCCEEDED";
+            view.fileVersionFormat = u"LABEL_IMAGE_VERSION";
         }
         else
         {
@@ -104,8 +112,35 @@ MainScreenView ComputeButtonsAndTexts(const MainScreenInput& input)
         return view;
     case Engine::UpdateResultFailed:
         view.showCannotUpdate = true;
-        view.cannotUpdate = ReasonText(deviceFailed ? input.failureReason : Engine::DeviceFailureNoReason);
         view.showReinitialize = true;
+        if (!fileOk && input.lastRunReach == MainScreenInput::RunReach::None)
+        {
+            // The image could not be read at the start of the run.
+            view.showFileInformation = true;
+            view.fileInformation = FileText(input.file);
+            view.cannotUpdate = u"LABEL_CANNOT_UPDATE_FILE_ACCESS_FAILURE";
+        }
+        else if (!deviceFailed || input.failureReason == Engine::DeviceFailureDeviceAccess ||
+                 input.failureReason == Engine::DeviceFailureNoReason)
+        {
+            // Say how far the run got: not begun, left part-written, or written but not confirmed.
+            switch (input.lastRunReach)
+            {
+            case MainScreenInput::RunReach::None:
+                view.cannotUpdate = u"LABEL_UPDATE_NOT_STARTED";
+                break;
+            case MainScreenInput::RunReach::Part:
+                view.cannotUpdate = u"LABEL_UPDATE_FAILED_PART_WRITTEN";
+                break;
+            case MainScreenInput::RunReach::AllBlocks:
+                view.cannotUpdate = u"LABEL_UPDATE_NOT_CONFIRMED";
+                break;
+            }
+        }
+        else
+        {
+            view.cannotUpdate = ReasonText(input.failureReason);
+        }
         return view;
     case Engine::UpdateResultCancelled:
         view.showUpdateInformation = true;
@@ -124,19 +159,24 @@ MainScreenView ComputeButtonsAndTexts(const MainScreenInput& input)
     if (deviceFailed)
     {
         view.showCannotUpdate = true;
-        view.cannotUpdate = ReasonText(input.failureReason);
+        // No update was tried: the device is simply out of reach.
+        view.cannotUpdate = input.failureReason == Engine::DeviceFailureDeviceAccess
+                                ? u"LABEL_DEVICE_NOT_ACCESSIBLE"
+                                : ReasonText(input.failureReason);
         view.showReinitialize = true;
         return view;
     }
     const bool inUpdateMode = input.device == Engine::DeviceStateInUpdateMode;
-    view.showDeviceVersion = input.hasDeviceVersion &&
-                             (inUpdateMode || input.device == Engine::DeviceStateNotInUpdateMode);
+    view.showDeviceVersion =
+        input.hasDeviceVersion && (inUpdateMode || input.device == Engine::DeviceStateNotInUpdateMode);
     if (!inUpdateMode)
     {
         view.showDeviceInformation = true;
         view.deviceInformation = DeviceText(input.device);
         // The device text asks for SCAN FOR DEVICE; searching needs no image.
         view.showScan = input.device == Engine::DeviceStateNoDeviceFound;
+        view.showDeviceNotFound = input.device == Engine::DeviceStateNoDeviceFound &&
+                                  (input.file == Engine::FirmwareFileStateVersionUnknown || fileOk);
         return view;
     }
     if (!fileOk)
@@ -146,15 +186,41 @@ MainScreenView ComputeButtonsAndTexts(const MainScreenInput& input)
         // One sentence asks for the click (the device text would repeat it).
         view.showUpdate = true;
         view.showUpdateInformation = true;
-        view.updateInformation = (!input.newer && !input.lastRunUnfinished) ? u"LABEL_READY_FOR_DOWNGRADE_UPDATE"
-                                                                            : u"LABEL_READY_FOR_UPDATE";
+        view.updateInformation = (!input.newer && !input.lastRunUnfinished)
+                                     ? u"LABEL_READY_FOR_DOWNGRADE_UPDATE"
+                                     : u"LABEL_READY_FOR_UPDATE";
     }
     else
     {
         view.showCannotUpdate = true;
         view.cannotUpdate = u"LABEL_UPDATE_NOT_NEEDED";
+        // Nothing is offered: the image's version is not an "update to".
+        view.fileVersionFormat = u"LABEL_IMAGE_VERSION";
     }
     return view;
+}
+
+// The button the screen's text asks for. During an update or a search none: no key can end the
+// run or start another search. EXIT only where nothing is left half-done.
+MainScreenFocus ChooseFocus(const MainScreenInput& input, const MainScreenView& view)
+{
+    if (view.busy || input.searching || input.device == Engine::DeviceStateScanning)
+        return MainScreenFocus::None;
+    if (view.showUpdate)
+        return MainScreenFocus::Update;
+    if (view.showScan)
+        return MainScreenFocus::Scan;
+    if (view.showReinitialize)
+        return MainScreenFocus::Reinitialize;
+    if (view.showSelectFile)
+        return MainScreenFocus::SelectFile;
+    if (view.showManualRescan)
+        return MainScreenFocus::ManualRescan;
+    const bool unfinished = input.lastRunUnfinished || input.result == Engine::UpdateResultFailed ||
+                            input.result == Engine::UpdateResultCancelled ||
+                            (input.result == Engine::UpdateResultSucceeded &&
+                             view.updateInformation != u"LABEL_UPDATE_SUCCEEDED");
+    return unfinished ? MainScreenFocus::None : MainScreenFocus::Exit;
 }
 
 } // namespace
@@ -166,5 +232,16 @@ MainScreenView ComputeMainScreenView(const MainScreenInput& input)
     // file can be chosen once the search is over.
     if (view.showReinitialize)
         view.showSelectFile = false;
+    // The engine's own search state comes while the screen searches: the same look.
+    if ((input.searching || input.device == Engine::DeviceStateScanning) && !view.busy)
+    {
+        // While the screen looks for the device only EXIT is offered: nothing queues another search.
+        view.showUpdate = view.showScan = view.showReinitialize = view.showSelectFile = false;
+        view.showManualRescan = view.showDeviceNotFound = false;
+        view.showCannotUpdate = view.showUpdateInformation = false;
+        view.showDeviceInformation = true;
+        view.deviceInformation = u"LABEL_SCANNING_FOR_DEVICE";
+    }
+    view.focus = ChooseFocus(input, view);
     return view;
 }

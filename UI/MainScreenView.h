@@ -19,6 +19,31 @@ struct MainScreenInput
     // image while reporting the new version, so it is offered the update again.
     bool lastRunUnfinished = false;
     bool hasDeviceVersion = false; // the device reported a version text
+    // The device's version equals the image's: what a good run must end with to be a success.
+    bool deviceReportsImageVersion = false;
+    // How far the last run got: nothing written yet (no progress), part of the image, or every
+    // block (the failure came at the closing commands).
+    enum class RunReach : int32_t
+    {
+        None,
+        Part,
+        AllBlocks,
+    };
+    RunReach lastRunReach = RunReach::None;
+    bool searching = false; // the screen is looking for the device
+};
+
+// The button that holds the keyboard focus: the one the screen's text asks for.
+enum class MainScreenFocus : int32_t
+{
+    None, // during an update nothing holds it: no key may end the run
+    Update,
+    Scan,
+    Reinitialize,
+    SelectFile,
+    ManualReady,
+    ManualRescan,
+    Exit,
 };
 
 struct MainScreenView
@@ -37,6 +62,13 @@ struct MainScreenView
     bool showFileInformation = false;
     bool showUpdateInformation = false;
     bool showCannotUpdate = false;
+    bool showManualReady = false;    // READY: the device is being put into update mode by hand
+    bool showManualRescan = false;   // Next: ask the device again after its reset
+    bool showTransition = false;     // the optional animation while the device enters update mode
+    bool showDeviceNotFound = false; // the optional picture for a missing device
+    MainScreenFocus focus = MainScreenFocus::None;
+    // The format of the image's version line: offered as the update, or just the image's version.
+    std::u16string fileVersionFormat = u"LABEL";
     std::u16string deviceInformation;
     std::u16string fileInformation;
     std::u16string updateInformation;

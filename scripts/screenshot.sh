@@ -5,7 +5,8 @@
 #                                              update mode and an image of version 1.10 (update offered)
 #   screenshot.sh --all [build folder] [dir]   one picture per state a user meets: no device, update
 #                                              offered, up to date, image missing, updating, success,
-#                                              failure, aborted
+#                                              success unknown, failure, aborted; a tool tip; the window
+#                                              made larger and made too small
 set -euo pipefail
 cd "$(dirname "$0")/.."
 all=0
@@ -21,7 +22,7 @@ fw_window_init "${build}"
 image="${fw_work}/image.bin"
 head -c 65536 /dev/urandom >"${image}"
 # The button row's centres (see Resources/Skins/Skins.xml).
-update_x=96 abort_x=76 y=288
+update_x=96 abort_x=244 y=288
 
 # scenario <version> [more lines]: the controller in update mode under the default ids.
 scenario() {
@@ -73,6 +74,14 @@ fw_wait_screen 'screen: r=4 .*process=LABEL_UPDATE_SUCCEEDED' 60
 fw_shoot "${dir}/success.png"
 fw_window_close
 
+# After the update the controller restarts under other ids and never comes back within the wait.
+fw_window_open "$(scenario 0x13 'version_after = 0x1a' 'after_finish = normal' \
+  "normal_vendor_id = ${fw_vid}" 'normal_product_id = 0x56')" "-ABSOLUTE_FIRMWARE_FILE_PATH=${image}"
+fw_click "${update_x}" "${y}"
+fw_wait_screen 'screen: r=4 .*process=LABEL_UPDATE_SUCESS_UNKNOWN' 60
+fw_shoot "${dir}/success-unknown.png"
+fw_window_close
+
 # The controller drops off the bus in the middle of the update.
 fw_window_open "$(scenario 0x13 'version_after = 0x1a' 'fault = block:100#1 disconnect 1')" \
   "-ABSOLUTE_FIRMWARE_FILE_PATH=${image}"
@@ -87,6 +96,19 @@ fw_wait_progress 20
 fw_click "${abort_x}" "${y}"
 fw_wait_screen 'screen: r=3 ' 60
 fw_shoot "${dir}/aborted.png"
+fw_window_close
+
+# A tip on EXIT after the pointer rested there; the window larger, then made too small (it keeps
+# its minimum size).
+fw_window_open "$(scenario 0x13 'version_after = 0x1a')" "-ABSOLUTE_FIRMWARE_FILE_PATH=${image}"
+fw_hover 416 280
+sleep 1.2
+fw_shoot "${dir}/tooltip.png"
+fw_hover 240 40
+fw_resize 760 520
+fw_shoot "${dir}/larger.png"
+fw_resize 300 200
+fw_shoot "${dir}/too-small.png"
 fw_window_close
 
 ls "${dir}"/*.png

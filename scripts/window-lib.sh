@@ -7,6 +7,8 @@
 #   fw_wait_screen <regex> [seconds]  waits for a screen line (since the program started) matching it
 #   fw_wait_progress <percent>        waits until the progress reaches the percentage
 #   fw_click <x> <y>                  left click at window coordinates; the pointer then rests on the header
+#   fw_hover <x> <y>                  rests the pointer at window coordinates (the window takes the focus)
+#   fw_resize <width> <height>        asks the window system for that window size
 #   fw_shoot <out.png>                saves the window as it is on the screen
 #   fw_window_close                   ends the program if it still runs; its exit status in fw_status
 # Needs Xvfb, xdotool and xwd.
@@ -91,6 +93,15 @@ fw_click() {
   # Rest the pointer on the header, where no control changes its look under it (unless the click
   # closed the window).
   xdotool mousemove --window "${fw_window}" 240 40 >/dev/null 2>&1 || true
+}
+
+fw_hover() {
+  xdotool windowfocus --sync "${fw_window}" mousemove --window "${fw_window}" "$1" "$2"
+}
+
+fw_resize() {
+  xdotool windowsize "${fw_window}" "$1" "$2"
+  sleep 0.5
 }
 
 fw_shoot() {

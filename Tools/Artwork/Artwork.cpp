@@ -433,9 +433,15 @@ void ButtonCell(cairo_t* cr, double x, double y, Rgb face, bool pressed, bool fo
     }
     if (focus)
     {
-        SetColor(cr, Hex(0xD6EBFF), 0.95);
+        // A ring two pixels wide in plain white, inside a dark line, so it shows on every face:
+        // the light blue, the grey and the red, normal, under the pointer or pressed.
+        SetColor(cr, Hex(0x0E1114), 0.9);
         cairo_set_line_width(cr, 1.0);
-        RoundedRect(cr, bx + 2.5, y + 2.5, bw - 5, h - 5, r - 2);
+        RoundedRect(cr, bx + 1.5, y + 1.5, bw - 3, h - 3, r - 1);
+        cairo_stroke(cr);
+        SetColor(cr, Hex(0xFFFFFF));
+        cairo_set_line_width(cr, 2.0);
+        RoundedRect(cr, bx + 3, y + 3, bw - 6, h - 6, r - 2);
         cairo_stroke(cr);
     }
     cairo_restore(cr);

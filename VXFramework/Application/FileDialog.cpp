@@ -45,6 +45,7 @@ VXRESULT LFileDialog::Show(const String& filter, const String& defaultExtension,
         };
     }
     const Platform::FileDialogResult result = Platform::RunFileDialog(request, pump, m_program);
+    m_failed = result.status == Platform::FileDialogResult::Status::Failed;
     if (result.status != Platform::FileDialogResult::Status::Chosen || result.paths.empty())
         return E_FAIL;
 

@@ -29,6 +29,9 @@ public:
     // The full paths of a multiple selection.
     const StringArray& GetChosenPaths() const { return m_chosenPaths; }
     const String& GetInitialDirectory() const { return m_initialDirectory; }
+    // The last Show could not show the dialog (no dialog program, or it failed), as against a
+    // dialog the user dismissed.
+    bool HasFailed() const { return m_failed; }
 
     // The window the dialog belongs to (null: none).
     void SetOwner(Platform::INativeWindow* owner) { m_owner = owner; }
@@ -47,6 +50,7 @@ private:
     std::string m_program = "zenity";
     // A selection once made with several files keeps that mode for later calls.
     bool m_multiple = false;
+    bool m_failed = false;
 };
 
 } // namespace VX

@@ -23,15 +23,12 @@ KeyCode::String Prefixes(uint32_t word)
 }
 
 // The leading decimal digits of a text; saturates at the largest character.
+// The low 16 bits of the leading decimal number (what a character key keeps), however long it is.
 uint32_t LeadingNumber(const KeyCode::String& text)
 {
     uint32_t value = 0;
     for (const char16_t* p = text.GetData(); *p >= u'0' && *p <= u'9'; ++p)
-    {
-        value = value * 10 + uint32_t(*p - u'0');
-        if (value > 0xFFFF)
-            return 0xFFFF;
-    }
+        value = (value * 10 + uint32_t(*p - u'0')) & KeyCode::CharacterBits;
     return value;
 }
 

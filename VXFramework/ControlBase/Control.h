@@ -183,6 +183,13 @@ public:
     // ----- end core controls -----
     virtual void ProcessRootWindowAquired();
     virtual String GetToolTipText() const { return m_toolTipText; }
+    // ----- tool tips (ControlToolTip.cpp) -----
+    // Shows a new tip from the skin's "toolTip" descriptor at the pointer (when there is a text),
+    // or sends this control's tips away.
+    virtual VXRESULT ShowToolTip(bool show);
+    // Without a text of its own the control shows its parent's tip (USE_PARENT_TOOLTIP).
+    bool UsesParentToolTip() const { return m_useParentToolTip; }
+    // ----- end tool tips -----
     virtual VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
                                          const ConstRCPtr<LNotification>& notification) override;
     virtual VXRESULT UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender,

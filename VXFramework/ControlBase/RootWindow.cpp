@@ -2,6 +2,7 @@
 
 #include "VXFramework/ControlBase/Control.h"
 #include "VXFramework/ControlBase/ControlServices.h"
+#include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/Renderer/AutoClip.h"
 #include "VXFramework/Renderer/RenderContextInfo.h"
 #include "VXFramework/Renderer/Renderer.h"
@@ -44,6 +45,7 @@ VXRESULT LRootWindow::ReleaseInternalReferences()
     SetRootControl(nullptr);
     m_osWindow = nullptr;
     m_focusControl = m_lastFocusControl = m_hoverControl = m_captureControl = nullptr;
+    m_toolTipOwner = nullptr;
     DetachAllClients();
     return OnlyCallerReferenceLeft();
 }
@@ -187,6 +189,7 @@ VXRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
 {
     RCPtr<LRootWindow> self(this);
     m_focusControl = m_lastFocusControl = m_hoverControl = m_captureControl = nullptr;
+    m_toolTipOwner = nullptr;
     if (RCPtr<LControl> old = m_rootControl)
     {
         m_rootControl = nullptr;
@@ -295,6 +298,7 @@ VXRESULT LRootWindow::SetHoverControl(const RCPtr<LControl>& control)
         target = nullptr;
     if (target.Get() == m_hoverControl.Get())
         return S_OK;
+    UpdateToolTipOwner(target);
     RCPtr<LControl> old = m_hoverControl;
     m_hoverControl = target;
     if (old && (old->GetParent() || old->GetRootWindow()))
@@ -334,12 +338,22 @@ void LRootWindow::ClearFocusControl()
 
 PointT<int32_t> LRootWindow::GetCursorPosition()
 {
-    return m_osWindow ? m_osWindow->GetCursorPos() : PointT<int32_t>(0, 0);
+    if (!m_osWindow)
+        return PointT<int32_t>(0, 0);
+    if (m_osWindow->IsActive())
+        return m_osWindow->GetCursorPos();
+    // An inactive window is not told where the pointer is: the application knows.
+    return m_osWindow->ScreenToClient(LControlServices::Get().GetCursorPos());
 }
 
 int32_t LRootWindow::GetMouseButtons()
 {
-    return m_osWindow ? m_osWindow->GetMouseButtons() : 0;
+    if (!m_osWindow)
+        return 0;
+    if (m_osWindow->IsActive())
+        return m_osWindow->GetMouseButtons();
+    LFrameworkApp* app = LFrameworkApp::Instance;
+    return app ? app->GetMouseButtons() : 0;
 }
 
 intptr_t LRootWindow::SetCursor(intptr_t cursor)
@@ -349,7 +363,8 @@ intptr_t LRootWindow::SetCursor(intptr_t cursor)
 
 void LRootWindow::ForgetControl(LControl* control)
 {
-    for (RCPtr<LControl>* held : {&m_focusControl, &m_lastFocusControl, &m_hoverControl, &m_captureControl})
+    for (RCPtr<LControl>* held : {&m_focusControl, &m_lastFocusControl, &m_hoverControl, &m_captureControl,
+                                  &m_toolTipOwner})
         if (*held && IsWithin(held->Get(), control))
             *held = nullptr;
 }

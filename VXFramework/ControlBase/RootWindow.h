@@ -71,6 +71,14 @@ public:
     const RCPtr<LControl>& GetLastFocusControl() const { return m_lastFocusControl; }
     const RCPtr<LControl>& GetHoverControl() const { return m_hoverControl; }
     const RCPtr<LControl>& GetCaptureControl() const { return m_captureControl; }
+    // ----- tool tips (RootWindowToolTip.cpp) -----
+    // The control whose tip shows for the new hover control (its own, or its parent's).
+    void UpdateToolTipOwner(const RCPtr<LControl>& hover);
+    // The owner's tip goes (a press, the wheel, a key); the owner stays.
+    void HideToolTip();
+    void ForgetToolTipOwner();
+    const RCPtr<LControl>& GetToolTipOwner() const { return m_toolTipOwner; }
+    // ----- end tool tips -----
     PointT<int32_t> GetCursorPosition();
     int32_t GetMouseButtons();
     intptr_t SetCursor(intptr_t cursor);
@@ -130,6 +138,7 @@ private:
     RCPtr<LControl> m_lastFocusControl;
     RCPtr<LControl> m_hoverControl;
     RCPtr<LControl> m_captureControl;
+    RCPtr<LControl> m_toolTipOwner;
 
     // ===== Input routing state (RootWindowInput.cpp) =====
     int32_t m_doubleClickButtons = 0;

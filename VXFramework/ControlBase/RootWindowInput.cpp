@@ -67,6 +67,7 @@ void LRootWindow::ProcessMouseButton(int32_t action, int32_t button, int32_t mod
     const PointT<int32_t> now = GetCursorPosition();
     if (now.x != point.x || now.y != point.y)
         ProcessMouseMove(point, modifiers, pointerIndex);
+    HideToolTip();
     PointT<int32_t> local;
     RCPtr<LControl> target;
     if (action == 1)
@@ -111,6 +112,7 @@ void LRootWindow::ProcessMouseWheel(const PointT<int32_t>& point, int32_t modifi
     if (!m_osWindow || !m_osWindow->IsActive())
         return;
     RCPtr<LRootWindow> self(this);
+    HideToolTip();
     PointT<int32_t> local;
     RCPtr<LControl> target = m_captureControl;
     if (!target)
@@ -130,6 +132,7 @@ void LRootWindow::ProcessMouseWheel(const PointT<int32_t>& point, int32_t modifi
 void LRootWindow::DispatchKey(const RCPtr<LKeyParam>& param)
 {
     RCPtr<LRootWindow> self(this);
+    HideToolTip();
     if (RCPtr<LControl> focus = m_focusControl)
         focus->HandleKey(param);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VXFramework/ObjectBase/Result.h"
+#include "VXFramework/Platform/NativeWindow.h"
 #include "VXFramework/Utilities/Graphics/Point.h"
 #include "VXFramework/Utilities/Graphics/Rect.h"
 #include "VXFramework/Utilities/Storage/String.h"
@@ -48,6 +49,8 @@ public:
     // previous one when backward), wrapping at both ends, unless it has it already. False when
     // this is the application's only window.
     virtual bool FocusNextWindow(bool) { return false; }
+    // The native window (null without one): the owner of file dialogs and message boxes.
+    virtual Platform::INativeWindow* GetHandle() { return nullptr; }
     // ===== end of window road =====
 };
 

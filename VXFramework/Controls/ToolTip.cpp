@@ -60,6 +60,10 @@ VXRESULT LToolTip::PlaceAtCursor()
 VXRESULT LToolTip::Dismiss()
 {
     RCPtr<LControl> self(this);
+    // Once is enough: the owner may send it away again before it has left.
+    if (m_dismissed)
+        return S_OK;
+    m_dismissed = true;
     if (m_showState != StateNone)
     {
         m_showState = StateNone;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/ToolTipBox.h"
 
 #include <cstdint>
 
@@ -11,7 +12,7 @@ namespace VX
 // child, sets the text and places it; it shows itself after a wait (at once when another tip on view
 // went less than 50 ms ago), 20 pixels below the pointer and inside the window, and takes itself
 // away after five seconds. A dismissed tip leaves its parent at the parent's next idle pass.
-class LToolTip : public LControl
+class LToolTip : public LControl, public IToolTipBox
 {
 public:
     enum ShowState : int32_t
@@ -28,8 +29,8 @@ public:
     LToolTip(const RCPtr<LControl>& parent, const String& name);
     ~LToolTip() override;
 
-    VXRESULT PlaceAtCursor();
-    VXRESULT Dismiss();
+    VXRESULT PlaceAtCursor() override;
+    VXRESULT Dismiss() override;
     void MoveToCursor();
 
     int32_t GetShowState() const { return m_showState; }
@@ -45,6 +46,7 @@ public:
 private:
     int32_t m_showState = StateNone;
     uint32_t m_stateTime = 0;
+    bool m_dismissed = false;
 };
 
 } // namespace VX

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace VX
 {
@@ -84,8 +85,8 @@ void LApplicationWindows::ApplySkin()
     String face;
     float size = 0.0f;
     int32_t style = 0;
-    if (FAILED(GetSystemFont(face, size, style)))
-        throw FailedResultException("VX::LFrameworkApp::SetSkin: the system font cannot be read");
+    // The failed-result form of the framework, naming the operation that set the skin.
+    VX_THROW_FAILED(GetSystemFont(face, size, style), "VX::LFrameworkApp::SetSkin");
     if (LControlFactory* factory = LWindowControlServices::GetFactory())
         factory->GetSkinFont(face, size, style);
     RCPtr<LFont> font;
@@ -184,6 +185,12 @@ VXRESULT LApplicationWindows::CreateMainWindow(int32_t rendererType)
         DestroyWindow(window);
         return result;
     }
+    if (m_placementPerUser && m_placementFile.empty())
+    {
+        const StringUTF8 folder = app->GetFolder(FolderUserAppData).ToUTF8();
+        if (folder.GetLength() > 0)
+            m_placementFile = std::string(folder.GetData()) + "/WP";
+    }
     RestoreWindowPlacement();
     return result;
 }
@@ -207,7 +214,14 @@ VXRESULT LApplicationWindows::CreateMainControl(const String& name)
     const VXRESULT result = root->CreateRootControl(name);
     if (FAILED(result))
         return result;
-    return root->GetRootControl() ? S_OK : E_FAIL;
+    if (!root->GetRootControl())
+        return E_FAIL;
+    // The window system keeps the window at least as large as the control's minimum size, so no
+    // state of the screen is drawn over itself.
+    PointT<int32_t> smallest(1, 1);
+    root->ConstrainClientSize(smallest);
+    m_main->GetNativeWindow()->SetSizeLimits(smallest.x, smallest.y, 0, 0);
+    return S_OK;
 }
 
 void LApplicationWindows::ShowMainWindow()
@@ -366,6 +380,13 @@ VXRESULT LApplicationWindows::RunModalWindow(const RCPtr<LControl>& control, boo
     OSWindow* window = CreateRootWindowFor(control, false, systemMenu, false, false, made);
     if (!window)
         return E_FAIL;
+    return window->RunModal();
+}
+
+int32_t LApplicationWindows::RunModalLoop(OSWindow* window)
+{
+    if (!IsListed(window))
+        return -1;
     window->SetModal(true);
     m_modalStack.push_back(window);
     window->GetNativeWindow()->Show(Platform::ShowCommand::Show);
@@ -458,6 +479,10 @@ void LApplicationWindows::SavePlacement()
     placement.rect = RectT<int32_t>(origin.x, origin.y, client.width, client.height);
     if (placement.rect.width < 1 || placement.rect.height < 1)
         return;
+    // The user's folder may not exist yet: made for the user alone, as the settings' are.
+    for (size_t slash = m_placementFile.find('/', 1); slash != std::string::npos;
+         slash = m_placementFile.find('/', slash + 1))
+        ::mkdir(m_placementFile.substr(0, slash).c_str(), 0700);
     // Written whole beside the old record, then put in its place.
     const std::string temporary = m_placementFile + ".new";
     {

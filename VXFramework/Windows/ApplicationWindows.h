@@ -43,6 +43,10 @@ public:
     RCPtr<LControlDescriptor> FindDescriptor(const String& name) const;
     // Where the main window's placement is kept; empty: it is not kept.
     void SetPlacementFile(const std::string& path) { m_placementFile = path; }
+    // Keeps the main window's placement per user: the record "WP" in the application's user
+    // folder (made when first saved), chosen when the main window is made.
+    void KeepPlacementPerUser() { m_placementPerUser = true; }
+    const std::string& GetPlacementFile() const { return m_placementFile; }
 
     // --- IWindowRoad
     VXRESULT CreateMainWindow(int32_t rendererType) override;
@@ -71,6 +75,9 @@ public:
     // A modal window showing the control: its result when it ends, -1 when the application quit
     // meanwhile, E_FAIL when it could not be made.
     VXRESULT RunModalWindow(const RCPtr<LControl>& control, bool systemMenu);
+    // Shows the window and runs the modal loop until it ends (or the application quits: -1); the
+    // window is then destroyed. What OSWindow::RunModal runs.
+    int32_t RunModalLoop(OSWindow* window);
     // The control of the descriptor name, without parent.
     RCPtr<LControl> CreateControl(const String& name);
 
@@ -101,6 +108,7 @@ private:
     Platform::IEventSource* m_source;
     DescriptorLookup m_lookup;
     std::string m_placementFile;
+    bool m_placementPerUser = false;
     std::vector<OSWindow*> m_windows;
     OSWindow* m_main = nullptr;
     std::vector<OSWindow*> m_modalStack;

@@ -7,6 +7,7 @@
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Platform/DisplayServices.h"
 #include "VXFramework/Platform/KeyModifiers.h"
+#include "VXFramework/Platform/VirtualKeys.h"
 #include "VXFramework/System/DebugOutput.h"
 #include "VXFramework/Windows/ApplicationWindows.h"
 
@@ -254,9 +255,37 @@ void OSWindow::Wheel(const WindowEvent& event)
     root->ProcessMouseWheel(m_lastPointer, event.modifiers, code);
 }
 
+bool OSWindow::Show(bool show)
+{
+    if (!m_native)
+        return false;
+    const bool was = m_native->IsVisible();
+    m_native->Show(show ? Platform::ShowCommand::Show : Platform::ShowCommand::Hide);
+    return was;
+}
+
+VXRESULT OSWindow::BringToTop()
+{
+    return m_native && m_native->Raise() ? S_OK : E_FAIL;
+}
+
+VXRESULT OSWindow::SetTopMost(bool topMost)
+{
+    return m_native && m_native->SetAlwaysOnTop(topMost) ? S_OK : E_FAIL;
+}
+
+int32_t OSWindow::RunModal()
+{
+    return m_windows ? m_windows->RunModalLoop(this) : -1;
+}
+
 void OSWindow::Key(const WindowEvent& event)
 {
     const bool down = event.type == WindowEvent::Type::KeyDown;
+    // A held Return presses a button once: its auto-repeats reach no control, so holding it on
+    // a button that starts something can never press the button that appears in its place.
+    if (down && event.repeat && event.virtualKey == VirtualKey::Return)
+        return;
     const int32_t modifiers = event.modifiers;
     KeyCode code;
     if (event.virtualKey != 0)

@@ -46,6 +46,15 @@ public:
     // Paints counted since creation (tests and benchmarks).
     int32_t GetPaintCount() const { return m_paintCount; }
     void SetModal(bool modal) { m_modal = modal; }
+    // Shows or hides the window; whether it was visible before.
+    bool Show(bool show);
+    // Raises the window above the others; E_FAIL without a native window.
+    VXRESULT BringToTop();
+    // Keeps the window above all others, or no longer; E_FAIL without a native window.
+    VXRESULT SetTopMost(bool topMost);
+    // Runs the window modally in its application: the result it ended with, or -1 when the
+    // application quit meanwhile. The window is destroyed before it returns.
+    int32_t RunModal();
     bool IsModalEnded(int32_t& result) const
     {
         result = m_modalResult;
@@ -74,6 +83,7 @@ public:
     // A modal window's loop ends with the result; any other window closes.
     VXRESULT EndModal(int32_t result) override;
     bool FocusNextWindow(bool backward) override;
+    Platform::INativeWindow* GetHandle() override { return m_native.get(); }
 
 private:
     void Press(const Platform::WindowEvent& event);

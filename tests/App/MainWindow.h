@@ -12,8 +12,9 @@ inline const char* const WindowTitle = "Dulcevo Orvane Zet Firmware Updater";
 // Button centres in the window (the skin's layout of the 480 x 320 screen).
 inline constexpr int UpdateX = 96, ButtonY = 288, ExitX = 416, TryAgainX = 244;
 // SCAN FOR DEVICE takes UPDATE FIRMWARE's place, ABORT its left part; SELECT FIRMWARE FILE is
-// where TRY AGAIN is.
-inline constexpr int ScanX = UpdateX, AbortX = 76, SelectFileX = 274;
+// where TRY AGAIN is; ABORT stands where TRY AGAIN does, never where the button that started the
+// run was.
+inline constexpr int ScanX = UpdateX, AbortX = TryAgainX, SelectFileX = 274;
 
 // The top-level window of that name, searched from the root (there is no window manager).
 inline Window FindWindowNamed(Display* display, Window parent, const char* name)

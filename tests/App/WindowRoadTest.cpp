@@ -12,6 +12,7 @@
 #include "Support/X11CloseMessage.h"
 
 #include <csignal>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <fstream>
 
@@ -73,9 +74,9 @@ protected:
     // A click at window coordinates, through the window system.
     void ClickAt(int x, int y)
     {
-        ASSERT_EQ(VX::Test::XvfbServer::Run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", WindowTitle, "mousemove",
-                                             "--window", "%1", std::to_string(x), std::to_string(y),
-                                             "click", "1"}),
+        ASSERT_EQ(VX::Test::XvfbServer::Run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
+                                             "--name", WindowTitle, "mousemove", "--window", "%1",
+                                             std::to_string(x), std::to_string(y), "click", "1"}),
                   0);
     }
     // A click repeated (up to five times, a second apart) until a screen line with every part
@@ -92,7 +93,8 @@ protected:
             while (std::chrono::steady_clock::now() < deadline)
             {
                 const std::string output = m_runner.ReadOutput(m_pid);
-                for (size_t at = output.find("screen: ", from); at != std::string::npos; at = output.find("screen: ", at + 1))
+                for (size_t at = output.find("screen: ", from); at != std::string::npos;
+                     at = output.find("screen: ", at + 1))
                 {
                     const std::string line = output.substr(at, output.find('\n', at) - at);
                     bool all = true;
@@ -107,19 +109,85 @@ protected:
         ADD_FAILURE() << "the click brought no screen line with " << parts.front();
         return std::string();
     }
+    // The window's X11 id (0 when it is not there).
+    Window FindWindow()
+    {
+        Display* display = XOpenDisplay(VX::Test::XvfbServer::GetDisplayName().c_str());
+        if (!display)
+            return 0;
+        const Window window = FindWindowNamed(display, DefaultRootWindow(display), WindowTitle);
+        XCloseDisplay(display);
+        return window;
+    }
+    // Pixels of exactly that colour (0xRRGGBB) in a rectangle of the window.
+    int CountPixels(int x, int y, int width, int height, unsigned long rgb)
+    {
+        Display* display = XOpenDisplay(VX::Test::XvfbServer::GetDisplayName().c_str());
+        if (!display)
+            return -1;
+        int count = -1;
+        if (const Window window = FindWindowNamed(display, DefaultRootWindow(display), WindowTitle))
+            if (XImage* image =
+                    XGetImage(display, window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap))
+            {
+                count = 0;
+                for (int j = 0; j < height; ++j)
+                    for (int i = 0; i < width; ++i)
+                        count += (XGetPixel(image, i, j) & 0xFFFFFF) == rgb;
+                XDestroyImage(image);
+            }
+        XCloseDisplay(display);
+        return count;
+    }
+    // The window's place on the screen (xdotool's "Position: x,y").
+    std::pair<int, int> WindowPosition()
+    {
+        Display* display = XOpenDisplay(VX::Test::XvfbServer::GetDisplayName().c_str());
+        std::pair<int, int> at{-1, -1};
+        if (!display)
+            return at;
+        if (const Window window = FindWindowNamed(display, DefaultRootWindow(display), WindowTitle))
+        {
+            Window child = 0;
+            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &at.first, &at.second,
+                                  &child);
+        }
+        XCloseDisplay(display);
+        return at;
+    }
+    // What a user waits for before acting: the window painted (its button row no longer the black of
+    // a window not yet drawn) and holding the keyboard focus, as a window manager gives it.
+    void WaitShown()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (CountPixels(16, 272, 448, 32, 0x000000) > 448 * 32 / 2 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Xdotool({"windowfocus", "--sync", "%1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    // Waits for the line, then one xdotool command on the window exactly as given (no retries).
+    void Xdotool(std::vector<std::string> command)
+    {
+        std::vector<std::string> argv{"timeout",       "20",     "xdotool",  "search", "--sync",
+                                      "--onlyvisible", "--name", WindowTitle};
+        argv.insert(argv.end(), command.begin(), command.end());
+        ASSERT_EQ(VX::Test::XvfbServer::Run(argv), 0);
+    }
     void Keys(const char* keys)
     {
-        ASSERT_EQ(VX::Test::XvfbServer::Run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", WindowTitle, "windowfocus",
-                                             "--sync", "%1", "key", keys}),
-                  0);
+        ASSERT_EQ(
+            VX::Test::XvfbServer::Run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
+                                       "--name", WindowTitle, "windowfocus", "--sync", "%1", "key", keys}),
+            0);
     }
 
     // What a window manager's close box sends: WM_DELETE_WINDOW in a WM_PROTOCOLS message, once
     // the window is shown.
     void SendCloseMessage()
     {
-        ASSERT_EQ(VX::Test::XvfbServer::Run(
-                      {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", WindowTitle}),
+        ASSERT_EQ(VX::Test::XvfbServer::Run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
+                                             "--name", WindowTitle}),
                   0);
         Display* display = XOpenDisplay(VX::Test::XvfbServer::GetDisplayName().c_str());
         ASSERT_TRUE(display);
@@ -181,7 +249,8 @@ TEST_F(WindowRoadTest, UpdateFromTheWindowAndExit)
     m_scenario.latencyMs = 2;
     Open({ImageOption()});
     WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "image=1.10", "device_version=1.3"});
-    const std::string busy = ClickUntil(UpdateX, ButtonY, {"d=8", "shown=abort,progress,", "process=LABEL_UPDATE_IN_PROGRESS"});
+    const std::string busy =
+        ClickUntil(UpdateX, ButtonY, {"d=8", "shown=abort,progress,", "process=LABEL_UPDATE_IN_PROGRESS"});
     EXPECT_EQ(busy.find("exit,"), std::string::npos) << busy;
     // Alt+F4 during the update is refused: the program goes on to the end of the run.
     Keys("alt+F4");
@@ -190,9 +259,9 @@ TEST_F(WindowRoadTest, UpdateFromTheWindowAndExit)
     EXPECT_EQ(m_image, Flash());
     // The Alt+F4 held back during the run may end the program once the run is over; else EXIT does.
     if (m_runner.ReadOutput(m_pid).find("screen: r=4") != std::string::npos && kill(m_pid, 0) == 0)
-        VX::Test::XvfbServer::Run({"timeout", "5", "xdotool", "search", "--onlyvisible", "--name", WindowTitle,
-                                   "mousemove", "--window", "%1", std::to_string(ExitX), std::to_string(ButtonY),
-                                   "click", "1"});
+        VX::Test::XvfbServer::Run({"timeout", "5", "xdotool", "search", "--onlyvisible", "--name",
+                                   WindowTitle, "mousemove", "--window", "%1", std::to_string(ExitX),
+                                   std::to_string(ButtonY), "click", "1"});
     const ProgramResult r = m_runner.Wait(m_pid);
     m_pid = -1;
     EXPECT_EQ(r.exitStatus, 0) << r.output;
@@ -259,8 +328,8 @@ TEST_F(WindowRoadTest, BadReplyIsShownAsAFailure)
     Open({ImageOption()});
     WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
     ClickUntil(UpdateX, ButtonY, {"r=2"});
-    const std::string failed =
-        WaitForScreen({"r=2 d=4", "shown=exit,tryagain,", "error=LABEL_DEVICE_DEVICE_ACCESS_FAILURE"});
+    const std::string failed = WaitForScreen(
+        {"r=2 d=4", "shown=exit,tryagain,", "error=LABEL_UPDATE_FAILED_PART_WRITTEN", "focus=tryagain"});
     EXPECT_EQ(failed.find("update,"), std::string::npos) << failed;
     EXPECT_EQ(CountCommands(0xC3), 0) << "a failed run was finished";
     EXPECT_EQ(CountCommands(0xC2), 51);
@@ -279,8 +348,8 @@ TEST_F(WindowRoadTest, VersionUnchangedAfterTheRunIsNotSuccess)
     Open({ImageOption()});
     WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
     ClickUntil(UpdateX, ButtonY, {"r=4"});
-    WaitForScreen(
-        {"r=4 d=5", "shown=exit,tryagain,", "process=LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL", "device_version=1.3"});
+    WaitForScreen({"r=4 d=5", "shown=exit,tryagain,", "process=LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL",
+                   "device_version=1.3"});
     EXPECT_EQ(CountCommands(0xC3), 1);
     EXPECT_EQ(m_image, Flash());
     const ProgramResult r = Exit();
@@ -335,8 +404,8 @@ TEST_F(WindowRoadTest, MissingImageIsChosenWithTheFileDialog)
     m_runner.SetEnv("PATH", stubs + ":" + (path ? path : "/usr/bin:/bin"));
 
     Open({"-ABSOLUTE_FIRMWARE_FILE_PATH=" + m_temp.File("none.bin")});
-    const std::string missing = WaitForScreen(
-        {"r=0 d=7 f=1 shown=exit,selectfile,", "file=LABEL_FIRMARE_FILE_INVALID"});
+    const std::string missing =
+        WaitForScreen({"r=0 d=7 f=1 shown=exit,selectfile,", "file=LABEL_FIRMARE_FILE_INVALID"});
     EXPECT_NE(missing.find("process=-"), std::string::npos)
         << "an update is asked for without an image: " << missing;
     ClickUntil(SelectFileX, ButtonY, {"r=0 d=7 f=3 shown=update,exit,", "image=1.10"});
@@ -346,8 +415,7 @@ TEST_F(WindowRoadTest, MissingImageIsChosenWithTheFileDialog)
     EXPECT_NE(args.find("--file-filter=Firmware Files (*.bin) |"), std::string::npos) << args;
     EXPECT_NE(args.find("--file-filter=All files (*.*) |"), std::string::npos) << args;
     ClickUntil(UpdateX, ButtonY, {"d=8"});
-    WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"},
-                  m_seen);
+    WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"}, m_seen);
     EXPECT_EQ(m_image, Flash());
     EXPECT_EQ(Exit().exitStatus, 0);
 }
@@ -370,8 +438,7 @@ TEST_F(WindowRoadTest, AutomaticStartOpensOnTheUpdateAndRefusesTheCloseMessage)
     SendCloseMessage();
     const size_t afterClose = m_runner.ReadOutput(m_pid).size();
     WaitForScreen({"progress="}, afterClose);
-    WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED",
-                   "device_version=1.10"});
+    WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED", "device_version=1.10"});
     EXPECT_EQ(m_image, Flash());
     const ProgramResult r = Exit();
     EXPECT_EQ(r.exitStatus, 0) << r.output;
@@ -397,10 +464,230 @@ TEST_F(WindowRoadTest, AbortThenTryAgainUpdates)
         WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "device_version=1.10"}, m_seen);
     EXPECT_EQ(again.find("LABEL_UPDATE_NOT_NEEDED"), std::string::npos) << again;
     ClickUntil(UpdateX, ButtonY, {"d=8"});
-    WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"},
-                  m_seen);
+    WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"}, m_seen);
     EXPECT_EQ(CountCommands(0xC3), 1);
     EXPECT_EQ(m_image, Flash());
+    EXPECT_EQ(Exit().exitStatus, 0);
+}
+
+// A controller at 2.0 downgraded to the 1.10 image ("-ALWAYS_UPDATE") that still reports 2.0
+// after the run: the run ended, but the screen never calls it a success (as the silent road's 13).
+TEST_F(WindowRoadTest, VersionKeptAfterADowngradeIsNotSuccess)
+{
+    UseImage(4096);
+    m_scenario.version = 0x20;
+    m_scenario.versionAfter = 0x20;
+    Open({ImageOption(), "-ALWAYS_UPDATE"});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "device_version=2.0", "focus=update"});
+    WaitShown();
+    ClickAt(UpdateX, ButtonY);
+    const std::string end = WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL"});
+    EXPECT_NE(end.find("device_version=2.0"), std::string::npos) << end;
+    EXPECT_NE(end.find("focus=tryagain"), std::string::npos) << end;
+    const ProgramResult r = Exit();
+    EXPECT_EQ(r.output.find("LABEL_UPDATE_SUCCEEDED"), std::string::npos) << r.output;
+}
+
+// After the run the controller restarts under ids the engine cannot see, and comes back in its own
+// some seconds later: the screen asks it again until it answers and then shows the success.
+TEST_F(WindowRoadTest, ControllerBackLateAfterTheRunIsAskedAgain)
+{
+    UseImage(4096);
+    fwsim::Scenario away = m_scenario;
+    away.afterFinish = fwsim::Mode::Normal;
+    away.normalVendorId = away.vendorId;
+    away.normalProductId = uint16_t(away.productId + 1);
+    m_scenario = away;
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
+    WaitShown();
+    ClickAt(UpdateX, ButtonY);
+    WaitForScreen({"r=4", "process=LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE"});
+    // It is asked and does not answer yet.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (m_runner.ReadOutput(m_pid).find("does not answer yet") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(m_runner.ReadOutput(m_pid).find("does not answer yet"), std::string::npos);
+    EXPECT_EQ(m_runner.ReadOutput(m_pid).find("LABEL_UPDATE_SUCCEEDED"), std::string::npos);
+    // Back in its own ids, with the image's version.
+    fwsim::Scenario back = m_scenario;
+    back.afterFinish = fwsim::Mode::Update;
+    back.version = ImageVersionByte;
+    ASSERT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), back));
+    const std::string end =
+        WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED", "device_version=1.10"});
+    EXPECT_NE(end.find("focus=exit"), std::string::npos) << end;
+    EXPECT_EQ(Exit().exitStatus, 0);
+}
+
+// One that never comes back within the wait: its success is unknown, never success; Next and TRY
+// AGAIN are offered.
+TEST_F(WindowRoadTest, ControllerNeverBackAfterTheRunIsUnknown)
+{
+    UseImage(4096);
+    m_scenario.afterFinish = fwsim::Mode::Normal;
+    m_scenario.normalVendorId = m_scenario.vendorId;
+    m_scenario.normalProductId = uint16_t(m_scenario.productId + 1);
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
+    WaitShown();
+    ClickAt(UpdateX, ButtonY);
+    const std::string end = WaitForScreen({"r=4 d=4", "shown=exit,tryagain,", "next,",
+                                           "process=LABEL_UPDATE_SUCESS_UNKNOWN", "focus=tryagain"});
+    const ProgramResult r = Exit();
+    EXPECT_EQ(r.output.find("LABEL_UPDATE_SUCCEEDED"), std::string::npos) << r.output;
+}
+
+// A double-click on UPDATE FIRMWARE, made as a user makes it (two clicks 80 and 300 ms apart, no
+// retry), and a double Return start one update and abort nothing: the run goes to its end.
+TEST_F(WindowRoadTest, DoubleClickOrDoubleReturnOnUpdateNeverAborts)
+{
+    UseImage(16 * 1024);
+    m_scenario.latencyMs = 1;
+    const std::vector<std::vector<std::string>> ways = {
+        {"mousemove", "--window", "%1", std::to_string(UpdateX), std::to_string(ButtonY), "click", "--repeat",
+         "2", "--delay", "80", "1"},
+        {"mousemove", "--window", "%1", std::to_string(UpdateX), std::to_string(ButtonY), "click", "--repeat",
+         "2", "--delay", "300", "1"},
+        {"windowfocus", "--sync", "%1", "key", "--delay", "150", "Return", "Return"},
+        // Return held down: the key repeats, and still presses UPDATE FIRMWARE once.
+        {"windowfocus", "--sync", "%1", "keydown", "Return", "sleep", "1.5", "keyup", "Return"},
+    };
+    for (const std::vector<std::string>& way : ways)
+    {
+        SCOPED_TRACE(way[0] + " " + way.back());
+        std::remove(m_temp.File("flash.bin").c_str());
+        Open({ImageOption()});
+        WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "focus=update"});
+        WaitShown();
+        Xdotool(way);
+        const std::string end = WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"});
+        EXPECT_EQ(CountCommands(0xC1), 1) << "one update started";
+        EXPECT_EQ(CountCommands(0xC3), 1) << "and finished";
+        EXPECT_EQ(m_image, Flash());
+        const ProgramResult r = Exit();
+        EXPECT_EQ(r.output.find("screen: r=3"), std::string::npos) << "aborted: " << r.output;
+        EXPECT_EQ(r.exitStatus, 0);
+    }
+}
+
+// The keyboard alone, from the start to the end: Return on UPDATE FIRMWARE, then Return on EXIT,
+// where the focus is once the update succeeded.
+TEST_F(WindowRoadTest, KeyboardOnlyUpdateToExit)
+{
+    UseImage(4096);
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "focus=update"});
+    WaitShown();
+    Keys("Return");
+    const std::string busy = WaitForScreen({"d=8", "shown=abort,progress,"});
+    EXPECT_NE(busy.find("focus=-"), std::string::npos) << "ABORT never takes the focus: " << busy;
+    WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED", "focus=exit"});
+    Keys("Return");
+    EXPECT_TRUE(Ended(10000)) << "Return on EXIT did not end the program";
+    const ProgramResult r = m_runner.Wait(m_pid);
+    m_pid = -1;
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(m_image, Flash());
+}
+
+// Focus per state: no controller (SCAN FOR DEVICE); the controller pulled out during the run
+// (TRY AGAIN), then gone at TRY AGAIN (SCAN FOR DEVICE again, not EXIT); Return there scans.
+TEST_F(WindowRoadTest, FocusFollowsTheAskedButton)
+{
+    UseImage(16 * 1024);
+    m_scenario.latencyMs = 1;
+    fwsim::Fault pull;
+    pull.block = 8;
+    pull.occurrence = 1;
+    pull.kind = fwsim::FaultKind::Disconnect;
+    m_scenario.faults.push_back(pull);
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "focus=update"});
+    WaitShown();
+    Keys("Return");
+    WaitForScreen(
+        {"r=2", "shown=exit,tryagain,", "error=LABEL_UPDATE_FAILED_PART_WRITTEN", "focus=tryagain"});
+    Keys("Return");
+    WaitForScreen({"r=0 d=1", "shown=exit,scan,", "device=LABEL_NO_DEVICE_FOUND", "focus=scan"}, m_seen);
+    // Plugged in again: Return scans and finds it, and the update is offered again.
+    m_scenario.faults.clear();
+    ASSERT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
+    Keys("Return");
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "focus=update"}, m_seen);
+    WaitShown();
+    EXPECT_EQ(Exit().exitStatus, 0);
+}
+
+// The window is moved, closed and opened again: it comes back where it was left. A place beyond a
+// screen that has since shrunk brings it back onto the screen.
+TEST_F(WindowRoadTest, WindowPlaceIsKeptPerUser)
+{
+    UseImage(4096);
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
+    WaitShown();
+    Xdotool({"windowmove", "--sync", "%1", "200", "150"});
+    EXPECT_EQ(WindowPosition(), std::make_pair(200, 150));
+    EXPECT_EQ(Exit().exitStatus, 0);
+    const std::string record = m_temp.File("config") + "/Corvane/Flashwright/WP";
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat(record.c_str(), &info), 0) << record;
+
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
+    WaitShown();
+    EXPECT_EQ(WindowPosition(), std::make_pair(200, 150));
+    EXPECT_EQ(Exit().exitStatus, 0);
+
+    // Left at 5000, 4000 on a larger screen: back on this 1024 x 768 one.
+    {
+        std::ofstream out(record, std::ios::trunc);
+        out << "5000 4000 480 320 0";
+    }
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
+    WaitShown();
+    const auto [x, y] = WindowPosition();
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(x + 480, 1024);
+    EXPECT_LE(y + 320, 768);
+    EXPECT_EQ(Exit().exitStatus, 0);
+}
+
+// A tip shows when the pointer rests on a button, after its wait; a key takes it away.
+TEST_F(WindowRoadTest, ToolTipShowsOnHover)
+{
+    UseImage(4096);
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
+    WaitShown();
+    constexpr unsigned long TipBack = 0xEEF2F6;
+    const int before = CountPixels(0, 200, 480, 120, TipBack);
+    EXPECT_EQ(before, 0);
+    Xdotool({"windowfocus", "--sync", "%1", "mousemove", "--window", "%1", std::to_string(ExitX),
+             std::to_string(ButtonY - 4)});
+    int shown = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (shown < 200 && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        shown = CountPixels(0, 200, 480, 120, TipBack);
+    }
+    EXPECT_GE(shown, 200) << "no tip near the pointer";
+    Keys("shift");
+    int gone = shown;
+    const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (gone > 0 && std::chrono::steady_clock::now() < later)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gone = CountPixels(0, 200, 480, 120, TipBack);
+    }
+    EXPECT_EQ(gone, 0) << "a key leaves the tip on view";
     EXPECT_EQ(Exit().exitStatus, 0);
 }
 } // namespace apptest

@@ -259,11 +259,59 @@ TEST_F(DulcevoRunTest, CancelAfterTheLastBlockKeepsTheSuccess)
     EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultSucceeded);
     EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateNotInUpdateMode);
     EXPECT_EQ(ReadTranscript(m_transcriptPath).back().written, WrittenHex(CommandPacket(0xC3)));
-    // After a finished update the engine keeps the state the run left, without searching.
+    // After a finished update the controller is asked again: one version query, no search retries.
     const size_t lines = ReadTranscript(m_transcriptPath).size();
     EXPECT_EQ(engine->RefreshSelectedDevice(), VX::S_OK);
     EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateNotInUpdateMode);
-    EXPECT_EQ(ReadTranscript(m_transcriptPath).size(), lines);
+    const std::vector<TranscriptLine> after = ReadTranscript(m_transcriptPath);
+    ASSERT_EQ(after.size(), lines + 1);
+    EXPECT_EQ(after.back().written, WrittenHex(CommandPacket(0xC4)));
+}
+
+// After a good run the controller resets. Refreshing it then really asks it, once per call and
+// without the search's pauses: one that is not back yet is out of reach (never "back"), one that
+// comes back late is seen with the version it now reports.
+TEST_F(DulcevoRunTest, RefreshAfterAGoodRunAsksTheControllerUntilItIsBack)
+{
+    fwsim::Scenario away = DefaultScenario();
+    away.versionAfter = 0x1A;
+    // After FinishUpdate it restarts under other ids: the engine cannot see it.
+    away.afterFinish = fwsim::Mode::Normal;
+    away.normalVendorId = away.vendorId;
+    away.normalProductId = uint16_t(away.productId + 1);
+    WriteScenario(away);
+    RCPtr<TestEngine> engine = MakeReadyEngine(WriteImage(PatternImage(64)));
+    ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+    ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+    ASSERT_EQ(engine->GetUpdateResult(false), E::UpdateResultSucceeded);
+    const size_t sleepsBefore = Sleeps().size();
+    for (int poll = 0; poll < 3; ++poll)
+    {
+        EXPECT_EQ(engine->RefreshSelectedDevice(), VX::S_OK);
+        EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateDeviceFailed) << "not back is never back";
+        int32_t reason = 0;
+        EXPECT_EQ(engine->GetSelectedDeviceStatus(&reason), VX::S_OK);
+        EXPECT_EQ(reason, E::DeviceFailureDeviceAccess);
+    }
+    EXPECT_EQ(Sleeps().size(), sleepsBefore) << "each call asks once; the caller sets the pace";
+
+    // Back at last, in its own ids, reporting the image's version.
+    fwsim::Scenario back = DefaultScenario();
+    back.version = 0x1A;
+    WriteScenario(back);
+    EXPECT_EQ(engine->RefreshSelectedDevice(), VX::S_OK);
+    EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateNotInUpdateMode);
+    String version;
+    EXPECT_EQ(engine->GetSelectedDeviceVersionText(version), VX::S_OK);
+    EXPECT_TRUE(version == u"1.10");
+
+    // Back but still at its old version: the refresh says so rather than keeping the run's answer.
+    fwsim::Scenario kept = DefaultScenario();
+    kept.version = 0x20;
+    WriteScenario(kept);
+    EXPECT_EQ(engine->RefreshSelectedDevice(), VX::S_OK);
+    EXPECT_EQ(engine->GetSelectedDeviceVersionText(version), VX::S_OK);
+    EXPECT_TRUE(version == u"2.0");
 }
 
 // Once the controller is searched (or selected) again after an update, refreshing it asks the

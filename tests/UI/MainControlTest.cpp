@@ -16,21 +16,41 @@ using Engine = LUpdateEngineInterface;
 
 namespace
 {
-const char16_t* const LabelIds[] = {
-    u"LABEL_NO_DEVICE_DEFINED", u"LABEL_NO_DEVICE_FOUND", u"LABEL_SCANNING_FOR_DEVICE",
-    u"LABEL_DEVICES_AVAILABLE_NONE_SELECTED", u"LABEL_DEVICE_NOT_IN_UPDATE_MODE", u"LABEL_DEVICE_IN_UPDATE_MODE",
-    u"LABEL_NO_FILE_DEFINED", u"LABEL_FIRMARE_FILE_INVALID", u"LABEL_READY_FOR_UPDATE",
-    u"LABEL_READY_FOR_DOWNGRADE_UPDATE", u"LABEL_UPDATE_IN_PROGRESS", u"LABEL_UPDATE_ABORTED",
-    u"LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL", u"LABEL_UPDATE_SUCCEEDED", u"LABEL_DEVICE_CANNOT_BE_UPDATED_NO_REASON",
-    u"LABEL_DRIVER_IS_TOO_OLD", u"LABEL_CANNOT_UPDATE_SYSTEM_FAILURE", u"LABEL_CANNOT_UPDATE_FILE_ACCESS_FAILURE",
-    u"LABEL_DEVICE_DEVICE_ACCESS_FAILURE", u"LABEL_UPDATE_NOT_NEEDED", u"LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE",
-    u"LABEL_UPDATE_SUCESS_UNKNOWN"};
+const char16_t* const LabelIds[] = {u"LABEL_NO_DEVICE_DEFINED",
+                                    u"LABEL_NO_DEVICE_FOUND",
+                                    u"LABEL_SCANNING_FOR_DEVICE",
+                                    u"LABEL_DEVICES_AVAILABLE_NONE_SELECTED",
+                                    u"LABEL_DEVICE_NOT_IN_UPDATE_MODE",
+                                    u"LABEL_DEVICE_IN_UPDATE_MODE",
+                                    u"LABEL_NO_FILE_DEFINED",
+                                    u"LABEL_FIRMARE_FILE_INVALID",
+                                    u"LABEL_READY_FOR_UPDATE",
+                                    u"LABEL_READY_FOR_DOWNGRADE_UPDATE",
+                                    u"LABEL_UPDATE_IN_PROGRESS",
+                                    u"LABEL_UPDATE_ABORTED",
+                                    u"LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL",
+                                    u"LABEL_UPDATE_SUCCEEDED",
+                                    u"LABEL_DEVICE_CANNOT_BE_UPDATED_NO_REASON",
+                                    u"LABEL_DRIVER_IS_TOO_OLD",
+                                    u"LABEL_CANNOT_UPDATE_SYSTEM_FAILURE",
+                                    u"LABEL_CANNOT_UPDATE_FILE_ACCESS_FAILURE",
+                                    u"LABEL_DEVICE_DEVICE_ACCESS_FAILURE",
+                                    u"LABEL_UPDATE_NOT_NEEDED",
+                                    u"LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE",
+                                    u"LABEL_UPDATE_SUCESS_UNKNOWN",
+                                    u"LABEL_UPDATE_NOT_STARTED",
+                                    u"LABEL_UPDATE_FAILED_PART_WRITTEN",
+                                    u"LABEL_UPDATE_NOT_CONFIRMED",
+                                    u"LABEL_DEVICE_NOT_ACCESSIBLE",
+                                    u"LABEL_EXIT_REFUSED_DURING_UPDATE",
+                                    u"LABEL_FILE_DIALOG_FAILED"};
 
-const char* const Buttons[] = {"buttonUpdateFirmware", "buttonExit", "buttonReinitialize",
-                               "buttonScanForDevice", "buttonAbort", "buttonSelectFirmwareFile"};
-const char* const Labels[] = {"labelDeviceInformation", "labelFirmwareFileInformation",
-                              "labelUpdateProcessInformation", "labelDeviceCannotUpdateError",
-                              "labelFileFirmwareVersion", "labelDeviceFirmwareVersion", "updaterVersionLabel"};
+const char* const Buttons[] = {"buttonUpdateFirmware", "buttonExit",  "buttonReinitialize",
+                               "buttonScanForDevice",  "buttonAbort", "buttonSelectFirmwareFile"};
+const char* const Labels[] = {
+    "labelDeviceInformation",       "labelFirmwareFileInformation", "labelUpdateProcessInformation",
+    "labelDeviceCannotUpdateError", "labelFileFirmwareVersion",     "labelDeviceFirmwareVersion",
+    "updaterVersionLabel"};
 
 class FakeClock : public IClock
 {
@@ -45,7 +65,8 @@ class ExitListener : public LNotificationClient
 {
 public:
     int requests = 0;
-    VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&) override
+    VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>&,
+                                 const ConstRCPtr<LNotification>&) override
     {
         ++requests;
         return S_OK;
@@ -64,8 +85,10 @@ protected:
         for (const char* label : Labels)
             for (const char16_t* id : LabelIds)
                 services.SetString(std::string("Flashwright.MainControl|") + label, id, id);
-        services.SetString("Flashwright.MainControl|labelFileFirmwareVersion", u"LABEL", u"Update to firmware version: %s");
-        services.SetString("Flashwright.MainControl|labelDeviceFirmwareVersion", u"LABEL", u"Device's current firmware version: %s");
+        services.SetString("Flashwright.MainControl|labelFileFirmwareVersion", u"LABEL",
+                           u"Update to firmware version: %s");
+        services.SetString("Flashwright.MainControl|labelDeviceFirmwareVersion", u"LABEL",
+                           u"Device's current firmware version: %s");
         services.SetString("Flashwright.MainControl|updaterVersionLabel", u"LABEL", u"Updater: %s %s");
         engine->SetFirmwareFile(String(u"/tmp/image.bin"));
         engine->RefreshDevices();
@@ -100,16 +123,34 @@ protected:
         std::vector<Spec> children;
         double y = 0;
         for (const char* name : Buttons)
-            if ((withOptional || std::string(name) != "buttonAbort") && (!without || std::string(name) != without))
-                children.push_back(Make("Framework.Button", name, At(0, y += 20, 100, 18), {}, NumberedLooks(14, true)));
+            if ((withOptional || std::string(name) != "buttonAbort") &&
+                (!without || std::string(name) != without))
+                children.push_back(
+                    Make("Framework.Button", name, At(0, y += 20, 100, 18), {}, NumberedLooks(14, true)));
         for (const char* name : Labels)
             if (!without || std::string(name) != without)
-                children.push_back(Make("Framework.Label", name, At(120, y += 20, 400, 18), {}, NumberedLooks(1, true)));
-        children.push_back(Make("Framework.ProgressBar", "progressBar", At(0, 400, 400, 20),
-                                {Make("Framework.Panel", "activeOverlay", At(0, 0, 0, 20), {}, NumberedLooks(1)),
-                                 Make("Framework.Label", "timeRemainingLabel", At(200, 0, 200, 20), {}, NumberedLooks(1, true))},
-                                NumberedLooks(1)));
-        Create({Make("Flashwright.MainControl", "mainControl", At(0, 0, 640, 480), std::move(children), NumberedLooks(1))});
+                children.push_back(
+                    Make("Framework.Label", name, At(120, y += 20, 400, 18), {}, NumberedLooks(1, true)));
+        if (withManual)
+        {
+            for (const char* name :
+                 {"buttonManualDeviceReadyForUpdateButton", "buttonManualDeviceHasUpdatedRescanButton"})
+                children.push_back(
+                    Make("Framework.Button", name, At(0, y += 20, 100, 18), {}, NumberedLooks(14, true)));
+            children.push_back(
+                Make("Framework.ProgressBar", "controlTransitioningToUpdateMode", At(0, y += 20, 100, 18),
+                     {Make("Framework.Panel", "activeOverlay", At(0, 0, 0, 18), {}, NumberedLooks(1))},
+                     NumberedLooks(1)));
+            children.push_back(Make("Framework.Label", "labelDeviceNotFound", At(0, y += 20, 100, 18), {},
+                                    NumberedLooks(1, true)));
+        }
+        children.push_back(Make(
+            "Framework.ProgressBar", "progressBar", At(0, 400, 400, 20),
+            {Make("Framework.Panel", "activeOverlay", At(0, 0, 0, 20), {}, NumberedLooks(1)),
+             Make("Framework.Label", "timeRemainingLabel", At(200, 0, 200, 20), {}, NumberedLooks(1, true))},
+            NumberedLooks(1)));
+        Create({Make("Flashwright.MainControl", "mainControl", At(0, 0, 640, 480), std::move(children),
+                     NumberedLooks(1))});
         screen = RCPtr<LMainControl>(FindAs<LMainControl>("mainControl"));
         ASSERT_TRUE(screen);
     }
@@ -133,7 +174,8 @@ protected:
     }
     void Deliver(const char16_t* nid, const RCPtr<LRefCountedObject>& data = nullptr)
     {
-        screen->ReceiveNotification(ConstRCPtr<LNotificationDistributor>(), ConstRCPtr<LNotification>(LNotification::CreateNew(nid, data)));
+        screen->ReceiveNotification(ConstRCPtr<LNotificationDistributor>(),
+                                    ConstRCPtr<LNotification>(LNotification::CreateNew(nid, data)));
     }
     // The worker's end: the engine's run ends, then its completion arrives.
     void FinishRun(bool success)
@@ -143,7 +185,8 @@ protected:
         // The device reports the image's version after a good run.
         if (success)
             engine->newer = false;
-        Deliver(NID_FIRMWARE_UPDATE_COMPLETED, RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(success)));
+        Deliver(NID_FIRMWARE_UPDATE_COMPLETED,
+                RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(success)));
     }
     void DrainExits() { LNotificationCenterManager::GetApplicationCenter()->Process(false); }
 
@@ -151,6 +194,7 @@ protected:
     RCPtr<LMainControl> screen;
     RCPtr<ExitListener> exits;
     bool allowDowngrade = false;
+    bool withManual = false;
     int dialogs = 0;
     // What the user does while the file dialog is open (its events still reach the window).
     std::function<void()> duringDialog;
@@ -182,7 +226,8 @@ TEST_F(MainControlTest, EachRequiredMemberMissingIsNamed)
         }
         catch (const std::exception& error)
         {
-            EXPECT_NE(std::string(error.what()).find(std::string("LMainControl couldn't find ") + name), std::string::npos)
+            EXPECT_NE(std::string(error.what()).find(std::string("LMainControl couldn't find ") + name),
+                      std::string::npos)
                 << error.what();
         }
         services.topLevel.clear();
@@ -223,7 +268,8 @@ TEST_F(MainControlTest, ProgressFillsTheBarByTheFraction)
     for (const double fraction : {0.01, 0.25, 0.5, 1.0})
     {
         Deliver(NID_FIRMWARE_UPDATE_PROGRESS,
-                RCPtr<LRefCountedObject>(new LFirmwareUpdateProgressNotificationData(0, fraction, -1, true, false, String())));
+                RCPtr<LRefCountedObject>(
+                    new LFirmwareUpdateProgressNotificationData(0, fraction, -1, true, false, String())));
         EXPECT_DOUBLE_EQ(bar->GetValue(), fraction);
         EXPECT_DOUBLE_EQ(bar->GetValueScaled(), fraction * 100.0);
         EXPECT_DOUBLE_EQ(fill->GetRect().width, 400.0 * fraction) << fraction;
@@ -240,14 +286,15 @@ TEST_F(MainControlTest, ProgressTakesTheTimeRemainingFromTheReport)
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->IsEstimating());
     Deliver(NID_FIRMWARE_UPDATE_PROGRESS,
-            RCPtr<LRefCountedObject>(new LFirmwareUpdateProgressNotificationData(0, 0.1, -1, true, false, String())));
+            RCPtr<LRefCountedObject>(
+                new LFirmwareUpdateProgressNotificationData(0, 0.1, -1, true, false, String())));
     EXPECT_TRUE(bar->IsEstimating());
     Deliver(NID_FIRMWARE_UPDATE_PROGRESS,
-            RCPtr<LRefCountedObject>(new LFirmwareUpdateProgressNotificationData(0, 0.2, 65, false, false, String())));
+            RCPtr<LRefCountedObject>(
+                new LFirmwareUpdateProgressNotificationData(0, 0.2, 65, false, false, String())));
     EXPECT_FALSE(bar->IsEstimating());
     ASSERT_TRUE(bar->GetTimeRemainingLabel());
-    EXPECT_EQ(Utf8(bar->GetTimeRemainingLabel()->GetText()),
-              Utf8(bar->FormatTimeRemaining(65)));
+    EXPECT_EQ(Utf8(bar->GetTimeRemainingLabel()->GetText()), Utf8(bar->FormatTimeRemaining(65)));
 }
 
 // EXIT asks the application, which decides: one request per click.
@@ -344,14 +391,33 @@ TEST_F(MainControlTest, RandomSequencesKeepTheRules)
     {
         switch (random() % 8)
         {
-        case 0: Click("buttonUpdateFirmware"); break;
-        case 1: Click("buttonExit"); break;
-        case 2: Click("buttonReinitialize"); break;
-        case 3: Click("buttonAbort"); break;
-        case 4: Click("buttonSelectFirmwareFile"); break;
-        case 5: if (engine->GetDeviceState() == Engine::DeviceStateUpdating) FinishRun(random() % 2); break;
-        case 6: engine->newer = random() % 2; Deliver(NID_DEVICE_STATE_CHANGE); break;
-        default: allowDowngrade = !allowDowngrade; screen->Refresh(); break;
+        case 0:
+            Click("buttonUpdateFirmware");
+            break;
+        case 1:
+            Click("buttonExit");
+            break;
+        case 2:
+            Click("buttonReinitialize");
+            break;
+        case 3:
+            Click("buttonAbort");
+            break;
+        case 4:
+            Click("buttonSelectFirmwareFile");
+            break;
+        case 5:
+            if (engine->GetDeviceState() == Engine::DeviceStateUpdating)
+                FinishRun(random() % 2);
+            break;
+        case 6:
+            engine->newer = random() % 2;
+            Deliver(NID_DEVICE_STATE_CHANGE);
+            break;
+        default:
+            allowDowngrade = !allowDowngrade;
+            screen->Refresh();
+            break;
         }
         const std::string at = "step " + std::to_string(step);
         const Engine::UpdateResult r = engine->GetUpdateResult(false);
@@ -512,4 +578,183 @@ TEST_F(MainControlTest, FileMenuRequestsFromTheRootWindow)
     window->root->Distribute(ConstRCPtr<LNotification>(LNotification::CreateNew(u"NID_MENU_FILE_EXIT_REQ")));
     DrainExits();
     EXPECT_EQ(exits->requests, 1);
+}
+
+// Return goes to the button the screen asks for: UPDATE FIRMWARE, then nothing during the run
+// (not ABORT), TRY AGAIN after a failure, SCAN FOR DEVICE when the controller is gone; EXIT is
+// never the default while the controller may be half-written.
+TEST_F(MainControlTest, FocusIsOnTheButtonTheScreenAsksFor)
+{
+    const auto focused = [this]() -> std::string
+    {
+        for (const char* name : Buttons)
+            if (const LControl* control = screen->FindChild(String(name)).Get();
+                control && control->HasFocus())
+                return name;
+        return "";
+    };
+    Open();
+    EXPECT_EQ(focused(), "buttonUpdateFirmware");
+    Click("buttonUpdateFirmware");
+    EXPECT_EQ(focused(), "") << "nothing a key could press during the run";
+    FinishRun(false);
+    EXPECT_EQ(focused(), "buttonReinitialize");
+    // TRY AGAIN with the controller gone: the text asks for SCAN FOR DEVICE.
+    engine->stateAfterRefresh = Engine::DeviceStateNoDeviceFound;
+    Click("buttonReinitialize");
+    ASSERT_EQ(Text("labelDeviceInformation"), "LABEL_NO_DEVICE_FOUND");
+    EXPECT_EQ(focused(), "buttonScanForDevice");
+    // The user's Tab within one state stays where it is.
+    auto* exit = dynamic_cast<LButton*>(screen->FindChild(String("buttonExit")).Get());
+    exit->SetFocus(true);
+    screen->Refresh();
+    EXPECT_EQ(focused(), "buttonExit");
+}
+
+// A close or EXIT refused during the run is answered on the screen; the text goes with the run.
+TEST_F(MainControlTest, RefusedExitDuringTheRunIsSaid)
+{
+    Open();
+    Click("buttonUpdateFirmware");
+    LNotificationCenterManager::GetApplicationCenter()->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
+    DrainExits();
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_EXIT_REFUSED_DURING_UPDATE");
+    FinishRun(true);
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_UPDATE_SUCCEEDED");
+}
+
+// How far the run got decides the failure's text: nothing sent, part-written, or unconfirmed.
+TEST_F(MainControlTest, FailureSaysHowFarTheRunGot)
+{
+    struct Case
+    {
+        std::vector<double> fractions;
+        const char* text;
+    };
+    const Case cases[] = {{{}, "LABEL_UPDATE_NOT_STARTED"},
+                          {{0.0}, "LABEL_UPDATE_NOT_STARTED"},
+                          {{0.0, 0.25}, "LABEL_UPDATE_FAILED_PART_WRITTEN"},
+                          {{0.0, 0.5, 1.0}, "LABEL_UPDATE_NOT_CONFIRMED"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        engine = RCPtr<RecordingEngine>(new RecordingEngine());
+        engine->SetFirmwareFile(String(u"/tmp/image.bin"));
+        engine->RefreshDevices();
+        Open();
+        Click("buttonUpdateFirmware");
+        for (double fraction : c.fractions)
+            Deliver(NID_FIRMWARE_UPDATE_PROGRESS,
+                    RCPtr<LRefCountedObject>(
+                        new LFirmwareUpdateProgressNotificationData(0, fraction, -1, true, false, String())));
+        FinishRun(false);
+        engine->ForceState(Engine::DeviceStateDeviceFailed);
+        screen->Refresh();
+        EXPECT_EQ(Text("labelDeviceCannotUpdateError"), c.text);
+        EXPECT_TRUE(Visible("buttonReinitialize"));
+        exits->UnregisterAll();
+        services.topLevel.clear();
+        top = nullptr;
+        screen = nullptr;
+    }
+}
+
+// After a good run the controller reports another version than the image's: never a success,
+// whatever "newer" says (a downgrade the controller did not take).
+TEST_F(MainControlTest, VersionKeptAfterTheRunIsNotSuccess)
+{
+    allowDowngrade = true;
+    engine->newer = false;
+    engine->versionAfterRun = FirmwareVersion{2, 0, 0, 0, u"2.0"};
+    Open();
+    Click("buttonUpdateFirmware");
+    engine->resultAfterRun = Engine::UpdateResultSucceeded;
+    engine->WaitForUpdate(0);
+    engine->selectedRefreshes = {{S_OK, Engine::DeviceStateNotInUpdateMode}};
+    Deliver(NID_FIRMWARE_UPDATE_COMPLETED,
+            RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(true)));
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL");
+    EXPECT_EQ(Text("labelDeviceFirmwareVersion"), "Device's current firmware version: 2.0");
+    EXPECT_TRUE(Visible("buttonReinitialize"));
+}
+
+// The optional members: READY and the animation while the device enters update mode, Next after
+// a reset the screen did not see, the picture for a missing device.
+TEST_F(MainControlTest, OptionalMembersFollowTheState)
+{
+    withManual = true;
+    Open();
+    auto* bar =
+        dynamic_cast<LProgressBar*>(screen->FindChild(String("controlTransitioningToUpdateMode")).Get());
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(Visible("controlTransitioningToUpdateMode"));
+    EXPECT_FALSE(Visible("buttonManualDeviceReadyForUpdateButton"));
+
+    engine->ForceState(Engine::DeviceStateEnteringUpdateMode);
+    screen->Refresh();
+    EXPECT_TRUE(Visible("buttonManualDeviceReadyForUpdateButton"));
+    EXPECT_TRUE(Visible("controlTransitioningToUpdateMode"));
+    EXPECT_FALSE(Visible("labelDeviceInformation"));
+    EXPECT_EQ(screen->GetIdleRequestCount() > 0, true);
+    const double before = bar->GetValue();
+    screen->OnIdle();
+    EXPECT_NEAR(bar->GetValue(), before + 0.02, 1e-9);
+    bar->SetValue(1.0);
+    screen->OnIdle();
+    EXPECT_EQ(bar->GetValue(), 0.0) << "past the end it starts again";
+    // READY: the device is in update mode now; the update starts.
+    engine->selectedRefreshes = {{S_OK, Engine::DeviceStateInUpdateMode}};
+    Click("buttonManualDeviceReadyForUpdateButton");
+    EXPECT_TRUE(engine->Called("StartUpdate"));
+    EXPECT_FALSE(Visible("controlTransitioningToUpdateMode"));
+
+    // The reset wait ends without the controller: Next asks it again, and it is back.
+    engine->resultAfterRun = Engine::UpdateResultSucceeded;
+    engine->WaitForUpdate(0);
+    engine->ForceState(Engine::DeviceStateInUpdateMode);
+    engine->selectedRefreshes =
+        std::deque<std::pair<VXRESULT, Engine::DeviceState>>(30, {S_OK, Engine::DeviceStateDeviceFailed});
+    Deliver(NID_FIRMWARE_UPDATE_COMPLETED,
+            RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(true)));
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_UPDATE_SUCESS_UNKNOWN");
+    EXPECT_TRUE(Visible("buttonManualDeviceHasUpdatedRescanButton"));
+    engine->selectedRefreshes = {{S_OK, Engine::DeviceStateNotInUpdateMode}};
+    Click("buttonManualDeviceHasUpdatedRescanButton");
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_UPDATE_SUCCEEDED");
+    EXPECT_FALSE(Visible("buttonManualDeviceHasUpdatedRescanButton"));
+
+    engine->GetUpdateResult(true);
+    engine->ForceState(Engine::DeviceStateNoDeviceFound);
+    screen->Refresh();
+    EXPECT_TRUE(Visible("labelDeviceNotFound"));
+}
+
+namespace
+{
+// An engine whose image cannot be used, at a path the screen can name.
+class MissingImageEngine : public RecordingEngine
+{
+public:
+    VXRESULT GetFirmwareFilePath(String& out) override
+    {
+        out = String(u"/nonexistent/folder/image.bin");
+        return S_OK;
+    }
+};
+} // namespace
+
+// The window says which file is wrong and why, as the silent road does; a file dialog that cannot
+// be shown is said too.
+TEST_F(MainControlTest, InvalidImageIsNamedWithItsReason)
+{
+    engine = RCPtr<RecordingEngine>(new MissingImageEngine());
+    engine->fileExists = false;
+    engine->SetFirmwareFile(String(u"/nonexistent/folder/image.bin"));
+    engine->RefreshDevices();
+    services.SetString("Flashwright.MainControl|labelFirmwareFileInformation",
+                       u"LABEL_FIRMARE_FILE_INVALID_REASON", u"The firmware file %s cannot be used: %s.");
+    Open();
+    EXPECT_EQ(Text("labelFirmwareFileInformation"),
+              "The firmware file /nonexistent/folder/image.bin cannot be used: there is no such file.");
+    EXPECT_TRUE(Visible("buttonSelectFirmwareFile"));
 }

@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{u"[65]", 65, "[65]", "A"},
                       ParseCase{u"Alt+[65]", Alt | 65, "Alt+[65]", "Alt+A"},
                       ParseCase{u"[65", Down, "[0]", ""},
-                      ParseCase{u"[99999999999]", 0xFFFF, "[65535]", ""},
+                      // A character key keeps the number's low 16 bits, however long the number.
+                      ParseCase{u"[65601]", 65, "[65]", "A"},
+                      ParseCase{u"[4295032897]", 65, "[65]", "A"},
                       // A name not in the table gives virtual key 0, still a valid word.
                       ParseCase{u"Alt+VKEY_NOPE", Down | Alt, "Alt+[0]", "Alt+"},
                       // Substring search: "VKEY_LSHIFT" also turns Shift on, "Salt" is Alt + t.
