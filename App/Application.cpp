@@ -3,10 +3,12 @@
 #include "UI/MainControl.h"
 #include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Application/FileDialog.h"
+#include "VXFramework/Application/GlobalHotKeyManager.h"
 #include "VXFramework/ControlBase/Control.h"
 #include "VXFramework/ControlBase/ControlFactory.h"
 #include "VXFramework/ControlBase/StringTable.h"
 #include "VXFramework/Controls/RegisterControls.h"
+#include "VXFramework/Platform/CommandLine.h"
 #include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/System/IPrefwarden.h"
 #include "VXFramework/Windows/ApplicationWindows.h"
@@ -17,10 +19,79 @@
 
 using namespace VX;
 
+namespace
+{
+
+// On a command line that may end without a window (a status query, a silent or a conditional run)
+// the start-up reads no documents: the string tables are read when a text is first asked for (the
+// start-up error's, say), the skins when a window road opens.
+class LUpdaterControlFactory final : public LControlFactory
+{
+public:
+    explicit LUpdaterControlFactory(const String& name) : LControlFactory(name) {}
+
+    VXRESULT LoadSkinsAndStrings(const String& folder, int32_t locale) override
+    {
+        if (folder != String(u"::") || !LApplication::IsSilentCommandLine(Platform::GetCommandLineText()))
+            return LControlFactory::LoadSkinsAndStrings(folder, locale);
+        SetImagePath(folder);
+        m_locale = locale;
+        m_stringsDeferred = m_skinsDeferred = true;
+        return S_OK;
+    }
+
+    bool HasDeferred() const { return m_stringsDeferred || m_skinsDeferred; }
+
+    // Reads what the start-up left: the string tables, and the skins too when asked.
+    VXRESULT LoadDeferred(bool skins)
+    {
+        if (m_stringsDeferred)
+        {
+            m_stringsDeferred = false;
+            const VXRESULT strings =
+                LoadStrings(String(u"::APP_STRINGS"), String(u"::FRAMEWORK_STRINGS"), m_locale);
+            if (FAILED(strings))
+                return strings;
+        }
+        if (!skins || !m_skinsDeferred)
+            return S_OK;
+        m_skinsDeferred = false;
+        return LoadSkins(String(u"::APP_SKINS"));
+    }
+
+    bool GetFrameworkText(const String& id, String& text) const override
+    {
+        const_cast<LUpdaterControlFactory*>(this)->LoadDeferred(false);
+        return LControlFactory::GetFrameworkText(id, text);
+    }
+
+    // Only the application's shortcuts are asked for before the window road opens, and without a
+    // window there is nothing to press them in: the road binds them when it opens.
+    void GetApplicationStringPairs(IStringPairTable::Pairs& pairs) const override
+    {
+        if (m_stringsDeferred)
+            pairs.clear();
+        else
+            LControlFactory::GetApplicationStringPairs(pairs);
+    }
+
+private:
+    int32_t m_locale = 0;
+    bool m_stringsDeferred = false;
+    bool m_skinsDeferred = false;
+};
+
+} // namespace
+
 const String& GetUniqueAppName()
 {
     static const String name = String(u"Halvek") + u"_" + u"DEVICE_FAMILY_NAME_String" + u"_Flashwright";
     return name;
+}
+
+RCPtr<LControlFactory> LApplication::CreateControlFactory()
+{
+    return RCPtr<LControlFactory>(new LUpdaterControlFactory(GetUniqueAppName()));
 }
 
 bool LApplication::IsSilentCommandLine(const String& commandLine)
@@ -138,6 +209,21 @@ VXRESULT LApplication::RunApplicationStartup()
 
 void LApplication::OpenWindowRoad()
 {
+    auto* factory = dynamic_cast<LUpdaterControlFactory*>(GetSkinLoader());
+    if (factory && factory->HasDeferred())
+    {
+        if (const VXRESULT loaded = factory->LoadDeferred(true); FAILED(loaded))
+        {
+            std::fprintf(stderr, "the built-in skins and string tables could not be read: %s\n",
+                         factory->GetLastLoadError().c_str());
+            ThrowFailedResult(loaded, "LApplication::OpenWindowRoad", __FILE__, __LINE__);
+        }
+        // What the start-up does with them when it reads them itself.
+        if (const int32_t skins = GetSkinCount(); skins > 0)
+            SetSkin(ClampSkinIndex(GetCurrentSkinIndex(), skins));
+        if (const RCPtr<LGlobalHotKeyManager>& keys = GetHotKeyManager())
+            keys->LoadBindings(GetApplicationStringPairs(), String(u"GHK"));
+    }
     m_windows = std::make_unique<LApplicationWindows>(nullptr, Platform::GetEventSource());
     m_services = std::make_unique<LWindowControlServices>(*m_windows);
     if (LControlFactory* factory = LWindowControlServices::GetFactory())

@@ -11,6 +11,7 @@
 namespace VX
 {
 class LControl;
+class LControlFactory;
 class LFileDialog;
 class LApplicationWindows;
 class LWindowControlServices;
@@ -48,6 +49,9 @@ public:
     static VX::String GetAppString(const VX::String& id);
 
     VX::RCPtr<LUpdateProcessor> GetUpdateProcessor() const { return m_processor; }
+
+    // The program's control factory: it reads the skins only once a window may open.
+    static VX::RCPtr<VX::LControlFactory> CreateControlFactory();
 
     // Read by the framework's entry before the application exists (the processor's options).
     static bool IsSilentCommandLine(const String& commandLine);
