@@ -4,7 +4,7 @@
 // the same exit status, checked before any timing; then both run alternately, and the medians of
 // wall time and peak memory (wait4) are printed with the ratios against the goals.
 //
-//   bench_startup [runs per program, default 21]
+//   bench_startup [runs per program, default 21] [the updater to time, default the one built here]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +39,7 @@ struct Road
 };
 
 std::string g_folder;
+std::string g_program = FW_PROGRAM;
 
 std::string Read(const std::string& path)
 {
@@ -97,6 +98,8 @@ double Median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    if (argc > 2)
+        g_program = argv[2];
     char pattern[] = "/tmp/fw_startup_bench_XXXXXX";
     if (!mkdtemp(pattern))
         return 2;
@@ -117,14 +120,14 @@ int main(int argc, char** argv)
     const Road roads[] = {{"-RETURN_UPDATE_MODE_STATUS, whole process", "-RETURN_UPDATE_MODE_STATUS", 1.5},
                           {"-SILENT 1 MiB, whole process", "-SILENT", 1.3}};
     int failures = 0;
-    std::printf("%d runs of each program per road; medians\n\n", runs);
+    std::printf("%s against %s, %d runs of each per road; medians\n\n", g_program.c_str(), FW_FLOOR, runs);
     std::printf("%-44s %10s %9s %10s %9s %8s %8s %6s\n", "road", "us ms", "us MB", "floor ms", "floor MB",
                 "time x", "RSS x", "goal");
     for (const Road& road : roads)
     {
         // The same exchange, byte for byte, and the same answer.
         const std::string ours = g_folder + "/ours.transcript", floor = g_folder + "/floor.transcript";
-        const Run a = Spawn(FW_PROGRAM, road.option, ours);
+        const Run a = Spawn(g_program, road.option, ours);
         const Run b = Spawn(FW_FLOOR, road.option, floor);
         const std::string ta = Read(ours), tb = Read(floor);
         if (a.status != b.status || ta != tb || ta.empty())
@@ -138,7 +141,7 @@ int main(int argc, char** argv)
         std::vector<double> usMs, usMb, floorMs, floorMb;
         for (int i = 0; i < runs; ++i)
         {
-            const Run x = Spawn(FW_PROGRAM, road.option, "");
+            const Run x = Spawn(g_program, road.option, "");
             const Run y = Spawn(FW_FLOOR, road.option, "");
             if (x.status != a.status || y.status != b.status)
             {
