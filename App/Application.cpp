@@ -14,8 +14,10 @@
 #include "VXFramework/Windows/ApplicationWindows.h"
 #include "VXFramework/Windows/WindowControlServices.h"
 
+#include <atomic>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 
 using namespace VX;
 
@@ -40,18 +42,30 @@ public:
         return S_OK;
     }
 
-    bool HasDeferred() const { return m_stringsDeferred || m_skinsDeferred; }
+    bool HasDeferred() const { return (m_stringsDeferred && !m_stringsRead.load()) || m_skinsDeferred; }
 
-    // Reads what the start-up left: the string tables, and the skins too when asked.
+    // Reads what the start-up left: the string tables (once, whichever thread asks first), and the
+    // skins too when asked (the user-interface thread).
     VXRESULT LoadDeferred(bool skins)
     {
         if (m_stringsDeferred)
         {
-            m_stringsDeferred = false;
-            const VXRESULT strings =
-                LoadStrings(String(u"::APP_STRINGS"), String(u"::FRAMEWORK_STRINGS"), m_locale);
-            if (FAILED(strings))
-                return strings;
+            std::call_once(m_stringsOnce,
+                           [this]
+                           {
+                               try
+                               {
+                                   m_stringsResult = LoadStrings(String(u"::APP_STRINGS"),
+                                                                 String(u"::FRAMEWORK_STRINGS"), m_locale);
+                               }
+                               catch (const std::exception&)
+                               {
+                                   m_stringsResult = E_FAIL;
+                               }
+                               m_stringsRead = true;
+                           });
+            if (FAILED(m_stringsResult))
+                return m_stringsResult;
         }
         if (!skins || !m_skinsDeferred)
             return S_OK;
@@ -59,6 +73,7 @@ public:
         return LoadSkins(String(u"::APP_SKINS"));
     }
 
+    // A text that cannot be read is none: the caller's default stands.
     bool GetFrameworkText(const String& id, String& text) const override
     {
         const_cast<LUpdaterControlFactory*>(this)->LoadDeferred(false);
@@ -69,7 +84,7 @@ public:
     // window there is nothing to press them in: the road binds them when it opens.
     void GetApplicationStringPairs(IStringPairTable::Pairs& pairs) const override
     {
-        if (m_stringsDeferred)
+        if (m_stringsDeferred && !m_stringsRead.load())
             pairs.clear();
         else
             LControlFactory::GetApplicationStringPairs(pairs);
@@ -77,8 +92,12 @@ public:
 
 private:
     int32_t m_locale = 0;
+    // Set at start-up, before any other thread runs.
     bool m_stringsDeferred = false;
     bool m_skinsDeferred = false;
+    std::once_flag m_stringsOnce;
+    std::atomic<bool> m_stringsRead{false};
+    VXRESULT m_stringsResult = S_OK;
 };
 
 } // namespace
