@@ -2,6 +2,7 @@
 
 #include "UI/MainControl.h"
 #include "VXFramework/Application/CursorName.h"
+#include "VXFramework/Application/GlobalHotKeyManager.h"
 #include "VXFramework/ControlBase/Control.h"
 #include "VXFramework/ControlBase/ControlFactory.h"
 #include "VXFramework/ControlBase/StringTable.h"
@@ -15,8 +16,10 @@
 #include "VXFramework/Windows/ApplicationWindows.h"
 #include "VXFramework/Windows/WindowControlServices.h"
 
+#include <atomic>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <unistd.h>
 
 using namespace VX;
@@ -25,10 +28,96 @@ static_assert(ExitStatusHandedOver == ExitCodeOtherInstance, "one status for a s
 static_assert(ExitStatusCannotOpenDisplay != Platform::ExitCodeDisplayLost &&
               ExitStatusCannotOpenDisplay != ExitCodeInstanceGuardUnusable);
 
+namespace
+{
+
+// On a command line that may end without a window (a status query, a silent or a conditional run)
+// the start-up reads no documents: the string tables are read when a text is first asked for (the
+// start-up error's, say), the skins when a window road opens.
+class LUpdaterControlFactory final : public LControlFactory
+{
+public:
+    explicit LUpdaterControlFactory(const String& name) : LControlFactory(name) {}
+
+    VXRESULT LoadSkinsAndStrings(const String& folder, int32_t locale) override
+    {
+        if (folder != String(u"::") || !LApplication::IsSilentCommandLine(Platform::GetCommandLineText()))
+            return LControlFactory::LoadSkinsAndStrings(folder, locale);
+        SetImagePath(folder);
+        m_locale = locale;
+        m_stringsDeferred = m_skinsDeferred = true;
+        return S_OK;
+    }
+
+    bool HasDeferred() const { return (m_stringsDeferred && !m_stringsRead.load()) || m_skinsDeferred; }
+
+    // Reads what the start-up left: the string tables (once, whichever thread asks first), and the
+    // skins too when asked (the user-interface thread).
+    VXRESULT LoadDeferred(bool skins)
+    {
+        if (m_stringsDeferred)
+        {
+            std::call_once(m_stringsOnce,
+                           [this]
+                           {
+                               try
+                               {
+                                   m_stringsResult = LoadStrings(String(u"::APP_STRINGS"),
+                                                                 String(u"::FRAMEWORK_STRINGS"), m_locale);
+                               }
+                               catch (const std::exception&)
+                               {
+                                   m_stringsResult = E_FAIL;
+                               }
+                               m_stringsRead = true;
+                           });
+            if (FAILED(m_stringsResult))
+                return m_stringsResult;
+        }
+        if (!skins || !m_skinsDeferred)
+            return S_OK;
+        m_skinsDeferred = false;
+        return LoadSkins(String(u"::APP_SKINS"));
+    }
+
+    // A text that cannot be read is none: the caller's default stands.
+    bool GetFrameworkText(const String& id, String& text) const override
+    {
+        const_cast<LUpdaterControlFactory*>(this)->LoadDeferred(false);
+        return LControlFactory::GetFrameworkText(id, text);
+    }
+
+    // Only the application's shortcuts are asked for before the window road opens, and without a
+    // window there is nothing to press them in: the road binds them when it opens.
+    void GetApplicationStringPairs(IStringPairTable::Pairs& pairs) const override
+    {
+        if (m_stringsDeferred && !m_stringsRead.load())
+            pairs.clear();
+        else
+            LControlFactory::GetApplicationStringPairs(pairs);
+    }
+
+private:
+    int32_t m_locale = 0;
+    // Set at start-up, before any other thread runs.
+    bool m_stringsDeferred = false;
+    bool m_skinsDeferred = false;
+    std::once_flag m_stringsOnce;
+    std::atomic<bool> m_stringsRead{false};
+    VXRESULT m_stringsResult = S_OK;
+};
+
+} // namespace
+
 const String& GetUniqueAppName()
 {
     static const String name = String(u"Halvek") + u"_" + u"DEVICE_FAMILY_NAME_String" + u"_Flashwright";
     return name;
+}
+
+RCPtr<LControlFactory> LApplication::CreateControlFactory()
+{
+    return RCPtr<LControlFactory>(new LUpdaterControlFactory(GetUniqueAppName()));
 }
 
 bool LApplication::IsSilentCommandLine(const String& commandLine)
@@ -217,6 +306,21 @@ void LApplication::OnDisplayLost()
 
 void LApplication::OpenWindowRoad()
 {
+    auto* factory = dynamic_cast<LUpdaterControlFactory*>(GetSkinLoader());
+    if (factory && factory->HasDeferred())
+    {
+        if (const VXRESULT loaded = factory->LoadDeferred(true); FAILED(loaded))
+        {
+            std::fprintf(stderr, "the built-in skins and string tables could not be read: %s\n",
+                         factory->GetLastLoadError().c_str());
+            ThrowFailedResult(loaded, "LApplication::OpenWindowRoad", __FILE__, __LINE__);
+        }
+        // What the start-up does with them when it reads them itself.
+        if (const int32_t skins = GetSkinCount(); skins > 0)
+            SetSkin(ClampSkinIndex(GetCurrentSkinIndex(), skins));
+        if (const RCPtr<LGlobalHotKeyManager>& keys = GetHotKeyManager())
+            keys->LoadBindings(GetApplicationStringPairs(), String(u"GHK"));
+    }
     m_windows = std::make_unique<LApplicationWindows>(nullptr, Platform::GetEventSource());
     // The main window comes back where the user left it.
     m_windows->KeepPlacementPerUser();

@@ -17,6 +17,7 @@ constexpr int32_t ExitStatusNoControllerNoDisplay = 17; // "-SILENT": no control
 namespace VX
 {
 class LControl;
+class LControlFactory;
 class LApplicationWindows;
 class LWindowControlServices;
 } // namespace VX
@@ -53,6 +54,9 @@ public:
     static VX::String GetAppString(const VX::String& id);
 
     VX::RCPtr<LUpdateProcessor> GetUpdateProcessor() const { return m_processor; }
+
+    // The program's control factory: it reads the skins only once a window may open.
+    static VX::RCPtr<VX::LControlFactory> CreateControlFactory();
 
     // Read by the framework's entry before the application exists (the processor's options).
     static bool IsSilentCommandLine(const String& commandLine);

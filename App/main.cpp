@@ -6,6 +6,6 @@ int main(int argc, char** argv)
 {
     // The factory reads the built-in skins and string tables at start-up; the application object
     // then holds it.
-    const VX::RCPtr<VX::LControlFactory> factory = VX::LControlFactory::Create(GetUniqueAppName());
+    const VX::RCPtr<VX::LControlFactory> factory = LApplication::CreateControlFactory();
     return VX::FrameworkWinMain<LApplication>(argc, argv, -1, factory);
 }

@@ -1,0 +1,171 @@
+// The SDL functions a road calls before anything else of SDL, written out so that they fail the way
+// SDL's own do when SDL (or another library a window needs) cannot be loaded: the window's start-up
+// then ends with a reason instead of the process. Every other SDL function goes through its stub.
+#include "VXFramework/Platform/Linux/Lazy/LazyLibrary.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+extern "C" FwLazyLibrary fw_lazy_sdl2_library;
+
+namespace
+{
+
+// Why the last load failed; SDL_GetError says it while SDL itself is not there. UI thread only.
+std::string& LoadError()
+{
+    static std::string error;
+    return error;
+}
+
+bool Loaded()
+{
+    return VX::Platform::IsLazyLibraryLoaded(fw_lazy_sdl2_library);
+}
+
+// The window's start-up reports a failure without SDL's reason: say it once here.
+void Report(const std::string& error)
+{
+    static bool reported = false;
+    if (!reported)
+        std::fprintf(stderr, "%s: no window can open: %s\n", program_invocation_short_name, error.c_str());
+    reported = true;
+}
+
+bool Load(int group)
+{
+    std::string error;
+    if (!VX::Platform::LoadLazyLibrary(fw_lazy_sdl2_library, error))
+    {
+        LoadError() = error;
+        Report(error);
+        return false;
+    }
+    if (group != 0 && !VX::Platform::LoadLazyLibraries(group, error))
+    {
+        // SDL is there and says it.
+        SDL_SetError("%s", error.c_str());
+        Report(error);
+        return false;
+    }
+    return true;
+}
+
+// SDL's own function of that name; SDL is loaded.
+template <class F> F Real(F& cached, const char* name)
+{
+    F function = __atomic_load_n(&cached, __ATOMIC_ACQUIRE);
+    if (!function)
+    {
+        function = reinterpret_cast<F>(dlsym(fw_lazy_sdl2_library.handle, name));
+        __atomic_store_n(&cached, function, __ATOMIC_RELEASE);
+    }
+    return function;
+}
+
+#define FW_SDL_REAL(name)                                                                                    \
+    static decltype(&::name) real_##name = nullptr;                                                          \
+    const auto real = Real(real_##name, #name);                                                              \
+    if (!real)                                                                                               \
+        return failed;
+
+} // namespace
+
+extern "C"
+{
+
+    // Starting a subsystem loads the libraries the window needs with it (SDL2, X11, cairo, fontconfig,
+    // FreeType), so a missing one fails here rather than at the first drawing.
+    int SDL_InitSubSystem(Uint32 flags)
+    {
+        const int failed = -1;
+        if (!Load(FwLazyGroupWindow))
+            return failed;
+        FW_SDL_REAL(SDL_InitSubSystem)
+        return real(flags);
+    }
+
+    int SDL_Init(Uint32 flags)
+    {
+        const int failed = -1;
+        if (!Load(FwLazyGroupWindow))
+            return failed;
+        FW_SDL_REAL(SDL_Init)
+        return real(flags);
+    }
+
+    Uint32 SDL_WasInit(Uint32 flags)
+    {
+        const Uint32 failed = 0;
+        if (!Loaded())
+            return failed;
+        FW_SDL_REAL(SDL_WasInit)
+        return real(flags);
+    }
+
+    void SDL_QuitSubSystem(Uint32 flags)
+    {
+        if (!Loaded())
+            return;
+        static decltype(&::SDL_QuitSubSystem) cached = nullptr;
+        if (const auto real = Real(cached, "SDL_QuitSubSystem"))
+            real(flags);
+    }
+
+    void SDL_Quit(void)
+    {
+        if (!Loaded())
+            return;
+        static decltype(&::SDL_Quit) cached = nullptr;
+        if (const auto real = Real(cached, "SDL_Quit"))
+            real();
+    }
+
+    const char* SDL_GetError(void)
+    {
+        const char* failed = LoadError().c_str();
+        if (!Loaded())
+            return failed;
+        FW_SDL_REAL(SDL_GetError)
+        return real();
+    }
+
+    SDL_bool SDL_SetHint(const char* name, const char* value)
+    {
+        const SDL_bool failed = SDL_FALSE;
+        if (!Load(0))
+            return failed;
+        FW_SDL_REAL(SDL_SetHint)
+        return real(name, value);
+    }
+
+    // A message box needs SDL only; without it the caller writes the message to stderr.
+    int SDL_ShowMessageBox(const SDL_MessageBoxData* data, int* button)
+    {
+        const int failed = -1;
+        if (!Load(0))
+            return failed;
+        FW_SDL_REAL(SDL_ShowMessageBox)
+        return real(data, button);
+    }
+
+    // A GL window loads the OpenGL libraries before its context exists, so a missing one fails the
+    // context's creation.
+    SDL_GLContext SDL_GL_CreateContext(SDL_Window* window)
+    {
+        const SDL_GLContext failed = nullptr;
+        std::string error;
+        if (!VX::Platform::LoadLazyLibraries(FwLazyGroupOpenGL, error))
+        {
+            SDL_SetError("%s", error.c_str());
+            return failed;
+        }
+        FW_SDL_REAL(SDL_GL_CreateContext)
+        return real(window);
+    }
+
+} // extern "C"

@@ -1,0 +1,168 @@
+// The windowless roads as whole processes, against the C floor (bench/Floor) doing the same
+// exchange through the same simulated controller: a status query (-RETURN_UPDATE_MODE_STATUS) and a
+// silent update of a 1 MiB image (-SILENT). Each pair must leave a byte-identical transcript and
+// the same exit status, checked before any timing; then both run alternately, and the medians of
+// wall time and peak memory (wait4) are printed with the ratios against the goals.
+//
+//   bench_startup [runs per program, default 21] [the updater to time, default the one built here]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+struct Run
+{
+    int status = -1;
+    double ms = 0.0;
+    double peakMb = 0.0;
+};
+
+struct Road
+{
+    const char* name;
+    const char* option;
+    double goal;
+};
+
+std::string g_folder;
+std::string g_program = FW_PROGRAM;
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One whole process: spawn, wait, wall time and peak resident memory.
+Run Spawn(const std::string& program, const char* option, const std::string& transcript)
+{
+    std::vector<std::string> env = {"FLASHWRIGHT_HID_LIBRARY=" FW_FWSIM_LIBRARY,
+                                    "FWSIM_SCENARIO=" + g_folder + "/scenario",
+                                    "XDG_RUNTIME_DIR=" + g_folder + "/run",
+                                    "XDG_CONFIG_HOME=" + g_folder + "/config",
+                                    "VX_COMMON_APPDATA=" + g_folder + "/common",
+                                    "HOME=" + g_folder,
+                                    "PATH=/usr/bin:/bin"};
+    if (!transcript.empty())
+        env.push_back("FWSIM_TRANSCRIPT=" + transcript);
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string programCopy = program;
+    std::string optionCopy = option;
+    std::string image = program == FW_FLOOR ? g_folder + "/image.bin"
+                                            : "-ABSOLUTE_FIRMWARE_FILE_PATH=" + g_folder + "/image.bin";
+    char* argv[] = {programCopy.data(), optionCopy.data(), image.data(), nullptr};
+
+    Run run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+    {
+        std::fprintf(stderr, "cannot start %s\n", program.c_str());
+        std::exit(2);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.peakMb = double(usage.ru_maxrss) / 1024.0;
+    return run;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    if (argc > 2)
+        g_program = argv[2];
+    char pattern[] = "/tmp/fw_startup_bench_XXXXXX";
+    if (!mkdtemp(pattern))
+        return 2;
+    g_folder = pattern;
+    for (const char* sub : {"run", "config", "common"})
+        mkdir((g_folder + "/" + sub).c_str(), 0700);
+    {
+        std::vector<char> bytes(size_t(1) << 20);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 7 + (i >> 4));
+        std::ofstream(g_folder + "/image.bin", std::ios::binary)
+            .write(bytes.data(), std::streamsize(bytes.size()));
+        std::ofstream(g_folder + "/scenario")
+            << "vendor_id = " << FW_DEFAULT_VID
+            << "\nproduct_id = 0x55\nversion = 0x13\nversion_after = 0x1a\n";
+    }
+
+    const Road roads[] = {{"-RETURN_UPDATE_MODE_STATUS, whole process", "-RETURN_UPDATE_MODE_STATUS", 1.5},
+                          {"-SILENT 1 MiB, whole process", "-SILENT", 1.3}};
+    int failures = 0;
+    std::printf("%s against %s, %d runs of each per road; medians\n\n", g_program.c_str(), FW_FLOOR, runs);
+    std::printf("%-44s %10s %9s %10s %9s %8s %8s %6s\n", "road", "us ms", "us MB", "floor ms", "floor MB",
+                "time x", "RSS x", "goal");
+    for (const Road& road : roads)
+    {
+        // The same exchange, byte for byte, and the same answer.
+        const std::string ours = g_folder + "/ours.transcript", floor = g_folder + "/floor.transcript";
+        const Run a = Spawn(g_program, road.option, ours);
+        const Run b = Spawn(FW_FLOOR, road.option, floor);
+        const std::string ta = Read(ours), tb = Read(floor);
+        if (a.status != b.status || ta != tb || ta.empty())
+        {
+            std::printf(
+                "%-44s the floor does not do the same exchange (status %d against %d, transcripts %s)\n",
+                road.name, a.status, b.status, ta == tb ? "equal" : "differ");
+            ++failures;
+            continue;
+        }
+        std::vector<double> usMs, usMb, floorMs, floorMb;
+        for (int i = 0; i < runs; ++i)
+        {
+            const Run x = Spawn(g_program, road.option, "");
+            const Run y = Spawn(FW_FLOOR, road.option, "");
+            if (x.status != a.status || y.status != b.status)
+            {
+                std::printf("%-44s a run ended with another status (%d, %d)\n", road.name, x.status,
+                            y.status);
+                ++failures;
+                break;
+            }
+            usMs.push_back(x.ms);
+            usMb.push_back(x.peakMb);
+            floorMs.push_back(y.ms);
+            floorMb.push_back(y.peakMb);
+        }
+        if (usMs.size() != size_t(runs))
+            continue;
+        const double timeRatio = Median(usMs) / Median(floorMs);
+        const double rssRatio = Median(usMb) / Median(floorMb);
+        std::printf("%-44s %10.2f %9.1f %10.2f %9.1f %7.2fx %7.2fx %5.2fx %s\n", road.name, Median(usMs),
+                    Median(usMb), Median(floorMs), Median(floorMb), timeRatio, rssRatio, road.goal,
+                    timeRatio <= road.goal ? "met" : "NOT met");
+    }
+    std::system(("rm -rf '" + g_folder + "'").c_str());
+    return failures ? 1 : 0;
+}
