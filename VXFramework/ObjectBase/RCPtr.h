@@ -222,6 +222,23 @@ public:
         return *this;
     }
 
+    // Takes over a reference the caller has already counted (a pool or a list handing its own
+    // reference on): no count changes.
+    static RCPtr Adopt(T* object) noexcept
+    {
+        RCPtr adopted;
+        adopted.m_ptr = object;
+        return adopted;
+    }
+
+    // Gives the held reference up without counting it down; the caller now owns it.
+    T* Detach() noexcept
+    {
+        T* object = this->m_ptr;
+        this->m_ptr = nullptr;
+        return object;
+    }
+
     T* operator->() const noexcept { return this->m_ptr; }
     T& operator*() const noexcept { return *this->m_ptr; }
     T* Get() const noexcept { return this->m_ptr; }
