@@ -242,7 +242,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     const double gl = medians.Get("BM_SceneFrame_GL").nsPerIteration / 1e6;
     const double cairo = medians.Get("BM_SceneFrame_Cairo").nsPerIteration / 1e6;
-    std::printf("\nScene frame, medians: OpenGL (llvmpipe) %.3f ms, cairo %.3f ms: %.2fx   goal <= 3x: %s\n", gl,
-                cairo, gl / cairo, TestSupport::BenchMedians::Verdict(gl / cairo, 3.0, true));
+    std::printf("\nScene frame, medians: OpenGL (llvmpipe) %.3f ms, cairo %.3f ms: %.2fx   goal <= 3x: %s\n",
+                gl, cairo, gl / cairo, TestSupport::BenchMedians::Verdict(gl / cairo, 3.0, true));
     return 0;
 }

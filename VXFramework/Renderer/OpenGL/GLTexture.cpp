@@ -158,8 +158,8 @@ bool LGLTexture::CanDraw() const
     return m_name > 0 && m_textureWidth > 0 && m_textureHeight > 0 && m_scaledWidth > 0 && m_scaledHeight > 0;
 }
 
-void LGLTexture::AddQuad(QuadBatch& batch, float sl, float st, float sr, float sb, float tl, float tt, float tr,
-                         float tb) const
+void LGLTexture::AddQuad(QuadBatch& batch, float sl, float st, float sr, float sb, float tl, float tt,
+                         float tr, float tb) const
 {
     if (!CanDraw())
         return;
@@ -167,7 +167,8 @@ void LGLTexture::AddQuad(QuadBatch& batch, float sl, float st, float sr, float s
     // texture is still addressed in its own pixels.
     const float u = m_imageWidth / (m_scaledWidth * m_textureWidth);
     const float v = m_imageHeight / (m_scaledHeight * m_textureHeight);
-    batch.texCoords.insert(batch.texCoords.end(), {sl * u, st * v, sl * u, sb * v, sr * u, sb * v, sr * u, st * v});
+    batch.texCoords.insert(batch.texCoords.end(),
+                           {sl * u, st * v, sl * u, sb * v, sr * u, sb * v, sr * u, st * v});
     batch.vertices.insert(batch.vertices.end(), {tl, tt, tl, tb, tr, tb, tr, tt});
 }
 
