@@ -231,14 +231,6 @@ public:
         return adopted;
     }
 
-    // Gives the held reference up without counting it down; the caller now owns it.
-    T* Detach() noexcept
-    {
-        T* object = this->m_ptr;
-        this->m_ptr = nullptr;
-        return object;
-    }
-
     T* operator->() const noexcept { return this->m_ptr; }
     T& operator*() const noexcept { return *this->m_ptr; }
     T* Get() const noexcept { return this->m_ptr; }
