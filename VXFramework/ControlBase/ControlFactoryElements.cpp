@@ -16,10 +16,14 @@ namespace
 
 const char* const StartMethod = "VX::LControlFactory::XMLStartElement";
 
+// Compared in place: an element has a handful of attributes, and a lookup that made a string of the
+// name would allocate for every attribute asked about.
 const String* Find(const LControlFactory::Attributes& attributes, const char16_t* name)
 {
-    const auto found = attributes.find(String(name));
-    return found == attributes.end() ? nullptr : &found->second;
+    for (const auto& [key, value] : attributes)
+        if (key == name)
+            return &value;
+    return nullptr;
 }
 
 bool HasAll(const LControlFactory::Attributes& attributes, std::initializer_list<const char16_t*> names)

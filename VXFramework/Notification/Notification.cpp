@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
-namespace VX {
+namespace VX
+{
 
-namespace {
+namespace
+{
 
 struct LocalPool;
 
@@ -32,8 +35,24 @@ NotificationPool& Pool()
     return *pool;
 }
 
-// A thread's own spares, used last in, first out like the process-wide part. Its lock is taken
-// by its own thread, and by other threads only to count or to empty it (after FrameworkMutex).
+// The lock of a thread's own part. Its own thread takes it for every take and put; another thread
+// only to count or to empty the part, for a few instructions. So it is one atomic exchange to take
+// and a plain store to give back, and a thread that finds it held yields until it is free.
+class SpareLock
+{
+public:
+    void lock()
+    {
+        while (m_held.exchange(true, std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    void unlock() { m_held.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_held{false};
+};
+
+// A thread's own spares, used last in, first out like the process-wide part.
 struct LocalPool
 {
     // Most spares a thread keeps; half of them move to the process-wide part when it is full.
@@ -49,14 +68,25 @@ struct LocalPool
     // At thread exit the spares go to the process-wide part (or are freed when pooling is off).
     ~LocalPool();
 
-    std::mutex lock;
+    SpareLock lock;
     std::vector<LNotification*> items;
 };
 
-// Trivially destructible, so it can still be read after the thread's LocalPool is gone (a
-// notification released by a later thread-exit or static destructor then uses the shared part).
+// Plain (trivially destructible) thread variables: reading them costs no initialisation check,
+// and they can still be read after the thread's LocalPool is gone (a notification released by a
+// later thread-exit or static destructor then uses the shared part).
+thread_local LocalPool* localPool = nullptr;
 thread_local bool localPoolGone = false;
-thread_local LocalPool localPool;
+
+// This thread's part; null once it is gone.
+LocalPool* Local()
+{
+    if (localPool || localPoolGone)
+        return localPool;
+    static thread_local LocalPool storage;
+    localPool = &storage;
+    return localPool;
+}
 
 LocalPool::~LocalPool()
 {
@@ -65,12 +95,13 @@ LocalPool::~LocalPool()
         MutexLock guard(FrameworkMutex());
         NotificationPool& pool = Pool();
         pool.locals.erase(std::find(pool.locals.begin(), pool.locals.end(), this));
-        std::lock_guard<std::mutex> own(lock);
+        std::lock_guard<SpareLock> own(lock);
         if (pool.enabled.load(std::memory_order_relaxed))
             pool.items.insert(pool.items.end(), items.begin(), items.end());
         else
             spent.swap(items);
         items.clear();
+        localPool = nullptr;
         localPoolGone = true;
     }
     for (LNotification* notification : spent)
@@ -83,19 +114,19 @@ struct ExitGuard
     ~ExitGuard() { LNotification::SetPoolingEnabled(false); }
 } exitGuard;
 
-// Takes the most recently pooled notification, from this thread's part first; null when none.
+// Takes the most recently pooled notification, from this thread's part first, with the pool's
+// reference; null when none.
 LNotification* TakeFromPool()
 {
     NotificationPool& pool = Pool();
-    if (!localPoolGone)
+    if (LocalPool* const local = Local())
     {
-        LocalPool& local = localPool;
         {
-            std::lock_guard<std::mutex> own(local.lock);
-            if (!local.items.empty())
+            std::lock_guard<SpareLock> own(local->lock);
+            if (!local->items.empty())
             {
-                LNotification* taken = local.items.back();
-                local.items.pop_back();
+                LNotification* taken = local->items.back();
+                local->items.pop_back();
                 return taken;
             }
         }
@@ -103,12 +134,12 @@ LNotification* TakeFromPool()
         MutexLock guard(FrameworkMutex());
         if (!pool.enabled.load(std::memory_order_relaxed) || pool.items.empty())
             return nullptr;
-        std::lock_guard<std::mutex> own(local.lock);
+        std::lock_guard<SpareLock> own(local->lock);
         const size_t moved = std::min(pool.items.size(), LocalPool::Capacity / 2);
-        local.items.insert(local.items.end(), pool.items.end() - std::ptrdiff_t(moved), pool.items.end());
+        local->items.insert(local->items.end(), pool.items.end() - std::ptrdiff_t(moved), pool.items.end());
         pool.items.resize(pool.items.size() - moved);
-        LNotification* taken = local.items.back();
-        local.items.pop_back();
+        LNotification* taken = local->items.back();
+        local->items.pop_back();
         return taken;
     }
     MutexLock guard(FrameworkMutex());
@@ -124,15 +155,14 @@ LNotification* TakeFromPool()
 bool PutIntoPool(LNotification* notification)
 {
     NotificationPool& pool = Pool();
-    if (!localPoolGone)
+    if (LocalPool* const local = Local())
     {
-        LocalPool& local = localPool;
         {
-            std::lock_guard<std::mutex> own(local.lock);
+            std::lock_guard<SpareLock> own(local->lock);
             // Pooling is turned off under the local lock too, so this test cannot go stale.
-            if (local.items.size() < LocalPool::Capacity && pool.enabled.load(std::memory_order_acquire))
+            if (local->items.size() < LocalPool::Capacity && pool.enabled.load(std::memory_order_acquire))
             {
-                local.items.push_back(notification);
+                local->items.push_back(notification);
                 return true;
             }
         }
@@ -140,11 +170,12 @@ bool PutIntoPool(LNotification* notification)
         MutexLock guard(FrameworkMutex());
         if (!pool.enabled.load(std::memory_order_relaxed))
             return false;
-        std::lock_guard<std::mutex> own(local.lock);
-        const size_t moved = std::min(local.items.size(), LocalPool::Capacity / 2);
-        pool.items.insert(pool.items.end(), local.items.begin(), local.items.begin() + std::ptrdiff_t(moved));
-        local.items.erase(local.items.begin(), local.items.begin() + std::ptrdiff_t(moved));
-        local.items.push_back(notification);
+        std::lock_guard<SpareLock> own(local->lock);
+        const size_t moved = std::min(local->items.size(), LocalPool::Capacity / 2);
+        pool.items.insert(pool.items.end(), local->items.begin(),
+                          local->items.begin() + std::ptrdiff_t(moved));
+        local->items.erase(local->items.begin(), local->items.begin() + std::ptrdiff_t(moved));
+        local->items.push_back(notification);
         return true;
     }
     MutexLock guard(FrameworkMutex());
@@ -156,19 +187,19 @@ bool PutIntoPool(LNotification* notification)
 
 } // namespace
 
-LNotification::LNotification(NID id, const RCPtr<LRefCountedObject>& payload) : nid(id), data(payload) {}
+LNotification::LNotification(NID id, RCPtr<LRefCountedObject> payload) : nid(id), data(std::move(payload)) {}
 
 LNotification::~LNotification() = default;
 
-RCPtr<LNotification> LNotification::CreateNew(const char16_t* name, const RCPtr<LRefCountedObject>& data)
+RCPtr<LNotification> LNotification::CreateNew(const char16_t* name, RCPtr<LRefCountedObject> data)
 {
     const NID id = NIDTable::Intern(name);
     if (!id)
         return nullptr;
-    return RCPtr<LNotification>(new LNotification(id, data));
+    return RCPtr<LNotification>(new LNotification(id, std::move(data)));
 }
 
-RCPtr<LNotification> LNotification::Create(const char16_t* name, const RCPtr<LRefCountedObject>& data)
+RCPtr<LNotification> LNotification::Create(const char16_t* name, RCPtr<LRefCountedObject> data)
 {
     // Interned first: a recycled object must never go out with the id of its previous use.
     const NID id = NIDTable::Intern(name);
@@ -176,12 +207,11 @@ RCPtr<LNotification> LNotification::Create(const char16_t* name, const RCPtr<LRe
         return nullptr;
     LNotification* recycled = Pool().enabled.load(std::memory_order_acquire) ? TakeFromPool() : nullptr;
     if (!recycled)
-        return RCPtr<LNotification>(new LNotification(id, data));
-    // Hand the pool's reference over to the caller's pointer.
-    RCPtr<LNotification> result(recycled);
-    recycled->Release();
+        return RCPtr<LNotification>(new LNotification(id, std::move(data)));
+    // The pool's reference becomes the caller's.
+    RCPtr<LNotification> result = RCPtr<LNotification>::Adopt(recycled);
     result->nid = id;
-    result->data = data;
+    result->data = std::move(data);
     // Whatever became of its last use, a handed-out notification is in no queue.
     result->m_posted.store(false, std::memory_order_release);
     return result;
@@ -200,7 +230,7 @@ void LNotification::SetPoolingEnabled(bool enabled)
             // takes its lock later sees the flag and adds nothing.
             for (LocalPool* local : pool.locals)
             {
-                std::lock_guard<std::mutex> own(local->lock);
+                std::lock_guard<SpareLock> own(local->lock);
                 spent.insert(spent.end(), local->items.begin(), local->items.end());
                 local->items.clear();
             }
@@ -225,7 +255,7 @@ int32_t LNotification::GetPoolCount()
     size_t count = pool.items.size();
     for (LocalPool* local : pool.locals)
     {
-        std::lock_guard<std::mutex> own(local->lock);
+        std::lock_guard<SpareLock> own(local->lock);
         count += local->items.size();
     }
     return int32_t(count);
@@ -236,30 +266,18 @@ int32_t LNotification::Release()
     // Only the holder of the last reference can see a count of 1, so no other thread races here.
     if (!m_recycling && GetRefCount() == 1)
     {
+        // A pooled notification keeps no payload alive. The flag keeps whatever releasing the
+        // payload runs from recycling this notification a second time.
         m_recycling = true;
-        ReturnToPool();
-    }
-    return LRefCountedObject::Release();
-}
-
-void LNotification::ReturnToPool()
-{
-    // A pooled notification keeps no payload alive.
-    if (!IsPosted())
-        data = nullptr;
-    if (Pool().enabled.load(std::memory_order_acquire))
-    {
+        if (!IsPosted())
+            data = nullptr;
         // Cleared before the pool can hand it to another thread.
         m_recycling = false;
-        AddRef();
-        if (PutIntoPool(this))
-            return;
-        // Pooling went off meanwhile: give the pool's reference back; the caller's is not the
-        // last one yet, so this only counts down.
-        LRefCountedObject::Release();
-        return;
+        // The caller's reference becomes the pool's: the notification lives on with a count of 1.
+        if (Pool().enabled.load(std::memory_order_acquire) && PutIntoPool(this))
+            return 1;
     }
-    m_recycling = false;
+    return LRefCountedObject::Release();
 }
 
 } // namespace VX

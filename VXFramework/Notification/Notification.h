@@ -22,9 +22,9 @@ public:
 
     // A notification for the interned name, from the pool when it has one. A name that interns to
     // null gives a null pointer, also when the pool is not empty.
-    static RCPtr<LNotification> Create(const char16_t* name, const RCPtr<LRefCountedObject>& data = nullptr);
+    static RCPtr<LNotification> Create(const char16_t* name, RCPtr<LRefCountedObject> data = nullptr);
     // Always a new object; null for a name that interns to null.
-    static RCPtr<LNotification> CreateNew(const char16_t* name, const RCPtr<LRefCountedObject>& data = nullptr);
+    static RCPtr<LNotification> CreateNew(const char16_t* name, RCPtr<LRefCountedObject> data = nullptr);
 
     // Turning pooling off also frees every pooled notification.
     static void SetPoolingEnabled(bool enabled);
@@ -41,8 +41,7 @@ public:
 private:
     friend class LNotificationQueue;
 
-    LNotification(NID id, const RCPtr<LRefCountedObject>& payload);
-    void ReturnToPool();
+    LNotification(NID id, RCPtr<LRefCountedObject> payload);
 
     // Set while the notification sits in a queue; posting and draining run on different threads.
     mutable std::atomic<bool> m_posted{false};

@@ -206,33 +206,44 @@ LNotificationDistributor::LNotificationClientPool::TakeEntryLocked(int32_t& curs
 VXRESULT LNotificationDistributor::LNotificationClientPool::Deliver(const ConstRCPtr<LNotificationDistributor>& sender,
                                                                    const ConstRCPtr<LNotification>& notification)
 {
+    // The pool's lock is taken once per entry: to step to it and fetch it. The entry reference
+    // keeps its client alive while the client is called without any lock. Only while entries
+    // below the one being served remain is the position registered, so that a removal during the
+    // call keeps it on its next entry; a pool of one entry is served with one lock.
     int32_t cursor;
+    bool more;
     std::optional<CursorScope> scope;
+    RCPtr<LNotificationRegisteredClientInfo> entry;
     {
         MutexLock lock(m_lock);
         if (m_clients.empty())
             return S_FALSE;
         cursor = int32_t(m_clients.size()) - 1;
-        scope.emplace(*this, cursor);
+        entry = TakeEntryLocked(cursor, notification);
+        more = cursor > 0;
+        if (more)
+            scope.emplace(*this, cursor);
     }
-    // The pool's lock is taken once per entry: to step to it and fetch it. The entry reference
-    // keeps its client alive while the client is called without any lock.
-    for (bool first = true;; first = false)
+    for (;;)
     {
-        RCPtr<LNotificationRegisteredClientInfo> entry;
-        {
-            MutexLock lock(m_lock);
-            if (!first)
-                --cursor;
-            if (cursor < 0)
-            {
-                scope->EndLocked();
-                break;
-            }
-            entry = TakeEntryLocked(cursor, notification);
-        }
         if (entry)
+        {
             entry->client->ReceiveNotification(sender, notification);
+            // Released outside the lock: the entry may hold the last reference to its client.
+            entry = nullptr;
+        }
+        if (!more)
+            break;
+        MutexLock lock(m_lock);
+        if (--cursor < 0)
+        {
+            scope->EndLocked();
+            break;
+        }
+        entry = TakeEntryLocked(cursor, notification);
+        more = cursor > 0;
+        if (!more)
+            scope->EndLocked();
     }
     return S_OK;
 }
@@ -273,10 +284,22 @@ RCPtr<LNotificationDistributor::LNotificationClientPool> LNotificationDistributo
     return nullptr;
 }
 
+LNotificationDistributor::LNotificationClientPool* LNotificationDistributor::FindPool(NID nid) const
+{
+    const PoolList* list = m_poolList.load(std::memory_order_acquire);
+    if (!list)
+        return nullptr;
+    for (auto pool = list->pools.rbegin(); pool != list->pools.rend(); ++pool)
+    {
+        if ((*pool)->GetNID() == nid)
+            return *pool;
+    }
+    return nullptr;
+}
+
 RCPtr<LNotificationDistributor::LNotificationClientPool> LNotificationDistributor::FindClientPool(NID nid) const
 {
-    MutexLock lock(m_lock);
-    return FindClientPoolLocked(nid);
+    return RCPtr<LNotificationClientPool>(FindPool(nid));
 }
 
 VXRESULT LNotificationDistributor::RegisterClient(LNotificationClient* client, const char16_t* name, int32_t mask)
@@ -306,6 +329,13 @@ VXRESULT LNotificationDistributor::RegisterClient(LNotificationClient* client, c
     {
         pool = RCPtr<LNotificationClientPool>(new LNotificationClientPool(nid));
         m_pools.push_back(pool);
+        // Published after the pool is whole, for lookups that take no lock.
+        auto list = std::make_unique<PoolList>();
+        list->pools.reserve(m_pools.size());
+        for (const auto& each : m_pools)
+            list->pools.push_back(each.Get());
+        m_poolList.store(list.get(), std::memory_order_release);
+        m_poolLists.push_back(std::move(list));
     }
     // Set before the entry exists, so that a post that finds the entry also finds the flag.
     if (mask & LatestOnly)
@@ -382,14 +412,19 @@ VXRESULT LNotificationDistributor::Distribute(const ConstRCPtr<LNotification>& n
 {
     if (!notification)
         return E_INVALIDARG;
-    RCPtr<LNotificationClientPool> pool;
-    {
-        MutexLock lock(m_lock);
-        pool = FindClientPoolLocked(notification->nid);
-    }
+    // Held for the delivery: it also keeps the pools alive.
+    return Distribute(ConstRCPtr<LNotificationDistributor>(this), notification);
+}
+
+VXRESULT LNotificationDistributor::Distribute(const ConstRCPtr<LNotificationDistributor>& self,
+                                              const ConstRCPtr<LNotification>& notification)
+{
+    if (!notification)
+        return E_INVALIDARG;
+    LNotificationClientPool* const pool = FindPool(notification->nid);
     if (!pool)
         return S_FALSE;
-    return pool->Deliver(ConstRCPtr<LNotificationDistributor>(this), notification);
+    return pool->Deliver(self, notification);
 }
 
 VXRESULT LNotificationDistributor::DetachAllClients()

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "VXFramework/Notification/Notification.h"
@@ -13,6 +14,7 @@
 namespace VX {
 
 class LNotificationClient;
+class LNotificationQueue;
 
 // The sending side: hands each notification, on the caller's thread, to the clients registered for
 // its id, the most recently registered first. Every registration holds a reference to the client
@@ -116,11 +118,28 @@ public:
     static bool IsRegisteredDistributor(const LNotificationDistributor* distributor);
 
 private:
+    friend class LNotificationQueue;
+
+    // The pools as they stood when one was last added. A list is never changed once published, and
+    // pools are never removed, so delivery finds its pool without the lock.
+    struct PoolList
+    {
+        std::vector<LNotificationClientPool*> pools;
+    };
+
+    // Distribute with a reference to this distributor the caller already holds as the sender (a
+    // queue delivering what was posted to it), so that no count changes per notification.
+    VXRESULT Distribute(const ConstRCPtr<LNotificationDistributor>& self, const ConstRCPtr<LNotification>& notification);
+    // The pool of nid, or null; valid while this distributor lives.
+    LNotificationClientPool* FindPool(NID nid) const;
     RCPtr<LNotificationClientPool> FindClientPoolLocked(NID nid) const;
     void DropRegistrationReference();
 
     mutable Mutex m_lock;
     std::vector<RCPtr<LNotificationClientPool>> m_pools;
+    std::atomic<const PoolList*> m_poolList{nullptr};
+    // Every list published (the current one last); a delivery may still read an older one.
+    std::vector<std::unique_ptr<PoolList>> m_poolLists;
     int32_t m_registrationCount = 0;
     std::atomic<bool> m_latestOnlySeen{false};
 };

@@ -7,14 +7,6 @@
 
 namespace VX {
 
-Mutex& NotificationQueueMutex()
-{
-    static Mutex* const mutex = new Mutex();
-    return *mutex;
-}
-
-// ---------------------------------------------------------------------------------------------
-
 LNotificationQueue::LPostingReceiver::LPostingReceiver(LNotificationQueue* queue) : m_queue(queue)
 {
     queue->AddInternalReference();
@@ -27,13 +19,12 @@ VXRESULT LNotificationQueue::LPostingReceiver::ReceiveNotification(const ConstRC
 {
     RCPtr<LNotificationQueue> queue;
     {
-        MutexLock lock(NotificationQueueMutex());
+        MutexLock lock(m_lock);
         queue = m_queue;
     }
     if (!queue || !notification)
         return S_FALSE;
-    const RCPtr<LNotification> copy = LNotification::Create(notification->nid, notification->data);
-    return queue->Post(copy);
+    return queue->Post(LNotification::Create(notification->nid, notification->data));
 }
 
 VXRESULT LNotificationQueue::LPostingReceiver::UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender,
@@ -46,7 +37,7 @@ void LNotificationQueue::LPostingReceiver::Cut()
 {
     RCPtr<LNotificationQueue> queue;
     {
-        MutexLock lock(NotificationQueueMutex());
+        MutexLock lock(m_lock);
         queue = m_queue;
         m_queue = nullptr;
     }
@@ -57,7 +48,8 @@ void LNotificationQueue::LPostingReceiver::Cut()
 
 // ---------------------------------------------------------------------------------------------
 
-LNotificationQueue::LNotificationQueue() : m_ring(&NotificationQueueMutex(), 256)
+// The ring has no lock of its own: the queue's lock guards it.
+LNotificationQueue::LNotificationQueue() : m_ring(nullptr, 256)
 {
     m_postingReceiver = RCPtr<LPostingReceiver>(new LPostingReceiver(this));
     m_idleNotification = LNotification::CreateNew(u"NID_IDLE");
@@ -68,7 +60,7 @@ LNotificationQueue::~LNotificationQueue()
     Flush();
 }
 
-VXRESULT LNotificationQueue::Post(const RCPtr<LNotification>& notification)
+VXRESULT LNotificationQueue::Post(RCPtr<LNotification> notification)
 {
     if (!notification)
         return E_INVALIDARG;
@@ -78,7 +70,7 @@ VXRESULT LNotificationQueue::Post(const RCPtr<LNotification>& notification)
         return E_INVALIDARG;
     RCPtr<LNotificationDistributor> distributor;
     {
-        MutexLock lock(NotificationQueueMutex());
+        MutexLock lock(m_lock);
         if (!m_distributor)
         {
             notification->m_posted.store(false, std::memory_order_release);
@@ -87,7 +79,7 @@ VXRESULT LNotificationQueue::Post(const RCPtr<LNotification>& notification)
         // Nobody registered for latest-only delivery: no slot to mark, so one pass under the lock.
         if (!m_distributor->HasLatestOnlyClients())
         {
-            m_ring.Enqueue(notification);
+            m_ring.Enqueue(std::move(notification));
             return S_OK;
         }
         distributor = m_distributor;
@@ -99,13 +91,13 @@ VXRESULT LNotificationQueue::Post(const RCPtr<LNotification>& notification)
         pool->SetLatest(notification);
     {
         // Checked again with the ring's lock held, so nothing lands in a queue being shut down.
-        MutexLock lock(NotificationQueueMutex());
+        MutexLock lock(m_lock);
         if (!m_distributor)
         {
             notification->m_posted.store(false, std::memory_order_release);
             return E_FAIL;
         }
-        m_ring.Enqueue(notification);
+        m_ring.Enqueue(std::move(notification));
     }
     return S_OK;
 }
@@ -122,7 +114,7 @@ bool LNotificationQueue::Process(bool sendIdle)
         } scope{m_processing};
         m_processing = true;
         // Only what is queued now: items posted meanwhile, also by handlers, wait for the next pass.
-        int32_t remaining = m_ring.GetCount();
+        int32_t remaining = GetCount();
         // Taken out a few at a time, so that posting threads meet the ring's lock once per batch
         // rather than once per item.
         constexpr int32_t BatchSize = 32;
@@ -132,7 +124,7 @@ bool LNotificationQueue::Process(bool sendIdle)
             int32_t taken = 0;
             uint32_t generation = 0;
             {
-                MutexLock lock(NotificationQueueMutex());
+                MutexLock lock(m_lock);
                 generation = m_flushGeneration.load(std::memory_order_acquire);
                 // A handler may have flushed or shut the queue down.
                 taken = std::min({remaining, m_ring.GetCount(), BatchSize});
@@ -157,14 +149,15 @@ bool LNotificationQueue::Process(bool sendIdle)
                         continue;
                     }
                     --remaining;
+                    // The queue's own reference serves as the sender's for every item.
                     if (distributor)
-                        distributor->Distribute(item);
+                        distributor->Distribute(distributor, item);
                 }
             }
             catch (...)
             {
                 // What this batch has not delivered stays queued, in front and in order.
-                MutexLock lock(NotificationQueueMutex());
+                MutexLock lock(m_lock);
                 if (!FlushedSince(generation))
                 {
                     for (int32_t i = taken - 1; i > next; --i)
@@ -181,8 +174,8 @@ bool LNotificationQueue::Process(bool sendIdle)
         }
     }
     if (sendIdle && distributor && m_idleNotification)
-        distributor->Distribute(m_idleNotification);
-    return m_ring.GetCount() > 0;
+        distributor->Distribute(distributor, m_idleNotification);
+    return GetCount() > 0;
 }
 
 LNotificationQueue::PostedMarkScope::~PostedMarkScope()
@@ -198,27 +191,28 @@ bool LNotificationQueue::FlushedSince(uint32_t generation) const
 bool LNotificationQueue::Flush()
 {
     {
-        MutexLock lock(NotificationQueueMutex());
+        MutexLock lock(m_lock);
         m_flushGeneration.fetch_add(1, std::memory_order_acq_rel);
     }
-    const int32_t count = m_ring.GetCount();
+    const int32_t count = GetCount();
     for (int32_t i = 0; i < count; ++i)
     {
         RCPtr<LNotification> item;
         {
-            MutexLock lock(NotificationQueueMutex());
+            MutexLock lock(m_lock);
             if (m_ring.GetCount() == 0)
                 break;
             item = m_ring.Dequeue();
         }
+        // Released outside the lock: a payload's destructor may post again.
         item->m_posted.store(false, std::memory_order_release);
     }
-    return m_ring.GetCount() > 0;
+    return GetCount() > 0;
 }
 
 VXRESULT LNotificationQueue::SetDistributor(LNotificationDistributor* distributor)
 {
-    MutexLock lock(NotificationQueueMutex());
+    MutexLock lock(m_lock);
     if (m_distributor || !m_postingReceiver)
         return E_FAIL;
     m_distributor = distributor;
@@ -235,13 +229,13 @@ VXRESULT LNotificationQueue::SetDistributor(LNotificationDistributor* distributo
 
 RCPtr<LNotificationDistributor> LNotificationQueue::GetDistributor() const
 {
-    MutexLock lock(NotificationQueueMutex());
+    MutexLock lock(m_lock);
     return m_distributor;
 }
 
 RCPtr<LNotificationReceiver> LNotificationQueue::GetPostingReceiver() const
 {
-    MutexLock lock(NotificationQueueMutex());
+    MutexLock lock(m_lock);
     return m_postingReceiver;
 }
 
@@ -252,7 +246,7 @@ void LNotificationQueue::Shutdown()
     RCPtr<LPostingReceiver> receiver;
     bool self = false;
     {
-        MutexLock lock(NotificationQueueMutex());
+        MutexLock lock(m_lock);
         distributor = m_distributor;
         m_distributor = nullptr;
         self = m_distributorIsSelf;
@@ -271,6 +265,7 @@ void LNotificationQueue::Shutdown()
 
 int32_t LNotificationQueue::GetCount() const
 {
+    MutexLock lock(m_lock);
     return m_ring.GetCount();
 }
 

@@ -14,9 +14,6 @@ namespace VX {
 
 class LNotificationDistributor;
 
-// The one lock of every queue's ring, so that any thread may post into any queue. Never destroyed.
-Mutex& NotificationQueueMutex();
-
 // Notifications posted on any thread, delivered in posting order through the queue's distributor
 // when the user-interface thread processes the queue.
 class LNotificationQueue : public virtual LRefCountedObject
@@ -38,6 +35,8 @@ public:
         void Cut();
 
     private:
+        // Guards the link: posts read it on any thread while Shutdown cuts it.
+        mutable Mutex m_lock;
         RCPtr<LNotificationQueue> m_queue;
     };
 
@@ -47,7 +46,8 @@ public:
     ~LNotificationQueue() override;
 
     // Any thread. 0; E_INVALIDARG for null or a notification still posted; E_FAIL without a distributor.
-    VXRESULT Post(const RCPtr<LNotification>& notification);
+    // A notification handed over as a temporary goes into the queue without a count change.
+    VXRESULT Post(RCPtr<LNotification> notification);
     // User-interface thread. Delivers what was queued when it began, then "NID_IDLE" when asked;
     // true when items are still queued.
     bool Process(bool sendIdle);
@@ -74,11 +74,14 @@ private:
     bool FlushedSince(uint32_t generation) const;
 
     bool m_processing = false;
-    // Raised by every Flush, under NotificationQueueMutex, so that a pass drops what it took out
-    // of the ring when a handler flushes the queue.
+    // Each queue has its own lock, so that threads posting into and draining queues of their own
+    // never meet. It guards the ring, the distributor and the posting receiver.
+    mutable Mutex m_lock;
+    // Raised by every Flush, under the lock, so that a pass drops what it took out of the ring
+    // when a handler flushes the queue.
     std::atomic<uint32_t> m_flushGeneration{0};
     RCPtrQueue<LNotification, 256> m_ring;
-    // Written on the user-interface thread, read by posting threads: both under NotificationQueueMutex.
+    // Written on the user-interface thread, read by posting threads.
     RCPtr<LNotificationDistributor> m_distributor;
     // A center is its own distributor; that reference is an internal one.
     bool m_distributorIsSelf = false;

@@ -17,22 +17,9 @@ public:
 private:
     friend class MutexLock;
 
-    // The guarded sections are a few instructions long (a ring slot, a pool entry), so a
-    // contender spins briefly before it sleeps: a sleep and wake-up costs far more than the wait.
-    static constexpr int SpinCount = 100;
-
-    void Lock()
-    {
-        for (int i = 0; i < SpinCount; ++i)
-        {
-            if (m_mutex.try_lock())
-                return;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-        m_mutex.lock();
-    }
+    // No spinning: a contender sleeps at once, so threads that meet on a lock never burn the
+    // time its holder needs; an uncontended lock costs one atomic step either way.
+    void Lock() { m_mutex.lock(); }
 
     std::recursive_mutex m_mutex;
 };

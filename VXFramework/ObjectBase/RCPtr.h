@@ -222,6 +222,15 @@ public:
         return *this;
     }
 
+    // Takes over a reference the caller has already counted (a pool or a list handing its own
+    // reference on): no count changes.
+    static RCPtr Adopt(T* object) noexcept
+    {
+        RCPtr adopted;
+        adopted.m_ptr = object;
+        return adopted;
+    }
+
     T* operator->() const noexcept { return this->m_ptr; }
     T& operator*() const noexcept { return *this->m_ptr; }
     T* Get() const noexcept { return this->m_ptr; }

@@ -48,6 +48,13 @@ int32_t LRefCountedObject::Release()
     {
         int32_t refs = m_refCount.load();
         const int32_t internalRefs = m_internalRefCount.load();
+        // The caller holds the one reference there is: nobody else can count the object up or
+        // down any more, so it goes without an atomic round trip.
+        if (refs == 1 && internalRefs == 0)
+        {
+            m_refCount.store(0, std::memory_order_relaxed);
+            return Finish(this, 0);
+        }
         // Only the caller's reference is not an internal one: let the object drop its own links first.
         // Without internal references there is nothing to drop, and the decrement below decides.
         if (internalRefs > 0 && refs - internalRefs == 1)

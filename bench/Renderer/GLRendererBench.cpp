@@ -1,7 +1,8 @@
 // The OpenGL renderer on Mesa's software rasteriser (llvmpipe), through a surfaceless EGL context:
 // filling glyph atlases, laying out 10,000 glyphs, and the frame time of one updater-like scene
 // drawn by the OpenGL and by the cairo renderer side by side. Both renderers run on the CPU here,
-// so the numbers compare software paths, not graphics hardware.
+// so the numbers compare software paths, not graphics hardware. Goal, printed at the end (medians
+// of 5 repetitions): the OpenGL frame at most 3x the cairo one.
 #include "VXFramework/Platform/GLContext.h"
 #include "VXFramework/Renderer/BitmapData.h"
 #include "VXFramework/Renderer/Font.h"
@@ -10,11 +11,13 @@
 #include "VXFramework/Renderer/OpenGL/GLGlyphRenderer.h"
 #include "VXFramework/Renderer/OpenGL/GLRenderer.h"
 #include "VXFramework/Renderer/RenderHost.h"
+#include "tests/Support/BenchMedians.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 namespace
@@ -209,7 +212,7 @@ void BM_SceneFrame_GL(benchmark::State& state)
         glFinish();
     }
 }
-BENCHMARK(BM_SceneFrame_GL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneFrame_GL)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 void BM_SceneFrame_Cairo(benchmark::State& state)
 {
@@ -225,6 +228,21 @@ void BM_SceneFrame_Cairo(benchmark::State& state)
         renderer->RenderFinish(context);
     }
 }
-BENCHMARK(BM_SceneFrame_Cairo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneFrame_Cairo)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TestSupport::BenchMedians medians;
+    benchmark::RunSpecifiedBenchmarks(&medians);
+    benchmark::Shutdown();
+    const double gl = medians.Get("BM_SceneFrame_GL").nsPerIteration / 1e6;
+    const double cairo = medians.Get("BM_SceneFrame_Cairo").nsPerIteration / 1e6;
+    std::printf("\nScene frame, medians: OpenGL (llvmpipe) %.3f ms, cairo %.3f ms: %.2fx   goal <= 3x: %s\n",
+                gl, cairo, gl / cairo, TestSupport::BenchMedians::Verdict(gl / cairo, 3.0, true));
+    return 0;
+}

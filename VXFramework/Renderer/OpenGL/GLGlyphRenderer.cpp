@@ -94,9 +94,14 @@ void LGLGlyphRenderer::LCachedFont::CopyGlyph(const LPixelBuffer<unsigned char>&
     UnionRects(m_dirty, m_dirty, cell);
 }
 
+bool LGLGlyphRenderer::LCachedFont::IsDirty() const
+{
+    return m_dirty.width > 1.1920929e-7f && m_dirty.height > 1.1920929e-7f && m_atlas;
+}
+
 void LGLGlyphRenderer::LCachedFont::UploadAtlas()
 {
-    if (m_dirty.width <= 1.1920929e-7f || m_dirty.height <= 1.1920929e-7f || !m_atlas)
+    if (!IsDirty())
         return;
     LGLPixelImage image;
     image.Set(m_atlas->GetData(), m_atlas->GetStride(), 1, m_atlas->GetWidth(), m_atlas->GetHeight(),
@@ -113,6 +118,7 @@ RCPtr<LGLGlyphRenderer> LGLGlyphRenderer::Create()
 
 void LGLGlyphRenderer::Clear()
 {
+    m_batch.Clear();
     m_current = nullptr;
     for (int32_t i = 0; i < m_fontCache.GetCapacity(); ++i)
     {
@@ -122,8 +128,16 @@ void LGLGlyphRenderer::Clear()
     }
 }
 
+void LGLGlyphRenderer::DrawBatch()
+{
+    if (m_current)
+        m_current->DrawQuads(m_batch);
+    m_batch.Clear();
+}
+
 int32_t LGLGlyphRenderer::BeginFont(const ConstRCPtr<LFont>& font, int32_t flags)
 {
+    DrawBatch();
     m_flags = flags;
     m_bounds = RectT<float>(0, 0, 0, 0);
     RCPtr<LCachedFont>* slot = m_fontCache.GetEntry(font, false);
@@ -142,6 +156,7 @@ int32_t LGLGlyphRenderer::BeginFont(const ConstRCPtr<LFont>& font, int32_t flags
 
 void LGLGlyphRenderer::EndFont()
 {
+    DrawBatch();
     m_current = nullptr;
 }
 
@@ -176,8 +191,12 @@ void LGLGlyphRenderer::PlaceGlyph(const LPixelBuffer<unsigned char>* bitmap)
     if (bitmap)
         m_current->CopyGlyph(*bitmap, m_glyph.atlasX, m_glyph.atlasY);
     m_current->Advance(w + 2);
-    if (m_flags & FlagUpload)
+    if ((m_flags & FlagUpload) && m_current->IsDirty())
+    {
+        // The queued quads address the texture as it is loaded now.
+        DrawBatch();
         m_current->UploadAtlas();
+    }
 }
 
 void LGLGlyphRenderer::ProcessGlyph(SGlyphInfo& glyph)
@@ -211,8 +230,8 @@ void LGLGlyphRenderer::ProcessGlyph(SGlyphInfo& glyph)
         const float ascent = font ? float(font->GetAscent()) : 0.0f;
         const float ax = float(m_glyph.atlasX);
         const float ay = float(m_glyph.atlasY);
-        m_current->DrawQuad(ax, ay, ax + (r - l), ay + (b - t), px + l, t - ascent - py, px + r,
-                            b - ascent - py);
+        m_current->AddQuad(m_batch, ax, ay, ax + (r - l), ay + (b - t), px + l, t - ascent - py, px + r,
+                           b - ascent - py);
     }
     if (m_flags & FlagBounds)
     {

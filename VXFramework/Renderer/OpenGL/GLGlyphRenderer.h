@@ -16,7 +16,8 @@ namespace VX
 // The OpenGL renderer's glyph processor. Each font keeps an atlas: its glyphs so far, packed in
 // rows into one 8-bit coverage image 512 pixels wide that grows in height and is uploaded as an
 // alpha texture; a glyph is rendered by FreeType once and then drawn as one textured quad in the
-// current colour, while the bounds of the text accumulate.
+// current colour, while the bounds of the text accumulate. The quads of one text are drawn together
+// (one bind and one draw call) when the font ends, or before the atlas is uploaded again.
 class LGLGlyphRenderer : public LGlyphProcessor
 {
 public:
@@ -40,6 +41,8 @@ public:
         void Advance(int32_t w) { m_cursorX += w; }
         // Uploads the whole atlas when part of it changed.
         void UploadAtlas();
+        // Whether part of the atlas awaits upload.
+        bool IsDirty() const;
 
         const ConstRCPtr<LFont>& GetFont() const { return m_font; }
         int32_t GetCursorX() const { return m_cursorX; }
@@ -94,7 +97,12 @@ public:
 private:
     LGLGlyphRenderer() = default;
 
+    // Draws the quads queued for the current font.
+    void DrawBatch();
+
     FontCache m_fontCache{FontCacheSize};
+    // The glyphs of the text being drawn, not yet drawn.
+    LGLTexture::QuadBatch m_batch;
     RCPtr<LCachedFont> m_current;
     SCachedGlyph m_glyph;
     RectT<float> m_bounds;

@@ -153,13 +153,49 @@ void LGLTexture::LoadBitmap(const ConstRCPtr<LBitmap>& bitmap)
     LoadImage(image, GL_RGBA8, 0, 1.0f);
 }
 
-void LGLTexture::DrawQuad(float sl, float st, float sr, float sb, float tl, float tt, float tr, float tb)
+bool LGLTexture::CanDraw() const
 {
-    if (m_name <= 0 || m_textureWidth <= 0 || m_textureHeight <= 0 || m_scaledWidth <= 0 ||
-        m_scaledHeight <= 0)
+    return m_name > 0 && m_textureWidth > 0 && m_textureHeight > 0 && m_scaledWidth > 0 && m_scaledHeight > 0;
+}
+
+void LGLTexture::AddQuad(QuadBatch& batch, float sl, float st, float sr, float sb, float tl, float tt,
+                         float tr, float tb) const
+{
+    if (!CanDraw())
         return;
     // Image pixels to texture coordinates: through the scaled size, so an image stretched to the
     // texture is still addressed in its own pixels.
+    const float u = m_imageWidth / (m_scaledWidth * m_textureWidth);
+    const float v = m_imageHeight / (m_scaledHeight * m_textureHeight);
+    batch.texCoords.insert(batch.texCoords.end(),
+                           {sl * u, st * v, sl * u, sb * v, sr * u, sb * v, sr * u, st * v});
+    batch.vertices.insert(batch.vertices.end(), {tl, tt, tl, tb, tr, tb, tr, tt});
+}
+
+void LGLTexture::DrawQuads(QuadBatch& batch)
+{
+    if (batch.IsEmpty())
+        return;
+    if (CanDraw())
+    {
+        glEnable(m_target);
+        glBindTexture(m_target, GLuint(m_name));
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, batch.vertices.data());
+        glTexCoordPointer(2, GL_FLOAT, 0, batch.texCoords.data());
+        glDrawArrays(GL_QUADS, 0, GLsizei(batch.vertices.size() / 2));
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisable(m_target);
+    }
+    batch.Clear();
+}
+
+void LGLTexture::DrawQuad(float sl, float st, float sr, float sb, float tl, float tt, float tr, float tb)
+{
+    if (!CanDraw())
+        return;
     const float u = m_imageWidth / (m_scaledWidth * m_textureWidth);
     const float v = m_imageHeight / (m_scaledHeight * m_textureHeight);
     glEnable(m_target);

@@ -7,6 +7,7 @@
 #include "VXFramework/Renderer/OpenGL/GLPixelImage.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace VX
 {
@@ -40,6 +41,26 @@ public:
     // bottom.
     void DrawQuad(float sl, float st, float sr, float sb, float tl, float tt, float tr, float tb);
 
+    // Quads to draw later in one call, each as DrawQuad would draw it: texture coordinates and
+    // target corners, four of each per quad, in DrawQuad's corner order.
+    struct QuadBatch
+    {
+        std::vector<float> texCoords;
+        std::vector<float> vertices;
+        bool IsEmpty() const { return vertices.empty(); }
+        void Clear()
+        {
+            texCoords.clear();
+            vertices.clear();
+        }
+    };
+    // Adds a DrawQuad to batch; nothing when DrawQuad would draw nothing. The texture coordinates
+    // are those of the texture as loaded now: draw the batch before the texture is loaded again.
+    void AddQuad(QuadBatch& batch, float sl, float st, float sr, float sb, float tl, float tt, float tr,
+                 float tb) const;
+    // Draws every quad of batch with one bind and one draw call, then empties it.
+    void DrawQuads(QuadBatch& batch);
+
     // The driver's largest texture side, at most MaxSide (asked once a context is current).
     static int32_t GetMaxTextureSize();
 
@@ -54,6 +75,9 @@ public:
     uint32_t GetGeneration() const { return m_generation; }
 
 private:
+    // Whether the texture has a name and an image to address.
+    bool CanDraw() const;
+
     GLenum m_target = GL_TEXTURE_2D;
     int32_t m_name = -1;
     float m_textureWidth = 0;

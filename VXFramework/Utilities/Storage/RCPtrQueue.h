@@ -31,9 +31,17 @@ public:
         std::optional<MutexLock> lock;
         Lock(lock);
         MakeRoom();
-        const uint32_t slot = m_write;
-        m_write = (m_write + 1) % uint32_t(m_ring.GetCount());
-        m_ring.GetAt(slot) = item;
+        m_ring.GetAt(TakeWriteSlot()) = item;
+        return S_OK;
+    }
+
+    // Hands the caller's reference over to the queue: no count changes.
+    VXRESULT Enqueue(RCPtr<T>&& item)
+    {
+        std::optional<MutexLock> lock;
+        Lock(lock);
+        MakeRoom();
+        m_ring.GetAt(TakeWriteSlot()) = std::move(item);
         return S_OK;
     }
 
@@ -48,7 +56,7 @@ public:
                                                                            "Dequeue"));
         // The slot's reference is handed over as it is: one count up and one down cancel out.
         result.Swap(m_ring.GetAt(m_read));
-        m_read = (m_read + 1) % uint32_t(m_ring.GetCount());
+        m_read = Next(m_read);
         return result;
     }
 
@@ -89,6 +97,19 @@ private:
         if (slots == 0)
             return 0;
         return m_write >= m_read ? m_write - m_read : m_write + slots - m_read;
+    }
+
+    // The slot after index, wrapping at the end of the ring (no division on this path).
+    uint32_t Next(uint32_t index) const
+    {
+        return index + 1 == uint32_t(m_ring.GetCount()) ? 0 : index + 1;
+    }
+
+    uint32_t TakeWriteSlot()
+    {
+        const uint32_t slot = m_write;
+        m_write = Next(m_write);
+        return slot;
     }
 
     // Makes sure one more item fits: an empty ring gets its first two slots, a full one grows.

@@ -215,5 +215,55 @@ TEST(GlyphAtlasTest, DrawnGlyphsAreFreeTypesBitmapsUploadedOnce)
     EXPECT_TRUE(std::equal(texture.begin(), texture.end(), pixels.GetData()));
 }
 
+// A text's glyphs are drawn together once the font ends; glyphs met for the first time upload the
+// atlas on the way (it grows and its texture with it), and what was queued before an upload must
+// still be drawn from the texture it was placed for. So a text drawn while its glyphs go into a
+// fresh atlas looks exactly as the same text drawn from the full one: overlapping, translucent,
+// over a background, in two fonts one after the other.
+TEST(GlyphAtlasTest, TextDrawnWhileItsAtlasGrowsLooksAsTextDrawnFromTheCache)
+{
+    FontFolder fonts;
+    GLCanvas c(320, 300);
+    VX_REQUIRE_GL(c);
+    const RCPtr<LFont> big = Font(u"DejaVu Sans", 30.0f);
+    const RCPtr<LFont> small = Font(u"DejaVu Serif", 11.0f);
+    std::u16string many;
+    for (char16_t ch = 0x21; ch < 0x7F; ++ch)
+        many += ch;
+    const auto draw = [&]
+    {
+        c.Start();
+        c.renderer->FillRect(RectT<int32_t>(0, 0, 320, 300), RGBAColor(0xFF204060u), true);
+        // Lines of 14 characters, each a second time a little further, in another colour.
+        for (size_t line = 0; line * 14 < many.size(); ++line)
+        {
+            const std::u16string part = many.substr(line * 14, 14);
+            const int32_t y = int32_t(line) * 36;
+            c.renderer->DrawText(part.c_str(), big, PointT<int32_t>(2, y), RGBAColor(0xA0FFC040u));
+            c.renderer->DrawText(part.c_str(), big, PointT<int32_t>(5, y + 3), RGBAColor(0x80FF2020u));
+        }
+        c.renderer->DrawText(many.c_str(), small, PointT<int32_t>(2, 280), RGBAColor(0xC0C0FFC0u));
+        c.Finish();
+        return c.Pixels();
+    };
+    const auto glyphs = RCPtr<LGLGlyphRenderer>(
+        dynamic_cast<LGLGlyphRenderer*>(c.renderer->GetTextEngine()->GetMeasuringProcessor().Get()));
+    ASSERT_TRUE(glyphs);
+    const RenderTest::Picture fresh = draw();
+    glyphs->BeginFont(big, LGlyphProcessor::MeasureFlags);
+    const int32_t uploads = glyphs->GetCurrentFont()->GetUploads();
+    glyphs->EndFont();
+    // The first drawing grew the big font's atlas several times.
+    EXPECT_GT(uploads, 2);
+    const RenderTest::Picture cached = draw();
+    EXPECT_TRUE(RenderTest::SamePicture(cached, fresh));
+    // And text was drawn at all, in both fonts.
+    int32_t lit = 0;
+    for (int32_t y = 0; y < 300; ++y)
+        for (int32_t x = 0; x < 320; ++x)
+            lit += Rgb(cached.At(x, y)) != 0x204060u;
+    EXPECT_GT(lit, 5000);
+}
+
 } // namespace
 } // namespace GLTest
