@@ -1,12 +1,14 @@
 #pragma once
 
 #include "VXFramework/Application/GlobalHotKeyManager.h" // input
-#include "VXFramework/Application/KeyParam.h"             // input
-#include "VXFramework/Application/MouseButtonParam.h"     // input
-#include "VXFramework/Application/MouseWheelParam.h"      // input
+#include "VXFramework/Application/KeyParam.h"            // input
+#include "VXFramework/Application/MouseButtonParam.h"    // input
+#include "VXFramework/Application/MouseWheelParam.h"     // input
 #include "VXFramework/ControlBase/ConditionsParam.h"
 #include "VXFramework/ControlBase/ControlDescriptor.h"
+#include "VXFramework/ControlBase/InputTypes.h"
 #include "VXFramework/ControlBase/LayoutDescriptor.h"
+#include "VXFramework/ControlBase/Nids.h"
 #include "VXFramework/ControlBase/StringTable.h"
 #include "VXFramework/Notification/NotificationClient.h"
 #include "VXFramework/Notification/NotificationDistributor.h"
@@ -21,6 +23,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace VX
@@ -54,6 +57,32 @@ enum ControlCondition : int32_t
     ConditionHoverOrHighlighted = 0x1000,
 };
 
+// A descriptor's create parameters, read the one way every class reads them. A flag is true only
+// when its text, lower-cased and trimmed of blanks, tabs and line ends, is "true"; an integer reads
+// like _wtoi, a number like _wtof. A parameter that is absent (or a control without a table) gives
+// the fallback.
+class LCreateParams
+{
+public:
+    explicit LCreateParams(const LControlDescriptor* descriptor);
+
+    // The descriptor has a parameter table (possibly empty).
+    bool HasTable() const { return m_table != nullptr; }
+    bool Has(const char16_t* id) const;
+    bool Flag(const char16_t* id, bool fallback = false) const;
+    int32_t Integer(const char16_t* id, int32_t fallback = 0) const;
+    double Number(const char16_t* id, double fallback = 0.0) const;
+    String Text(const char16_t* id, const String& fallback = String()) const;
+
+    // The flag rule on its own.
+    static bool IsTrue(const String& text);
+
+private:
+    bool Find(const char16_t* id, String& text) const;
+
+    const LStringTable* m_table = nullptr;
+};
+
 // The visible elements of a window: one tree per root window. A control owns its layout (a private
 // copy of its skin's), its looks and their weights, its text and font and its condition flags; it
 // distributes notifications about itself and receives those it registered for (only once it is
@@ -81,7 +110,7 @@ public:
         };
 
         explicit ChildControlList(LControl* owner) : m_owner(owner) {}
-        virtual ~ChildControlList();
+        ~ChildControlList();
 
         // An index past the end or an unknown order raises a Runtime Error.
         const RCPtr<LControl>& GetAt(int32_t index, int32_t order) const;
@@ -96,19 +125,28 @@ public:
         // The child of the name, null when none.
         LControl* Find(const String& name) const;
         int32_t IndexOf(const LControl* child) const;
-        void Touch() { ++m_modificationCount; }
+        void Touch()
+        {
+            if (m_index)
+                ++m_index->modificationCount;
+        }
 
     private:
+        // The orders and the names, made with the first child: most controls have none.
+        struct Index
+        {
+            std::vector<uint32_t> tabOrder;
+            std::vector<uint32_t> paintOrder;
+            int32_t modificationCount = 1;
+            int32_t sortedAt = 0;
+            std::map<String, LControl*> byName;
+        };
         void Sort() const;
         void Detach(LControl* child, int32_t index);
 
         std::vector<RCPtr<LControl>> m_items;
-        mutable std::vector<uint32_t> m_tabOrder;
-        mutable std::vector<uint32_t> m_paintOrder;
-        int32_t m_modificationCount = 1;
-        mutable int32_t m_sortedAt = 0;
         LControl* m_owner;
-        std::map<String, LControl*> m_byName;
+        std::unique_ptr<Index> m_index;
     };
 
     // The inheritance of the control's font.
@@ -134,8 +172,8 @@ public:
     const RCPtr<LLayoutDescriptor>& GetLayout() const { return m_layout; }
     const RCPtr<LControlDescriptor>& GetDescriptor() const { return m_descriptor; }
     const RectT<double>& GetRect() const { return m_rect; }
-    const PointT<double>& GetScrollOffset() const { return m_scrollOffset; }
-    void SetScrollOffsetValue(const PointT<double>& offset) { m_scrollOffset = offset; }
+    const PointT<double>& GetScrollOffset() const;
+    void SetScrollOffsetValue(const PointT<double>& offset) { Extras().scrollOffset = offset; }
     const ChildControlList& GetChildren() const { return m_children; }
     ChildControlList& GetChildren() { return m_children; }
     int32_t GetUnclippedDescendantCount() const { return m_unclippedDescendantCount; }
@@ -182,7 +220,7 @@ public:
     virtual bool HandleWindowCloseBox() { return false; }
     // ----- end core controls -----
     virtual void ProcessRootWindowAquired();
-    virtual String GetToolTipText() const { return m_toolTipText; }
+    virtual String GetToolTipText() const { return m_extras ? m_extras->toolTipText : String(); }
     virtual VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
                                          const ConstRCPtr<LNotification>& notification) override;
     virtual VXRESULT UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender,
@@ -200,7 +238,8 @@ public:
     virtual VXRESULT CreateChildControls(const RCPtr<LControlDescriptor>& descriptor);
     virtual VXRESULT Initialize();
     virtual VXRESULT ApplyCreateParams();
-    virtual VXRESULT AttachChildControl(const RCPtr<LControl>& child, const RCPtr<LControlDescriptor>& descriptor);
+    virtual VXRESULT AttachChildControl(const RCPtr<LControl>& child,
+                                        const RCPtr<LControlDescriptor>& descriptor);
     virtual VXRESULT PostInitialize() { return S_OK; }
     virtual int32_t AdjustRootWindowRect(RectT<double>&) { return 0; }
     virtual void OnChildRemoved(LControl*, int32_t) {}
@@ -215,6 +254,26 @@ public:
     static void RunCreationSteps(const RCPtr<LControl>& control, const LControlDescriptor& descriptor);
     // Gives a control made without descriptor a layout of its own (tests and code-built controls).
     void SetLayout(const RCPtr<LLayoutDescriptor>& layout);
+
+    // --- The kit a control class is written with (described in Controls/RegisterControls.h)
+    // The create parameters of the control's descriptor.
+    LCreateParams GetCreateParams() const { return LCreateParams(m_descriptor.Get()); }
+    // The child of the name as a T; null when there is none or it is of another class.
+    template <class T> RCPtr<T> FindPart(const String& name) const
+    {
+        return RCPtr<T>(dynamic_cast<T*>(FindChild(name).Get()));
+    }
+    // A child the class cannot work without. A missing child, or one of another class, raises a
+    // Runtime Error naming the child and the method; the creation steps then take the control out
+    // of its parent, so no half-made control stays in the tree.
+    template <class T> RCPtr<T> RequirePart(const String& name, const char* method) const
+    {
+        RCPtr<LControl> child = FindChild(name);
+        RCPtr<T> part(dynamic_cast<T*>(child.Get()));
+        if (!part)
+            RaiseMissingPart(name, child.Get() != nullptr, method);
+        return part;
+    }
 
     // --- Idle requests (the root window's "NID_IDLE")
     VXRESULT AddIdleRequest();
@@ -273,9 +332,9 @@ public:
     // --- Layout
     virtual VXRESULT UpdateLayout();
     // E_INVALIDARG without layout.
-    VXRESULT ComputeLayout(const LLayoutDescriptor* layout, const RectT<double>& frame, const PointT<double>& client,
-                           const PointT<double>& scroll, bool topLevel, const PointT<double>& namedPoint,
-                           RectT<double>& out) const;
+    VXRESULT ComputeLayout(const LLayoutDescriptor* layout, const RectT<double>& frame,
+                           const PointT<double>& client, const PointT<double>& scroll, bool topLevel,
+                           const PointT<double>& namedPoint, RectT<double>& out) const;
     int32_t ApplyMinimumSize(PointT<double>& position, PointT<double>& size);
     int32_t ApplyMaximumSize(PointT<double>& position, PointT<double>& size);
     // The size the minimum rules force, computed without moving the control.
@@ -297,7 +356,8 @@ public:
     virtual bool UpdateContentExtent(LControl* child);
     virtual VXRESULT OnChildLayoutChange(LControl* child);
     virtual VXRESULT InvalidateRect(const RectT<double>& rect, bool clip);
-    virtual VXRESULT InvalidateChildRect(const RectT<double>& windowRect, bool clip, const RectT<double>& ownRect);
+    virtual VXRESULT InvalidateChildRect(const RectT<double>& windowRect, bool clip,
+                                         const RectT<double>& ownRect);
     void InvalidateOutsideParent();
     void GetPositionInParent(PointT<double>& out) const;
     void GetWindowPosition(PointT<double>& out) const;
@@ -320,7 +380,8 @@ public:
     VXRESULT SetLookRegion(int32_t index, const RectRegion& region);
     VXRESULT SetLookRegionComplement(int32_t to, int32_t from);
     void ClearLookRegions();
-    VXRESULT SetLookImage(const RCPtr<LBitmap>& bitmap, int32_t resizeType, int32_t index, bool replacesClient);
+    VXRESULT SetLookImage(const RCPtr<LBitmap>& bitmap, int32_t resizeType, int32_t index,
+                          bool replacesClient);
     VXRESULT SetLookTextForegroundPart(const RCPtr<LVisualPart>& part, int32_t index);
     // True when the text changed.
     bool SetTextAndLayout(const String& text, bool relayout);
@@ -370,9 +431,9 @@ public:
     virtual void ProcessRightClick(const RCPtr<LMouseButtonParam>&) {}
     // E_INVALIDARG for a negative distance.
     VXRESULT SetDragThreshold(int32_t pixels);
-    int32_t GetDragThreshold() const { return m_dragThreshold; }
-    bool IsDragPending(int32_t buttonIndex) const { return m_dragPending[buttonIndex]; }
-    bool IsDragging(int32_t buttonIndex) const { return m_dragging[buttonIndex]; }
+    int32_t GetDragThreshold() const { return MotionView().dragThreshold; }
+    bool IsDragPending(int32_t buttonIndex) const { return MotionView().dragPending[buttonIndex]; }
+    bool IsDragging(int32_t buttonIndex) const { return MotionView().dragging[buttonIndex]; }
 
     // Keys: the focus control's routing of a key (its own bindings, itself, its parent's
     // siblings, the window's and the application's shortcuts, Tab navigation).
@@ -394,13 +455,13 @@ public:
     // Loads the control's own key bindings (its string table's "LHK" entries); with bindings and
     // a parent it hears the keys its siblings pass on. The bindings, null when none.
     VXRESULT LoadKeyBindings();
-    const RCPtr<LGlobalHotKeyManager>& GetKeyBindings() const { return m_hotKeys; }
+    const RCPtr<LGlobalHotKeyManager>& GetKeyBindings() const;
 
     // Drag of a left press: the mode (0 none, 1 drag and drop, 2 move, 3 move with scrolling,
     // 4 size, 5 size with scrolling, 6 scroll the content) and its axes or edges.
     virtual VXRESULT SetDragMode(int32_t mode, int32_t axes);
-    int32_t GetDragMode() const { return m_dragMode; }
-    int32_t GetDragAxes() const { return m_dragAxes; }
+    int32_t GetDragMode() const { return MotionView().dragMode; }
+    int32_t GetDragAxes() const { return MotionView().dragAxes; }
     virtual void BeginDrag();
     virtual void ProcessDrag(const RCPtr<LPointWithModifiersParam>& param);
     virtual void ApplyDragDelta(const RCPtr<LPointWithModifiersParam>&) {}
@@ -409,10 +470,10 @@ public:
     virtual void RebaseDrag();
     // May narrow the area the grabbed point stays in (parent content coordinates).
     virtual void ConstrainDragRect(RectT<double>&) {}
-    const PointT<double>& GetPressPoint() const { return m_pressPoint; }
-    const PointT<double>& GetDragDelta() const { return m_dragDelta; }
+    const PointT<double>& GetPressPoint() const { return MotionView().pressPoint; }
+    const PointT<double>& GetDragDelta() const { return MotionView().dragDelta; }
     // The content's speed during a drag that scrolls it (pixels per second, per axis).
-    const PointT<double>& GetDragSpeed() const { return m_dragSpeed; }
+    const PointT<double>& GetDragSpeed() const { return MotionView().dragSpeed; }
     // Scrolls the content to the offset (whole pixels); tells "NID_SCROLL_OFFSET_CHANGE" when it moved.
     virtual const PointT<double>& SetScrollOffset(const PointT<double>& offset);
     virtual void OnScrollOffsetChange(const PointT<double>&, const PointT<double>&) {}
@@ -434,7 +495,7 @@ public:
     // outside their parents pass the search on to what lies beneath them at the window point.
     // Null when none accepts. Never the dragged control or one inside it.
     virtual RCPtr<LControl> FindDropTarget(LControl* dragged, const PointT<double>& windowPoint);
-    const RCPtr<LControl>& GetDropTarget() const { return m_dropTarget; }
+    const RCPtr<LControl>& GetDropTarget() const { return MotionView().dropTarget; }
 
     // Scroll animations (ControlAnimation.cpp), advanced by the window's idle passes: speed in
     // pixels per second, the offset kept within [min, max]; root: the dragged control that follows
@@ -443,12 +504,44 @@ public:
                                   const RCPtr<LControl>& root);
     // 1 when the axis was not animating, else 0.
     int32_t StopScrollAnimation(int32_t axis);
-    bool IsScrollAnimating(int32_t axis) const { return m_scroll[axis & 1].animating; }
-    bool IsKineticScrolling(int32_t axis) const { return m_scroll[axis & 1].kinetic; }
-    double GetScrollSpeed(int32_t axis) const { return m_scroll[axis & 1].speed; }
+    bool IsScrollAnimating(int32_t axis) const { return MotionView().scroll[axis & 1].animating; }
+    bool IsKineticScrolling(int32_t axis) const { return MotionView().scroll[axis & 1].kinetic; }
+    double GetScrollSpeed(int32_t axis) const { return MotionView().scroll[axis & 1].speed; }
     // ===== end of input =====
 
 protected:
+    // The handler level of class T (owner: this control). Made anew on each call, so a second
+    // Initialize replaces the level and drops its entries; a level keeps its place in the walk.
+    // ReceiveNotification offers a notification to the levels most derived first, then to the
+    // control level, and stops at the first non-zero result; UnregisterNotification clears a pair
+    // from all of them. Both pin the control while they run. Call it in T::Initialize after the
+    // base's Initialize, and register the level's entries on it there.
+    template <class T> LNotificationHandler<T>& CreateLevel(T* owner)
+    {
+        RCPtr<LNotificationHandler<T>> created = LNotificationHandler<T>::Create(owner);
+        HandlerLevel level{LevelKey<T>(), created.Get(), RCPtr<LRefCountedObject>(created.Get()),
+                           &OfferThroughLevel<T>, &RemoveThroughLevel<T>};
+        for (HandlerLevel& existing : m_levels)
+            if (existing.key == level.key)
+            {
+                existing = level;
+                return *created;
+            }
+        m_levels.push_back(level);
+        return *created;
+    }
+    // The level of class T, null before T's Initialize made it.
+    template <class T> RCPtr<LNotificationHandler<T>> GetLevel() const
+    {
+        for (const HandlerLevel& level : m_levels)
+            if (level.key == LevelKey<T>())
+                return RCPtr<LNotificationHandler<T>>(static_cast<LNotificationHandler<T>*>(level.handler));
+        return RCPtr<LNotificationHandler<T>>();
+    }
+    // A registration the class cannot do without: a failure raises the failed-result exception
+    // naming the method.
+    static void Require(VXRESULT registration, const char* method);
+
     // Sends a notification of the id with the data through this control's own distributor.
     void Notify(const char16_t* nid, const RCPtr<LRefCountedObject>& data);
     void AdjustUnclippedCount(int32_t delta);
@@ -457,6 +550,35 @@ protected:
 private:
     friend class ChildControlList;
     friend class LRootWindow;
+
+    struct HandlerLevel
+    {
+        const void* key;
+        void* handler;
+        RCPtr<LRefCountedObject> hold;
+        int32_t (*offer)(void* handler, const ConstRCPtr<LNotificationDistributor>& sender,
+                         const ConstRCPtr<LNotification>& notification);
+        void (*remove)(void* handler, const LNotificationDistributor* sender, NID nid);
+    };
+    template <class T> static const void* LevelKey()
+    {
+        static const char key = 0;
+        return &key;
+    }
+    template <class T>
+    static int32_t OfferThroughLevel(void* handler, const ConstRCPtr<LNotificationDistributor>& sender,
+                                     const ConstRCPtr<LNotification>& notification)
+    {
+        return static_cast<LNotificationHandler<T>*>(handler)->HandleNotification(sender, notification);
+    }
+    template <class T>
+    static void RemoveThroughLevel(void* handler, const LNotificationDistributor* sender, NID nid)
+    {
+        static_cast<LNotificationHandler<T>*>(handler)->RemoveHandler(sender, nid);
+    }
+    [[noreturn]] static void RaiseMissingPart(const String& name, bool present, const char* method);
+    // The levels of the derived classes, base first.
+    std::vector<HandlerLevel> m_levels;
 
     void DrawChildren(const RCPtr<LRenderer>& renderer, const RectRegion& region,
                       std::vector<RCPtr<LControl>>& unclipped, const RectT<double>& client);
@@ -473,37 +595,45 @@ private:
     RCPtr<LControlDescriptor> m_descriptor;
     RCPtr<LLayoutDescriptor> m_layout;
     RectT<double> m_rect;
-    PointT<double> m_scrollOffset;
-    int32_t m_unclippedDescendantCount = 0;
     RCPtr<LConditionsParam> m_conditions;
+    double m_value = 0.0;
+    std::vector<RCPtr<LLook>> m_looks;
+    std::vector<float> m_lookWeights;
+    RCPtr<LControl> m_parent;
+    RCPtr<LRootWindow> m_rootWindow;
+    RCPtr<LStringTable> m_stringTable;
+    FontAttributes m_fontAttributes;
+    RCPtr<LFont> m_font;
+    String m_text;
+    ChildControlList m_children;
+    // State only some controls use, made on first use.
+    struct Occasional
+    {
+        String toolTipText;
+        intptr_t cursor = 0;
+        intptr_t savedCursor = 0;
+        std::vector<RCPtr<LControl>> pendingRemovals;
+        PointT<double> scrollOffset;
+        double rangeMin = 0.0;
+        double rangeMax = 0.0;
+        int32_t rangeScale = 0;
+        RCPtr<LGlobalHotKeyManager> hotKeys;
+    };
+    Occasional& Extras();
+    std::unique_ptr<Occasional> m_extras;
+    int32_t m_unclippedDescendantCount = 0;
+    int32_t m_idleRequestCount = 0;
+    float m_alpha = 1.0f;
     bool m_hasFocus = false;
     bool m_containsFocus = false;
     bool m_hover = false;
     bool m_capture = false;
-    bool m_dragPending[3] = {false, false, false};
-    bool m_dragging[3] = {false, false, false};
     bool m_highlighted = false;
     bool m_hitTestDisabled = false;
-    PointT<double> m_pressPoint;
-    int32_t m_dragMode = 0;
-    double m_value = 0.0;
-    double m_rangeMin = 0.0;
-    double m_rangeMax = 0.0;
-    int32_t m_rangeScale = 0;
-    std::vector<RCPtr<LLook>> m_looks;
-    std::vector<float> m_lookWeights;
-    float m_alpha = 1.0f;
-    RCPtr<LControl> m_parent;
-    RCPtr<LRootWindow> m_rootWindow;
-    RCPtr<LStringTable> m_stringTable;
     bool m_wantsTab = false;
     bool m_notFocusable = true;
     bool m_independentFocus = false;
     bool m_textScrolls = false;
-    FontAttributes m_fontAttributes;
-    RCPtr<LFont> m_font;
-    String m_text;
-    String m_toolTipText;
     bool m_useParentToolTip = false;
     bool m_created = false;
     bool m_layoutRunning = false;
@@ -511,14 +641,8 @@ private:
     // change does not start a second, nested walk (the walk stays flat however many siblings follow).
     bool m_siblingWalkRunning = false;
     bool m_idleRegistered = false;
-    int32_t m_idleRequestCount = 0;
-    intptr_t m_cursor = 0;
-    intptr_t m_savedCursor = 0;
-    std::vector<RCPtr<LControl>> m_pendingRemovals;
-    ChildControlList m_children;
     bool m_scrollingNow = false;
     bool m_layoutUpdateActive = false;
-    RectT<double> m_layoutUpdateSavedExtent;
 
     // ===== Input state (ControlMouse.cpp, ControlKeys.cpp, ControlDrag.cpp) =====
     int32_t OnSiblingKey(const ConstRCPtr<LNotificationDistributor>& sender,
@@ -534,8 +658,9 @@ private:
     };
     // Mode 3 and 5: the parent scrolls while the grabbed point is near the edge of its visible
     // area, within the delta limits of the step.
-    void RequestParentScroll(AutoScrollRequest& request, const RectT<double>& visible, const RectT<double>& area,
-                             const double (&lower)[2], const double (&upper)[2], const double (&delta)[2]);
+    void RequestParentScroll(AutoScrollRequest& request, const RectT<double>& visible,
+                             const RectT<double>& area, const double (&lower)[2], const double (&upper)[2],
+                             const double (&delta)[2]);
     // The drop target under the pointer (in this window, or in another window of the program
     // when the pointer left this one), its calls and its automatic scrolling.
     void TrackDropTarget(const PointT<double>& windowPoint, AutoScrollRequest& request);
@@ -547,48 +672,64 @@ private:
     void BeginDropDrag();
     void EndDropDrag();
     void SetWindowCursor(const char16_t* name);
-    int32_t m_dragThreshold = 1;
-    int32_t m_dragAxes = 0;
-    uint32_t m_moveTime = 0;
-    uint32_t m_previousMoveTime = 0;
-    RCPtr<LMouseButtonParam> m_lastLeftPress;
-    RCPtr<LGlobalHotKeyManager> m_hotKeys;
-    PointT<double> m_dragDelta;
-    PointT<double> m_dragStartSize;
-    PointT<double> m_dragStartParentScroll;
-    double m_dragStartSpecs[4] = {0, 0, 0, 0};
-    bool m_inProcessDrag = false;
-    bool m_dragStarted = false;
-    PointT<double> m_dragSpeed;
-    // Drag and drop: the target under the pointer; whether the control was unclipped and each
-    // axis docked before the drag; whether a step has set the cursor yet; whether a drop drag runs.
-    RCPtr<LControl> m_dropTarget;
-    bool m_dragSaved[3] = {false, false, false};
-    bool m_dropTracked = false;
-    bool m_dropDragActive = false;
-    // One scroll animation per axis (0 X, 1 Y).
-    struct ScrollAnimation
+    // Pointer, drag, drop and scroll-animation state: most controls are never pressed or dragged,
+    // so it is made on the first use and the control carries one pointer until then.
+    struct MotionState
     {
-        bool animating = false;
-        bool kinetic = false;
-        double stepTime = 0.0;
-        double speed = 0.0;
-        double minimum = 0.0;
-        double maximum = 0.0;
-        // The part of a pixel not yet moved, so that slow speeds still move at a fast tick.
-        double remainder = 0.0;
-        RCPtr<LControl> root;
+        bool dragPending[3] = {false, false, false};
+        bool dragging[3] = {false, false, false};
+        PointT<double> pressPoint;
+        int32_t dragMode = DragNone;
+        int32_t dragThreshold = 1;
+        int32_t dragAxes = 0;
+        uint32_t moveTime = 0;
+        uint32_t previousMoveTime = 0;
+        RCPtr<LMouseButtonParam> lastLeftPress;
+        PointT<double> dragDelta;
+        PointT<double> dragStartSize;
+        PointT<double> dragStartParentScroll;
+        double dragStartSpecs[4] = {0, 0, 0, 0};
+        bool inProcessDrag = false;
+        bool dragStarted = false;
+        PointT<double> dragSpeed;
+        // Drag and drop: the target under the pointer; whether the control was unclipped and each
+        // axis docked before the drag; whether a step has set the cursor yet; whether a drop drag
+        // runs.
+        RCPtr<LControl> dropTarget;
+        bool dragSaved[3] = {false, false, false};
+        bool dropTracked = false;
+        bool dropDragActive = false;
+        // One scroll animation per axis (0 X, 1 Y).
+        struct ScrollAnimation
+        {
+            bool animating = false;
+            bool kinetic = false;
+            double stepTime = 0.0;
+            double speed = 0.0;
+            double minimum = 0.0;
+            double maximum = 0.0;
+            // The part of a pixel not yet moved, so that slow speeds still move at a fast tick.
+            double remainder = 0.0;
+            RCPtr<LControl> root;
+        };
+        ScrollAnimation scroll[2];
+        uint32_t releaseTime = 0;
+        double kineticFactor = 1000.0;
     };
-    ScrollAnimation m_scroll[2];
-    uint32_t m_releaseTime = 0;
-    double m_kineticFactor = 1000.0;
+    // The state, made on first use.
+    MotionState& Motion();
+    // The state for reading: the defaults while none was made.
+    const MotionState& MotionView() const;
+    bool HasMotion() const { return static_cast<bool>(m_motion); }
+    std::unique_ptr<MotionState> m_motion;
     // ===== end of input state =====
 };
 
 const String& GetDescriptorName(const LControlDescriptor& descriptor);
 
 // The create function of a control class T (constructed with (parent, name)).
-template <class T> void CreateControlOfClass(RCPtr<LControl>& out, LControl* parent, const LControlDescriptor& descriptor)
+template <class T>
+void CreateControlOfClass(RCPtr<LControl>& out, LControl* parent, const LControlDescriptor& descriptor)
 {
     RCPtr<LControl> control(new T(RCPtr<LControl>(parent), GetDescriptorName(descriptor)));
     LControl::RunCreationSteps(control, descriptor);

@@ -35,11 +35,6 @@ double Near(double v)
     return std::round(Sane(v));
 }
 
-RectT<double> SaneRect(const RectT<int32_t>& r)
-{
-    return {double(r.x), double(r.y), double(r.width), double(r.height)};
-}
-
 } // namespace
 
 // --- Reference frames
@@ -95,8 +90,8 @@ VXRESULT LControl::ComputeLayout(const LLayoutDescriptor* layout, const RectT<do
         const double a = Sane(ps.anchor);
         double ro = 0;
         double rs = 0;
-        GetReference(axis, ps.mode == 0 || ps.mode == 1 ? ps.mode : 2, ps.toControl, frame, client, scroll, topLevel,
-                     namedPoint, ro, rs);
+        GetReference(axis, ps.mode == 0 || ps.mode == 1 ? ps.mode : 2, ps.toControl, frame, client, scroll,
+                     topLevel, namedPoint, ro, rs);
         double p = Near(Sane(ps.rel) * rs) + ro + Sane(ps.abs);
         double s = 0;
         if (ss.mode == LLayoutDescriptor::SizeSelf)
@@ -105,8 +100,8 @@ VXRESULT LControl::ComputeLayout(const LLayoutDescriptor* layout, const RectT<do
         }
         else
         {
-            GetReference(axis, ss.mode == 0 || ss.mode == 1 ? ss.mode : 2, ss.toControl, frame, client, scroll,
-                         topLevel, namedPoint, ro, rs);
+            GetReference(axis, ss.mode == 0 || ss.mode == 1 ? ss.mode : 2, ss.toControl, frame, client,
+                         scroll, topLevel, namedPoint, ro, rs);
             const double e = Near(Sane(ss.rel) * rs) + ro + Sane(ss.abs);
             const double d = e - p;
             if (d > 0 && a >= 0 && a < 1)
@@ -148,7 +143,8 @@ int32_t LControl::ApplyMinimumSize(PointT<double>& position, PointT<double>& siz
         if (!minimum.named)
         {
             double m = Sane(minimum.abs);
-            const int32_t overflow = axis == 0 ? m_layout->m_textOverflowXType : m_layout->m_textOverflowYType;
+            const int32_t overflow =
+                axis == 0 ? m_layout->m_textOverflowXType : m_layout->m_textOverflowYType;
             LFontText* text = look ? look->GetFontText() : nullptr;
             const LLookDescriptor* descriptor = look ? look->GetDescriptor().Get() : nullptr;
             if (overflow != 0 && text && descriptor && descriptor->HasTextPlacement())
@@ -198,12 +194,13 @@ int32_t LControl::ApplyMinimumSize(PointT<double>& position, PointT<double>& siz
         // The reference, in the parent's coordinates at the new position.
         RectT<double> client;
         GetLookClientRect(client, -1);
-        const auto converted = [&](const LControl* child) {
-            double pos = (axis == 0 ? child->m_rect.x : child->m_rect.y) - m_scrollOffset[axis] +
+        const auto converted = [&](const LControl* child)
+        {
+            double pos = (axis == 0 ? child->m_rect.x : child->m_rect.y) - GetScrollOffset()[axis] +
                          (axis == 0 ? client.x : client.y) + p;
             const LLayoutDescriptor* cl = child->m_layout.Get();
             if (cl && (axis == 0 ? cl->m_xIsDocked : cl->m_yIsDocked))
-                pos -= m_scrollOffset[axis];
+                pos -= GetScrollOffset()[axis];
             return pos;
         };
         double o = 0;
@@ -312,7 +309,7 @@ VXRESULT LControl::UpdateLayout()
         m_parent->GetLookClientRect(pc, -1);
         frame = {-pc.x, -pc.y, m_parent->m_rect.width, m_parent->m_rect.height};
         client = {pc.width, pc.height};
-        scroll = m_parent->m_scrollOffset;
+        scroll = m_parent->GetScrollOffset();
     }
     else
     {
@@ -463,8 +460,8 @@ void LControl::LayoutFollowingSiblings()
     parent->OnChildLayoutChange(this);
 }
 
-bool LControl::SetLayoutSpecs(const PositionSpec& xPosition, const SizeSpec& xSize, const PositionSpec& yPosition,
-                              const SizeSpec& ySize)
+bool LControl::SetLayoutSpecs(const PositionSpec& xPosition, const SizeSpec& xSize,
+                              const PositionSpec& yPosition, const SizeSpec& ySize)
 {
     if (!m_layout)
         SetLayout(LLayoutDescriptor::Create());
@@ -511,10 +508,6 @@ bool LControl::SetAxisSizeLimits(int32_t axis, const LimitSpec& minimum, const L
 
 void LControl::BeginLayoutUpdate()
 {
-    if (const RCPtr<LLook>& look = GetLook(-1))
-        m_layoutUpdateSavedExtent = SaneRect(look->GetClientRect());
-    else
-        m_layoutUpdateSavedExtent = {0, 0, m_rect.width, m_rect.height};
     m_layoutUpdateActive = true;
 }
 
@@ -549,7 +542,8 @@ VXRESULT LControl::InvalidateRect(const RectT<double>& rect, bool clip)
     return InvalidateChildRect(window, clip, rect);
 }
 
-VXRESULT LControl::InvalidateChildRect(const RectT<double>& windowRect, bool clip, const RectT<double>& ownRect)
+VXRESULT LControl::InvalidateChildRect(const RectT<double>& windowRect, bool clip,
+                                       const RectT<double>& ownRect)
 {
     // Iterative: the walk climbs once per tree level.
     LControl* control = this;
@@ -629,8 +623,8 @@ void LControl::GetPositionInParent(PointT<double>& out) const
         return;
     RectT<double> client;
     m_parent->GetLookClientRect(client, -1);
-    out.x = Sane(out.x - m_parent->m_scrollOffset.x + client.x);
-    out.y = Sane(out.y - m_parent->m_scrollOffset.y + client.y);
+    out.x = Sane(out.x - m_parent->GetScrollOffset().x + client.x);
+    out.y = Sane(out.y - m_parent->GetScrollOffset().y + client.y);
 }
 
 void LControl::GetWindowPosition(PointT<double>& out) const
@@ -656,8 +650,8 @@ void LControl::GetRootOrigin(PointT<double>& out) const
         const LControl* parent = control->m_parent.Get();
         RectT<double> client;
         parent->GetLookClientRect(client, -1);
-        out.x = Sane(out.x + parent->m_rect.x - parent->m_scrollOffset.x + client.x);
-        out.y = Sane(out.y + parent->m_rect.y - parent->m_scrollOffset.y + client.y);
+        out.x = Sane(out.x + parent->m_rect.x - parent->GetScrollOffset().x + client.x);
+        out.y = Sane(out.y + parent->m_rect.y - parent->GetScrollOffset().y + client.y);
     }
 }
 

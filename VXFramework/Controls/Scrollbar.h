@@ -80,9 +80,6 @@ public:
     void OnIdle() override;
     VXRESULT Initialize() override;
     VXRESULT PostInitialize() override;
-    VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
-                                 const ConstRCPtr<LNotification>& notification) override;
-    VXRESULT UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid) override;
 
     // The handlers (public so that a test or an owner can drive them through the same road).
     int32_t OnStepButtonRepeat(const ConstRCPtr<LNotificationDistributor>& sender,
@@ -108,7 +105,6 @@ private:
     double NormalizeScaled(double scaled) const;
     double Along(const PointT<double>& point) const { return m_orientation == Vertical ? point.y : point.x; }
 
-    RCPtr<LNotificationHandler<LScrollbar>> m_barHandler;
     int32_t m_orientation = Vertical;
     RCPtr<LControl> m_thumb;
     RCPtr<LControl> m_channel;
