@@ -244,6 +244,13 @@ VXRESULT LControl::ReleaseInternalReferences()
 {
     DetachAllClients();
     // Links a drag may leave between controls of the tree would keep it alive.
+    if (m_extras && m_extras->menuItemUpdater)
+    {
+        // The updater's link back to this control is an internal reference of it.
+        RemoveInternalReference();
+        m_extras->menuItemUpdater->DetachControl();
+        m_extras->menuItemUpdater = nullptr;
+    }
     if (m_motion)
     {
         m_motion->dropTarget = nullptr;
@@ -348,6 +355,48 @@ String LControl::GetString(const String& id) const
     if (m_stringTable)
         m_stringTable->GetString(id, text);
     return text;
+}
+
+VXRESULT LControl::SetName(const String& name)
+{
+    if (m_parent)
+        return m_parent->m_children.RenameChild(this, name);
+    if (m_name == name)
+        return S_FALSE;
+    m_name = name;
+    return S_OK;
+}
+
+VXRESULT LControl::PerformEdit(int32_t)
+{
+    VX_THROW(std::logic_error, "LControl::PerformEdit must be overridden", "VX::LControl::PerformEdit");
+}
+
+const RCPtr<LMenuItemUpdater>& LControl::GetMenuItemUpdater()
+{
+    Occasional& extras = Extras();
+    if (!extras.menuItemUpdater)
+    {
+        extras.menuItemUpdater = LMenuItemUpdater::Create(this);
+        AddInternalReference();
+    }
+    return extras.menuItemUpdater;
+}
+
+RCPtr<LMenuItemUpdater> LMenuItemUpdater::Create(LControl* control)
+{
+    return RCPtr<LMenuItemUpdater>(new LMenuItemUpdater(control));
+}
+
+LMenuItemUpdater::LMenuItemUpdater(LControl* control) : m_control(control) {}
+
+VXRESULT LMenuItemUpdater::UpdateMenuItemState(const LMenuDescriptor* menu, int32_t item, NID nid,
+                                               LMenuItemState& state)
+{
+    if (!m_control)
+        return E_FAIL;
+    RCPtr<LControl> control(m_control);
+    return control->UpdateMenuItemState(menu, item, nid, state);
 }
 
 RCPtr<LControl> LControl::GetEditTarget()
@@ -517,14 +566,27 @@ VXRESULT LControl::SetValue(double value)
     return S_OK;
 }
 
-double LControl::GetValueScaled() const
+double LControl::GetValueScaled(double normalized) const
 {
     if (!m_extras)
         return 0.0;
     const Occasional& range = *m_extras;
     if (range.rangeScale == 1)
-        return range.rangeMin * std::pow(range.rangeMax / range.rangeMin, m_value);
-    return range.rangeMin + (range.rangeMax - range.rangeMin) * m_value;
+        return range.rangeMin * std::pow(range.rangeMax / range.rangeMin, normalized);
+    return range.rangeMin + (range.rangeMax - range.rangeMin) * normalized;
+}
+
+double LControl::NormalizeValue(double scaled) const
+{
+    const double minimum = GetValueRangeMin();
+    const double maximum = GetValueRangeMax();
+    // A number that is no number would make every later value NaN as well.
+    if (minimum == maximum || std::isnan(scaled))
+        return 0.0;
+    const double x = std::clamp(scaled, std::min(minimum, maximum), std::max(minimum, maximum));
+    if (GetValueRangeScale() == 1)
+        return std::log(x / minimum) / std::log(maximum / minimum);
+    return (x - minimum) / (maximum - minimum);
 }
 
 // --- Idle requests

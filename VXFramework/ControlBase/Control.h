@@ -31,6 +31,7 @@ namespace VX
 
 class LControl;
 class LControlDescriptor;
+class LMenuDescriptor;
 class LFont;
 class LLook;
 class LRenderer;
@@ -81,6 +82,36 @@ private:
     bool Find(const char16_t* id, String& text) const;
 
     const LStringTable* m_table = nullptr;
+};
+
+// The checked, enabled and label of a menu entry, as a menu asks its owner for them.
+struct LMenuItemState
+{
+    bool enabled = false;
+    bool checked = false;
+    String label;
+
+    bool operator==(const LMenuItemState& other) const
+    {
+        return enabled == other.enabled && checked == other.checked && label == other.label;
+    }
+};
+
+// Lets the menus built for a control ask that control for their entries' states. Its link to the
+// control is an internal reference of the control, dropped when the control lets go of its tree;
+// after that the updater answers E_FAIL.
+class LMenuItemUpdater : public virtual LRefCountedObject
+{
+public:
+    static RCPtr<LMenuItemUpdater> Create(LControl* control);
+    LControl* GetControl() const { return m_control.Get(); }
+    // The control's UpdateMenuItemState; E_FAIL without control.
+    VXRESULT UpdateMenuItemState(const LMenuDescriptor* menu, int32_t item, NID nid, LMenuItemState& state);
+    void DetachControl() { m_control = nullptr; }
+
+private:
+    explicit LMenuItemUpdater(LControl* control);
+    RCPtr<LControl> m_control;
 };
 
 // The visible elements of a window: one tree per root window. A control owns its layout (a private
@@ -205,8 +236,18 @@ public:
     bool IsVisible(int32_t recursive) const;
     virtual RCPtr<LStringTable> GetStringTable() const { return m_stringTable; }
     String GetString(const String& id) const;
+    // 1 unchanged, E_FAIL when a sibling has the name (later siblings' references follow it).
+    VXRESULT SetName(const String& name);
     virtual bool IsEditTarget() { return false; }
     virtual RCPtr<LControl> GetEditTarget();
+    // Edit commands (EditOperation). A control that answers true to IsEditTarget overrides both;
+    // PerformEdit of a class that does not raises a Logic Error.
+    virtual bool CanPerformEdit(int32_t) { return false; }
+    virtual VXRESULT PerformEdit(int32_t operation);
+    // The updater the control's menus ask for item states, made on first use.
+    const RCPtr<LMenuItemUpdater>& GetMenuItemUpdater();
+    // The state of a menu entry this control owns: 1 = not handled (the state is left as it is).
+    virtual int32_t UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID, LMenuItemState&) { return 1; }
     virtual VXRESULT SetValueRange(double minimum, double maximum, int32_t scale);
     // Stores the flag, repaints, re-sorts the parent's paint order and counts the unclipped
     // descendants up the tree; the new flag.
@@ -231,7 +272,14 @@ public:
     // NaN is taken as 0: a value that never equals itself would be announced forever.
     virtual VXRESULT SetValue(double value);
     virtual void OnValueChange() {}
-    double GetValueScaled() const;
+    double GetValueScaled() const { return GetValueScaled(m_value); }
+    // A value of 0 to 1 in the range's units (linear, or logarithmic for scale 1), and back; the
+    // way back limits the number to the range first and gives 0 for an empty range.
+    double GetValueScaled(double normalized) const;
+    double NormalizeValue(double scaled) const;
+    double GetValueRangeMin() const { return m_extras ? m_extras->rangeMin : 0.0; }
+    double GetValueRangeMax() const { return m_extras ? m_extras->rangeMax : 0.0; }
+    int32_t GetValueRangeScale() const { return m_extras ? m_extras->rangeScale : 0; }
 
     // --- Creation (from a descriptor)
     virtual VXRESULT ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor);
@@ -288,7 +336,7 @@ public:
     virtual VXRESULT DrawOverlay(const RCPtr<LRenderer>&) { return S_OK; }
     virtual RCPtr<LControl> HitTest(const PointT<int32_t>& point, bool acceptClipped, PointT<int32_t>& local,
                                     int32_t& bestZ);
-    void GetClientRect(RectT<double>& out) const;
+    virtual void GetClientRect(RectT<double>& out) const;
     void GetLookClientRect(RectT<double>& out, int32_t lookIndex) const;
     virtual uint32_t GetColorAtPoint(const PointT<int32_t>& point, int32_t lookIndex) const;
     void GetRootOrigin(PointT<double>& out) const;
@@ -380,6 +428,8 @@ public:
     VXRESULT SetLookRegion(int32_t index, const RectRegion& region);
     VXRESULT SetLookRegionComplement(int32_t to, int32_t from);
     void ClearLookRegions();
+    // Nothing when the look does not exist.
+    void ClearLookRegion(int32_t index);
     VXRESULT SetLookImage(const RCPtr<LBitmap>& bitmap, int32_t resizeType, int32_t index,
                           bool replacesClient);
     VXRESULT SetLookTextForegroundPart(const RCPtr<LVisualPart>& part, int32_t index);
@@ -410,6 +460,10 @@ public:
     virtual int32_t HandleMouseHWheel(const RCPtr<LMouseWheelParam>& param);
     // Makes this control the capture control (button 0: without a press); 0 done, 1 refused.
     virtual VXRESULT BeginCapture(int32_t button, int32_t x, int32_t y);
+    // The window's cursor while the pointer is over the control (0: the application's default).
+    // Applied at once while the pointer is over it.
+    void SetCursor(intptr_t cursor);
+    intptr_t GetCursor() const { return m_extras ? m_extras->cursor : 0; }
     // Pointer hooks, empty here; the wheel hooks answer 1 when they did not use the turn.
     virtual void OnLeftButtonDown(const RCPtr<LMouseButtonParam>&) {}
     virtual void OnLeftButtonUp(const RCPtr<LMouseButtonParam>&) {}
@@ -618,6 +672,7 @@ private:
         double rangeMax = 0.0;
         int32_t rangeScale = 0;
         RCPtr<LGlobalHotKeyManager> hotKeys;
+        RCPtr<LMenuItemUpdater> menuItemUpdater;
     };
     Occasional& Extras();
     std::unique_ptr<Occasional> m_extras;

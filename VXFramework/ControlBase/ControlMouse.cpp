@@ -346,6 +346,26 @@ VXRESULT LControl::OnRightClick(const RCPtr<LMouseButtonParam>& param)
     return S_OK;
 }
 
+void LControl::SetCursor(intptr_t cursor)
+{
+    if (cursor == GetCursor())
+        return;
+    Occasional& extras = Extras();
+    const bool hadOwn = extras.cursor != 0;
+    extras.cursor = cursor;
+    RCPtr<LRootWindow> window = GetRootWindow();
+    if (!m_hover || !window)
+        return;
+    // Over the control: at once. The window's cursor from before the control's first one comes
+    // back when the control has none any more (and when the pointer leaves it).
+    if (cursor == 0)
+        window->SetCursor(extras.savedCursor);
+    else if (!hadOwn)
+        extras.savedCursor = window->SetCursor(cursor);
+    else
+        window->SetCursor(cursor);
+}
+
 VXRESULT LControl::SetDragThreshold(int32_t pixels)
 {
     if (pixels < 0)

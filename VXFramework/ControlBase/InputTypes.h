@@ -38,4 +38,13 @@ enum DragMode : int32_t
     DragScrollContent = 6,
 };
 
+// The edit commands the clipboard hands to the focused edit target.
+enum EditOperation : int32_t
+{
+    EditDelete = 0,
+    EditCut = 1,
+    EditCopy = 2,
+    EditPaste = 3,
+};
+
 } // namespace VX

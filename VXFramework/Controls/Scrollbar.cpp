@@ -148,32 +148,9 @@ VXRESULT LScrollbar::SetValueRange(double minimum, double maximum, int32_t scale
 {
     const double remembered = GetValueScaled();
     const VXRESULT result = LControl::SetValueRange(minimum, maximum, scale);
-    if (SUCCEEDED(result))
-    {
-        m_rangeMin = minimum;
-        m_rangeMax = maximum;
-        m_rangeScale = scale;
-    }
-    SetValue(NormalizeScaled(remembered));
+    SetValue(NormalizeValue(remembered));
     UpdateThumbPosition();
     return result;
-}
-
-double LScrollbar::NormalizeScaled(double scaled) const
-{
-    double normalized = 0.0;
-    if (m_rangeScale == 1)
-    {
-        const double span = std::log(m_rangeMax / m_rangeMin);
-        normalized = (scaled > 0 && span != 0) ? std::log(scaled / m_rangeMin) / span : 0.0;
-    }
-    else if (m_rangeMax != m_rangeMin)
-    {
-        normalized = (scaled - m_rangeMin) / (m_rangeMax - m_rangeMin);
-    }
-    if (!(normalized >= 0))
-        return 0.0;
-    return std::min(1.0, normalized);
 }
 
 void LScrollbar::EndLayoutUpdate()

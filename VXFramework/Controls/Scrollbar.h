@@ -102,7 +102,6 @@ private:
     void PageOnce();
     // Moves the thumb along the axis (whole pixels).
     void PlaceThumb(double position);
-    double NormalizeScaled(double scaled) const;
     double Along(const PointT<double>& point) const { return m_orientation == Vertical ? point.y : point.x; }
 
     int32_t m_orientation = Vertical;
@@ -126,9 +125,6 @@ private:
     bool m_keysRegistered = false;
     bool m_holdsIdleRequest = false;
     // The range in force (the base keeps it private).
-    double m_rangeMin = 0.0;
-    double m_rangeMax = 100.0;
-    int32_t m_rangeScale = 0;
 };
 
 } // namespace VX
