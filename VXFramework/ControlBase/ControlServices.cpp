@@ -9,7 +9,7 @@
 #include "VXFramework/ControlBase/RootWindow.h"
 #include "VXFramework/ControlBase/StringTable.h"
 #include "VXFramework/Renderer/Font.h"
-#include "VXFramework/Renderer/MeasuringRenderer.h"
+#include "VXFramework/Renderer/SharedMeasuringRenderer.h"
 #include "VXFramework/Renderer/RenderHost.h"
 #include "VXFramework/Renderer/Renderer.h"
 
