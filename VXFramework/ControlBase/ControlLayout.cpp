@@ -348,10 +348,12 @@ void LControl::GetMinimumSize(PointT<double>& out)
     const RCPtr<LLook>& look = GetLook(-1);
     LFontText* text = look ? look->GetFontText() : nullptr;
     const bool wrap = text && text->GetWrap();
+    // One axis at a time: that axis's size rule becomes "Self" with 0 while the other keeps the
+    // control's size, so a wrapped text is measured at the width it has.
     RCPtr<LLayoutDescriptor> saved = m_layout;
-    RCPtr<LLayoutDescriptor> scratch = m_layout->Clone();
     for (int32_t axis = 0; axis < 2; ++axis)
     {
+        RCPtr<LLayoutDescriptor> scratch = saved->Clone();
         PositionSpec ps;
         SizeSpec ss;
         scratch->GetAxisSpecs(axis, ps, ss);
@@ -359,15 +361,15 @@ void LControl::GetMinimumSize(PointT<double>& out)
         ss.abs = 0;
         ss.rel = 0;
         scratch->SetAxisSpecs(axis, ps, ss);
+        m_layout = scratch;
+        PointT<double> position(m_rect.x, m_rect.y);
+        PointT<double> size(axis == 0 ? 0.0 : m_rect.width, axis == 1 ? 0.0 : m_rect.height);
+        ApplyMinimumSize(position, size);
+        m_layout = saved;
+        (axis == 0 ? out.x : out.y) = axis == 0 ? size.x : size.y;
     }
-    m_layout = scratch;
-    PointT<double> position(m_rect.x, m_rect.y);
-    PointT<double> size(0, 0);
-    ApplyMinimumSize(position, size);
-    m_layout = saved;
     if (text)
         text->SetWrap(wrap);
-    out = size;
 }
 
 void LControl::GetMaximumSize(PointT<double>& out)

@@ -204,6 +204,28 @@ TEST_F(LayoutTest, TextThatExpandsGrowsUpToItsMaximumAndThenWraps)
     EXPECT_EQ(label->GetRect().width, 100);
 }
 
+TEST_F(LayoutTest, TheMinimumOfAWrappedTextIsMeasuredOneAxisAtATime)
+{
+    RCPtr<TestControl> label(new TestControl(parent, u"label"));
+    RCPtr<LLayoutDescriptor> layout = LLayoutDescriptor::Create();
+    Place(*layout, 0, 0, 120, 24);
+    layout->m_textOverflowXType = LLayoutDescriptor::OverflowWrap;
+    layout->m_textOverflowYType = LLayoutDescriptor::OverflowExpand;
+    label->SetLayout(layout);
+    label->AddLook(LLook::Create(MakeLook("text", SolidPart("clear", 0, 8, 8, 0, 0.0f), 0xFFFFFFFFu), false));
+    label->SetLook(0);
+    label->ApplyFontAttributes(String(), 0, -1, false);
+    label->SetText(u"abc def ghi");
+    ASSERT_EQ(RectText(label->GetRect()), "(0, 0, 120, 24)");
+    PointT<double> minimum;
+    label->GetMinimumSize(minimum);
+    // The height is that of the text at the label's own width: one line of the test font (12
+    // pixels), not three, as at width 0, where every word takes a line of its own.
+    EXPECT_EQ(minimum.x, 0);
+    EXPECT_EQ(minimum.y, 12);
+    EXPECT_EQ(RectText(label->GetRect()), "(0, 0, 120, 24)");
+}
+
 TEST_F(LayoutTest, SetRectWalksTheFollowingSiblingsOnce)
 {
     RCPtr<TestControl> a = Add(parent, "a", 0, 0, 10, 10);
