@@ -637,6 +637,9 @@ private:
     void DrawChildren(const RCPtr<LRenderer>& renderer, const RectRegion& region,
                       std::vector<RCPtr<LControl>>& unclipped, const RectT<double>& client);
     void LayoutFollowingSiblings();
+    // A maximum named after a child or "Children": the edge the far side may not pass.
+    int32_t ApplyNamedMaximum(int32_t axis, const LimitSpec& maximum, PointT<double>& position,
+                              PointT<double>& size);
     void GetReference(int32_t axis, int32_t mode, const String& name, const RectT<double>& frame,
                       const PointT<double>& client, const PointT<double>& scroll, bool topLevel,
                       const PointT<double>& namedPoint, double& origin, double& size) const;

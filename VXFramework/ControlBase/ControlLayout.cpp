@@ -279,9 +279,11 @@ int32_t LControl::ApplyMaximumSize(PointT<double>& position, PointT<double>& siz
         LimitSpec minimum;
         LimitSpec maximum;
         m_layout->GetAxisSizeLimits(axis, minimum, maximum);
-        // A named maximum is not settled for a control with children; no skin of ours uses one.
         if (maximum.named)
+        {
+            result = std::max(result, ApplyNamedMaximum(axis, maximum, position, size));
             continue;
+        }
         const double limit = Sane(maximum.abs);
         if (limit > 0 && size[axis] > limit)
         {
@@ -290,6 +292,81 @@ int32_t LControl::ApplyMaximumSize(PointT<double>& position, PointT<double>& siz
             result = 1;
         }
     }
+    return result;
+}
+
+int32_t LControl::ApplyNamedMaximum(int32_t axis, const LimitSpec& maximum, PointT<double>& position,
+                                    PointT<double>& size)
+{
+    if (m_children.GetCount() == 0)
+        return 0;
+    RectT<double> client;
+    GetLookClientRect(client, -1);
+    const double p = position[axis];
+    // A child's rect in the parent's coordinates at the new position, on both axes.
+    const auto converted = [&](const LControl* child, int32_t along)
+    {
+        double pos = (along == 0 ? child->m_rect.x : child->m_rect.y) - GetScrollOffset()[along] +
+                     (along == 0 ? client.x : client.y) + position[along];
+        const LLayoutDescriptor* cl = child->m_layout.Get();
+        if (cl && (along == 0 ? cl->m_xIsDocked : cl->m_yIsDocked))
+            pos -= GetScrollOffset()[along];
+        return pos;
+    };
+    double lo[2] = {0, 0};
+    double hi[2] = {0, 0};
+    bool any = false;
+    if (const LControl* named = m_children.Find(maximum.toControl))
+    {
+        for (int32_t along = 0; along < 2; ++along)
+        {
+            lo[along] = converted(named, along);
+            hi[along] = lo[along] + (along == 0 ? named->m_rect.width : named->m_rect.height);
+        }
+        any = true;
+    }
+    else if (maximum.toControl == u"Children")
+    {
+        for (int32_t i = 0; i < m_children.GetCount(); ++i)
+        {
+            const LControl* child = m_children.GetAt(i, 0).Get();
+            const LLayoutDescriptor* cl = child->m_layout.Get();
+            // A first child docked on both axes leaves the axis without maximum.
+            if (i == 0 && cl && cl->m_xIsDocked && cl->m_yIsDocked)
+                return 0;
+            for (int32_t along = 0; along < 2; ++along)
+            {
+                const double start = converted(child, along);
+                const double end = start + (along == 0 ? child->m_rect.width : child->m_rect.height);
+                lo[along] = any ? std::min(lo[along], start) : start;
+                hi[along] = any ? std::max(hi[along], end) : end;
+            }
+            any = true;
+        }
+    }
+    if (!any || !(hi[0] - lo[0] > Epsilon52) || !(hi[1] - lo[1] > Epsilon52))
+        return 0;
+    const double x = hi[axis] - lo[axis];
+    PositionSpec ps;
+    SizeSpec ss;
+    m_layout->GetAxisSpecs(axis, ps, ss);
+    const double o = maximum.toControl == u"Children" && !m_children.Find(maximum.toControl)
+                         ? p - Sane(ps.anchor) * x
+                         : lo[axis];
+    const double e = Sane(double(maximum.rel) * x + o + Sane(maximum.abs));
+    int32_t result = 0;
+    // Only a control that reaches beyond the edge: its far side comes back to it.
+    if (p < e && e < p + size[axis])
+    {
+        size[axis] = Near(e) - p;
+        result = 1;
+    }
+    if (maximum.toControl == u"Children" && !m_children.Find(maximum.toControl))
+        if (const RCPtr<LLook>& look = GetLook(-1))
+        {
+            const RectT<int32_t> lc = look->GetClientRect();
+            size[axis] += (axis == 0 ? m_rect.width - lc.width : m_rect.height - lc.height);
+        }
     return result;
 }
 
