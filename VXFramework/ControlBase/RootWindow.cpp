@@ -383,4 +383,13 @@ VXRESULT LRootWindow::PerformEdit(int32_t operation)
     return target->PerformEdit(operation);
 }
 
+void LRootWindow::SetTextInputFocus(bool enabled, LControl* control, intptr_t data)
+{
+    if (!m_osWindow)
+        return;
+    if (enabled && (!control || control != m_focusControl.Get() || !control->IsVisible(1)))
+        return;
+    m_osWindow->SetTextInputFocus(enabled, data);
+}
+
 } // namespace VX

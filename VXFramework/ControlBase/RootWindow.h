@@ -85,6 +85,10 @@ public:
 
     VXRESULT ReleaseInternalReferences() override;
 
+    // --- Text input: a text entry tells the window it gains (enabled) or loses the keyboard
+    // focus. Enabling counts only while the control is visible and has the focus.
+    void SetTextInputFocus(bool enabled, LControl* control, intptr_t data);
+
     // --- Edit commands: the focus control's edit target (GetEditTarget) takes them
     bool CanPerformEdit(int32_t operation) override;
     // 1 when there is no target or it cannot perform the operation; else the target's result.

@@ -180,6 +180,21 @@ TEST_F(BaseOperationsTest, AControlsCursorShowsWhileThePointerIsOverIt)
     EXPECT_EQ(window->os.currentCursor, 5) << "on leaving";
 }
 
+TEST_F(BaseOperationsTest, TextInputIsAskedForOnlyByAFocusedVisibleControl)
+{
+    LControl* inner = Find("box/inner");
+    Root().ClearFocusControl();
+    Root().SetTextInputFocus(true, inner, 0);
+    EXPECT_TRUE(window->os.textInput.empty()) << "without the focus";
+    Root().SetFocusControl(RCPtr<LControl>(inner));
+    Root().SetTextInputFocus(true, inner, 0);
+    Root().SetTextInputFocus(false, inner, 0);
+    inner->SetVisible(false);
+    Root().SetTextInputFocus(true, inner, 0);
+    Root().SetTextInputFocus(false, inner, 0);
+    EXPECT_EQ(window->os.textInput, (std::vector<bool>{true, false, false})) << "hidden: only the end";
+}
+
 TEST_F(BaseOperationsTest, ClearLookRegionEmptiesOneLook)
 {
     LControl* label = Find("label");
