@@ -7,15 +7,24 @@
 #include "VXFramework/ControlBase/ControlFactory.h"
 #include "VXFramework/ControlBase/StringTable.h"
 #include "VXFramework/Controls/RegisterControls.h"
+#include "VXFramework/Application/MFCFrameworkApp.h"
+#include "VXFramework/Platform/CommandLine.h"
+#include "VXFramework/Platform/Display.h"
 #include "VXFramework/Platform/EventSource.h"
+#include "VXFramework/Platform/Signals.h"
 #include "VXFramework/System/IPrefwarden.h"
 #include "VXFramework/Windows/ApplicationWindows.h"
 #include "VXFramework/Windows/WindowControlServices.h"
 
 #include <cstdio>
 #include <exception>
+#include <unistd.h>
 
 using namespace VX;
+
+static_assert(ExitStatusHandedOver == ExitCodeOtherInstance, "one status for a second instance that did nothing");
+static_assert(ExitStatusCannotOpenDisplay != Platform::ExitCodeDisplayLost &&
+              ExitStatusCannotOpenDisplay != ExitCodeInstanceGuardUnusable);
 
 const String& GetUniqueAppName()
 {
@@ -31,6 +40,11 @@ bool LApplication::IsSilentCommandLine(const String& commandLine)
 int32_t LApplication::GetHandOverExitStatus(const String& commandLine)
 {
     return LUpdateProcessor::GetHandOverExitStatus(commandLine);
+}
+
+int32_t LApplication::CheckCommandLineBeforeHandOver(const String& commandLine)
+{
+    return LUpdateProcessor::CheckOptionValues(commandLine) ? 0 : ExitStatusBadOption;
 }
 
 RCPtr<LApplication> LApplication::Create(const RCPtr<LRefCountedObject>& resourceManager,
@@ -119,8 +133,30 @@ VXRESULT LApplication::RunApplicationStartup()
     if (FAILED(baseResult))
         return baseResult;
 
+    // A command line that leaves the rest to the window needs the display before anything is
+    // touched: an update must never run where nobody can see it.
+    const String commandLine(GetCommandLineUTF8());
+    std::string problem;
+    if (!IsSilentCommandLine(commandLine) && !OpenDisplay(problem))
+    {
+        std::fprintf(stderr, "flashwright: %s; nothing was done\n", problem.c_str());
+        ExitStatus = ExitStatusCannotOpenDisplay;
+        return LUpdateProcessor::QuitWithoutWindow;
+    }
+
     m_processor = CreateUpdateProcessor();
-    const VXRESULT result = m_processor->Initialize(String(GetCommandLineUTF8()));
+    const VXRESULT result = m_processor->Initialize(commandLine);
+    if (result == 0 && IsSilentCommandLine(commandLine) && !OpenDisplay(problem))
+    {
+        // The silent road left the rest to the window (no controller answered), or an update is
+        // wanted after -SILENT_IF_UPDATE_NOT_NEEDED: neither can go on without a display.
+        const bool noController = Platform::HasCommandLineOption(commandLine, u"-SILENT");
+        std::fprintf(stderr, "flashwright: %s\n",
+                     noController ? "no controller found; no display for the window"
+                                  : (problem + "; nothing was done").c_str());
+        ExitStatus = noController ? ExitStatusNoControllerNoDisplay : ExitStatusCannotOpenDisplay;
+        return LUpdateProcessor::QuitWithoutWindow;
+    }
     if (result == 0)
     {
         MainScreenContext context;
@@ -134,6 +170,51 @@ VXRESULT LApplication::RunApplicationStartup()
         OpenWindowRoad();
     }
     return result;
+}
+
+bool LApplication::OpenDisplay(std::string& problem)
+{
+    return Platform::OpenDisplay(problem);
+}
+
+void LApplication::OnDisplayLost()
+{
+    std::fprintf(stderr, "flashwright: the connection to the display %s was lost\n", Platform::GetDisplayName().c_str());
+    RCPtr<LUpdateEngineInterface> engine = m_processor ? m_processor->GetUpdateEngine() : nullptr;
+    if (engine && FAILED(engine->WaitForUpdate(0)))
+    {
+        std::fputs("flashwright: the firmware update goes on without the window; the program ends when it is over\n",
+                   stderr);
+        // Nothing may touch the windows now: the run's reports are not drained (the engine keeps
+        // their queue bounded). A signal still cancels the run, as on the silent road.
+        Platform::TerminationDeferral deferral;
+        m_processor->SetPump([] {});
+        m_processor->WaitForRunToEnd();
+        switch (engine->GetUpdateResult(false))
+        {
+        case LUpdateEngineInterface::UpdateResultSucceeded:
+            std::fputs("flashwright: the update ran to its end\n", stderr);
+            break;
+        case LUpdateEngineInterface::UpdateResultCancelled:
+            std::fputs("flashwright: the update was cancelled; the controller stays in update mode and can be "
+                       "updated again\n",
+                       stderr);
+            break;
+        default:
+            std::fputs("flashwright: the update failed; the controller may be left in update mode: run the update "
+                       "again\n",
+                       stderr);
+            break;
+        }
+    }
+    // The settings are written now: no exit handler will.
+    if (IPrefwarden* prefwarden = GetPrefwarden())
+        for (const int32_t handle : {m_applicationSettings, m_userSettings})
+            if (handle != 0)
+                prefwarden->WriteIniFile(handle);
+    std::fputs("flashwright: ending, since the window's display is gone\n", stderr);
+    std::fflush(stderr);
+    _exit(Platform::ExitCodeDisplayLost);
 }
 
 void LApplication::OpenWindowRoad()

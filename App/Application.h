@@ -7,6 +7,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+
+// Exit statuses of a start-up that needs the window's display (beside UpdaterExitStatus and the
+// framework's own): scripts read them, so the values never change.
+constexpr int32_t ExitStatusCannotOpenDisplay = 16;     // the display cannot be opened; nothing was done
+constexpr int32_t ExitStatusNoControllerNoDisplay = 17; // "-SILENT": no controller answered, and no display for the window
 
 namespace VX
 {
@@ -52,6 +58,13 @@ public:
     // Read by the framework's entry before the application exists (the processor's options).
     static bool IsSilentCommandLine(const String& commandLine);
     static int32_t GetHandOverExitStatus(const String& commandLine);
+    // A second instance refuses bad ids itself (ExitStatusBadOption) rather than hand them over.
+    static int32_t CheckCommandLineBeforeHandOver(const String& commandLine);
+
+    // An update under way goes on to its end without the window (the device is never left
+    // half-written for a lost window); then the settings are saved and the program ends with
+    // Platform::ExitCodeDisplayLost, having said how the update ended.
+    [[noreturn]] void OnDisplayLost() override;
 
     // Also waits for an update still running: the process never ends while the device is written
     // (the window may have failed to open after an update started by the command line).
@@ -63,6 +76,9 @@ protected:
     // Connects the windows, their control services and the control types; tests without a display
     // leave it out.
     virtual void OpenWindowRoad();
+    // Opens the display the window needs; false with the reason. Tests without a display say
+    // what they need.
+    virtual bool OpenDisplay(std::string& problem);
 
 private:
     VX::String ChooseFirmwareFile();

@@ -1,5 +1,6 @@
 #include "Engine/DulcevoHIDEngine.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Engine/EngineLog.h"
@@ -53,12 +54,38 @@ void LDulcevoHIDEngine::BuildWriteBlockPacket(const uint8_t data[kBlockSize], ui
     packet[31] = uint8_t(checksum);
 }
 
+const char* LDulcevoHIDEngine::CommandName(uint8_t code)
+{
+    switch (code)
+    {
+    case CommandBeginUpdate:
+        return "BeginUpdate";
+    case CommandWriteBlock:
+        return "WriteBlock";
+    case CommandFinishUpdate:
+        return "FinishUpdate";
+    case CommandQueryVersion:
+        return "QueryVersion";
+    default:
+        return "a command";
+    }
+}
+
 VXRESULT LDulcevoHIDEngine::Exchange(const uint8_t packet[kPacketSize], uint8_t reply[kPacketSize])
 {
-    const VXRESULT result = TransferReport(packet, kPacketSize, reply, kPacketSize);
+    VXRESULT result = TransferReport(packet, kPacketSize, reply, kPacketSize);
+    const uint8_t expected = uint8_t(packet[3] + kReplyOffset);
+    if (SUCCEEDED(result) && reply[3] != expected)
+    {
+        NoteRefused(reply[3], expected);
+        result = E_FAIL;
+    }
     if (FAILED(result))
-        return result;
-    return reply[3] == uint8_t(packet[3] + kReplyOffset) ? S_OK : E_FAIL;
+    {
+        const uint32_t offset = (uint32_t(packet[4]) << 16) | (uint32_t(packet[5]) << 8) | packet[6];
+        NoteStep(CommandName(packet[3]), packet[3] == CommandWriteBlock ? int64_t(offset / kBlockSize) : -1);
+    }
+    return result;
 }
 
 VXRESULT LDulcevoHIDEngine::SendCommand(uint8_t code, uint8_t* reply)
@@ -156,9 +183,15 @@ VXRESULT LDulcevoHIDEngine::RunUpdate()
     {
         DeviceOpenScope scope(*this);
         if (!scope.IsOpen())
+        {
+            NoteOpenFailed();
             result = E_FAIL;
+        }
         if (SUCCEEDED(result))
+        {
+            NoteControllerWritten();
             result = SendCommand(CommandBeginUpdate);
+        }
         if (SUCCEEDED(result))
         {
             const uint64_t size = image.size();
@@ -173,7 +206,8 @@ VXRESULT LDulcevoHIDEngine::RunUpdate()
                     break;
                 }
                 result = WriteBlock(image.data() + offset, uint32_t(offset));
-                ReportProgress(size, offset + kBlockSize);
+                // Bytes of the image: the padding of a short last block is not the image's.
+                ReportProgress(size, std::min<uint64_t>(offset + kBlockSize, size));
                 if (FAILED(result))
                     break;
             }

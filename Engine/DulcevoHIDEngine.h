@@ -50,5 +50,7 @@ protected:
     std::atomic<bool> updateDone{false};
 
 private:
+    static const char* CommandName(uint8_t code);
+    // One command and its reply; a failure notes the command (and the block) as the run's step.
     VX::VXRESULT Exchange(const uint8_t packet[kPacketSize], uint8_t reply[kPacketSize]);
 };

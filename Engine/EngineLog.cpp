@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "VXFramework/Utilities/Storage/Hex.h"
+
 namespace EngineLog
 {
 
@@ -19,15 +21,7 @@ void Print(const char* format, ...)
 
 void PrintBytes(const char* direction, const uint8_t* bytes, size_t count)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string line = std::string("engine: ") + direction + " ";
-    for (size_t i = 0; i < count; ++i)
-    {
-        line += digits[bytes[i] >> 4];
-        line += digits[bytes[i] & 15];
-    }
-    line += '\n';
-    VX::DebugOutput::Print(line);
+    VX::DebugOutput::Print(std::string("engine: ") + direction + " " + VX::HexBytes(bytes, count) + "\n");
 }
 
 } // namespace EngineLog

@@ -1,6 +1,7 @@
 #include "Engine/UpdateEngine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -226,6 +227,35 @@ void LUpdateEngine::SetTiming(const Timing& newTiming)
     timing = newTiming;
 }
 
+RunFailure LUpdateEngine::GetLastRunFailure() const
+{
+    std::lock_guard<std::mutex> guard(m_lastFailureLock);
+    return m_lastFailure;
+}
+
+void LUpdateEngine::NoteFailure(RunFailure::Cause cause, int osError)
+{
+    if (m_failure.Failed())
+        return;
+    m_failure.cause = cause;
+    m_failure.osError = osError;
+}
+
+void LUpdateEngine::NoteStep(const char* step, int64_t block)
+{
+    if (!m_failure.step.empty())
+        return;
+    m_failure.step = step;
+    m_failure.block = block;
+}
+
+void LUpdateEngine::NoteRefused(int answered, int expected)
+{
+    NoteFailure(RunFailure::Cause::Refused);
+    m_failure.answered = answered;
+    m_failure.expected = expected;
+}
+
 void LUpdateEngine::Sleep(uint32_t milliseconds)
 {
     if (timing.sleep)
@@ -293,11 +323,14 @@ bool LUpdateEngine::OpenDevice()
     openCount = 0;
     if (!hid || devicePath.IsEmpty())
         return false;
+    errno = 0;
     deviceHandle = hid->openPath(devicePath.ToUTF8().GetData());
     if (!deviceHandle)
+    {
+        m_openError = errno;
         return false;
+    }
     openCount = 1;
-    m_inputMayBeStale = true;
     return true;
 }
 
@@ -325,12 +358,19 @@ bool LUpdateEngine::DrainInput()
     uint8_t input[kMaxTransferLength];
     for (int i = 0; i < kMaxDrainedReports; ++i)
     {
+        errno = 0;
         const int read = hid->readTimeout(deviceHandle, input, sizeof input, 0);
-        if (read < 0)
-            return false;
         if (read == 0)
             return true;
+        if (read < 0)
+        {
+            NoteFailure(RunFailure::Cause::ReadFailed, errno);
+            return false;
+        }
+        if (EngineLog::ShowsExchanges())
+            EngineLog::PrintBytes("in (answers nothing, dropped)", input, size_t(read));
     }
+    NoteFailure(RunFailure::Cause::InputFlood);
     return false;
 }
 
@@ -341,19 +381,31 @@ VXRESULT LUpdateEngine::WriteReport(const uint8_t* request, uint32_t requestLeng
     if (requestLength > 0)
         std::memcpy(report + 1, request, requestLength);
     // Anything short of the whole report leaves the device with a part of a command.
+    errno = 0;
     const int written = hid->write(deviceHandle, report, kReportSize);
-    return written == int(kReportSize) ? S_OK : E_FAIL;
+    if (written == int(kReportSize))
+        return S_OK;
+    if (written < 0)
+    {
+        NoteFailure(RunFailure::Cause::WriteFailed, errno);
+    }
+    else
+    {
+        NoteFailure(RunFailure::Cause::ShortWrite);
+        m_failure.count = written;
+    }
+    return E_FAIL;
 }
 
 VXRESULT LUpdateEngine::SendReport(const uint8_t* request, uint32_t requestLength)
 {
     if (requestLength > kMaxTransferLength || (requestLength > 0 && !request) || !hid || !deviceHandle)
         return E_FAIL;
-    // Input can wait unread only on a fresh handle or after an exchange that did not take its
-    // reply; only then is it read away, so a run of good exchanges pays nothing for it.
-    if (m_inputMayBeStale && !DrainInput())
+    // Every request first reads away what is waiting: a reply sent twice, or one that came after
+    // its time-out, would otherwise be taken as this request's answer, and a refusal of this
+    // request as the next one's. One read that returns at once costs little next to a report.
+    if (!DrainInput())
         return E_FAIL;
-    m_inputMayBeStale = true;
     return WriteReport(request, requestLength);
 }
 
@@ -367,38 +419,64 @@ VXRESULT LUpdateEngine::TransferReport(const uint8_t* request, uint32_t requestL
     if (EngineLog::ShowsExchanges())
         EngineLog::PrintBytes("out", request, requestLength);
     // The input report carries no report-id byte: reply byte i is input byte i.
-    uint8_t input[kMaxTransferLength] = {};
+    uint8_t input[kMaxTransferLength];
+    errno = 0;
     const int read = hid->readTimeout(deviceHandle, input, sizeof input, int(timing.exchangeTimeoutMs));
-    if (EngineLog::ShowsExchanges())
-    {
-        if (read > 0)
-            EngineLog::PrintBytes("in ", input, size_t(read));
-        else
-            EngineLog::Print("in  nothing (%s)", read == 0 ? "time-out" : "read failed");
-    }
     if (read <= 0)
+    {
+        if (read == 0)
+        {
+            NoteFailure(RunFailure::Cause::NoReply);
+            m_failure.timeoutMs = timing.exchangeTimeoutMs;
+        }
+        else
+        {
+            NoteFailure(RunFailure::Cause::ReadFailed, errno);
+        }
+        if (EngineLog::ShowsExchanges())
+            EngineLog::Print("in  nothing (%s)", read == 0 ? "time-out" : "read failed");
         return E_FAIL;
-    // The answer is taken: nothing is left waiting from this exchange.
-    m_inputMayBeStale = false;
+    }
+    if (EngineLog::ShowsExchanges())
+        EngineLog::PrintBytes("in ", input, size_t(read));
     if (replyLength > 0)
+    {
+        // A short reply reads as zeros beyond its end.
+        if (uint32_t(read) < replyLength)
+            std::memset(input + read, 0, replyLength - uint32_t(read));
         std::memcpy(reply, input, replyLength);
+    }
     return S_OK;
 }
 
 VXRESULT LUpdateEngine::BeginRun(int32_t& selected, std::vector<uint8_t>& image)
 {
     updateResult = UpdateResultRunning;
+    m_failure = RunFailure();
     selected = selectedDevice.load();
     DeviceDefinitionEx entry;
     if (selected < 0 || !CopyFoundDevice(uint32_t(selected), entry))
+    {
+        NoteFailure(RunFailure::Cause::NotFound);
         return E_FAIL;
+    }
     const VXRESULT result = ConnectWithRetry(entry, devicePath);
     if (FAILED(result))
+    {
+        NoteFailure(RunFailure::Cause::NotFound);
+        if (cancelRequested.load())
+            m_failure.detail = "the search was cancelled";
         return result;
+    }
     if (FAILED(ReadImageFile(runImagePath, image)))
     {
+        NoteFailure(RunFailure::Cause::ImageUnreadable);
+        std::string problem;
+        // Gone, swapped or changed since it was chosen: say what it is now.
+        m_failure.detail = CheckImageFile(runImagePath, &problem) ? "it changed while it was read" : problem;
         if (EngineLog::IsOn())
-            EngineLog::Print("update: the image %s cannot be read", runImagePath.ToUTF8().GetData());
+            EngineLog::Print("update: the image %s cannot be read: %s", runImagePath.ToUTF8().GetData(),
+                             m_failure.detail.c_str());
         SetFirmwareFileState(FirmwareFileStateInvalid);
         return E_FAIL;
     }
@@ -408,13 +486,29 @@ VXRESULT LUpdateEngine::BeginRun(int32_t& selected, std::vector<uint8_t>& image)
     return S_OK;
 }
 
+void LUpdateEngine::NoteOpenFailed()
+{
+    NoteFailure(RunFailure::Cause::OpenFailed, m_openError);
+}
+
 VXRESULT LUpdateEngine::EndRun(VXRESULT result, bool cancelled, int32_t selected)
 {
     SetLastRunComplete(SUCCEEDED(result) && !cancelled);
+    if (SUCCEEDED(result))
+        m_failure.cause = RunFailure::Cause::None;
+    {
+        std::lock_guard<std::mutex> guard(m_lastFailureLock);
+        m_lastFailure = m_failure;
+    }
     if (EngineLog::IsOn())
-        EngineLog::Print("update: %s", FAILED(result)  ? "failed"
-                                       : cancelled     ? "cancelled; the controller stays in update mode"
-                                                       : "succeeded");
+    {
+        if (FAILED(result))
+            EngineLog::Print("update: failed: %s%s", m_failure.Describe().c_str(),
+                             m_failure.controllerWritten ? "" : "; nothing was written to the controller");
+        else
+            EngineLog::Print("update: %s",
+                             cancelled ? "cancelled; the controller stays in update mode" : "succeeded");
+    }
     if (FAILED(result))
     {
         updateResult = UpdateResultFailed;

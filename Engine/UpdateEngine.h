@@ -7,12 +7,13 @@
 
 #include "Engine/HidLibrary.h"
 #include "Engine/RecordProtocol.h"
+#include "Engine/RunFailure.h"
 #include "Engine/UpdateEngineInterface.h"
 
 // The concrete base of the engines: the found-device list, the HID transport (hidapi loaded at run
 // time) and the search for a controller in update mode. FindDevice and RunUpdate of this class are
 // the record-protocol engine's; the controller's engine overrides them.
-class LUpdateEngine : public LUpdateEngineInterface
+class LUpdateEngine : public LUpdateEngineInterface, public IRunFailureSource
 {
 public:
     // One found device: the definition it was found by and what the search learnt about it.
@@ -73,6 +74,8 @@ public:
     static void ParseVidPid(const VX::String& path, int32_t* vid, int32_t* pid);
 
     void SetTiming(const Timing& timing);
+    // Why the last run failed (cause None after a run that did not fail); any thread.
+    RunFailure GetLastRunFailure() const override;
     // The pause between searches that FLASHWRIGHT_CONNECT_RETRY_MS asks for (0 to 60000), else fallback.
     static uint32_t RetryDelayFromEnvironment(uint32_t fallback);
 
@@ -101,9 +104,9 @@ protected:
     bool EnumerateHidDevices(std::vector<HidLibrary::DeviceInfo>& out);
     bool OpenDevice();
     void CloseDevice();
-    // One request out, one reply in (each at most 64 bytes). Input that may be waiting (on a fresh
-    // handle, or after an exchange that did not take its reply) is discarded first, so that only
-    // the answer to this request is taken as the reply.
+    // One request out, one reply in (each at most 64 bytes). Input already waiting (a reply sent
+    // twice, one that came after its time-out) is read away first, so that only an answer sent
+    // after this request is taken as its reply.
     VX::VXRESULT TransferReport(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t replyLength);
     // The write half alone, for a command that gets no reply.
     VX::VXRESULT SendReport(const uint8_t* request, uint32_t requestLength);
@@ -115,6 +118,17 @@ protected:
     // (an unreadable image marks the file invalid); the device is not told anything yet.
     VX::VXRESULT BeginRun(int32_t& selected, std::vector<uint8_t>& image);
     void Sleep(uint32_t milliseconds);
+
+    // The failure of the run under way: the first cause noted counts; the commands add their
+    // step. Worker thread during a run.
+    void NoteFailure(RunFailure::Cause cause, int osError = 0);
+    void NoteStep(const char* step, int64_t block = -1);
+    void NoteRefused(int answered, int expected);
+    void NoteDetail(const std::string& detail) { m_failure.detail = detail; }
+    // The device of the run could not be opened.
+    void NoteOpenFailed();
+    // Called before the first command that changes the controller.
+    void NoteControllerWritten() { m_failure.controllerWritten = true; }
 
     // Found-device entries are read by the user-interface thread while a run updates them.
     bool CopyFoundDevice(uint32_t index, DeviceDefinitionEx& out);
@@ -154,10 +168,14 @@ protected:
 private:
     // The progress step (of 5%) last written to the debug log.
     int32_t m_loggedProgressStep = -1;
-    // Whether input may be waiting that no exchange has taken (a fresh handle, a failed exchange).
-    bool m_inputMayBeStale = true;
+    // The system's error of the last failed open.
+    int m_openError = 0;
+    RunFailure m_failure;
+    mutable std::mutex m_lastFailureLock;
+    RunFailure m_lastFailure;
 
     VX::VXRESULT WriteReport(const uint8_t* request, uint32_t requestLength);
-    // Discards input reports that are already waiting; false when the device has gone.
+    // Discards input reports that are already waiting; false (and the cause noted) when reading
+    // fails or input keeps coming.
     bool DrainInput();
 };

@@ -11,6 +11,27 @@ namespace
 // Bits 23 to 16 of the QueryDevice value: the device takes records.
 constexpr uint32_t kRecordCapable = 1;
 
+const char* RecordCommandName(uint8_t code)
+{
+    switch (code)
+    {
+    case RecordProtocol::kQueryRegion:
+        return "QueryRegion";
+    case RecordProtocol::kWriteDataChunk:
+        return "WriteDataChunk";
+    case RecordProtocol::kQueryDevice:
+        return "QueryDevice";
+    case RecordProtocol::kWriteLastChunk:
+        return "WriteLastChunk";
+    case RecordProtocol::kCommitRecord:
+        return "CommitRecord";
+    case RecordProtocol::kEndProgramming:
+        return "EndProgramming";
+    default:
+        return "a command";
+    }
+}
+
 } // namespace
 
 void LUpdateEngine::VersionFromBcd(uint16_t value, FirmwareVersion& out)
@@ -61,16 +82,23 @@ VXRESULT LUpdateEngine::ExchangeFrame(const RecordProtocol::Bytes& frame, uint8_
 {
     if (frame.empty())
         return E_FAIL;
-    if (FAILED(TransferReport(frame.data(), uint32_t(frame.size()), reply, replySize)))
-        return E_FAIL;
-    return RecordProtocol::CheckReply(reply, replySize, replyPayload) ? S_OK : E_FAIL;
+    VXRESULT result = TransferReport(frame.data(), uint32_t(frame.size()), reply, replySize);
+    if (SUCCEEDED(result) && !RecordProtocol::CheckReply(reply, replySize, replyPayload))
+    {
+        // Byte 1 of a reply is its status, 0 when the command was done.
+        NoteRefused(replySize > 1 ? reply[1] : -1, 0);
+        result = E_FAIL;
+    }
+    if (FAILED(result))
+        NoteStep(RecordCommandName(frame.size() > 1 ? frame[1] : 0));
+    return result;
 }
 
 VXRESULT LUpdateEngine::QueryDevice(RecordProtocol::DeviceReply& out)
 {
     uint8_t reply[RecordProtocol::kQueryDeviceReplySize] = {};
     const RecordProtocol::Bytes frame = RecordProtocol::BuildFrame(RecordProtocol::kQueryDevice, nullptr, 0);
-    if (FAILED(TransferReport(frame.data(), uint32_t(frame.size()), reply, sizeof reply)))
+    if (FAILED(ExchangeFrame(frame, reply, sizeof reply, 8)))
         return E_FAIL;
     return RecordProtocol::ParseQueryDeviceReply(reply, sizeof reply, out) ? S_OK : E_FAIL;
 }
@@ -79,7 +107,7 @@ VXRESULT LUpdateEngine::QueryRegion(uint8_t type, RecordProtocol::RegionReply& o
 {
     uint8_t reply[RecordProtocol::kQueryRegionReplySize] = {};
     const RecordProtocol::Bytes frame = RecordProtocol::BuildFrame(RecordProtocol::kQueryRegion, &type, 1);
-    if (FAILED(TransferReport(frame.data(), uint32_t(frame.size()), reply, sizeof reply)))
+    if (FAILED(ExchangeFrame(frame, reply, sizeof reply, 4)))
         return E_FAIL;
     return RecordProtocol::ParseQueryRegionReply(reply, sizeof reply, out) ? S_OK : E_FAIL;
 }
@@ -131,7 +159,10 @@ VXRESULT LUpdateEngine::EndProgramming()
     const RecordProtocol::Bytes frame =
         RecordProtocol::BuildFrame(RecordProtocol::kEndProgramming, &payload, 1);
     // The device does not answer; the write itself must succeed.
-    return SendReport(frame.data(), uint32_t(frame.size()));
+    if (SUCCEEDED(SendReport(frame.data(), uint32_t(frame.size()))))
+        return S_OK;
+    NoteStep("EndProgramming");
+    return E_FAIL;
 }
 
 void LUpdateEngine::ReportRecordProgress()
@@ -151,6 +182,8 @@ VXRESULT LUpdateEngine::RunUpdate()
     VXRESULT result = BeginRun(selected, bytes);
     if (SUCCEEDED(result) && FAILED(ParseRecordImage(bytes, image)))
     {
+        NoteFailure(RunFailure::Cause::ImageUnreadable);
+        NoteDetail("it is not a record image");
         SetFirmwareFileState(FirmwareFileStateInvalid);
         result = E_FAIL;
     }
@@ -158,7 +191,12 @@ VXRESULT LUpdateEngine::RunUpdate()
     {
         DeviceOpenScope scope(*this);
         if (!scope.IsOpen())
+        {
+            NoteOpenFailed();
             result = E_FAIL;
+        }
+        // QueryDevice opens a programming session, which clears the device's flash.
+        NoteControllerWritten();
 
         linesTotal = double(image.records.size());
         linesRemaining = linesTotal;
@@ -172,7 +210,12 @@ VXRESULT LUpdateEngine::RunUpdate()
         if (SUCCEEDED(result) &&
             (device.identity != image.header.identity || device.product != image.header.product ||
              ((device.value >> 16) & 0xFF) != kRecordCapable))
+        {
+            NoteFailure(RunFailure::Cause::Refused);
+            NoteDetail("it is not the device the image is for, or it takes no records");
+            NoteStep("QueryDevice");
             result = E_FAIL;
+        }
         if (SUCCEEDED(result))
         {
             ReportRecordProgress();

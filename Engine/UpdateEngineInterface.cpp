@@ -287,15 +287,19 @@ VXRESULT LUpdateEngineInterface::ReadImageFile(const String& path, std::vector<u
     image.clear();
     if (path.IsEmpty())
         return E_FAIL;
-    const int fd = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // The file may have been swapped since it was checked: a FIFO or a device would block a plain
+    // open (until a writer comes, with the worker deaf to a cancel), so the open never waits and
+    // the opened file itself is checked.
+    const int fd = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return E_FAIL;
     struct stat info
     {
     };
     VXRESULT result = E_FAIL;
+    const int flags = ::fcntl(fd, F_GETFL);
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 1 &&
-        info.st_size <= kMaxImageBytes)
+        info.st_size <= kMaxImageBytes && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
     {
         std::vector<uint8_t> bytes(size_t(info.st_size));
         size_t have = 0;
@@ -501,8 +505,15 @@ void LUpdateEngineInterface::PostUpdateProgress(int32_t stage, double fraction, 
 {
     m_progressCount.fetch_add(1, std::memory_order_relaxed);
     static const NID id = NIDTable::Intern(NID_FIRMWARE_UPDATE_PROGRESS);
-    const RCPtr<LNotificationCenter> center =
-        m_runCenter && IsOnWorkerThread() ? m_runCenter : LNotificationCenterManager::GetApplicationCenter();
+    // During a run the run's own reference keeps the center: no reference per block, whose count
+    // the user-interface thread touches too.
+    RCPtr<LNotificationCenter> looked;
+    LNotificationCenter* center = IsOnWorkerThread() ? m_runCenter.Get() : nullptr;
+    if (!center)
+    {
+        looked = LNotificationCenterManager::GetApplicationCenter();
+        center = looked.Get();
+    }
     if (!center)
         return;
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Engine/RunFailure.h"
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/ObjectBase/Exception.h"
 #include "VXFramework/Platform/CommandLine.h"
@@ -61,6 +62,28 @@ bool ParseUsbId(const String& text, int32_t& id)
         return false;
     id = value;
     return true;
+}
+
+// "-FIRMWARE_IMAGE_NAME=" names an image in the program's folder: a name that leads elsewhere
+// (a separator, "..") is refused, with the option named on stderr.
+bool CheckImageNameOption(const String& commandLine)
+{
+    String name;
+    if (!LUpdateProcessor::GetCommandLineOption(commandLine, String(OptionImageName), name))
+        return true;
+    if (name.Find(String(u"/")) < 0 && name.Find(String(u"\\")) < 0 && name != String(u"..") &&
+        name != String(u"."))
+        return true;
+    Say(Utf8(String(OptionImageName)) + " takes the name of an image in the program's folder, not \"" +
+        Utf8(name) + "\"; give a path with -ABSOLUTE_FIRMWARE_FILE_PATH= instead; nothing was done");
+    return false;
+}
+
+// Why the engine's last run failed, when the engine keeps it.
+RunFailure LastRunFailure(const RCPtr<LUpdateEngineInterface>& engine)
+{
+    const auto* source = dynamic_cast<const IRunFailureSource*>(engine.Get());
+    return source ? source->GetLastRunFailure() : RunFailure();
 }
 
 } // namespace
@@ -132,13 +155,13 @@ String LUpdateProcessor::GetProgramFolder() const
     return LFrameworkApp::Instance ? LFrameworkApp::Instance->GetFolder(0) : String();
 }
 
-bool LUpdateProcessor::CheckIdOptions() const
+bool LUpdateProcessor::CheckIdOptions(const String& commandLine)
 {
     for (const char16_t* option : IdOptions)
     {
         String value;
         int32_t id = 0;
-        if (GetCommandLineOption(m_commandLine, String(option), value) && !ParseUsbId(value, id))
+        if (GetCommandLineOption(commandLine, String(option), value) && !ParseUsbId(value, id))
         {
             Say(Utf8(String(option)) + " needs a USB id from 1 to 65535 in decimal, not \"" + Utf8(value) +
                 "\"; nothing was done");
@@ -146,6 +169,11 @@ bool LUpdateProcessor::CheckIdOptions() const
         }
     }
     return true;
+}
+
+bool LUpdateProcessor::CheckOptionValues(const String& commandLine)
+{
+    return CheckIdOptions(commandLine) && CheckImageNameOption(commandLine);
 }
 
 void LUpdateProcessor::SetDeviceDefinitionsFromCommandLine()
@@ -219,7 +247,7 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
     }
 
     // A bad id must not fall back to another device: refuse before anything is searched.
-    if (!CheckIdOptions())
+    if (!CheckOptionValues(m_commandLine))
     {
         ExitStatus = ExitStatusBadOption;
         return QuitWithoutWindow;
@@ -405,7 +433,20 @@ int32_t LUpdateProcessor::FinishSilentUpdate(bool wanted, bool started)
     case Engine::UpdateResultCancelled:
         return outcome.stalled ? ExitStatusSilentUpdateTimedOut : ExitStatusSilentUpdateCancelled;
     default:
-        Say("the update failed; the controller may be left in update mode: run the update again");
+    {
+        const RunFailure failure = LastRunFailure(m_engine);
+        // A run that failed before it sent the controller anything has not begun the update.
+        if (failure.Failed() && !failure.controllerWritten)
+        {
+            // A signal during the search stops the run before it sent anything: it was cancelled.
+            if (outcome.signal != 0)
+                return ExitStatusSilentUpdateCancelled;
+            Say("the update could not be started: " + failure.Describe() + "; nothing was written");
+            return ExitStatusSilentUpdateNotStarted;
+        }
+        Say("the update failed" + (failure.Failed() ? ": " + failure.Describe() : std::string()) +
+            "; the controller may be left in update mode: run the update again");
         return ExitStatusSilentUpdateFailed;
+    }
     }
 }

@@ -86,12 +86,16 @@ public:
     void SetDeviceDefinitionsFromCommandLine();
     void SetFirmwareFileFromCommandLine();
 
+    // Every id option present must be a decimal USB id from 1 to 65535; false (and the option
+    // named on stderr) for the first one that is not.
+    static bool CheckIdOptions(const VX::String& commandLine);
+    // The id options and the image name (status 12 when one is refused); a second instance
+    // checks the same before it hands its command line over.
+    static bool CheckOptionValues(const VX::String& commandLine);
+
 private:
     bool HasOption(const char16_t* option) const;
     VX::String GetProgramFolder() const;
-    // Every id option present must be a decimal USB id from 1 to 65535; false (and the option
-    // named on stderr) for the first one that is not.
-    bool CheckIdOptions() const;
     // Waits for the silent update and gives its exit status.
     int32_t FinishSilentUpdate(bool wanted, bool started);
     // Whether the device, after a run that ended well, reports the image's version.

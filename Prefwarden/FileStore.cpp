@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -58,6 +60,64 @@ bool SyncFolder(const std::string& folder)
 {
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return dir.Get() >= 0 && ::fsync(dir.Get()) == 0;
+}
+
+// "<pid>-<n>" with both numbers in decimal; the pid, or 0 when the text is not of that form.
+pid_t WriterOf(std::string_view suffix)
+{
+    std::size_t dash = suffix.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == suffix.size())
+        return 0;
+    pid_t pid = 0;
+    for (std::size_t i = 0; i < suffix.size(); ++i)
+    {
+        char c = suffix[i];
+        if (i == dash)
+            continue;
+        if (c < '0' || c > '9')
+            return 0;
+        if (i < dash)
+            pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
+
+// A save killed between creating its temporary file and renaming it leaves the file behind; each
+// is as large as the settings, so they would pile up. Only files of this name pattern, of this
+// user, whose writer no longer runs are removed: a live save of another process keeps its file.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& stem)
+{
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    DIR* dir = ::fdopendir(dirFd);
+    if (dir == nullptr)
+    {
+        ::close(dirFd);
+        return;
+    }
+    const pid_t self = ::getpid();
+    const uid_t user = ::geteuid();
+    while (const dirent* entry = ::readdir(dir))
+    {
+        std::string_view name = entry->d_name;
+        if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0)
+            continue;
+        pid_t writer = WriterOf(name.substr(stem.size()));
+        if (writer <= 0 || writer == self)
+            continue;
+        // EPERM: the process runs, as another user.
+        if (::kill(writer, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st
+        {
+        };
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != user)
+            continue;
+        ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 } // namespace
@@ -122,8 +182,9 @@ bool FileStore::WriteAtomic(const std::string& path, std::string_view data)
 
     // Same folder, so the rename stays on one file system and is atomic.
     static std::atomic<unsigned> counter{0};
-    std::string prefix = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." +
-                         base.substr(0, 200) + ".tmp" + std::to_string(::getpid()) + "-";
+    const std::string stem = "." + base.substr(0, 200) + ".tmp";
+    std::string prefix = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + stem +
+                         std::to_string(::getpid()) + "-";
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
@@ -150,6 +211,7 @@ bool FileStore::WriteAtomic(const std::string& path, std::string_view data)
         ::unlink(temp.c_str());
         return false;
     }
+    RemoveStaleTemporaries(folder, stem);
     // Without this the rename itself may not survive a power cut.
     return SyncFolder(folder);
 }

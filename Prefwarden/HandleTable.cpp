@@ -47,8 +47,8 @@ int32_t HandleTable::Open(std::string path, std::string version, std::string pro
         IniFormat::Parse(text, file->tree);
         break;
     case FileStore::ReadResult::Missing:
-    case FileStore::ReadResult::TooLarge:
         break;
+    case FileStore::ReadResult::TooLarge:
     case FileStore::ReadResult::Failed:
         // Opening it empty would let the next save wipe settings we merely could not read.
         return PW_E_IO;

@@ -38,7 +38,9 @@
  *   of the library (dlclose or normal process exit), which saves every file with unsaved changes.
  *   A save writes a temporary file in the same folder, syncs it, renames it over the file and syncs
  *   the folder, so the file on disk is always either the old or the new version, whole. A failed
- *   save leaves the old file and keeps the changes in memory.
+ *   save leaves the old file and keeps the changes in memory. Temporary files that a killed save
+ *   left behind (".<name>.tmp<pid>-<n>", ours, whose writer is no longer running) are removed by
+ *   the next save of that file.
  *
  * File format (UTF-8 text, '\n' line ends; "\r\n" is read too, a leading BOM is skipped)
  *     ; Flashwright settings, version 1_0_0        <- written from the product name and version
@@ -58,8 +60,9 @@
  *   a line without '=', a bad escape, a raw control byte or NUL, an over-long name or value, an
  *   unterminated last line (a cut-off file), keys under a malformed section header (up to the next
  *   good one), an array without its count line or whose items are not exactly 0 to count-1 (in
- *   any order). The last of duplicate lines wins. A file larger than PW_MAX_FILE_SIZE reads as
- *   empty. A save never writes more than PW_MAX_FILE_SIZE bytes (PW_E_LIMIT instead).
+ *   any order). The last of duplicate lines wins. A file larger than PW_MAX_FILE_SIZE does not open
+ *   (PW_E_IO), so it is never written over. A save never writes more than PW_MAX_FILE_SIZE bytes
+ *   (PW_E_LIMIT instead).
  */
 #ifndef PREFWARDEN_PREFWARDEN_H
 #define PREFWARDEN_PREFWARDEN_H
@@ -98,8 +101,9 @@ extern "C"
 {
 #endif
 
-    /* Reads the file (a missing file opens empty; one that exists but cannot be read, or is not a
-       regular file, fails with PW_E_IO). version and productName (NULL = empty) head the saved file. */
+    /* Reads the file (a missing file opens empty; one that exists but cannot be read, is not a
+       regular file or is larger than PW_MAX_FILE_SIZE fails with PW_E_IO). version and productName
+       (NULL = empty) head the saved file. */
     PW_API int32_t OpenIniFile(const char* path, const char* version, const char* productName,
                                int32_t* handle);
     /* Saves the file now, changed or not. */

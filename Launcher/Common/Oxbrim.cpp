@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,6 +51,26 @@ std::size_t Utf8Length(unsigned char lead)
     if (lead >= 0xC0)
         return 2;
     return 1;
+}
+
+// "<what> failed (<code>) for <path>: <reason>": the code, with the file or folder it concerns.
+void ReportFailure(const char* what, int error, const std::string& path)
+{
+    std::fprintf(stderr, "%s failed (%d) for %s: %s\n", what, error, path.c_str(), std::strerror(error));
+}
+
+// The refused folder with the reason; "above" names the folder that was asked for when the
+// refused one lies above it.
+std::string DescribeRefusal(const SFolderRefusal& refusal, const std::string& asked, const char* kind)
+{
+    if (refusal.isTarget)
+    {
+        std::string shown =
+            refusal.folder == asked ? asked : refusal.folder + " (resolved from " + asked + ")";
+        return shown + " is not a safe " + kind + ": " + refusal.why;
+    }
+    return asked + " is not a safe " + kind + ": the folder above it " + refusal.folder +
+           " is not: " + refusal.why;
 }
 
 std::string ToLowerAscii(std::string_view text)
@@ -133,12 +154,26 @@ int COxbrim::CreateTargetFile(const std::string& file, bool temporary, CTargetFi
     {
         if (m_strTempFolder.empty())
         {
-            // Private (0700) and fresh: nobody else can place or swap the installers we run.
-            std::string pattern = GetTempFolderBase() + "/oxbrim-XXXXXX";
+            // Private (0700) and fresh, in a folder that only this user or root can change on the
+            // whole way down from /: nobody else can place or swap the installers we run.
+            const std::string configured = GetTempFolderBase();
+            CFileDescriptor base;
+            std::string resolved;
+            SFolderRefusal refusal;
+            if (int error = OpenCheckedFolder(configured, false, base, resolved, refusal); error != 0)
+            {
+                if (refusal.folder.empty())
+                    ReportFailure("mkdtemp", error, configured);
+                else
+                    std::fprintf(stderr, "%s\n",
+                                 DescribeRefusal(refusal, configured, "temporary folder").c_str());
+                return error;
+            }
+            std::string pattern = (resolved == "/" ? "" : resolved) + "/oxbrim-XXXXXX";
             if (::mkdtemp(pattern.data()) == nullptr)
             {
                 int error = errno;
-                std::fprintf(stderr, "mkdtemp failed (%d)\n", error);
+                ReportFailure("mkdtemp", error, pattern);
                 return error;
             }
             m_strTempFolder = pattern + "/";
@@ -147,7 +182,7 @@ int COxbrim::CreateTargetFile(const std::string& file, bool temporary, CTargetFi
         if (!folder.IsValid())
         {
             int error = errno;
-            std::fprintf(stderr, "CreateFile failed (%d)\n", error);
+            ReportFailure("CreateFile", error, m_strTempFolder);
             return error;
         }
         folderPath = m_strTempFolder;
@@ -157,18 +192,16 @@ int COxbrim::CreateTargetFile(const std::string& file, bool temporary, CTargetFi
     {
         const std::string configured = GetCommonAppDataFolder();
         std::string base;
-        std::string refusal;
-        if (int error = OpenBaseFolder(configured, folder, base, refusal); error != 0)
+        SFolderRefusal baseRefusal;
+        if (int error = OpenCheckedFolder(configured, true, folder, base, baseRefusal); error != 0)
         {
-            std::fprintf(stderr, "SHGetFolderPath failed (%d)\n", error);
-            if (!refusal.empty())
-            {
-                std::string shown = base == configured ? base : base + " (resolved from " + configured + ")";
-                std::fprintf(stderr, "%s is not a safe common data folder: %s\n", shown.c_str(),
-                             refusal.c_str());
-            }
+            ReportFailure("SHGetFolderPath", error, configured);
+            if (!baseRefusal.folder.empty())
+                std::fprintf(stderr, "%s\n",
+                             DescribeRefusal(baseRefusal, configured, "common data folder").c_str());
             return error;
         }
+        std::string refusal;
         folderPath = base == "/" ? "" : base;
         for (const char* name : kProductFolders)
         {
@@ -177,7 +210,7 @@ int COxbrim::CreateTargetFile(const std::string& file, bool temporary, CTargetFi
             folderPath += name;
             if (int error = OpenPrivateFolder(folder.Get(), name, child, refusal); error != 0)
             {
-                std::fprintf(stderr, "SHCreateDirectoryEx failed (%d)\n", error);
+                ReportFailure("SHCreateDirectoryEx", error, folderPath);
                 if (!refusal.empty())
                     std::fprintf(stderr, "%s is not a private folder of this user: %s\n", folderPath.c_str(),
                                  refusal.c_str());
@@ -190,7 +223,7 @@ int COxbrim::CreateTargetFile(const std::string& file, bool temporary, CTargetFi
 
     if (int error = target.Create(folder.Get(), file, mode); error != 0)
     {
-        std::fprintf(stderr, "CreateFile failed (%d)\n", error);
+        ReportFailure("CreateFile", error, folderPath + file);
         return error;
     }
     path = folderPath + file;
@@ -204,7 +237,7 @@ int COxbrim::ExtractResource(const char* name, const char* type, const std::stri
     if (resource == nullptr || resource->size == 0)
     {
         int error = resource == nullptr ? ENOENT : ENODATA;
-        std::fprintf(stderr, "LocateResource failed (%d)\n", error);
+        std::fprintf(stderr, "LocateResource failed (%d) for %s %s\n", error, type, name);
         return error;
     }
     CTargetFile target;
@@ -213,17 +246,17 @@ int COxbrim::ExtractResource(const char* name, const char* type, const std::stri
         return error;
     if (int error = target.Write(resource->data, resource->size); error != 0)
     {
-        std::fprintf(stderr, "WriteFile failed (%d)\n", error);
+        ReportFailure("WriteFile", error, targetPath);
         return error;
     }
     if (int error = target.Close(); error != 0)
     {
-        std::fprintf(stderr, "CloseHandle failed (%d)\n", error);
+        ReportFailure("CloseHandle", error, targetPath);
         return error;
     }
     if (int error = target.Commit(); error != 0)
     {
-        std::fprintf(stderr, "rename failed (%d)\n", error);
+        ReportFailure("rename", error, targetPath);
         return error;
     }
     path = targetPath;
@@ -319,6 +352,6 @@ void COxbrim::DeleteTempFolder()
         }
     }
     if (::rmdir(m_strTempFolder.c_str()) != 0)
-        std::fprintf(stderr, "RemoveDirectory failed (%d)\n", errno);
+        ReportFailure("RemoveDirectory", errno, m_strTempFolder);
     m_strTempFolder.clear();
 }

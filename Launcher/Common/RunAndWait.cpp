@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -20,7 +21,8 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& param
     int error = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (error != 0)
     {
-        std::fprintf(stderr, "posix_spawn failed (%d)\n", error);
+        std::fprintf(stderr, "posix_spawn failed (%d) for %s: %s\n", error, program.c_str(),
+                     std::strerror(error));
         return error;
     }
     int status = 0;

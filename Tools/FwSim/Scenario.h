@@ -44,11 +44,12 @@ enum class FaultCommand
 
 enum class FaultKind
 {
-    WriteFails, // hid_write returns -1; the device never sees the report
-    ShortWrite, // hid_write reports fewer bytes than asked; the device never sees the report
-    NoReply,    // the command is carried out but nothing is answered
-    WrongReply, // the command is carried out and the reply code is replaced
-    Disconnect, // the device drops off the bus at this report
+    WriteFails,     // hid_write returns -1; the device never sees the report
+    ShortWrite,     // hid_write reports fewer bytes than asked; the device never sees the report
+    NoReply,        // the command is carried out but nothing is answered
+    WrongReply,     // the command is carried out and the reply code is replaced
+    Disconnect,     // the device drops off the bus at this report
+    DuplicateReply, // the command is carried out and its reply is queued twice
 };
 
 // Record commands answer a fault's reply byte in their status byte, where 0 means success.
@@ -127,11 +128,10 @@ inline constexpr Entry<FaultCommand> kCommands[] = {
     {FaultCommand::Query, "query"},   {FaultCommand::Region, "region"}, {FaultCommand::Chunk, "chunk"},
     {FaultCommand::Device, "device"}, {FaultCommand::Last, "last"},     {FaultCommand::Commit, "commit"},
     {FaultCommand::End, "end"}};
-inline constexpr Entry<FaultKind> kKinds[] = {{FaultKind::WriteFails, "write-fails"},
-                                              {FaultKind::ShortWrite, "short-write"},
-                                              {FaultKind::NoReply, "no-reply"},
-                                              {FaultKind::WrongReply, "wrong-reply"},
-                                              {FaultKind::Disconnect, "disconnect"}};
+inline constexpr Entry<FaultKind> kKinds[] = {
+    {FaultKind::WriteFails, "write-fails"}, {FaultKind::ShortWrite, "short-write"},
+    {FaultKind::NoReply, "no-reply"},       {FaultKind::WrongReply, "wrong-reply"},
+    {FaultKind::Disconnect, "disconnect"},  {FaultKind::DuplicateReply, "duplicate-reply"}};
 
 template <typename E, size_t N> std::string_view NameOf(const Entry<E> (&table)[N], E value)
 {

@@ -289,8 +289,13 @@ int Simulator::Write(ConnectionId id, const uint8_t* data, size_t length, std::s
 
     if (outcome.answered)
     {
-        conn.pending.push_back(
-            Pending{outcome.reply, m_clock.Now() + std::chrono::milliseconds(m_scenario.latencyMs)});
+        // Without latency the reply is due at once (and the time is not asked for).
+        const Clock::TimePoint readyAt =
+            m_scenario.latencyMs == 0 ? Clock::TimePoint()
+                                      : m_clock.Now() + std::chrono::milliseconds(m_scenario.latencyMs);
+        conn.pending.push_back(Pending{outcome.reply, readyAt});
+        if (fault && fault->kind == FaultKind::DuplicateReply)
+            conn.pending.push_back(conn.pending.back());
         m_changed.notify_all();
     }
     TranscriptLocked(data, length, outcome.answered ? &outcome.reply : nullptr, note);
@@ -311,7 +316,11 @@ int Simulator::Write(ConnectionId id, const uint8_t* data, size_t length, std::s
 int Simulator::Read(ConnectionId id, uint8_t* data, size_t length, int timeoutMs, std::string& error)
 {
     std::unique_lock lock(m_mutex);
-    const Clock::TimePoint deadline = m_clock.Now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    // Without latency every queued reply is due at once, and a read that finds none and may not
+    // wait is over: neither needs the time, which costs more than the rest of a read.
+    const bool repliesAreDue = m_scenario.latencyMs == 0;
+    bool waited = false;
+    Clock::TimePoint deadline{};
     for (;;)
     {
         const auto it = m_connections.find(id);
@@ -321,9 +330,8 @@ int Simulator::Read(ConnectionId id, uint8_t* data, size_t length, int timeoutMs
             return -1;
         }
         Connection& conn = it->second;
-        const Clock::TimePoint now = m_clock.Now();
         // A reply sent before the device went away can still be read.
-        if (!conn.pending.empty() && conn.pending.front().readyAt <= now)
+        if (!conn.pending.empty() && (repliesAreDue || conn.pending.front().readyAt <= m_clock.Now()))
         {
             const size_t n = std::min(length, conn.pending.front().report.size());
             if (data)
@@ -336,7 +344,13 @@ int Simulator::Read(ConnectionId id, uint8_t* data, size_t length, int timeoutMs
             error = conn.deadReason;
             return -1;
         }
-        if (timeoutMs >= 0 && now >= deadline)
+        if (timeoutMs == 0)
+            return 0;
+        const Clock::TimePoint now = m_clock.Now();
+        if (!waited)
+            deadline = now + std::chrono::milliseconds(std::max(timeoutMs, 0));
+        waited = true;
+        if (timeoutMs > 0 && now >= deadline)
             return 0;
 
         if (conn.pending.empty() && timeoutMs < 0)

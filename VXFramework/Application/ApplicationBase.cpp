@@ -1,6 +1,10 @@
 #include "VXFramework/Application/ApplicationBase.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <optional>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "FwEmbed.h"
@@ -10,6 +14,7 @@
 #include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h"
 #include "VXFramework/Application/WindowRoad.h"
+#include "VXFramework/Platform/Display.h"
 #include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/Platform/MessageBox.h"
 #include "VXFramework/Platform/PngDecoder.h"
@@ -22,6 +27,17 @@
 
 namespace VX::Detail
 {
+
+namespace
+{
+
+void OnDisplayConnectionLost()
+{
+    if (auto* app = dynamic_cast<ApplicationBaseCore*>(LFrameworkApp::Instance))
+        app->OnDisplayLost();
+}
+
+} // namespace
 
 String GetApplicationFolder(int32_t id, const String& company,
                                              const String& product, const std::string& method)
@@ -321,6 +337,7 @@ VXRESULT ApplicationBaseCore::RunApplicationStartup()
         return E_FAIL;
     const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
     Register(center.Get(), u"NID_APP_EXIT_REQ");
+    Platform::SetDisplayLostHandler(&OnDisplayConnectionLost);
     // Alt+F4 asks to exit, unless a loaded binding already gave the key another command.
     const KeyCode altF4 = KeyCode::Parse(String(u"Alt+VKEY_F4"));
     if (m_hotKeyManager && m_hotKeyManager->GetCommandForKey(altF4).IsEmpty())
@@ -330,16 +347,32 @@ VXRESULT ApplicationBaseCore::RunApplicationStartup()
 
 VXRESULT ApplicationBaseCore::RunMessageLoop()
 {
-    // With windows, SIGINT, SIGTERM and SIGHUP are exit requests like the close box: refused
-    // while the program may not end.
+    // With windows, SIGINT, SIGTERM and SIGHUP are exit requests like the close box: while the
+    // program may not end they wait (the exit comes once it may), they are never dropped.
     std::optional<Platform::TerminationDeferral> deferral;
     if (m_windowRoad)
         deferral.emplace();
     while (!IsQuitPosted())
     {
-        if (m_windowRoad && Platform::TakeTerminationSignal() != 0)
-            if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
-                center->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
+        if (m_windowRoad)
+        {
+            const int signal = Platform::TakeTerminationSignal();
+            // A destroyed window asks to close through its own event; only while that request is
+            // refused is it kept here, so the program does not live on windowless.
+            const bool mayExit = CanExit();
+            const bool destroyed = Platform::TakeWindowDestroyedByOthers() && !mayExit;
+            if ((signal != 0 || destroyed) && !m_exitPending)
+            {
+                if (!mayExit)
+                {
+                    const std::string why = signal != 0 ? "signal " + std::to_string(signal) + " received"
+                                                        : std::string("the window was closed by another program");
+                    std::fprintf(stderr, "%s: %s: the program ends once the work under way is over\n",
+                                 program_invocation_short_name, why.c_str());
+                }
+                m_exitPending = true;
+            }
+        }
         if (m_exitPending && CanExit())
         {
             m_exitPending = false;
@@ -359,6 +392,15 @@ VXRESULT ApplicationBaseCore::RunMessageLoop()
             m_clock->Sleep(IdleTick);
     }
     return S_OK;
+}
+
+void ApplicationBaseCore::OnDisplayLost()
+{
+    const std::string name = Platform::GetDisplayName();
+    std::fprintf(stderr, "%s: the connection to the display %s was lost; ending\n", program_invocation_short_name,
+                 name.c_str());
+    std::fflush(stderr);
+    _exit(Platform::ExitCodeDisplayLost);
 }
 
 VXRESULT ApplicationBaseCore::RunApplicationShutdown()

@@ -97,7 +97,9 @@ public:
     VXRESULT RunApplicationStartup() override;
     // The message loop: the idle passes (OnIdle's rule), the command lines handed over by second
     // instances, then the wait for events: the window road's (up to one window tick), else a sleep
-    // of IdleTick on the clock. Ends when an accepted exit request posted the quit.
+    // of IdleTick on the clock. Ends when an accepted exit request posted the quit. With windows,
+    // SIGINT, SIGTERM and SIGHUP, and a main window destroyed by another program, are exit
+    // requests; while CanExit refuses, the exit is kept and happens once it may.
     VXRESULT RunMessageLoop() override;
     VXRESULT RunApplicationShutdown() override;
 
@@ -125,6 +127,13 @@ public:
     // Delivers every command line waiting at the guard and brings the main window forward; the
     // number delivered. Nothing is taken while a modal window runs.
     int32_t ProcessRemoteCommandLines();
+
+    // The connection to the display is gone for good; called on the thread that found it, inside
+    // the window system's library, which cannot go on. Touches no window, never returns: here it
+    // says so on stderr and ends the process at once with Platform::ExitCodeDisplayLost (no exit
+    // handlers run: they would destroy windows on the dead connection). An application with work
+    // that must not be cut (a firmware update) finishes it first.
+    [[noreturn]] virtual void OnDisplayLost();
 
 protected:
     // Through the window road; nothing without one.
@@ -178,6 +187,7 @@ public:
     // The picture the start-up shows as a splash until the main window is shown; none by default.
     static String GetSplashImagePath() { return String(); }
     static int32_t GetHandOverExitStatus(const String& commandLine) { return 0; }
+    static int32_t CheckCommandLineBeforeHandOver(const String& commandLine) { return 0; }
 };
 
 } // namespace VX

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 #include <vector>
@@ -73,26 +74,48 @@ bool FrameworkEntryCore::InitApplication()
             ShowSplash();
             return LoadDocuments();
         }
-        // Another instance runs: hand it our command line and end.
-        const std::string commandLine = Platform::GetCommandLine();
-        const bool delivered = !commandLine.empty() && SUCCEEDED(m_guard->SendToFirstInstance(commandLine));
-        const int32_t handOverStatus = GetHandOverExitStatus();
-        if (handOverStatus != 0)
+        // The lock alone decides: a program that cannot tell whether another instance runs does
+        // not run, or two could write the same device.
+        if (!m_guard->GetProblem().empty())
         {
-            // A scripted run must not pass for done: the other instance did the work, or none did.
-            std::fputs(delivered ? "another instance is running: it was handed this command line, and this one did "
-                                   "nothing\n"
-                                 : "another instance is running and could not be reached: nothing was done\n",
-                       stderr);
-            ExitStatus = handOverStatus;
+            std::fprintf(stderr, "%s: the single-instance guard cannot be set up: %s; nothing was done\n",
+                         program_invocation_short_name, m_guard->GetProblem().c_str());
+            ExitStatus = ExitCodeInstanceGuardUnusable;
             return false;
         }
-        if (delivered || commandLine.empty())
+        // Another instance runs. A command line it could not use is refused here, before anything
+        // is handed over.
+        if (const int32_t refused = CheckCommandLineBeforeHandOver(); refused != 0)
+        {
+            ExitStatus = refused;
             return false;
-        // It has no channel yet: run as a full instance.
-        m_firstInstance = true;
-        ShowSplash();
-        return LoadDocuments();
+        }
+        const std::string commandLine = Platform::GetCommandLine();
+        std::string problem;
+        if (!commandLine.empty() && FAILED(m_guard->SendToFirstInstance(commandLine, &problem)))
+        {
+            // Never run alongside it: it may be writing the device.
+            std::fprintf(stderr,
+                         "%s: another instance is running, and this command line could not be handed to it (%s); "
+                         "nothing was done\n",
+                         program_invocation_short_name, problem.c_str());
+            ExitStatus = ExitCodeOtherInstance;
+            return false;
+        }
+        const int32_t handOverStatus = GetHandOverExitStatus();
+        if (handOverStatus != 0)
+            // A scripted run must not pass for done: the other instance did not do this job.
+            std::fprintf(stderr,
+                         "%s: another instance is running: it was handed this command line, and this one did "
+                         "nothing\n",
+                         program_invocation_short_name);
+        else
+            std::fprintf(stderr,
+                         "%s: another instance is running: this command line went to its window, which comes "
+                         "forward and does not act on it; this one did nothing\n",
+                         program_invocation_short_name);
+        ExitStatus = handOverStatus;
+        return false;
     }
     catch (const std::exception& error)
     {

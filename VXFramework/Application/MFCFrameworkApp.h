@@ -21,6 +21,12 @@ namespace VX
 // The exit code of a start-up that failed (an error during start-up, or a start-up result that
 // is neither 0 nor a quit result), unless the application wrote a non-zero ExitStatus first.
 constexpr int32_t ExitCodeStartupFailure = 70;
+// Another instance holds the single-instance lock and this one did nothing: its command line was
+// handed over to a scripted road, or could not be handed over at all.
+constexpr int32_t ExitCodeOtherInstance = 11;
+// The single-instance guard cannot be set up (its runtime folder is not safely ours): the program
+// does not run unguarded.
+constexpr int32_t ExitCodeInstanceGuardUnusable = 14;
 
 namespace Detail
 {
@@ -36,8 +42,10 @@ public:
 
     // Reads the version block, runs the single-instance check and, in the instance that runs,
     // loads the built-in string tables and skins through the control factory (when one is set) in
-    // the language of SetLanguageId. False ends the process: a second instance that handed its command line over (exit
-    // code ExitStatus), or a start-up error (reported; see ExitCode).
+    // the language of SetLanguageId. False ends the process: a second instance (it handed its
+    // command line over, or refused to; ExitStatus says which), a guard that cannot be set up
+    // (ExitCodeInstanceGuardUnusable), or a start-up error (reported; see ExitCode). A second
+    // instance never runs as the first.
     bool InitApplication();
     // Turns on the debug log that "-DEBUG_CONSOLE" asks for (any letter case).
     bool InitInstance();
@@ -84,6 +92,9 @@ protected:
     // command line over to the first one and ends.
     virtual bool IsSilentRun() const { return false; }
     virtual int32_t GetHandOverExitStatus() const { return 0; }
+    // A second instance checks its own command line before handing it over: 0 when it may be
+    // handed over, else the exit code (the application has said what is wrong).
+    virtual int32_t CheckCommandLineBeforeHandOver() const { return 0; }
 
     // The start-up's reading of the built-in documents; throws when they cannot be read.
     bool LoadDocuments();
@@ -105,13 +116,18 @@ protected:
 // TApp derives from LApplicationBase<TApp> and has
 //   static RCPtr<TApp> Create(const RCPtr<LRefCountedObject>& controlFactory,
 //                             const RCPtr<LRefCountedObject>& stringTable, const String& commandLine);
-// and may hide LApplicationBase's IsSilentCommandLine and GetHandOverExitStatus.
+// and may hide LApplicationBase's IsSilentCommandLine, GetHandOverExitStatus and
+// CheckCommandLineBeforeHandOver.
 template <class TApp> class MFCFrameworkApp : public Detail::FrameworkEntryCore
 {
 public:
     bool IsSilentRun() const override { return TApp::IsSilentCommandLine(GetCommandLineText()); }
     String GetSplashImagePath() const override { return TApp::GetSplashImagePath(); }
     int32_t GetHandOverExitStatus() const override { return TApp::GetHandOverExitStatus(GetCommandLineText()); }
+    int32_t CheckCommandLineBeforeHandOver() const override
+    {
+        return TApp::CheckCommandLineBeforeHandOver(GetCommandLineText());
+    }
 
     // The owning reference to the application object while Run runs.
     static inline RCPtr<TApp> CurrentApplication;

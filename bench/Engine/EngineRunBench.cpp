@@ -107,8 +107,16 @@ void EngineRun(benchmark::State& state, size_t imageSize, uint32_t latencyMs, Dr
     state.counters["latency_sum_s"] = (blocks + 3) * latencyMs / 1000.0;
 }
 
+// How the bare loop pairs a reply with its request.
+enum class Pairing
+{
+    TakeTheNextReply,    // whatever comes next is the reply
+    ReadAwayQueuedFirst, // a zero time-out read empties the input before each request, as the engine does
+};
+
 // The same reports as a run, written and read straight through the library.
-void BareLoop(benchmark::State& state, size_t imageSize, uint32_t latencyMs)
+void BareLoop(benchmark::State& state, size_t imageSize, uint32_t latencyMs,
+              Pairing pairing = Pairing::TakeTheNextReply)
 {
     const Setup setup = Prepare(imageSize, latencyMs);
     void* library = dlopen(FW_FWSIM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -130,6 +138,8 @@ void BareLoop(benchmark::State& state, size_t imageSize, uint32_t latencyMs)
         uint8_t report[65] = {};
         std::memcpy(report + 1, packet, 32);
         uint8_t reply[64];
+        if (pairing == Pairing::ReadAwayQueuedFirst && read(device, reply, 64, 0) != 0)
+            return false;
         return write(device, report, 65) == 65 && read(device, reply, 64, 5000) > 0;
     };
     for (auto _ : state)
@@ -172,6 +182,10 @@ BENCHMARK_CAPTURE(EngineRun, one_mib_no_latency_nobody_drains, kOneMiB, 0, Drain
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BareLoop, one_mib_no_latency, kOneMiB, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The floor of the engine's pairing: one more read per request, which returns at once.
+BENCHMARK_CAPTURE(BareLoop, one_mib_no_latency_reads_away_first, kOneMiB, 0, Pairing::ReadAwayQueuedFirst)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(EngineRun, sixteen_kib_1ms_latency, kLatencyImage, 1, Draining::EveryMillisecond)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -41,9 +41,18 @@ protected:
     }
     // No display here: the start-up's choice of the window is what these tests look at.
     void OpenWindowRoad() override { ++windowRoadOpened; }
+    bool OpenDisplay(std::string& problem) override
+    {
+        ++displayOpened;
+        if (!hasDisplay)
+            problem = "cannot open display :77";
+        return hasDisplay;
+    }
 
 public:
     int windowRoadOpened = 0;
+    int displayOpened = 0;
+    bool hasDisplay = true;
 };
 
 class ApplicationTest : public testing::Test
@@ -203,6 +212,51 @@ TEST_F(ApplicationTest, ShutdownWaitsForAnUpdateStartedAutomatically)
     EXPECT_EQ(2u, m_engine->waitTimes.size()) << "waited until the run had ended";
     EXPECT_FALSE(m_engine->Called("CancelUpdate"));
     EXPECT_EQ(Engine::DeviceStateNotInUpdateMode, m_engine->GetDeviceState());
+}
+
+// Without a display a start-up that needs the window ends with a status of its own, and one that
+// leaves everything to the window touches nothing first.
+TEST_F(ApplicationTest, WindowWantedWithoutDisplayEndsWithItsOwnStatus)
+{
+    struct Case
+    {
+        const char16_t* line;
+        Engine::DeviceState found;
+        int32_t status;
+        bool searched;
+    };
+    const Case cases[] = {
+        {u"flashwright", Engine::DeviceStateNotInUpdateMode, ExitStatusCannotOpenDisplay, false},
+        {u"flashwright -START_UPDATE_AUTOMATICALLY", Engine::DeviceStateNotInUpdateMode, ExitStatusCannotOpenDisplay,
+         false},
+        {u"flashwright -SILENT", Engine::DeviceStateNoDeviceFound, ExitStatusNoControllerNoDisplay, true},
+        {u"flashwright -SILENT_IF_UPDATE_NOT_NEEDED", Engine::DeviceStateNotInUpdateMode, ExitStatusCannotOpenDisplay,
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SetUp();
+        m_engine = RCPtr<RecordingEngine>(new RecordingEngine());
+        m_engine->stateAfterRefresh = c.found;
+        auto app = Make(c.line);
+        app->hasDisplay = false;
+        EXPECT_EQ(QuitResultSilent, app->RunApplicationStartup()) << Narrow(c.line);
+        EXPECT_EQ(c.status, ExitStatus) << Narrow(c.line);
+        EXPECT_EQ(0, app->windowRoadOpened) << Narrow(c.line);
+        EXPECT_EQ(c.searched, !m_engine->initializedWith.empty()) << Narrow(c.line);
+        EXPECT_FALSE(m_engine->Called("StartUpdate")) << Narrow(c.line);
+        app->RunApplicationShutdown();
+    }
+    // A silent update with its controller never asks for the display.
+    SetUp();
+    m_engine = RCPtr<RecordingEngine>(new RecordingEngine());
+    m_engine->stateAfterRefresh = Engine::DeviceStateInUpdateMode;
+    auto app = Make(u"flashwright -SILENT -ALWAYS_UPDATE");
+    app->hasDisplay = false;
+    app->RunApplicationStartup();
+    EXPECT_EQ(0, app->displayOpened);
+    EXPECT_TRUE(m_engine->Called("StartUpdate"));
+    app->RunApplicationShutdown();
 }
 
 TEST_F(ApplicationTest, EngineFailureLeavesTheStartUp)

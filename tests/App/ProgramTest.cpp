@@ -5,6 +5,7 @@
 #include "Support/FwSimFiles.h"
 #include "Support/Hex.h"
 #include "Tools/FwSim/Scenario.h"
+#include "App/Application.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
 
 #include <gtest/gtest.h>
@@ -181,18 +182,19 @@ TEST_F(ProgramTest, AlwaysUpdateRewritesAnEqualVersion)
 // ---------------------------------------------------------------------------------------------
 // Roads to the window without a display, and start-up failures
 
-TEST_F(ProgramTest, StartUpWantingTheWindowWithoutDisplayIsAStartUpFailure)
+TEST_F(ProgramTest, StartUpWantingTheWindowWithoutDisplayEndsWithItsOwnStatus)
 {
     struct Case
     {
         const char* name;
         bool present;
         std::vector<std::string> args;
+        int status;
     };
     const Case cases[] = {
-        {"NoOption", true, {}},
-        {"SilentNoDevice", false, {"-SILENT"}},
-        {"SilentIfNotNeededWithUpdate", true, {"-SILENT_IF_UPDATE_NOT_NEEDED"}},
+        {"NoOption", true, {}, ExitStatusCannotOpenDisplay},
+        {"SilentNoDevice", false, {"-SILENT"}, ExitStatusNoControllerNoDisplay},
+        {"SilentIfNotNeededWithUpdate", true, {"-SILENT_IF_UPDATE_NOT_NEEDED"}, ExitStatusCannotOpenDisplay},
     };
     for (const Case& c : cases)
     {
@@ -200,19 +202,18 @@ TEST_F(ProgramTest, StartUpWantingTheWindowWithoutDisplayIsAStartUpFailure)
         std::vector<std::string> args = c.args;
         args.push_back(ImageOption());
         const ProgramResult r = Run(args);
-        EXPECT_EQ(VX::ExitCodeStartupFailure, r.exitStatus) << c.name << "\n" << r.output;
+        EXPECT_EQ(c.status, r.exitStatus) << c.name << "\n" << r.output;
         EXPECT_EQ(0, CountCommands(0xC1)) << c.name;
     }
 }
 
-// The window cannot open, but the update the command line started is never cut off.
-TEST_F(ProgramTest, StartUpdateAutomaticallyFinishesTheUpdateBeforeEnding)
+// An update the command line would start is never begun where no window can show it.
+TEST_F(ProgramTest, StartUpdateAutomaticallyWithoutDisplayTouchesNothing)
 {
     const ProgramResult r = Run({"-START_UPDATE_AUTOMATICALLY", ImageOption()});
-    EXPECT_EQ(VX::ExitCodeStartupFailure, r.exitStatus) << r.output;
-    EXPECT_NE(std::string::npos, r.output.find("waiting for the firmware update to end")) << r.output;
-    EXPECT_EQ(m_image, Flash());
-    EXPECT_EQ(1, CountCommands(0xC3));
+    EXPECT_EQ(ExitStatusCannotOpenDisplay, r.exitStatus) << r.output;
+    EXPECT_EQ(0, CountCommands(0xC1));
+    EXPECT_FALSE(FlashWritten());
 }
 
 TEST_F(ProgramTest, EngineThatCannotStartEndsTheProgramNonZero)
@@ -250,8 +251,13 @@ TEST_F(ProgramTest, SecondInstanceHandsOverAndEnds)
     EXPECT_EQ(ExitStatusHandedOver, second.exitStatus) << second.output;
     const ProgramResult status = m_runner.Run(FLASHWRIGHT_PROGRAM, {"-RETURN_UPDATE_MODE_STATUS", ImageOption()});
     EXPECT_EQ(ExitStatusHandedOver, status.exitStatus) << status.output;
-    const ProgramResult windowed = m_runner.Run(FLASHWRIGHT_PROGRAM, {ImageOption()});
+    const ProgramResult windowed = m_runner.Run(FLASHWRIGHT_PROGRAM, {ImageOption(), "-START_UPDATE_AUTOMATICALLY"});
     EXPECT_EQ(0, windowed.exitStatus) << windowed.output;
+    EXPECT_NE(std::string::npos, windowed.output.find("this command line went to its window")) << windowed.output;
+    // Its own options are checked first: a bad id is refused, not handed over.
+    const ProgramResult badId = m_runner.Run(FLASHWRIGHT_PROGRAM, {ImageOption(), "-DEVICE_VID=70000"});
+    EXPECT_EQ(ExitStatusBadOption, badId.exitStatus) << badId.output;
+    EXPECT_NE(std::string::npos, badId.output.find("-DEVICE_VID=")) << badId.output;
 
     const ProgramResult firstResult = m_runner.Wait(first);
     EXPECT_EQ(0, firstResult.exitStatus) << firstResult.output;

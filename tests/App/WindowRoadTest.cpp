@@ -1,6 +1,7 @@
 // The built program's window under Xvfb with the simulated controller, driven as a user would with
 // xdotool. The screen tells what it shows through its debug line ("-DEBUG_CONSOLE"); what the
 // controller received is read from its transcript and flash file.
+#include "MainWindow.h"
 #include "ProgramFixture.h"
 
 #include "Support/XvfbServer.h"
@@ -16,42 +17,6 @@
 
 namespace apptest
 {
-namespace
-{
-const char* const WindowTitle = "Dulcevo Orvane Zet Firmware Updater";
-// Button centres in the window (the skin's layout of the 480 x 320 screen).
-constexpr int UpdateX = 96, ButtonY = 288, ExitX = 416, TryAgainX = 244;
-// SCAN FOR DEVICE takes UPDATE FIRMWARE's place, ABORT its left part; SELECT FIRMWARE FILE is
-// where TRY AGAIN is.
-constexpr int ScanX = UpdateX, AbortX = 76, SelectFileX = 274;
-
-// The top-level window of that name, searched from the root (there is no window manager).
-Window FindWindowNamed(Display* display, Window parent, const char* name)
-{
-    Window root = 0, up = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i)
-    {
-        char* title = nullptr;
-        if (XFetchName(display, children[i], &title) && title)
-        {
-            if (std::string(title) == name)
-                found = children[i];
-            XFree(title);
-        }
-        if (!found)
-            found = FindWindowNamed(display, children[i], name);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-} // namespace
-
 class WindowRoadTest : public ProgramTest
 {
 protected:

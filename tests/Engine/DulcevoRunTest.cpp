@@ -4,6 +4,8 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "EngineTestSupport.h"
 
 namespace EngineTesting {
@@ -117,25 +119,43 @@ struct FaultCase
     FaultKind kind;
     size_t progressPosts;
     bool finishSent;
+    // What the run keeps as its cause; the simulated library gives no system error.
+    const char* cause;
 };
 
+#define FW_NO_REASON "(the HID library gave no reason)"
 // Image of 64 bytes (four blocks). The search's query is the first query; the run's is the second.
 const FaultCase kFaultCases[] = {
-    {"begin write fails", FaultCommand::Begin, -1, 0, FaultKind::WriteFails, 0, false},
-    {"begin short write", FaultCommand::Begin, -1, 0, FaultKind::ShortWrite, 0, false},
-    {"begin no reply", FaultCommand::Begin, -1, 0, FaultKind::NoReply, 0, false},
-    {"begin wrong reply", FaultCommand::Begin, -1, 0, FaultKind::WrongReply, 0, false},
-    {"block 1 wrong reply", FaultCommand::Block, 1, 0, FaultKind::WrongReply, 3, false},
-    {"block 2 short write", FaultCommand::Block, 2, 0, FaultKind::ShortWrite, 4, false},
-    {"block 0 no reply", FaultCommand::Block, 0, 0, FaultKind::NoReply, 2, false},
-    {"block 3 write fails", FaultCommand::Block, 3, 0, FaultKind::WriteFails, 5, false},
-    {"block 1 disconnect", FaultCommand::Block, 1, 0, FaultKind::Disconnect, 3, false},
-    {"run query no reply", FaultCommand::Query, -1, 2, FaultKind::NoReply, 5, false},
-    {"run query wrong reply", FaultCommand::Query, -1, 2, FaultKind::WrongReply, 5, false},
-    {"finish wrong reply", FaultCommand::Finish, -1, 0, FaultKind::WrongReply, 5, true},
-    {"finish no reply", FaultCommand::Finish, -1, 0, FaultKind::NoReply, 5, true},
-    {"finish write fails", FaultCommand::Finish, -1, 0, FaultKind::WriteFails, 5, false},
+    {"begin write fails", FaultCommand::Begin, -1, 0, FaultKind::WriteFails, 0, false,
+     "BeginUpdate: the report could not be written " FW_NO_REASON},
+    {"begin short write", FaultCommand::Begin, -1, 0, FaultKind::ShortWrite, 0, false,
+     "BeginUpdate: only 32 bytes of the report were written"},
+    {"begin no reply", FaultCommand::Begin, -1, 0, FaultKind::NoReply, 0, false,
+     "BeginUpdate: no reply within 100 ms"},
+    {"begin wrong reply", FaultCommand::Begin, -1, 0, FaultKind::WrongReply, 0, false,
+     "BeginUpdate: the controller refused it (answered 0x00, expected 0xf1)"},
+    {"block 1 wrong reply", FaultCommand::Block, 1, 0, FaultKind::WrongReply, 3, false,
+     "WriteBlock of block 1 (offset 0x10): the controller refused it (answered 0xf1, expected 0xf2)"},
+    {"block 2 short write", FaultCommand::Block, 2, 0, FaultKind::ShortWrite, 4, false,
+     "WriteBlock of block 2 (offset 0x20): only 32 bytes of the report were written"},
+    {"block 0 no reply", FaultCommand::Block, 0, 0, FaultKind::NoReply, 2, false,
+     "WriteBlock of block 0 (offset 0x0): no reply within 100 ms"},
+    {"block 3 write fails", FaultCommand::Block, 3, 0, FaultKind::WriteFails, 5, false,
+     "WriteBlock of block 3 (offset 0x30): the report could not be written " FW_NO_REASON},
+    {"block 1 disconnect", FaultCommand::Block, 1, 0, FaultKind::Disconnect, 3, false,
+     "WriteBlock of block 1 (offset 0x10): the report could not be written " FW_NO_REASON},
+    {"run query no reply", FaultCommand::Query, -1, 2, FaultKind::NoReply, 5, false,
+     "QueryVersion: no reply within 100 ms"},
+    {"run query wrong reply", FaultCommand::Query, -1, 2, FaultKind::WrongReply, 5, false,
+     "QueryVersion: the controller refused it (answered 0xf1, expected 0xf4)"},
+    {"finish wrong reply", FaultCommand::Finish, -1, 0, FaultKind::WrongReply, 5, true,
+     "FinishUpdate: the controller refused it (answered 0xf1, expected 0xf3)"},
+    {"finish no reply", FaultCommand::Finish, -1, 0, FaultKind::NoReply, 5, true,
+     "FinishUpdate: no reply within 100 ms"},
+    {"finish write fails", FaultCommand::Finish, -1, 0, FaultKind::WriteFails, 5, false,
+     "FinishUpdate: the report could not be written " FW_NO_REASON},
 };
+#undef FW_NO_REASON
 
 TEST_F(DulcevoRunTest, EveryFaultFailsTheRunWithDeviceAccessFailure)
 {
@@ -172,6 +192,10 @@ TEST_F(DulcevoRunTest, EveryFaultFailsTheRunWithDeviceAccessFailure)
             finishSent = finishSent || (line.written == finish && line.note.find("write-fails") == std::string::npos &&
                                         line.note.find("short-write") == std::string::npos);
         EXPECT_EQ(finishSent, c.finishSent);
+        // The cause stays with the engine after the run: the step, the block, what was answered.
+        const RunFailure failure = engine->GetLastRunFailure();
+        EXPECT_EQ(failure.Describe(), c.cause);
+        EXPECT_TRUE(failure.controllerWritten);
 
         // A failed run leaves the device to be searched again.
         m_recorder->Drain();
@@ -382,6 +406,82 @@ TEST_F(DulcevoRunTest, ImageRemovedBeforeTheRunSendsNothingAndInvalidatesTheFile
     // Only the search's version query reached the device.
     EXPECT_EQ(ReadTranscript(m_transcriptPath).size(), 1u);
     EXPECT_EQ(m_recorder->Briefs(), (std::vector<std::string>{"state 7>8", "file 3>1", "state 8>4", "completed failed"}));
+}
+
+// The image swapped for a FIFO after it was checked: the run neither blocks in the open nor sends
+// the controller anything, and says what the image has become.
+TEST_F(DulcevoRunTest, ImageSwappedForAFifoFailsAtOnceWithNothingWritten)
+{
+    const std::string path = WriteImage(PatternImage(64));
+    RCPtr<TestEngine> engine = MakeReadyEngine(path);
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+    ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+    EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultFailed);
+    EXPECT_EQ(engine->GetFirmwareFileState(), E::FirmwareFileStateInvalid);
+    EXPECT_EQ(ReadTranscript(m_transcriptPath).size(), 1u);
+    const RunFailure failure = engine->GetLastRunFailure();
+    EXPECT_EQ(failure.Describe(), "the image could not be read: it is not a regular file");
+    EXPECT_FALSE(failure.controllerWritten);
+}
+
+TEST_F(DulcevoRunTest, FailuresBeforeTheFirstCommandLeaveTheControllerUntouched)
+{
+    fwsim::Scenario scenario = DefaultScenario();
+    WriteScenario(scenario);
+    RCPtr<TestEngine> engine = MakeReadyEngine(WriteImage(PatternImage(64)));
+    // The controller unplugged between the search and the run.
+    scenario.present = false;
+    WriteScenario(scenario);
+    ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+    ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+    EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultFailed);
+    RunFailure failure = engine->GetLastRunFailure();
+    EXPECT_EQ(failure.Describe(), "the controller was not found in update mode");
+    EXPECT_FALSE(failure.controllerWritten);
+
+    // A later good run clears the cause.
+    scenario.present = true;
+    WriteScenario(scenario);
+    engine = MakeReadyEngine(WriteImage(PatternImage(64)));
+    ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+    ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+    ASSERT_EQ(engine->GetUpdateResult(false), E::UpdateResultSucceeded);
+    EXPECT_FALSE(engine->GetLastRunFailure().Failed());
+}
+
+// A reply the controller sent twice must not stand in for the next block's reply: else the refusal
+// of that block is read as the reply to the one after it, which has then been sent.
+TEST_F(DulcevoRunTest, ADuplicateReplyIsNeverTakenForTheNextBlocksReply)
+{
+    fwsim::Scenario scenario = DefaultScenario();
+    Fault duplicate;
+    duplicate.command = FaultCommand::Block;
+    duplicate.block = 50;
+    duplicate.kind = FaultKind::DuplicateReply;
+    Fault refusal;
+    refusal.command = FaultCommand::Block;
+    refusal.block = 51;
+    refusal.kind = FaultKind::WrongReply;
+    refusal.replyByte = 0x00;
+    scenario.faults = {duplicate, refusal};
+    WriteScenario(scenario);
+    const std::vector<uint8_t> image = PatternImage(64 * 16);
+    RCPtr<TestEngine> engine = MakeReadyEngine(WriteImage(image));
+    ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+    ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+    EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultFailed);
+
+    // The search's query, BeginUpdate, blocks 0 to 51, and nothing after the refusal.
+    const std::vector<TranscriptLine> lines = ReadTranscript(m_transcriptPath);
+    const std::vector<std::string> expected = ExpectedRunWrites(image);
+    ASSERT_EQ(lines.size(), 2u + 52u);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].written, expected[i]) << i;
+    EXPECT_EQ(
+        engine->GetLastRunFailure().Describe(),
+        "WriteBlock of block 51 (offset 0x330): the controller refused it (answered 0x00, expected 0xf2)");
 }
 
 TEST_F(DulcevoRunTest, WaitForUpdateTimesOutWhileTheRunIsHeldUp)

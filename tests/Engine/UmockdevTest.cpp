@@ -54,12 +54,16 @@ protected:
     // Runs the search program in the emulated system with a script of the given written and read reports.
     Outcome Run(const std::vector<uint8_t>& expectedWrite, const std::vector<uint8_t>& reply)
     {
+        return RunScript("w 0 " + TestSupport::UmockdevScriptBytes(expectedWrite) + "\nr 0 " +
+                             TestSupport::UmockdevScriptBytes(reply) + "\n",
+                         {FW_UMOCKDEV_PROGRAM});
+    }
+
+    // Runs a program in the emulated system with the device's script; the first line it prints.
+    Outcome RunScript(const std::string& scriptText, const std::vector<std::string>& program)
+    {
         const std::string script = m_dir + "/controller.script";
-        {
-            std::ofstream out(script, std::ios::binary);
-            out << "w 0 " << TestSupport::UmockdevScriptBytes(expectedWrite) << "\n";
-            out << "r 0 " << TestSupport::UmockdevScriptBytes(reply) << "\n";
-        }
+        std::ofstream(script, std::ios::binary) << scriptText;
         const std::string data = FW_UMOCKDEV_DATA;
         const std::string outputPath = m_dir + "/output";
         std::vector<std::string> args = {m_umockdevRun,
@@ -69,8 +73,8 @@ protected:
                                          "/dev/hidraw0=" + data + "/controller.ioctl",
                                          "-s",
                                          "/dev/hidraw0=" + script,
-                                         "--",
-                                         FW_UMOCKDEV_PROGRAM};
+                                         "--"};
+        args.insert(args.end(), program.begin(), program.end());
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
@@ -120,6 +124,39 @@ protected:
         return report;
     }
 
+    // The report of a command packet (report id 0 first).
+    static std::vector<uint8_t> CommandReport(uint8_t code)
+    {
+        std::vector<uint8_t> report = QueryReport();
+        report[4] = code;
+        return report;
+    }
+
+    static std::vector<uint8_t> BlockReport(const std::vector<uint8_t>& image, uint32_t offset)
+    {
+        std::vector<uint8_t> report = CommandReport(0xC2);
+        report[5] = uint8_t(offset >> 16);
+        report[6] = uint8_t(offset >> 8);
+        report[7] = uint8_t(offset);
+        report[9] = uint8_t((offset >> 4) & 3);
+        uint16_t sum = 0;
+        for (uint32_t i = 0; i < 16; ++i)
+        {
+            report[10 + i] = image[offset + i];
+            sum = uint16_t(sum + image[offset + i]);
+        }
+        report[31] = uint8_t(sum >> 8);
+        report[32] = uint8_t(sum);
+        return report;
+    }
+
+    static std::vector<uint8_t> Reply(uint8_t code)
+    {
+        std::vector<uint8_t> reply = VersionReply(0);
+        reply[3] = code;
+        return reply;
+    }
+
     static std::vector<uint8_t> VersionReply(uint8_t version)
     {
         std::vector<uint8_t> reply(64, 0);
@@ -154,6 +191,34 @@ TEST_F(UmockdevSearchTest, ADifferentWriteIsNotAnsweredAndNothingIsFound)
     const Outcome outcome = Run(other, VersionReply(0x13));
     EXPECT_NE(outcome.exitCode, 0);
     EXPECT_EQ(outcome.output.rfind("state 7", 0), std::string::npos) << outcome.output;
+}
+
+// A controller that sends its reply to block 50 twice, then refuses block 51: the copy must not be
+// taken for block 51's reply, or the refusal would be taken for block 52's after block 52 was sent.
+// The script ends with the refusal, so a block 52 would meet no reply.
+TEST_F(UmockdevSearchTest, ADuplicateReplyThenARefusalStopsAtTheRefusedBlock)
+{
+    std::vector<uint8_t> image(64 * 16);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = uint8_t(i * 13 + 7);
+    const std::string imagePath = m_dir + "/image.bin";
+    std::ofstream(imagePath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), image.size());
+
+    auto line = [](char direction, const std::vector<uint8_t>& bytes)
+    { return std::string(1, direction) + " 0 " + TestSupport::UmockdevScriptBytes(bytes) + "\n"; };
+    std::string script = line('w', CommandReport(0xC1)) + line('r', Reply(0xF1));
+    for (uint32_t block = 0; block <= 50; ++block)
+        script += line('w', BlockReport(image, block * 16)) + line('r', Reply(0xF2));
+    // The copy comes with the reply, in the same read of the device node.
+    script.pop_back();
+    script += TestSupport::UmockdevScriptBytes(Reply(0xF2)) + "\n";
+    script += line('w', BlockReport(image, 51 * 16)) + line('r', Reply(0x00));
+
+    const Outcome outcome = RunScript(script, {FW_UMOCKDEV_UPDATE_PROGRAM, imagePath});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.output, "result 2: WriteBlock of block 51 (offset 0x330): the controller refused it "
+                              "(answered 0x00, expected 0xf2)");
 }
 
 } // namespace

@@ -112,23 +112,37 @@ TEST_F(PrefwardenTest, PathsThatAreNotRegularFilesDoNotOpen)
     }
 }
 
-TEST_F(PrefwardenTest, OversizedFilesReadEmptyAndSavesStayWithinTheLimit)
+// A file too large to read is left as it is: opening it empty would let the next save replace
+// settings that are merely too large to read with almost nothing.
+TEST_F(PrefwardenTest, OversizedFilesDoNotOpenAndAreNeverWrittenOver)
 {
     std::string big;
     while (big.size() <= PW_MAX_FILE_SIZE)
         big += "Key=some value\n";
     WriteFile(PathOf("Big.ini"), big);
-    int32_t handle = Open("Big.ini");
-    int32_t count = -1;
-    EXPECT_EQ(m_lib->GetKeyCount(handle, "", &count), PW_OK);
-    EXPECT_EQ(count, 0);
+    int32_t handle = 9;
+    EXPECT_EQ(m_lib->OpenIniFile(PathOf("Big.ini").c_str(), "1", "P", &handle), PW_E_IO);
+    EXPECT_EQ(handle, 0);
+    EXPECT_TRUE(ReadFile(PathOf("Big.ini")) == big);
 
+    // One byte less than the limit still opens.
+    big.resize(PW_MAX_FILE_SIZE);
+    big.back() = '\n';
+    WriteFile(PathOf("Big.ini"), big);
+    handle = Open("Big.ini");
+    EXPECT_NE(handle, 0);
+    EXPECT_EQ(m_lib->Value(handle, "Key"), "some value");
+}
+
+TEST_F(PrefwardenTest, SavesStayWithinTheLimit)
+{
+    int32_t handle = Open("Big.ini");
     // Five values of the largest size make a file the library could not read back.
     std::string value(PW_MAX_VALUE_SIZE, 'v');
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(m_lib->SetIniValueStr(handle, ("V" + std::to_string(i)).c_str(), value.c_str()), PW_OK);
     EXPECT_EQ(m_lib->WriteIniFile(handle), PW_E_LIMIT);
-    EXPECT_TRUE(ReadFile(PathOf("Big.ini")) == big);
+    EXPECT_FALSE(std::filesystem::exists(PathOf("Big.ini")));
 
     ASSERT_EQ(m_lib->SetIniValueStr(handle, "V3", "small"), PW_OK);
     ASSERT_EQ(m_lib->SetIniValueStr(handle, "V4", "small"), PW_OK);
@@ -136,6 +150,57 @@ TEST_F(PrefwardenTest, OversizedFilesReadEmptyAndSavesStayWithinTheLimit)
     handle = Open("Big.ini");
     EXPECT_TRUE(m_lib->Value(handle, "V2") == value);
     EXPECT_EQ(m_lib->Value(handle, "V4"), "small");
+}
+
+// Killed saves leave their temporary files; the next save of the file removes those of writers
+// that no longer run, and nothing else.
+TEST_F(PrefwardenTest, ASaveRemovesTheTemporaryFilesOfKilledSaves)
+{
+    pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone);
+    const std::string alive = std::to_string(getppid());
+
+    struct Case
+    {
+        std::string name;
+        bool removed;
+    };
+    std::vector<Case> cases = {
+        {".Save.ini.tmp" + dead + "-0", true},   {".Save.ini.tmp" + dead + "-17", true},
+        {".Save.ini.tmp" + alive + "-0", false}, // its writer may still rename it
+        {".Save.ini.tmp" + dead + "-", false},   // not what a save names its file
+        {".Save.ini.tmp" + dead + "-1x", false}, {".Save.ini.tmp-1", false},
+        {".Other.ini.tmp" + dead + "-0", false}, // another file's
+        {"Save.ini.tmp" + dead + "-0", false},
+    };
+    for (const Case& c : cases)
+        WriteFile(PathOf(c.name), "A=1\n");
+    // A link by that name is not followed, and its target stays.
+    WriteFile(PathOf("target"), "kept");
+    ASSERT_EQ(symlink(PathOf("target").c_str(), PathOf(".Save.ini.tmp" + dead + "-5").c_str()), 0);
+    cases.push_back({".Save.ini.tmp" + dead + "-5", false});
+    cases.push_back({"target", false});
+    // Another user's file is not ours to remove (only root can make one here).
+    if (geteuid() == 0)
+    {
+        const std::string foreign = ".Save.ini.tmp" + dead + "-9";
+        WriteFile(PathOf(foreign), "A=1\n");
+        ASSERT_EQ(chown(PathOf(foreign).c_str(), 65534, 65534), 0);
+        cases.push_back({foreign, false});
+    }
+
+    int32_t handle = Open("Save.ini");
+    ASSERT_EQ(m_lib->SetIniValueInt(handle, "A", 2), PW_OK);
+    ASSERT_EQ(m_lib->WriteIniFile(handle), PW_OK);
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::is_symlink(PathOf(c.name)) || std::filesystem::exists(PathOf(c.name)),
+                  !c.removed)
+            << c.name;
+    EXPECT_EQ(ReadFile(PathOf("target")), "kept");
 }
 
 TEST_F(PrefwardenTest, SavingKeepsTheFileModeAndLeavesNoTemporaryFiles)

@@ -1,10 +1,19 @@
 #include "VXFramework/Platform/Linux/SdlVideo.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
+#include "VXFramework/Platform/Display.h"
+#include "VXFramework/Platform/Linux/SdlNativeWindow.h"
 #include "VXFramework/Platform/MessageBox.h"
 
 namespace VX::Platform
@@ -12,6 +21,10 @@ namespace VX::Platform
 
 namespace
 {
+
+std::atomic<DisplayLostHandler> g_displayLost{nullptr};
+std::atomic<bool> g_lost{false};
+std::atomic<bool> g_windowDestroyed{false};
 
 // Xlib's own handler ends the process on any protocol error, such as another client destroying
 // one of our windows: that would end an update half-way and run the static destructors under the
@@ -21,7 +34,69 @@ int KeepGoingOnXError(Display*, XErrorEvent*)
     return 0;
 }
 
+// The connection is gone (the server ended, or our connection was killed). Xlib cannot go on, and
+// its default handler would call exit() under the running worker, so this never returns.
+int OnConnectionLost(Display*)
+{
+    if (g_lost.exchange(true))
+    {
+        // Another thread got here first and is ending the process.
+        for (;;)
+            pause();
+    }
+    if (const DisplayLostHandler handler = g_displayLost.load())
+        handler();
+    static const char text[] = "the connection to the display was lost\n";
+    (void)!write(STDERR_FILENO, text, sizeof(text) - 1);
+    _exit(ExitCodeDisplayLost);
+}
+
+// A window that another client destroyed is remembered, so the program can end once it may.
+int WatchDestroyedWindows(void*, SDL_Event* event)
+{
+    if (event->type != SDL_SYSWMEVENT)
+        return 0;
+    const SDL_SysWMmsg* message = event->syswm.msg;
+    if (message && message->subsystem == SDL_SYSWM_X11 && message->msg.x11.event.type == DestroyNotify &&
+        SdlNativeWindow::FromX11Window(message->msg.x11.event.xdestroywindow.window))
+        g_windowDestroyed = true;
+    return 0;
+}
+
+bool Set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
 } // namespace
+
+std::string GetDisplayName()
+{
+    if (Set("WAYLAND_DISPLAY"))
+        return std::getenv("WAYLAND_DISPLAY");
+    return Set("DISPLAY") ? std::getenv("DISPLAY") : std::string();
+}
+
+void SetDisplayLostHandler(DisplayLostHandler handler)
+{
+    g_displayLost = handler;
+}
+
+bool TakeWindowDestroyedByOthers()
+{
+    return g_windowDestroyed.exchange(false);
+}
+
+bool OpenDisplay(std::string& problem)
+{
+    if (EnsureSdlVideo())
+        return true;
+    const std::string name = GetDisplayName();
+    problem = name.empty() ? "cannot open display (neither DISPLAY nor WAYLAND_DISPLAY is set)"
+                           : "cannot open display " + name;
+    return false;
+}
 
 bool EnsureSdlVideo()
 {
@@ -29,6 +104,18 @@ bool EnsureSdlVideo()
         return true;
     if (!HasDisplay())
         return false;
+    // Only a display a user can see: left to itself SDL falls back to its offscreen driver when
+    // the display cannot be opened, and the program would run (and update) invisibly.
+    const bool driverNamed = Set("SDL_VIDEODRIVER");
+    if (!driverNamed)
+    {
+        std::string drivers;
+        if (Set("DISPLAY"))
+            drivers = "x11";
+        if (Set("WAYLAND_DISPLAY"))
+            drivers += drivers.empty() ? "wayland" : ",wayland";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A double click is two presses within a few pixels, as the framework's controls expect.
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
@@ -42,11 +129,20 @@ bool EnsureSdlVideo()
     SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
-    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool x11 = driver && std::strcmp(driver, "x11") == 0;
+    if (!driverNamed && !x11 && !(driver && std::strcmp(driver, "wayland") == 0))
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    if (x11)
     {
         XSetErrorHandler(&KeepGoingOnXError);
+        XSetIOErrorHandler(&OnConnectionLost);
         // SDL does not report a window that another client destroyed; the event source does.
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        SDL_AddEventWatch(&WatchDestroyedWindows, nullptr);
     }
     SDL_StartTextInput();
     return true;
@@ -55,7 +151,10 @@ bool EnsureSdlVideo()
 void ShutdownSdlVideo()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))
+    {
+        SDL_DelEventWatch(&WatchDestroyedWindows, nullptr);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
 }
 
 } // namespace VX::Platform

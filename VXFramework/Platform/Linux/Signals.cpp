@@ -28,10 +28,23 @@ void OnTerminationSignal(int signal)
     std::raise(signal);
 }
 
+void OnBrokenPipe(int) {}
+
 } // namespace
 
 void InstallTerminationHandlers()
 {
+    struct sigaction pipe
+    {
+    };
+    if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler != SIG_IGN)
+    {
+        pipe = {};
+        pipe.sa_handler = OnBrokenPipe;
+        sigemptyset(&pipe.sa_mask);
+        pipe.sa_flags = SA_RESTART;
+        sigaction(SIGPIPE, &pipe, nullptr);
+    }
     for (const int signal : TerminationSignals)
     {
         struct sigaction current

@@ -358,7 +358,10 @@ TEST_F(OxbrimProgram, UnusableTempFolderStopsBeforeAnyInstaller)
 {
     SRun run = Run({}, {{"OXBRIM_SYSTEM_BITS", "64"}, {"TMPDIR", (m_root / "missing").string()}});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.errors.find("mkdtemp failed (2)\n"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("mkdtemp failed (2) for " + (m_root / "missing").string() +
+                              ": No such file or directory\n"),
+              std::string::npos)
+        << run.errors;
     EXPECT_EQ(Log(), Lines{});
     EXPECT_FALSE(fs::exists(m_appData));
 }
@@ -462,14 +465,15 @@ TEST_F(OxbrimProgram, ChecksTheBaseFolder)
     const std::string foreign =
         "it belongs to uid 12345, not to this user (uid " + std::to_string(::geteuid()) + ") or root";
     // The lines on stderr when the base folder or a folder beneath it is refused.
-    const auto baseRefused = [](const fs::path& shown, const std::string& why)
+    const std::string notPermitted = ": Operation not permitted\n";
+    const auto baseRefused = [&](const fs::path& base, const fs::path& shown, const std::string& why)
     {
-        return "SHGetFolderPath failed (1)\n" + shown.string() + " is not a safe common data folder: " + why +
-               "\n";
+        return "SHGetFolderPath failed (1) for " + base.string() + notPermitted + shown.string() +
+               " is not a safe common data folder: " + why + "\n";
     };
-    const auto folderRefused = [](const fs::path& folder, const std::string& why)
+    const auto folderRefused = [&](const fs::path& folder, const std::string& why)
     {
-        return "SHCreateDirectoryEx failed (1)\n" + folder.string() +
+        return "SHCreateDirectoryEx failed (1) for " + folder.string() + notPermitted + folder.string() +
                " is not a private folder of this user: " + why + "\n";
     };
     const auto notSticky = [](const char* mode)
@@ -484,9 +488,9 @@ TEST_F(OxbrimProgram, ChecksTheBaseFolder)
     } cases[] = {
         {"ours", false, shared, [&] { makeFolder(shared, 0755); }, ""},
         {"all may write", false, shared, [&] { makeFolder(shared, 0777); },
-         baseRefused(shared, notSticky("0777"))},
+         baseRefused(shared, shared, notSticky("0777"))},
         {"the group may write", false, shared, [&] { makeFolder(shared, 0775); },
-         baseRefused(shared, notSticky("0775"))},
+         baseRefused(shared, shared, notSticky("0775"))},
         {"sticky, our folders beneath", false, shared,
          [&]
          {
@@ -515,7 +519,7 @@ TEST_F(OxbrimProgram, ChecksTheBaseFolder)
              makeFolder(shared, 0777);
              fs::create_directory_symlink(shared, link);
          },
-         baseRefused(shared.string() + " (resolved from " + link.string() + ")", notSticky("0777"))},
+         baseRefused(link, shared.string() + " (resolved from " + link.string() + ")", notSticky("0777"))},
         {"link to our folder", false, link,
          [&]
          {
@@ -529,14 +533,14 @@ TEST_F(OxbrimProgram, ChecksTheBaseFolder)
              makeFolder(shared, 0755);
              giveAway(shared);
          },
-         baseRefused(shared, foreign)},
+         baseRefused(shared, shared, foreign)},
         {"sticky, of another user", true, shared,
          [&]
          {
              makeFolder(shared, 01777);
              giveAway(shared);
          },
-         baseRefused(shared, foreign)},
+         baseRefused(shared, shared, foreign)},
     };
     for (const auto& c : cases)
     {
@@ -586,4 +590,113 @@ TEST_F(OxbrimProgram, ReplacesALinkAtThePackageNameInsteadOfFollowingIt)
     EXPECT_EQ(ReadAll(Package()), Payload("MSI32"));
     EXPECT_EQ(Log(), WithPackage({"vcredist_x86.exe:" + kQuiet, "msiexec: [/i] [{pkg}] [/quiet]"}));
 }
+// Every folder from / down to what is handed on must be beyond other users' reach: a folder of
+// another user that everybody may write to, anywhere above TMPDIR or the base folder, would let
+// them swap the installer or the package between our check and its start.
+struct SForeignCase
+{
+    const char* title;
+    bool asTemp;           // the foreign folder lies above TMPDIR, else above the base folder
+    int mode;              // of the foreign folder
+    bool foreignIsTheBase; // TMPDIR or the base is the foreign folder itself, not a folder below it
+};
+
+void PrintTo(const SForeignCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
+class OxbrimForeignFolders : public OxbrimProgram, public ::testing::WithParamInterface<SForeignCase>
+{
+};
+
+TEST_P(OxbrimForeignFolders, RefusesThemAndRunsNothingFromThem)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user (uid 65534) here";
+    const SForeignCase& c = GetParam();
+    const fs::path foreign = m_root / "foreign";
+    fs::create_directory(foreign);
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    fs::permissions(foreign, fs::perms(c.mode));
+    const fs::path asked = c.foreignIsTheBase ? foreign : foreign / "ours";
+    if (!c.foreignIsTheBase)
+        fs::create_directory(asked);
+
+    std::map<std::string, std::string> env = {{"OXBRIM_SYSTEM_BITS", "64"}};
+    env[c.asTemp ? "TMPDIR" : "VX_COMMON_APPDATA"] = asked.string();
+    SRun run = Run({}, env);
+
+    const std::string kind = c.asTemp ? "temporary folder" : "common data folder";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", c.mode);
+    // A sticky folder's owner may still remove and rename anything in it.
+    std::string why = "it belongs to uid 65534, not to this user (uid 0) or root";
+    if ((c.mode & 01000) == 0)
+        why += ", and its mode " + std::string(mode) + " lets others write to it and it is not sticky";
+    const std::string refusal = c.foreignIsTheBase
+                                    ? asked.string() + " is not a safe " + kind + ": " + why
+                                    : asked.string() + " is not a safe " + kind + ": the folder above it " +
+                                          foreign.string() + " is not: " + why;
+    EXPECT_NE(run.errors.find(refusal + "\n"), std::string::npos) << run.errors;
+    if (c.asTemp)
+    {
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(Log(), Lines{});
+        EXPECT_FALSE(fs::exists(m_appData));
+    }
+    else
+    {
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(Log(), (Lines{kX86, kX64}));
+        EXPECT_TRUE(fs::is_empty(m_tmp));
+    }
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(foreign))
+        EXPECT_TRUE(entry.path() == asked) << "nothing is made in a refused folder: " << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, OxbrimForeignFolders,
+                         ::testing::Values(SForeignCase{"TempIsForeign", true, 0777, true},
+                                           SForeignCase{"TempBelowForeign", true, 0777, false},
+                                           SForeignCase{"TempIsForeignAndSticky", true, 01777, true},
+                                           SForeignCase{"BaseBelowForeign", false, 0777, false},
+                                           SForeignCase{"BaseBelowForeignSticky", false, 01777, false},
+                                           SForeignCase{"BaseIsForeign", false, 0777, true}),
+                         [](const ::testing::TestParamInfo<SForeignCase>& info) { return info.param.title; });
+
+// A folder of ours that others may write to, above TMPDIR (any user can run this one).
+TEST_F(OxbrimProgram, RefusesATempFolderBelowOneOthersMayWriteTo)
+{
+    const fs::path open = m_root / "open";
+    fs::create_directories(open / "tmp");
+    fs::permissions(open, fs::perms(0777));
+    SRun run = Run({}, {{"OXBRIM_SYSTEM_BITS", "32"}, {"TMPDIR", (open / "tmp").string()}});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find((open / "tmp").string() +
+                              " is not a safe temporary folder: the folder above it " + open.string() +
+                              " is not: its mode 0777 lets others write to it and it is not sticky\n"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(Log(), Lines{});
+    EXPECT_TRUE(fs::is_empty(open / "tmp"));
+}
+
+// A link on the way is followed once; the installers and the package are handed on by the path it
+// led to, which a later change of the link cannot redirect.
+TEST_F(OxbrimProgram, HandsOnPathsWithoutTheLinksOnTheWay)
+{
+    fs::create_directory_symlink(m_tmp, m_root / "tmp-link");
+    fs::create_directories(m_root / "data");
+    fs::create_directory_symlink(m_root / "data", m_root / "data-link");
+    SRun run = Run({}, {{"OXBRIM_SYSTEM_BITS", "32"},
+                        {"TMPDIR", (m_root / "tmp-link").string()},
+                        {"VX_COMMON_APPDATA", (m_root / "data-link" / "." / "sub" / ".." / "app").string()}});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const fs::path package =
+        m_root / "data" / "app" / "Corvane" / "Installers" / "DulcevoOrvaneZet" / "CorvaneInstaller.msi";
+    EXPECT_EQ(Log(), (Lines{kX86, "xdg-open: [" + package.string() + "]"}));
+    EXPECT_EQ(ReadAll(package), Payload("MSI32"));
+    ExpectTempFolderPrivateAndGone();
+}
+
 } // namespace

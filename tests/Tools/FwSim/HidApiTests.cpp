@@ -340,6 +340,30 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"DisconnectAtBegin", {FaultCommand::Begin, -1, 0, FaultKind::Disconnect}, 0, -1, 0, 0}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
+// A device that sends a report again: the copy waits behind the reply, and the next command's
+// reply behind the copy.
+TEST_F(HidApiTest, ADuplicateReplyIsQueuedTwice)
+{
+    m_scenario.faults = {{FaultCommand::Block, 1, 0, FaultKind::DuplicateReply}};
+    Start();
+    hid_device* dev = OpenController();
+    ASSERT_NE(dev, nullptr);
+    const std::vector<uint8_t> image(48, 0x5A);
+    ASSERT_EQ(Send(dev, test::Command(test::kBegin)).reply[3], 0xF1);
+    ASSERT_EQ(Send(dev, test::Block(0, image)).reply[3], 0xF2);
+    const Exchange e = Send(dev, test::Block(16, image));
+    ASSERT_EQ(e.read, 64);
+    EXPECT_EQ(e.reply[3], 0xF2);
+    std::array<uint8_t, 64> copy{};
+    ASSERT_EQ(m_hid.read_timeout(dev, copy.data(), copy.size(), 0), 64);
+    EXPECT_EQ(copy, e.reply);
+    EXPECT_EQ(m_hid.read_timeout(dev, copy.data(), copy.size(), 0), 0);
+    EXPECT_EQ(Send(dev, test::Command(test::kQuery)).reply[3], 0xF4);
+    const auto lines = TranscriptLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[2].find(" ! fault duplicate-reply"), std::string::npos) << lines[2];
+}
+
 TEST_F(HidApiTest, FaultedWritesAreNotCarriedOutButUnansweredCommandsAre)
 {
     m_scenario.faults = {{FaultCommand::Block, 1, 0, FaultKind::WriteFails},

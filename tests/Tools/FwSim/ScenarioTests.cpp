@@ -37,7 +37,8 @@ TEST(Scenario, EveryFieldSurvivesWritingAndReading)
                 {FaultCommand::Query, -1, 0, FaultKind::NoReply, 0, 0},
                 {FaultCommand::Begin, -1, 1, FaultKind::Disconnect, 0, 3},
                 {FaultCommand::Block, -1, 0, FaultKind::ShortWrite, 0, 0},
-                {FaultCommand::Finish, -1, 0, FaultKind::WriteFails, 0, 0}};
+                {FaultCommand::Finish, -1, 0, FaultKind::WriteFails, 0, 0},
+                {FaultCommand::Block, 50, 1, FaultKind::DuplicateReply, 0, 0}};
 
     const std::string text = FormatScenario(s);
     Scenario read;

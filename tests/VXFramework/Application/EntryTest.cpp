@@ -146,7 +146,10 @@ TEST(Entry, SecondInstanceHandsOverItsCommandLineAndEnds)
 
     std::string errors;
     EXPECT_EQ(RunProbe(temp, {"-FROM_SECOND", "-PATH=/a b/c.bin"}, {{"PROBE_STARTUP", "fail"}}, &errors), 0);
-    EXPECT_EQ(errors, "") << "the second instance never started up";
+    // It says where its command line went, and never started up.
+    EXPECT_NE(errors.find("another instance is running: this command line went to its window"), std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("problems during startup"), std::string::npos) << errors;
 
     // The first one receives it in its loop, records it and asks to exit.
     EXPECT_EQ(Wait(first), 0);

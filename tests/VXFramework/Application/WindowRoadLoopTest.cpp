@@ -195,7 +195,7 @@ TEST(WindowedLoop, CloseRequestsAreRefusedWhileTheProgramCannotEnd)
     app->RunApplicationShutdown();
 }
 
-TEST(WindowedLoop, TerminationSignalsAreExitRequestsWhileWindowsAreOpen)
+TEST(WindowedLoop, TerminationSignalsAreExitRequestsKeptUntilTheProgramMayEnd)
 {
     Platform::InstallTerminationHandlers();
     FakeWindowRoad road;
@@ -203,21 +203,40 @@ TEST(WindowedLoop, TerminationSignalsAreExitRequestsWhileWindowsAreOpen)
     app->SetWindowRoad(&road);
     ASSERT_EQ(app->RunApplicationStartup(), S_OK);
     app->canExit = false;
+    bool closedEarly = false;
     road.script = [&](int pump)
     {
         if (pump == 2)
             std::raise(SIGTERM);
+        if (pump < 5 && Contains(road.calls, "close"))
+            closedEarly = true;
+        // The work that held the exit back is over; no further signal comes.
         if (pump == 5)
-        {
             app->canExit = true;
-            std::raise(SIGINT);
-        }
     };
     app->Run();
-    // The first signal was refused like the close box; the second ended the program in order.
-    EXPECT_EQ(road.pumps, 5);
+    // The signal did not end the program while it could not end, and was not dropped either: the
+    // program ended in order as soon as it could.
+    EXPECT_FALSE(closedEarly);
+    EXPECT_GE(road.pumps, 5);
+    EXPECT_LE(road.pumps, 6);
     EXPECT_TRUE(Contains(road.calls, "close"));
     app->RunApplicationShutdown();
+
+    // Idle, a signal ends the program at the next pass.
+    FakeWindowRoad idleRoad;
+    const RCPtr<LWindowedTestApplication> idle(new LWindowedTestApplication());
+    idle->SetWindowRoad(&idleRoad);
+    ASSERT_EQ(idle->RunApplicationStartup(), S_OK);
+    idleRoad.script = [&](int pump)
+    {
+        if (pump == 2)
+            std::raise(SIGINT);
+    };
+    idle->Run();
+    EXPECT_EQ(idleRoad.pumps, 2);
+    EXPECT_TRUE(Contains(idleRoad.calls, "close"));
+    idle->RunApplicationShutdown();
 }
 
 TEST(WindowedLoop, LoopThatFailsKeepsRunningUntilTheProgramMayEnd)

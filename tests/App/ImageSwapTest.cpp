@@ -1,0 +1,108 @@
+// The image swapped for a FIFO between the start-up check and the run: the program neither hangs
+// in the open nor reports a half-written controller when nothing was written.
+#include "ProgramFixture.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+using namespace apptest;
+
+namespace
+{
+
+class ImageSwapTest : public ProgramTest
+{
+protected:
+    // Lines in the controller's transcript so far.
+    size_t TranscriptLines() const
+    {
+        std::ifstream file(m_temp.File("transcript"));
+        size_t count = 0;
+        for (std::string line; std::getline(file, line);)
+            ++count;
+        return count;
+    }
+
+    // Whether the program ends by itself in time; if not, it is ended (SIGTERM, then SIGKILL) so the
+    // test does not hang.
+    static bool EndsWithin(int pid, std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        siginfo_t info{};
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            info.si_pid = 0;
+            if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(pid, SIGTERM);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        kill(pid, SIGKILL);
+        return false;
+    }
+};
+
+TEST_F(ImageSwapTest, AFifoInPlaceOfTheImageEndsTheRunAtOnceWithNothingWritten)
+{
+    // Each reply waits 1.5 s: time to swap the image while the search's version query is answered,
+    // after the start-up has checked the image and before the run reads it.
+    m_scenario.latencyMs = 1500;
+    const int pid = Start({"-SILENT", ImageOption()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (TranscriptLines() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(TranscriptLines(), 1u) << "the search's query was not seen";
+    const std::string fifo = m_temp.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(std::rename(fifo.c_str(), m_imagePath.c_str()), 0);
+
+    // No writer ever comes: a blocking open would hold the program for good. It must end by itself.
+    EXPECT_TRUE(EndsWithin(pid, std::chrono::seconds(30)));
+    const ProgramResult r = m_runner.Wait(pid);
+    EXPECT_EQ(ExitStatusSilentUpdateNotStarted, r.exitStatus) << r.output;
+    EXPECT_NE(
+        r.output.find("the update could not be started: the image could not be read: it is not a regular "
+                      "file; nothing was written"),
+        std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("may be left in update mode"), std::string::npos) << r.output;
+    EXPECT_EQ(TranscriptLines(), 1u);
+    EXPECT_EQ(0, CountCommands(0xC1));
+}
+
+// The controller gone between the search and the run, and SIGTERM while the run looks for it: the
+// run ends cancelled, having sent nothing.
+TEST_F(ImageSwapTest, ASignalWhileTheRunSearchesCancelsItWithNothingWritten)
+{
+    m_scenario.latencyMs = 1500;
+    m_runner.SetEnv("FLASHWRIGHT_CONNECT_RETRY_MS", "3000");
+    const int pid = Start({"-SILENT", "-DEBUG_CONSOLE", ImageOption()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (TranscriptLines() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(TranscriptLines(), 1u) << "the search's query was not seen";
+    m_scenario.present = false;
+    ASSERT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
+    // The run's own search finds nothing and waits before looking again.
+    while (m_runner.ReadOutput(pid).find("search: 0 HID devices") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_TRUE(EndsWithin(pid, std::chrono::seconds(30)));
+    const ProgramResult r = m_runner.Wait(pid);
+    EXPECT_EQ(ExitStatusSilentUpdateCancelled, r.exitStatus) << r.output;
+    EXPECT_NE(r.output.find("update: failed: the controller was not found in update mode (the search was "
+                            "cancelled); nothing was written to the controller"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(0, CountCommands(0xC1));
+}
+
+} // namespace

@@ -1,0 +1,693 @@
+// The built program under faults of its surroundings: a log reader that goes away, a display that
+// is lost or never there, a single-instance guard another user or a long path would defeat, a peer
+// that stalls on the hand-over socket, signals during a windowed update. Each test runs the
+// program against the simulated controller and reads what the controller received.
+#include "MainWindow.h"
+#include "ProgramFixture.h"
+
+#include "App/Application.h"
+#include "VXFramework/Application/MFCFrameworkApp.h"
+#include "VXFramework/Platform/Display.h"
+#include "Support/XvfbServer.h"
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace apptest
+{
+namespace
+{
+
+// A child process with its own environment, optionally another user, optionally with its output
+// going into a pipe this side reads.
+struct Child
+{
+    int pid = -1;
+    int output = -1; // the read end of its stdout and stderr, when piped
+};
+
+Child Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env, bool piped,
+            uid_t uid = 0, const std::string& outputFile = {})
+{
+    int pipeFds[2] = {-1, -1};
+    if (piped && pipe2(pipeFds, O_CLOEXEC) != 0)
+        return {};
+    std::vector<std::string> envText;
+    for (const auto& [name, value] : env)
+        envText.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& text : envText)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    for (std::string& arg : args)
+        argp.push_back(arg.data());
+    argp.push_back(nullptr);
+
+    const int pid = fork();
+    if (pid == 0)
+    {
+        if (piped)
+        {
+            dup2(pipeFds[1], 1);
+            dup2(pipeFds[1], 2);
+        }
+        else if (!outputFile.empty())
+        {
+            const int fd = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        if (uid != 0 && (setgid(uid) != 0 || setuid(uid) != 0))
+            _exit(126);
+        execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    if (piped)
+        close(pipeFds[1]);
+    return Child{pid, pipeFds[0]};
+}
+
+int WaitStatus(int pid, int* signal = nullptr)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    if (signal)
+        *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether the process still runs (not merely waits to be reaped).
+bool Alive(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t end = text.rfind(") ");
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] != 'Z';
+}
+
+bool EndsWithin(int pid, int milliseconds)
+{
+    for (int waited = 0; waited < milliseconds && Alive(pid); waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !Alive(pid);
+}
+
+// The CPU time (user + system, in clock ticks) the process has used so far.
+long CpuTicks(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t end = text.rfind(") ");
+    if (end == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+    {
+        if (i == 14)
+            utime = std::stol(field);
+        if (i == 15)
+            stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+// An X server of the test's own, so that a test may end it.
+class OwnXvfb
+{
+public:
+    bool Start()
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        m_pid = fork();
+        if (m_pid == 0)
+        {
+            dup2(fds[1], 3);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-dpi", "96",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        pollfd wait{fds[0], POLLIN, 0};
+        while (poll(&wait, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty())
+            return false;
+        m_name = ":" + number;
+        return true;
+    }
+    void Kill()
+    {
+        if (m_pid > 0)
+        {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+    ~OwnXvfb() { Kill(); }
+    const std::string& Name() const { return m_name; }
+
+private:
+    int m_pid = -1;
+    std::string m_name;
+};
+
+
+} // namespace
+
+class SurroundingsTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        // The same environment as the runner's, for the programs this fixture starts itself.
+        for (char** entry = environ; *entry; ++entry)
+        {
+            const std::string text = *entry;
+            const size_t equals = text.find('=');
+            if (equals != std::string::npos)
+                m_env[text.substr(0, equals)] = text.substr(equals + 1);
+        }
+        m_env.erase("DISPLAY");
+        m_env.erase("WAYLAND_DISPLAY");
+        m_env["HOME"] = m_temp.Path();
+        m_env["XDG_CONFIG_HOME"] = m_temp.File("config");
+        m_env["XDG_RUNTIME_DIR"] = m_temp.File("run");
+        m_env["VX_COMMON_APPDATA"] = m_temp.File("common");
+        for (const auto& [name, value] :
+             TestSupport::FwSimVariables(TestSupport::FwSimFilesIn(m_temp.Path()), FWSIM_LIBRARY_PATH))
+            m_env[name] = value;
+        m_env["FLASHWRIGHT_CONNECT_RETRY_MS"] = "0";
+    }
+    void TearDown() override
+    {
+        for (const int pid : m_started)
+            if (Alive(pid))
+            {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+    }
+
+    void SetEnv(const std::string& name, const std::string& value)
+    {
+        m_env[name] = value;
+        m_runner.SetEnv(name, value);
+    }
+    void UseImage(size_t size)
+    {
+        m_image = MakeImage(size);
+        WriteFileBytes(m_imagePath, m_image);
+    }
+    Child StartOwn(std::vector<std::string> args, bool piped, uid_t uid = 0)
+    {
+        EXPECT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
+        args.insert(args.begin(), FLASHWRIGHT_PROGRAM);
+        const Child child = Spawn(args, m_env, piped, uid, piped ? std::string() : m_temp.File("own-output"));
+        m_started.push_back(child.pid);
+        return child;
+    }
+    std::string OwnOutput() const
+    {
+        std::ifstream file(m_temp.File("own-output"));
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+    // Waits (up to 30 s) until the output of a runner-started program holds the text.
+    bool WaitForOutput(int pid, const std::string& text, size_t from = 0)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (m_runner.ReadOutput(pid).find(text, from) == std::string::npos)
+        {
+            if (std::chrono::steady_clock::now() > deadline || !Alive(pid))
+                return m_runner.ReadOutput(pid).find(text, from) != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    // The window road under the fixture's own X server, with the debug log's screen lines.
+    int OpenWindow(OwnXvfb& server, std::vector<std::string> args)
+    {
+        SetEnv("DISPLAY", server.Name());
+        args.push_back("-DEBUG_CONSOLE");
+        const int pid = Start(args);
+        m_started.push_back(pid);
+        return pid;
+    }
+    Window FindOurWindow(Display* display)
+    {
+        for (int attempt = 0; attempt < 1000; ++attempt)
+        {
+            if (const Window window = FindWindowNamed(display, DefaultRootWindow(display), WindowTitle))
+                return window;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return 0;
+    }
+
+    std::map<std::string, std::string> m_env;
+    std::vector<int> m_started;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The log's reader goes away
+
+// "flashwright -SILENT -DEBUG_CONSOLE 2>&1 | head -c 100": the reader ends long before the update;
+// the update goes on to its end and the status is the update's.
+TEST_F(SurroundingsTest, LogReaderThatEndsNeverEndsTheUpdate)
+{
+    m_scenario.latencyMs = 1;
+    UseImage(8 * 1024);
+    const Child child = StartOwn({"-SILENT", ImageOption(), "-DEBUG_CONSOLE"}, true);
+    ASSERT_GT(child.pid, 0);
+    char head[100];
+    size_t got = 0;
+    while (got < sizeof(head))
+    {
+        const ssize_t n = read(child.output, head + got, sizeof(head) - got);
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    close(child.output);
+    EXPECT_EQ(got, sizeof(head));
+    int signal = 0;
+    EXPECT_EQ(WaitStatus(child.pid, &signal), 0);
+    EXPECT_EQ(signal, 0);
+    EXPECT_EQ(m_image, Flash());
+    EXPECT_EQ(CountCommands(0xC3), 1) << "the update was finished";
+}
+
+// A signal after the reader went away: its message finds no reader, and the run is still
+// cancelled and waited for, with the cancelled status.
+TEST_F(SurroundingsTest, SignalWithTheLogReaderGoneStillCancelsCleanly)
+{
+    m_scenario.latencyMs = 4;
+    UseImage(16 * 1024);
+    const Child child = StartOwn({"-SILENT", ImageOption(), "-DEBUG_CONSOLE"}, true);
+    ASSERT_GT(child.pid, 0);
+    char byte = 0;
+    ASSERT_EQ(read(child.output, &byte, 1), 1);
+    close(child.output);
+    ASSERT_TRUE(WaitForCommands(0xC2, 20));
+    kill(child.pid, SIGHUP);
+    int signal = 0;
+    EXPECT_EQ(WaitStatus(child.pid, &signal), ExitStatusSilentUpdateCancelled);
+    EXPECT_EQ(signal, 0);
+    EXPECT_EQ(CountCommands(0xC3), 0) << "a cancelled run was finished";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The display
+
+// A display that is not there, or none at all: its own status and message, nothing touched, no
+// window anywhere (no offscreen stand-in).
+TEST_F(SurroundingsTest, DisplayThatCannotBeOpenedTouchesNothing)
+{
+    struct Case
+    {
+        const char* display;
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {":77", {}, ExitStatusCannotOpenDisplay, "cannot open display :77"},
+        {":77", {"-START_UPDATE_AUTOMATICALLY"}, ExitStatusCannotOpenDisplay, "cannot open display :77"},
+        {"", {}, ExitStatusCannotOpenDisplay, "cannot open display"},
+        {":77", {"-SILENT_IF_UPDATE_NOT_NEEDED"}, ExitStatusCannotOpenDisplay, "cannot open display :77"},
+    };
+    ASSERT_NE(access("/tmp/.X11-unix/X77", F_OK), 0) << "a server runs on :77";
+    for (const Case& c : cases)
+    {
+        m_runner.SetEnv("DISPLAY", c.display);
+        std::vector<std::string> args = c.args;
+        args.push_back(ImageOption());
+        const ProgramResult r = Run(args);
+        EXPECT_EQ(c.status, r.exitStatus) << c.display << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("VXRESULT"), std::string::npos) << r.output;
+        EXPECT_EQ(CountCommands(0xC1), 0) << "an update began";
+        EXPECT_FALSE(FlashWritten());
+    }
+    // No instance stayed behind holding the lock: the status road answers.
+    const ProgramResult status = Run({"-RETURN_UPDATE_MODE_STATUS", ImageOption()});
+    EXPECT_TRUE(status.exitStatus >= 2 && status.exitStatus <= 5) << status.output;
+}
+
+// -SILENT falls back to the window when no controller answers; without a display that is said,
+// with a status of its own.
+TEST_F(SurroundingsTest, SilentWithoutControllerOrDisplaySaysSo)
+{
+    m_scenario.present = false;
+    for (const char* display : {"", ":77"})
+    {
+        m_runner.SetEnv("DISPLAY", display);
+        const ProgramResult r = Run({"-SILENT", ImageOption()});
+        EXPECT_EQ(ExitStatusNoControllerNoDisplay, r.exitStatus) << r.output;
+        EXPECT_NE(r.output.find("no controller found; no display for the window"), std::string::npos)
+            << r.output;
+    }
+}
+
+// The X server dies, or another client kills our connection, during a windowed update: the update
+// runs to its end without the window, the program says the display was lost and ends with its
+// status; the next start is not locked out.
+TEST_F(SurroundingsTest, LostDisplayDuringAnUpdateLetsTheUpdateFinish)
+{
+#ifdef FW_SANITIZED_BUILD
+    GTEST_SKIP() << "the window road's scenarios run in the plain build";
+#endif
+    for (const bool killServer : {true, false})
+    {
+        SCOPED_TRACE(killServer ? "server killed" : "connection killed");
+        std::remove(m_temp.File("transcript").c_str());
+        std::remove(m_temp.File("flash.bin").c_str());
+        OwnXvfb server;
+        ASSERT_TRUE(server.Start()) << "no Xvfb";
+        m_scenario.latencyMs = 2;
+        UseImage(16 * 1024);
+        const int pid = OpenWindow(server, {ImageOption(), "-START_UPDATE_AUTOMATICALLY"});
+        ASSERT_TRUE(WaitForCommands(0xC2, 100));
+        if (killServer)
+            server.Kill();
+        else
+        {
+            Display* display = XOpenDisplay(server.Name().c_str());
+            ASSERT_TRUE(display);
+            const Window window = FindOurWindow(display);
+            ASSERT_NE(window, 0u);
+            XKillClient(display, window);
+            XCloseDisplay(display);
+        }
+        const ProgramResult r = m_runner.Wait(pid);
+        EXPECT_EQ(VX::Platform::ExitCodeDisplayLost, r.exitStatus) << r.output;
+        EXPECT_NE(r.output.find("the connection to the display"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("the update ran to its end"), std::string::npos) << r.output;
+        EXPECT_EQ(m_image, Flash());
+        EXPECT_EQ(CountCommands(0xC3), 1) << "the update was finished";
+        const ProgramResult next = Run({"-RETURN_UPDATE_MODE_STATUS", ImageOption()});
+        EXPECT_NE(ExitStatusHandedOver, next.exitStatus) << "the lock was kept\n" << next.output;
+    }
+}
+
+// Idle, a lost display ends the program at once, without spinning.
+TEST_F(SurroundingsTest, LostDisplayWhileIdleEndsAtOnce)
+{
+#ifdef FW_SANITIZED_BUILD
+    GTEST_SKIP() << "the window road's scenarios run in the plain build";
+#endif
+    for (const bool killServer : {true, false})
+    {
+        SCOPED_TRACE(killServer ? "server killed" : "connection killed");
+        OwnXvfb server;
+        ASSERT_TRUE(server.Start()) << "no Xvfb";
+        const int pid = OpenWindow(server, {ImageOption()});
+        ASSERT_TRUE(WaitForOutput(pid, "screen: r="));
+        if (killServer)
+            server.Kill();
+        else
+        {
+            Display* display = XOpenDisplay(server.Name().c_str());
+            ASSERT_TRUE(display);
+            const Window window = FindOurWindow(display);
+            ASSERT_NE(window, 0u);
+            XKillClient(display, window);
+            XCloseDisplay(display);
+        }
+        const bool ended = EndsWithin(pid, 5000);
+        EXPECT_TRUE(ended) << "still running, " << CpuTicks(pid) << " ticks of CPU";
+        const ProgramResult r = m_runner.Wait(pid);
+        EXPECT_EQ(VX::Platform::ExitCodeDisplayLost, r.exitStatus) << r.output;
+        EXPECT_FALSE(FlashWritten());
+    }
+}
+
+// Another program destroys our window during the update (xdotool windowclose): the update
+// finishes, then the program ends by itself.
+TEST_F(SurroundingsTest, WindowDestroyedByAnotherProgramEndsAfterTheUpdate)
+{
+#ifdef FW_SANITIZED_BUILD
+    GTEST_SKIP() << "the window road's scenarios run in the plain build";
+#endif
+    OwnXvfb server;
+    ASSERT_TRUE(server.Start()) << "no Xvfb";
+    m_scenario.latencyMs = 2;
+    UseImage(16 * 1024);
+    const int pid = OpenWindow(server, {ImageOption(), "-START_UPDATE_AUTOMATICALLY"});
+    ASSERT_TRUE(WaitForCommands(0xC2, 100));
+    Display* display = XOpenDisplay(server.Name().c_str());
+    ASSERT_TRUE(display);
+    const Window window = FindOurWindow(display);
+    ASSERT_NE(window, 0u);
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    EXPECT_TRUE(EndsWithin(pid, 60000)) << "the program lives on without its window";
+    const ProgramResult r = m_runner.Wait(pid);
+    EXPECT_EQ(0, r.exitStatus) << r.output;
+    EXPECT_NE(r.output.find("the window was closed by another program"), std::string::npos) << r.output;
+    EXPECT_EQ(m_image, Flash());
+    EXPECT_EQ(CountCommands(0xC3), 1);
+}
+
+// SIGTERM, SIGINT or SIGHUP during a windowed update: the update is not cut, and the program ends
+// once it is over. Idle, the signal ends the program at once.
+TEST_F(SurroundingsTest, SignalDuringAWindowedUpdateEndsTheProgramAfterIt)
+{
+#ifdef FW_SANITIZED_BUILD
+    GTEST_SKIP() << "the window road's scenarios run in the plain build";
+#endif
+    OwnXvfb server;
+    ASSERT_TRUE(server.Start()) << "no Xvfb";
+    for (const int signal : {SIGTERM, SIGHUP})
+    {
+        SCOPED_TRACE(signal);
+        std::remove(m_temp.File("transcript").c_str());
+        std::remove(m_temp.File("flash.bin").c_str());
+        m_scenario.latencyMs = 2;
+        UseImage(8 * 1024);
+        const int pid = OpenWindow(server, {ImageOption(), "-START_UPDATE_AUTOMATICALLY"});
+        ASSERT_TRUE(WaitForCommands(0xC2, 50));
+        kill(pid, signal);
+        EXPECT_TRUE(EndsWithin(pid, 60000)) << "the signal was dropped";
+        const ProgramResult r = m_runner.Wait(pid);
+        EXPECT_EQ(0, r.exitStatus) << r.output;
+        EXPECT_NE(r.output.find("signal " + std::to_string(signal) + " received"), std::string::npos)
+            << r.output;
+        EXPECT_EQ(m_image, Flash());
+        EXPECT_EQ(CountCommands(0xC3), 1);
+    }
+    const int idle = OpenWindow(server, {ImageOption()});
+    ASSERT_TRUE(WaitForOutput(idle, "screen: r="));
+    kill(idle, SIGINT);
+    EXPECT_TRUE(EndsWithin(idle, 5000));
+    // By the signal itself or, taken inside the loop, as an accepted exit: either way no update ran.
+    const ProgramResult r = m_runner.Wait(idle);
+    EXPECT_TRUE(r.exitStatus == 0 || r.signal == SIGINT) << r.exitStatus << " " << r.signal << "\n"
+                                                         << r.output;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The single-instance guard
+
+// A first instance updates; second instances whose command line cannot reach it (a socket path
+// too long for a Unix socket, a command line over the hand-over limit) refuse with a message, in
+// every road, and never begin an update of their own. A bad id is refused before anything else.
+TEST_F(SurroundingsTest, SecondInstanceNeverRunsWhileTheLockIsHeld)
+{
+    std::string longFolder = m_temp.File("run");
+    while (longFolder.size() < 120)
+        longFolder += "/deeper-folder";
+    ASSERT_TRUE(std::filesystem::create_directories(longFolder));
+    for (std::string at = longFolder; at.size() > m_temp.Path().size(); at = at.substr(0, at.rfind('/')))
+        chmod(at.c_str(), 0700);
+
+    struct Setting
+    {
+        const char* name;
+        std::string runtime;
+        std::string extra;
+        const char* reason;
+    };
+    const Setting settings[] = {
+        {"long socket path", longFolder, "", "too long for a Unix socket"},
+        {"100 KiB command line", m_temp.File("run"), "-X=" + std::string(100 * 1024, 'a'), "handed over"},
+    };
+    for (const Setting& s : settings)
+    {
+        SCOPED_TRACE(s.name);
+        std::remove(m_temp.File("transcript").c_str());
+        std::remove(m_temp.File("flash.bin").c_str());
+        SetEnv("XDG_RUNTIME_DIR", s.runtime);
+        m_scenario.latencyMs = 20;
+        UseImage(8 * 1024);
+        const int first = Start({"-SILENT", ImageOption()});
+        ASSERT_TRUE(WaitForCommands(0xC2, 1));
+
+        const std::vector<std::vector<std::string>> seconds = {
+            {"-SILENT", "-ALWAYS_UPDATE"}, {"-START_UPDATE_AUTOMATICALLY", "-ALWAYS_UPDATE"}, {}};
+        for (std::vector<std::string> args : seconds)
+        {
+            args.push_back(ImageOption());
+            if (!s.extra.empty())
+                args.push_back(s.extra);
+            const ProgramResult r = Run(args);
+            EXPECT_EQ(VX::ExitCodeOtherInstance, r.exitStatus) << args.front() << "\n"
+                                                               << r.output.substr(0, 400);
+            EXPECT_NE(r.output.find("could not be handed to it"), std::string::npos)
+                << r.output.substr(0, 400);
+            EXPECT_NE(r.output.find(s.reason), std::string::npos) << r.output.substr(0, 400);
+        }
+        const ProgramResult badId = Run({"-DEVICE_PID=0", ImageOption()});
+        EXPECT_EQ(ExitStatusBadOption, badId.exitStatus) << badId.output;
+
+        const ProgramResult firstResult = m_runner.Wait(first);
+        EXPECT_EQ(0, firstResult.exitStatus) << firstResult.output;
+        EXPECT_EQ(1, CountCommands(0xC1)) << "a second instance began an update";
+        EXPECT_EQ(m_image, Flash());
+    }
+}
+
+// With XDG_RUNTIME_DIR unset the guard lives in /tmp/<uid>; another user who made that folder
+// first (open to all, or a link to a folder of theirs) does not switch the guard off: the program
+// refuses to run. The test runs the program as a user of its own, so it needs root.
+TEST_F(SurroundingsTest, SquattedRuntimeFolderIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the program as a second local user";
+    const uid_t user = 54321;
+    const std::string fallback = "/tmp/" + std::to_string(user);
+    if (access(fallback.c_str(), F_OK) == 0)
+        GTEST_SKIP() << fallback << " exists already";
+    // The program and the simulated controller must be reachable by that user.
+    if (access(FLASHWRIGHT_PROGRAM, X_OK) != 0)
+        GTEST_SKIP() << "the program is not executable";
+    const std::string target = m_temp.File("theirs");
+    ASSERT_EQ(mkdir(target.c_str(), 0777), 0);
+    ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+    chmod(m_temp.Path().c_str(), 0755);
+
+    struct Squat
+    {
+        const char* name;
+        bool link;
+    } squats[] = {{"open folder of another user", false}, {"link", true}};
+    for (const Squat& squat : squats)
+    {
+        SCOPED_TRACE(squat.name);
+        if (squat.link)
+            ASSERT_EQ(symlink(target.c_str(), fallback.c_str()), 0);
+        else
+        {
+            ASSERT_EQ(mkdir(fallback.c_str(), 0777), 0);
+            chmod(fallback.c_str(), 0777);
+            ASSERT_EQ(chown(fallback.c_str(), 65534, 65534), 0);
+        }
+        m_env.erase("XDG_RUNTIME_DIR");
+        const Child child = StartOwn({"-SILENT", ImageOption()}, false, user);
+        const int status = WaitStatus(child.pid);
+        const std::string output = OwnOutput();
+        if (status == 126)
+        {
+            unlink(fallback.c_str());
+            rmdir(fallback.c_str());
+            GTEST_SKIP() << "cannot become user " << user;
+        }
+        EXPECT_EQ(VX::ExitCodeInstanceGuardUnusable, status) << output;
+        EXPECT_NE(output.find("single-instance guard cannot be set up"), std::string::npos) << output;
+        EXPECT_NE(output.find(fallback), std::string::npos) << output;
+        EXPECT_EQ(CountCommands(0xC1), 0);
+        unlink(fallback.c_str());
+        rmdir(fallback.c_str());
+    }
+}
+
+// A same-user peer that drips its message a byte every 0.9 s during a windowed update: the screen
+// goes on showing the progress, and ABORT is taken.
+TEST_F(SurroundingsTest, DrippingPeerNeverFreezesTheWindow)
+{
+#ifdef FW_SANITIZED_BUILD
+    GTEST_SKIP() << "the window road's scenarios run in the plain build";
+#endif
+    if (!VX::Test::XvfbServer::HasProgram("xdotool"))
+        GTEST_SKIP() << "no xdotool";
+    OwnXvfb server;
+    ASSERT_TRUE(server.Start()) << "no Xvfb";
+    m_scenario.latencyMs = 3;
+    UseImage(32 * 1024);
+    const int pid = OpenWindow(server, {ImageOption(), "-START_UPDATE_AUTOMATICALLY"});
+    ASSERT_TRUE(WaitForOutput(pid, "screen: progress="));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> dripped{0};
+    std::thread peer(
+        [&]
+        {
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string path =
+                m_temp.File("run") + "/Halvek_DEVICE_FAMILY_NAME_String_FlashwrightPrevent.sock";
+            std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+                return;
+            const char message[] = {0x65, 0x04, 0, 0, 100, 0, 0, 0};
+            for (size_t i = 0; !stop && i < 40; ++i)
+            {
+                if (send(fd, &message[i % sizeof(message)], 1, MSG_NOSIGNAL) == 1)
+                    ++dripped;
+                for (int slice = 0; slice < 9 && !stop; ++slice)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            close(fd);
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The screen keeps refreshing while the peer drips.
+    const size_t mark = m_runner.ReadOutput(pid).size();
+    EXPECT_TRUE(WaitForOutput(pid, "screen: progress=", mark)) << "the screen froze";
+    const size_t beforeAbort = m_runner.ReadOutput(pid).size();
+    ASSERT_EQ(
+        VX::Test::XvfbServer::Run({"timeout", "20", "env", "DISPLAY=" + server.Name(), "xdotool", "search",
+                                   "--sync", "--onlyvisible", "--name", WindowTitle, "mousemove", "--window",
+                                   "%1", std::to_string(AbortX), std::to_string(ButtonY), "click", "1"}),
+        0);
+    EXPECT_TRUE(WaitForOutput(pid, "process=LABEL_UPDATE_ABORTED", beforeAbort)) << m_runner.ReadOutput(pid);
+    stop = true;
+    peer.join();
+    EXPECT_GE(dripped.load(), 2) << "the peer never reached the socket";
+    EXPECT_EQ(CountCommands(0xC3), 0) << "the run went on to its end";
+    kill(pid, SIGKILL);
+    m_runner.Wait(pid);
+}
+
+} // namespace apptest
