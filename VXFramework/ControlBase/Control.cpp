@@ -718,9 +718,14 @@ void LControl::Require(VXRESULT registration, const char* method)
 
 void LControl::RaiseMissingPart(const String& name, bool present, const char* method)
 {
-    const String message =
-        String(u"The required child \"") + name + (present ? u"\" is of another class" : u"\" is missing");
-    VX_THROW(std::runtime_error, std::u16string_view(message.GetData(), message.GetLength()), method);
+    // "LClass couldn't find name": the class is the method's, without namespace.
+    std::string_view owner(method);
+    owner = owner.substr(0, owner.rfind("::") == std::string_view::npos ? owner.size() : owner.rfind("::"));
+    if (const size_t colon = owner.rfind("::"); colon != std::string_view::npos)
+        owner.remove_prefix(colon + 2);
+    const std::string message = std::string(owner) + " couldn't find " + name.ToUTF8().GetData() +
+                                (present ? " (a child of another class has the name)" : "");
+    VX_THROW(std::runtime_error, message, method);
 }
 
 LCreateParams::LCreateParams(const LControlDescriptor* descriptor)

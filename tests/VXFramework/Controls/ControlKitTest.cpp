@@ -173,7 +173,8 @@ TEST_F(ControlKitTest, ARequiredChildMissingOrOfAnotherClassRefusesTheControl)
     {
         const char* childClass;
         const char* message;
-    } rows[] = {{nullptr, "\"part\" is missing"}, {"Framework.Label", "\"part\" is of another class"}};
+    } rows[] = {{nullptr, "NeedsPart couldn't find part : Test::NeedsPart::Initialize"},
+                {"Framework.Label", "NeedsPart couldn't find part (a child of another class has the name)"}};
     for (const auto& row : rows)
     {
         Spec spec = Make("Test.NeedsPart", "needy", At(0, 0, 50, 50));
