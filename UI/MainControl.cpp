@@ -26,11 +26,19 @@ std::optional<MainScreenContext>& SharedContext()
     return context;
 }
 
-const char16_t* const EngineNids[] = {NID_DEVICE_STATE_CHANGE, NID_FIRMWARE_FILE_STATE_CHANGE,
-                                      NID_FIRMWARE_UPDATE_PROGRESS, NID_FIRMWARE_UPDATE_COMPLETED};
 const char16_t* const MenuFileSelect = u"NID_MENU_FILE_SELECT";
 const char16_t* const MenuFileExit = u"NID_MENU_FILE_EXIT_REQ";
 const char16_t* const MenuAllowDowngrade = u"NID_MENU_OPTIONS_ALLOW_DOWNGRADE";
+constexpr const char* InitializeMethod = "LMainControl::Initialize";
+
+// The screen's requests: the engine's and the exit request from the application center, the
+// menu's from the root window. Each is also taken when handed straight to the screen.
+struct Request
+{
+    const char16_t* nid;
+    int32_t (LMainControl::*handler)(const ConstRCPtr<LNotificationDistributor>&,
+                                     const ConstRCPtr<LNotification>&);
+};
 
 String FromU16(const std::u16string& text)
 {
@@ -132,21 +140,6 @@ std::string DescribeScreen(const MainScreenInput& in, const MainScreenView& v, c
     return line + "\n";
 }
 
-[[noreturn]] void ThrowMissing(const char16_t* name)
-{
-    std::string text = "LMainControl couldn't find ";
-    for (const char16_t* c = name; *c; ++c)
-        text += static_cast<char>(*c);
-    VX_THROW_NULL_POINTER(text, "LMainControl::Initialize");
-}
-} // namespace
-
-LMainControl::LMainControl(const RCPtr<LControl>& parent, const String& name) : LControl(parent, name)
-{
-    if (SharedContext())
-        m_context = *SharedContext();
-}
-
 LMainControl::~LMainControl() = default;
 
 void LMainControl::SetContext(const MainScreenContext& context)
@@ -161,25 +154,26 @@ void LMainControl::ClearContext()
 
 RCPtr<LButton> LMainControl::FindButton(const char16_t* name, bool required)
 {
-    RCPtr<LButton> button(dynamic_cast<LButton*>(FindChild(String(name)).Get()));
-    if (!button && required)
-        ThrowMissing(name);
+    RCPtr<LButton> button =
+        required ? RequirePart<LButton>(String(name), InitializeMethod) : FindPart<LButton>(String(name));
     if (button)
-        Register(button.Get(), u"NID_LEFT_CLICK");
+        Require(
+            GetLevel<LMainControl>()->AddHandler(&LMainControl::OnButtonClick, button.Get(), Nid::LeftClick),
+            InitializeMethod);
     return button;
 }
 
 RCPtr<LLabel> LMainControl::FindLabel(const char16_t* name, bool required)
 {
-    RCPtr<LLabel> label(dynamic_cast<LLabel*>(FindChild(String(name)).Get()));
-    if (!label && required)
-        ThrowMissing(name);
-    return label;
+    return required ? RequirePart<LLabel>(String(name), InitializeMethod) : FindPart<LLabel>(String(name));
 }
 
 VXRESULT LMainControl::Initialize()
 {
     const VXRESULT result = LControl::Initialize();
+    if (FAILED(result))
+        return result;
+    LNotificationHandler<LMainControl>& level = CreateLevel(this);
     m_update = FindButton(u"buttonUpdateFirmware", true);
     m_exit = FindButton(u"buttonExit", true);
     m_reinitialize = FindButton(u"buttonReinitialize", true);
@@ -195,22 +189,31 @@ VXRESULT LMainControl::Initialize()
     m_fileVersion = FindLabel(u"labelFileFirmwareVersion", true);
     m_deviceVersion = FindLabel(u"labelDeviceFirmwareVersion", true);
     m_updaterVersion = FindLabel(u"updaterVersionLabel", true);
-    m_progress = RCPtr<LProgressBar>(dynamic_cast<LProgressBar*>(FindChild(String(u"progressBar")).Get()));
-    if (!m_progress)
-        ThrowMissing(u"progressBar");
+    m_progress = RequirePart<LProgressBar>(String(u"progressBar"), InitializeMethod);
     m_transition = FindChild(String(u"controlTransitioningToUpdateMode"));
     m_deviceNotFound = FindChild(String(u"labelDeviceNotFound"));
     m_updaterVersion->SetText(
         FillIn(m_updaterVersion->GetString(String(u"LABEL")), m_context.updaterVersion));
 
-    if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
+    // Exit requests (EXIT, the close box, Alt+F4, signals) are refused during an update: the
+    // screen says so.
+    const Request centerRequests[] = {{NID_DEVICE_STATE_CHANGE, &LMainControl::OnDeviceStateChange},
+                                      {NID_FIRMWARE_FILE_STATE_CHANGE, &LMainControl::OnFileStateChange},
+                                      {NID_FIRMWARE_UPDATE_PROGRESS, &LMainControl::OnUpdateProgress},
+                                      {NID_FIRMWARE_UPDATE_COMPLETED, &LMainControl::OnUpdateCompleted},
+                                      {Nid::AppExitRequest, &LMainControl::OnExitRequest}};
+    const Request menuRequests[] = {{MenuFileSelect, &LMainControl::OnMenuFileSelect},
+                                    {MenuFileExit, &LMainControl::OnMenuFileExit},
+                                    {MenuAllowDowngrade, &LMainControl::OnMenuAllowDowngrade}};
+    const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
+    for (const Request& request : centerRequests)
     {
-        for (const char16_t* nid : EngineNids)
-            Register(center.Get(), nid);
-        // Exit requests (EXIT, the close box, Alt+F4, signals) are refused during an update: the
-        // screen says so.
-        Register(center.Get(), u"NID_APP_EXIT_REQ");
+        if (center)
+            Require(level.AddHandler(request.handler, center.Get(), request.nid), InitializeMethod);
+        Require(level.AddDirectHandler(request.handler, request.nid), InitializeMethod);
     }
+    for (const Request& request : menuRequests)
+        Require(level.AddDirectHandler(request.handler, request.nid), InitializeMethod);
     Refresh();
     return result;
 }
@@ -220,10 +223,12 @@ void LMainControl::ProcessRootWindowAquired()
     LControl::ProcessRootWindowAquired();
     if (m_rootRegistered)
         return;
-    if (const RCPtr<LRootWindow> window = GetRootWindow())
+    const RCPtr<LNotificationHandler<LMainControl>> level = GetLevel<LMainControl>();
+    if (const RCPtr<LRootWindow> window = GetRootWindow(); window && level)
     {
-        for (const char16_t* nid : {MenuFileSelect, MenuFileExit, MenuAllowDowngrade})
-            Register(window.Get(), nid);
+        level->AddHandler(&LMainControl::OnMenuFileSelect, window.Get(), MenuFileSelect);
+        level->AddHandler(&LMainControl::OnMenuFileExit, window.Get(), MenuFileExit);
+        level->AddHandler(&LMainControl::OnMenuAllowDowngrade, window.Get(), MenuAllowDowngrade);
         m_rootRegistered = true;
         // In its window now: the focus can go to the button the screen asks for.
         if (IsCreated())
@@ -430,132 +435,122 @@ void LMainControl::OnIdle()
     bar->SetValue(value);
 }
 
-VXRESULT LMainControl::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
-                                           const ConstRCPtr<LNotification>& notification)
+int32_t LMainControl::OnButtonClick(const Sender& sender, const Notification&)
 {
-    if (!notification || !IsCreated())
-        return LControl::ReceiveNotification(sender, notification);
-    RCPtr<LControl> self(this);
-    // Looked up once: a progress notification arrives for every block written.
-    static const NID leftClick = NIDTable::Intern(u"NID_LEFT_CLICK");
-    static const NID progress = NIDTable::Intern(NID_FIRMWARE_UPDATE_PROGRESS);
-    static const NID completed = NIDTable::Intern(NID_FIRMWARE_UPDATE_COMPLETED);
-    static const NID deviceState = NIDTable::Intern(NID_DEVICE_STATE_CHANGE);
-    static const NID fileState = NIDTable::Intern(NID_FIRMWARE_FILE_STATE_CHANGE);
-    const NID nid = notification->nid;
-    if (nid == leftClick)
-    {
-        const LNotificationDistributor* from = sender.Get();
-        const auto is = [from](const RCPtr<LButton>& button)
-        { return button && static_cast<const LNotificationDistributor*>(button.Get()) == from; };
-        if (m_dropQueuedClicks && !is(m_exit) &&
-            (is(m_update) || is(m_reinitialize) || is(m_scan) || is(m_selectFile) || is(m_manualReady) ||
-             is(m_manualRescan)))
-            return S_OK;
-        if (is(m_update))
-            OnUpdateFirmwareClick();
-        else if (is(m_exit))
-            OnExitClick();
-        else if (is(m_reinitialize))
-            OnReinitializeClick();
-        else if (is(m_scan))
-            OnScanForDeviceClick();
-        else if (is(m_abort))
-            OnAbortClick();
-        else if (is(m_selectFile))
-            OnSelectFirmwareFileClick();
-        else if (is(m_manualReady))
-            OnManualDeviceReadyClick();
-        else if (is(m_manualRescan))
-            OnManualDeviceRescanClick();
-        else
-            return LControl::ReceiveNotification(sender, notification);
-        return S_OK;
-    }
-    if (nid == progress)
-    {
-        if (const auto* data =
-                dynamic_cast<const LFirmwareUpdateProgressNotificationData*>(notification->data.Get()))
-        {
-            // The control's value is the fraction itself (0 to 1); its scaled value is the percentage.
-            const double fraction = data->fraction;
-            m_progress->SetValue(fraction);
-            // The first report (0) follows the start of the update; each later one, a block written.
-            if (fraction >= 1.0)
-                m_runReach = MainScreenInput::RunReach::AllBlocks;
-            else if (fraction > 0.0)
-                m_runReach = MainScreenInput::RunReach::Part;
-            // The engine may give the time left itself; otherwise the bar estimates it from the
-            // progress since the first report.
-            if (!data->estimateTimeRemaining)
-                m_progress->SetTimeRemaining(data->secondsRemaining);
-            m_progress->EnableTimeEstimate(data->estimateTimeRemaining);
-            const int32_t percent = static_cast<int32_t>(fraction * 100.0);
-            if (DebugOutput::IsActive() && percent != m_loggedPercent)
-                DebugOutput::Print("screen: progress=" + std::to_string(percent) + "\n");
-            m_loggedPercent = percent;
-        }
-        return S_OK;
-    }
-    if (nid == completed)
-    {
-        const auto* data =
-            dynamic_cast<const LFirmwareUpdateCompletedNotificationData*>(notification->data.Get());
-        const bool success = data && data->success;
-        m_lastRunUnfinished = !success;
-        const int32_t transition = m_context.engine ? m_context.engine->GetModeTransitionType() : 0;
-        if (success && !m_inHandler && (transition == 4 || transition == 1))
-            WaitForDeviceReset();
-        // A run that ended without the controller reporting the image's version is offered again.
-        if (success && m_context.engine)
-            m_lastRunUnfinished = !DeviceReportsImageVersion(*m_context.engine);
-        m_updateStarted = false;
-        Refresh();
-        return S_OK;
-    }
-    static const NID exitRequest = NIDTable::Intern(u"NID_APP_EXIT_REQ");
-    if (nid == exitRequest)
-    {
-        // The application refuses it while the device is written; the screen says why it stays.
-        if (m_view.busy && !m_exitRefused)
-        {
-            m_exitRefused = true;
-            Refresh();
-        }
-        return LControl::ReceiveNotification(sender, notification);
-    }
-    static const NID fileSelect = NIDTable::Intern(MenuFileSelect);
-    static const NID fileExit = NIDTable::Intern(MenuFileExit);
-    static const NID allowDowngrade = NIDTable::Intern(MenuAllowDowngrade);
-    if (nid == fileSelect)
-    {
-        OnSelectFirmwareFileClick();
-        return S_OK;
-    }
-    if (nid == fileExit)
-    {
+    const LNotificationDistributor* from = sender.Get();
+    const auto is = [from](const RCPtr<LButton>& button)
+    { return button && static_cast<const LNotificationDistributor*>(button.Get()) == from; };
+    if (m_dropQueuedClicks && !is(m_exit) &&
+        (is(m_update) || is(m_reinitialize) || is(m_scan) || is(m_selectFile) || is(m_manualReady) ||
+         is(m_manualRescan)))
+        return 1;
+    if (is(m_update))
+        OnUpdateFirmwareClick();
+    else if (is(m_exit))
         OnExitClick();
-        return S_OK;
-    }
-    if (nid == allowDowngrade)
+    else if (is(m_reinitialize))
+        OnReinitializeClick();
+    else if (is(m_scan))
+        OnScanForDeviceClick();
+    else if (is(m_abort))
+        OnAbortClick();
+    else if (is(m_selectFile))
+        OnSelectFirmwareFileClick();
+    else if (is(m_manualReady))
+        OnManualDeviceReadyClick();
+    else if (is(m_manualRescan))
+        OnManualDeviceRescanClick();
+    else
+        return 0;
+    return 1;
+}
+
+int32_t LMainControl::OnUpdateProgress(const Sender&, const Notification& notification)
+{
+    if (const auto* data =
+            dynamic_cast<const LFirmwareUpdateProgressNotificationData*>(notification->data.Get()))
     {
-        OnAllowDowngradeMenu();
-        return S_OK;
+        // The control's value is the fraction itself (0 to 1); its scaled value is the percentage.
+        const double fraction = data->fraction;
+        m_progress->SetValue(fraction);
+        // The first report (0) follows the start of the update; each later one, a block written.
+        if (fraction >= 1.0)
+            m_runReach = MainScreenInput::RunReach::AllBlocks;
+        else if (fraction > 0.0)
+            m_runReach = MainScreenInput::RunReach::Part;
+        // The engine may give the time left itself; otherwise the bar estimates it from the
+        // progress since the first report.
+        if (!data->estimateTimeRemaining)
+            m_progress->SetTimeRemaining(data->secondsRemaining);
+        m_progress->EnableTimeEstimate(data->estimateTimeRemaining);
+        const int32_t percent = static_cast<int32_t>(fraction * 100.0);
+        if (DebugOutput::IsActive() && percent != m_loggedPercent)
+            DebugOutput::Print("screen: progress=" + std::to_string(percent) + "\n");
+        m_loggedPercent = percent;
     }
-    if (nid == deviceState)
+    return 1;
+}
+
+int32_t LMainControl::OnUpdateCompleted(const Sender&, const Notification& notification)
+{
+    const auto* data =
+        dynamic_cast<const LFirmwareUpdateCompletedNotificationData*>(notification->data.Get());
+    const bool success = data && data->success;
+    m_lastRunUnfinished = !success;
+    const int32_t transition = m_context.engine ? m_context.engine->GetModeTransitionType() : 0;
+    if (success && !m_inHandler && (transition == 4 || transition == 1))
+        WaitForDeviceReset();
+    // A run that ended without the controller reporting the image's version is offered again.
+    if (success && m_context.engine)
+        m_lastRunUnfinished = !DeviceReportsImageVersion(*m_context.engine);
+    m_updateStarted = false;
+    Refresh();
+    return 1;
+}
+
+int32_t LMainControl::OnExitRequest(const Sender&, const Notification&)
+{
+    // The application refuses it while the device is written; the screen says why it stays. The
+    // request goes on to the application either way.
+    if (m_view.busy && !m_exitRefused)
     {
-        if (m_context.engine &&
-            m_context.engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateDevicesAvailable)
-            m_context.engine->SelectDevice(0);
+        m_exitRefused = true;
         Refresh();
-        return S_OK;
     }
-    if (nid == fileState)
-    {
-        Refresh();
-        return S_OK;
-    }
-    return LControl::ReceiveNotification(sender, notification);
+    return 0;
+}
+
+int32_t LMainControl::OnDeviceStateChange(const Sender&, const Notification&)
+{
+    if (m_context.engine &&
+        m_context.engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateDevicesAvailable)
+        m_context.engine->SelectDevice(0);
+    Refresh();
+    return 1;
+}
+
+int32_t LMainControl::OnFileStateChange(const Sender&, const Notification&)
+{
+    Refresh();
+    return 1;
+}
+
+int32_t LMainControl::OnMenuFileSelect(const Sender&, const Notification&)
+{
+    OnSelectFirmwareFileClick();
+    return 1;
+}
+
+int32_t LMainControl::OnMenuFileExit(const Sender&, const Notification&)
+{
+    OnExitClick();
+    return 1;
+}
+
+int32_t LMainControl::OnMenuAllowDowngrade(const Sender&, const Notification&)
+{
+    OnAllowDowngradeMenu();
+    return 1;
 }
 
 void LMainControl::OnUpdateFirmwareClick()

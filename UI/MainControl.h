@@ -50,8 +50,6 @@ public:
     VX::VXRESULT Initialize() override;
     // The menu's requests come from the root window.
     void ProcessRootWindowAquired() override;
-    VX::VXRESULT ReceiveNotification(const VX::ConstRCPtr<VX::LNotificationDistributor>& sender,
-                                     const VX::ConstRCPtr<VX::LNotification>& notification) override;
 
     // Shows the engine's present state.
     void Refresh();
@@ -74,6 +72,19 @@ public:
     void OnAllowDowngradeMenu();
 
 private:
+    using Sender = VX::ConstRCPtr<VX::LNotificationDistributor>;
+    using Notification = VX::ConstRCPtr<VX::LNotification>;
+    // The handlers of the screen's level: 1 when handled.
+    int32_t OnButtonClick(const Sender& sender, const Notification& notification);
+    int32_t OnUpdateProgress(const Sender& sender, const Notification& notification);
+    int32_t OnUpdateCompleted(const Sender& sender, const Notification& notification);
+    int32_t OnExitRequest(const Sender& sender, const Notification& notification);
+    int32_t OnDeviceStateChange(const Sender& sender, const Notification& notification);
+    int32_t OnFileStateChange(const Sender& sender, const Notification& notification);
+    int32_t OnMenuFileSelect(const Sender& sender, const Notification& notification);
+    int32_t OnMenuFileExit(const Sender& sender, const Notification& notification);
+    int32_t OnMenuAllowDowngrade(const Sender& sender, const Notification& notification);
+
     VX::RCPtr<VX::LButton> FindButton(const char16_t* name, bool required);
     VX::RCPtr<VX::LLabel> FindLabel(const char16_t* name, bool required);
     void Search();
@@ -99,7 +110,6 @@ private:
     MainScreenView m_view;
     bool m_updateStarted = false;
     bool m_lastRunUnfinished = false;
-    bool m_registered = false;
     bool m_rootRegistered = false;
     // Set while a handler waits (start, reset wait): the waits drain the queues, and a click or
     // menu request met there is not acted on.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the demo and the tests need; clang, libFuzzer's and the
-# sanitizers' run-time libraries and llvm-symbolizer are for scripts/fuzz.sh. fonts-dejavu-extra
+# sanitizers' run-time libraries and llvm-symbolizer are for scripts/fuzz.sh; clang-format and
+# clang-tidy for scripts/check-style.sh. fonts-dejavu-extra
 # brings the oblique and italic DejaVu faces the OpenGL renderer's font tests read; the GL packages
 # give Mesa's software OpenGL, GLU and the surfaceless EGL platform its tests draw on. Idempotent;
 # quiet when everything is already there.
@@ -19,6 +20,7 @@ packages=(
   xvfb xauth umockdev x11-apps
   libx11-dev libxfixes-dev xdotool
   clang libclang-rt-14-dev llvm-14
+  clang-format clang-tidy
 )
 
 missing=()

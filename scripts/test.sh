@@ -2,8 +2,10 @@
 # Installs what is missing, builds, and runs every test: a plain build, then the same suite under
 # AddressSanitizer+UndefinedBehaviorSanitizer, then the suites with threads under ThreadSanitizer
 # (all but the renderer's and the launcher's, which run on one thread), then each fuzz program
-# for a short while on its seed corpus (scripts/fuzz.sh; FW_FUZZ_SECONDS per program, default 20).
-# FW_TEST_BUILDS="plain asan tsan fuzz" chooses which of them run. Under the sanitizers each test
+# for a short while on its seed corpus (scripts/fuzz.sh; FW_FUZZ_SECONDS per program, default 20),
+# and the style check (scripts/check-style.sh: clang-format, and clang-tidy's naming rule over the
+# plain build's compilation database).
+# FW_TEST_BUILDS="plain style asan tsan fuzz" chooses which of them run. Under the sanitizers each test
 # program is one ctest entry (FW_TESTS_PER_SUITE): an instrumented process's start costs more than
 # most test cases.
 set -euo pipefail
@@ -11,7 +13,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
-builds=${FW_TEST_BUILDS:-"plain asan tsan fuzz"}
+builds=${FW_TEST_BUILDS:-"plain style asan tsan fuzz"}
 failed=()
 
 # run_build <name> <suites: "all" or test targets, which are also their labels> <cmake options...>
@@ -44,6 +46,7 @@ for b in ${builds}; do
     plain) run_build plain all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_BUILD_BENCH=ON || failed+=(plain) ;;
     asan)  run_build asan all -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZER=address,undefined -DFW_BUILD_BENCH=OFF -DFW_TESTS_PER_SUITE=ON || failed+=(asan) ;;
     tsan)  run_build tsan "${threaded}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_SANITIZER=thread -DFW_BUILD_BENCH=OFF -DFW_TESTS_PER_SUITE=ON || failed+=(tsan) ;;
+    style) FW_STYLE_JOBS=${FW_STYLE_JOBS:-${jobs}} bash scripts/check-style.sh build/plain || failed+=(style) ;;
     fuzz)  FW_FUZZ_PARALLEL=${FW_FUZZ_PARALLEL:-${jobs}} bash scripts/fuzz.sh "${FW_FUZZ_SECONDS:-20}" || failed+=(fuzz) ;;
     *) echo "unknown build: $b" >&2; exit 2 ;;
   esac

@@ -7,6 +7,7 @@
 #include "VXFramework/ControlBase/ValueParam.h"
 #include "VXFramework/Notification/Notification.h"
 #include "VXFramework/ObjectBase/Exception.h"
+#include "VXFramework/Utilities/Storage/WideChar.h"
 
 #include <algorithm>
 #include <atomic>
@@ -37,10 +38,10 @@ const RCPtr<LControl>& LControl::ChildControlList::GetAt(int32_t index, int32_t 
         return m_items[size_t(index)];
     case Paint:
         Sort();
-        return m_items[m_paintOrder[size_t(index)]];
+        return m_items[m_index->paintOrder[size_t(index)]];
     case Tab:
         Sort();
-        return m_items[m_tabOrder[size_t(index)]];
+        return m_items[m_index->tabOrder[size_t(index)]];
     default:
         VX_THROW(std::runtime_error, "", "VX::LControl::ChildControlList::GetAt");
     }
@@ -48,46 +49,55 @@ const RCPtr<LControl>& LControl::ChildControlList::GetAt(int32_t index, int32_t 
 
 void LControl::ChildControlList::Sort() const
 {
-    if (m_sortedAt == m_modificationCount && m_paintOrder.size() == m_items.size())
+    Index& index = *m_index;
+    if (index.sortedAt == index.modificationCount && index.paintOrder.size() == m_items.size())
         return;
     const size_t count = m_items.size();
-    m_paintOrder.resize(count);
-    m_tabOrder.resize(count);
+    index.paintOrder.resize(count);
+    index.tabOrder.resize(count);
     for (size_t i = 0; i < count; ++i)
-        m_paintOrder[i] = m_tabOrder[i] = uint32_t(i);
-    const auto clips = [this](uint32_t i) {
+        index.paintOrder[i] = index.tabOrder[i] = uint32_t(i);
+    const auto clips = [this](uint32_t i)
+    {
         const LLayoutDescriptor* layout = m_items[i]->m_layout.Get();
         return !layout || layout->m_clipToParent;
     };
-    const auto docked = [this](uint32_t i) {
+    const auto docked = [this](uint32_t i)
+    {
         const LLayoutDescriptor* layout = m_items[i]->m_layout.Get();
         return layout ? int(layout->m_xIsDocked) + int(layout->m_yIsDocked) : 0;
     };
-    const auto zOrder = [this](uint32_t i) {
+    const auto zOrder = [this](uint32_t i)
+    {
         const LLayoutDescriptor* layout = m_items[i]->m_layout.Get();
         return layout ? layout->m_zOrder : 0;
     };
-    const auto tabStop = [this](uint32_t i) {
+    const auto tabStop = [this](uint32_t i)
+    {
         const LLayoutDescriptor* layout = m_items[i]->m_layout.Get();
         return layout ? layout->m_tabStop : 0;
     };
-    std::stable_sort(m_paintOrder.begin(), m_paintOrder.end(), [&](uint32_t a, uint32_t b) {
-        if (clips(a) != clips(b))
-            return clips(a);
-        if (docked(a) != docked(b))
-            return docked(a) < docked(b);
-        return zOrder(a) < zOrder(b);
-    });
-    std::stable_sort(m_tabOrder.begin(), m_tabOrder.end(),
+    std::stable_sort(index.paintOrder.begin(), index.paintOrder.end(),
+                     [&](uint32_t a, uint32_t b)
+                     {
+                         if (clips(a) != clips(b))
+                             return clips(a);
+                         if (docked(a) != docked(b))
+                             return docked(a) < docked(b);
+                         return zOrder(a) < zOrder(b);
+                     });
+    std::stable_sort(index.tabOrder.begin(), index.tabOrder.end(),
                      [&](uint32_t a, uint32_t b) { return tabStop(a) < tabStop(b); });
-    m_sortedAt = m_modificationCount;
+    index.sortedAt = index.modificationCount;
 }
 
 VXRESULT LControl::ChildControlList::Add(const RCPtr<LControl>& child)
 {
     if (!child)
         return E_INVALIDARG;
-    if (m_byName.count(child->m_name))
+    if (!m_index)
+        m_index = std::make_unique<Index>();
+    if (m_index->byName.count(child->m_name))
         return E_FAIL;
     // A child without layout counts as clipping (its layout comes with its descriptor).
     const bool clips = !child->m_layout || child->m_layout->m_clipToParent;
@@ -97,8 +107,8 @@ VXRESULT LControl::ChildControlList::Add(const RCPtr<LControl>& child)
     child->m_parent = m_owner;
     m_owner->AddInternalReference();
     m_items.push_back(child);
-    m_byName.emplace(child->m_name, child.Get());
-    ++m_modificationCount;
+    m_index->byName.emplace(child->m_name, child.Get());
+    ++m_index->modificationCount;
     return S_OK;
 }
 
@@ -108,11 +118,11 @@ void LControl::ChildControlList::Detach(LControl* child, int32_t index)
     const int32_t delta = child->m_unclippedDescendantCount + (clips ? 0 : 1);
     if (delta)
         m_owner->AdjustUnclippedCount(-delta);
-    m_byName.erase(child->m_name);
+    m_index->byName.erase(child->m_name);
     // Keep the child alive until the owner has heard of its removal.
     RCPtr<LControl> keep(child);
     m_items.erase(m_items.begin() + index);
-    ++m_modificationCount;
+    ++m_index->modificationCount;
     m_owner->RemoveInternalReference();
     child->m_parent = nullptr;
     m_owner->OnChildRemoved(child, index);
@@ -143,12 +153,12 @@ VXRESULT LControl::ChildControlList::RenameChild(LControl* child, const String& 
         return E_INVALIDARG;
     if (child->m_name == name)
         return S_FALSE;
-    if (m_byName.count(name))
+    if (m_index->byName.count(name))
         return E_FAIL;
     const String old = child->m_name;
-    m_byName.erase(old);
+    m_index->byName.erase(old);
     child->m_name = name;
-    m_byName.emplace(name, child);
+    m_index->byName.emplace(name, child);
     for (size_t i = size_t(index) + 1; i < m_items.size(); ++i)
         if (m_items[i]->m_layout)
             m_items[i]->m_layout->RenameReference(old, name);
@@ -157,8 +167,10 @@ VXRESULT LControl::ChildControlList::RenameChild(LControl* child, const String& 
 
 LControl* LControl::ChildControlList::Find(const String& name) const
 {
-    const auto found = m_byName.find(name);
-    return found == m_byName.end() ? nullptr : found->second;
+    if (!m_index)
+        return nullptr;
+    const auto found = m_index->byName.find(name);
+    return found == m_index->byName.end() ? nullptr : found->second;
 }
 
 int32_t LControl::ChildControlList::IndexOf(const LControl* child) const
@@ -191,6 +203,38 @@ LControl::~LControl()
     g_liveControls.fetch_sub(1);
 }
 
+LControl::MotionState& LControl::Motion()
+{
+    if (!m_motion)
+        m_motion = std::make_unique<MotionState>();
+    return *m_motion;
+}
+
+LControl::Occasional& LControl::Extras()
+{
+    if (!m_extras)
+        m_extras = std::make_unique<Occasional>();
+    return *m_extras;
+}
+
+const PointT<double>& LControl::GetScrollOffset() const
+{
+    static const PointT<double> none;
+    return m_extras ? m_extras->scrollOffset : none;
+}
+
+const RCPtr<LGlobalHotKeyManager>& LControl::GetKeyBindings() const
+{
+    static const RCPtr<LGlobalHotKeyManager> none;
+    return m_extras ? m_extras->hotKeys : none;
+}
+
+const LControl::MotionState& LControl::MotionView() const
+{
+    static const MotionState none;
+    return m_motion ? *m_motion : none;
+}
+
 int32_t LControl::GetLiveCount()
 {
     return g_liveControls.load();
@@ -200,11 +244,22 @@ VXRESULT LControl::ReleaseInternalReferences()
 {
     DetachAllClients();
     // Links a drag may leave between controls of the tree would keep it alive.
-    m_dropTarget = nullptr;
-    m_scroll[0].root = nullptr;
-    m_scroll[1].root = nullptr;
+    if (m_extras && m_extras->menuItemUpdater)
+    {
+        // The updater's link back to this control is an internal reference of it.
+        RemoveInternalReference();
+        m_extras->menuItemUpdater->DetachControl();
+        m_extras->menuItemUpdater = nullptr;
+    }
+    if (m_motion)
+    {
+        m_motion->dropTarget = nullptr;
+        m_motion->scroll[0].root = nullptr;
+        m_motion->scroll[1].root = nullptr;
+    }
     m_children.RemoveAll();
-    m_pendingRemovals.clear();
+    if (m_extras)
+        m_extras->pendingRemovals.clear();
     UnregisterAll();
     return OnlyCallerReferenceLeft();
 }
@@ -302,6 +357,48 @@ String LControl::GetString(const String& id) const
     return text;
 }
 
+VXRESULT LControl::SetName(const String& name)
+{
+    if (m_parent)
+        return m_parent->m_children.RenameChild(this, name);
+    if (m_name == name)
+        return S_FALSE;
+    m_name = name;
+    return S_OK;
+}
+
+VXRESULT LControl::PerformEdit(int32_t)
+{
+    VX_THROW(std::logic_error, "LControl::PerformEdit must be overridden", "VX::LControl::PerformEdit");
+}
+
+const RCPtr<LMenuItemUpdater>& LControl::GetMenuItemUpdater()
+{
+    Occasional& extras = Extras();
+    if (!extras.menuItemUpdater)
+    {
+        extras.menuItemUpdater = LMenuItemUpdater::Create(this);
+        AddInternalReference();
+    }
+    return extras.menuItemUpdater;
+}
+
+RCPtr<LMenuItemUpdater> LMenuItemUpdater::Create(LControl* control)
+{
+    return RCPtr<LMenuItemUpdater>(new LMenuItemUpdater(control));
+}
+
+LMenuItemUpdater::LMenuItemUpdater(LControl* control) : m_control(control) {}
+
+VXRESULT LMenuItemUpdater::UpdateMenuItemState(const LMenuDescriptor* menu, int32_t item, NID nid,
+                                               LMenuItemState& state)
+{
+    if (!m_control)
+        return E_FAIL;
+    RCPtr<LControl> control(m_control);
+    return control->UpdateMenuItemState(menu, item, nid, state);
+}
+
 RCPtr<LControl> LControl::GetEditTarget()
 {
     if (IsEditTarget())
@@ -315,9 +412,10 @@ VXRESULT LControl::SetValueRange(double minimum, double maximum, int32_t scale)
         return E_INVALIDARG;
     if (scale == 1 && !(minimum > 0 && maximum > 0))
         return E_INVALIDARG;
-    m_rangeMin = minimum;
-    m_rangeMax = maximum;
-    m_rangeScale = scale;
+    Occasional& extras = Extras();
+    extras.rangeMin = minimum;
+    extras.rangeMax = maximum;
+    extras.rangeScale = scale;
     return S_OK;
 }
 
@@ -398,7 +496,7 @@ void LControl::ProcessRootWindowAquired()
     {
         RCPtr<LRootWindow> window = GetRootWindow();
         if (window && m_handler &&
-            SUCCEEDED(m_handler->AddHandler(&LControl::OnIdleNotification, window.Get(), u"NID_IDLE")))
+            SUCCEEDED(m_handler->AddHandler(&LControl::OnIdleNotification, window.Get(), Nid::Idle)))
             m_idleRegistered = true;
         else
             m_idleRequestCount = 0;
@@ -410,17 +508,35 @@ void LControl::ProcessRootWindowAquired()
 VXRESULT LControl::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
                                        const ConstRCPtr<LNotification>& notification)
 {
-    if (!m_handler || !m_created)
+    if (!m_created)
         return S_OK;
+    // A handler may drop the last outside reference to this control.
     RCPtr<LControl> self(this);
+    for (size_t i = m_levels.size(); i-- > 0;)
+    {
+        // A handler may run Initialize again and replace its level: the copy keeps it alive.
+        const HandlerLevel level = m_levels[i];
+        if (const int32_t result = level.offer(level.handler, sender, notification))
+            return result;
+        if (i > m_levels.size())
+            i = m_levels.size();
+    }
+    if (!m_handler)
+        return S_OK;
     return m_handler->HandleNotification(sender, notification);
 }
 
 VXRESULT LControl::UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid)
 {
-    if (m_handler && nid)
-        m_handler->RemoveHandler(sender.Get(), nid);
-    if (nid && sender.Get() && NIDTable::Intern(nid) == NIDTable::Intern(u"NID_IDLE") &&
+    RCPtr<LControl> self(this);
+    if (nid)
+    {
+        for (size_t i = m_levels.size(); i-- > 0;)
+            m_levels[i].remove(m_levels[i].handler, sender.Get(), nid);
+        if (m_handler)
+            m_handler->RemoveHandler(sender.Get(), nid);
+    }
+    if (nid && sender.Get() && NIDTable::Intern(nid) == NIDTable::Intern(Nid::Idle) &&
         dynamic_cast<const LRootWindow*>(sender.Get()))
         m_idleRegistered = false;
     return LNotificationClient::Unregister(const_cast<LNotificationDistributor*>(sender.Get()), nid);
@@ -446,15 +562,31 @@ VXRESULT LControl::SetValue(double value)
     OnValueChange();
     RCPtr<LValueParam> param;
     LValueParam::Create(param, m_value, GetValueScaled());
-    Notify(u"NID_VALUE_CHANGE", param);
+    Notify(Nid::ValueChange, param);
     return S_OK;
 }
 
-double LControl::GetValueScaled() const
+double LControl::GetValueScaled(double normalized) const
 {
-    if (m_rangeScale == 1)
-        return m_rangeMin * std::pow(m_rangeMax / m_rangeMin, m_value);
-    return m_rangeMin + (m_rangeMax - m_rangeMin) * m_value;
+    if (!m_extras)
+        return 0.0;
+    const Occasional& range = *m_extras;
+    if (range.rangeScale == 1)
+        return range.rangeMin * std::pow(range.rangeMax / range.rangeMin, normalized);
+    return range.rangeMin + (range.rangeMax - range.rangeMin) * normalized;
+}
+
+double LControl::NormalizeValue(double scaled) const
+{
+    const double minimum = GetValueRangeMin();
+    const double maximum = GetValueRangeMax();
+    // A number that is no number would make every later value NaN as well.
+    if (minimum == maximum || std::isnan(scaled))
+        return 0.0;
+    const double x = std::clamp(scaled, std::min(minimum, maximum), std::max(minimum, maximum));
+    if (GetValueRangeScale() == 1)
+        return std::log(x / minimum) / std::log(maximum / minimum);
+    return (x - minimum) / (maximum - minimum);
 }
 
 // --- Idle requests
@@ -466,7 +598,7 @@ VXRESULT LControl::AddIdleRequest()
     RCPtr<LRootWindow> window = GetRootWindow();
     if (!window || !m_handler)
         return S_FALSE; // registered when the tree obtains its window
-    if (FAILED(m_handler->AddHandler(&LControl::OnIdleNotification, window.Get(), u"NID_IDLE")))
+    if (FAILED(m_handler->AddHandler(&LControl::OnIdleNotification, window.Get(), Nid::Idle)))
     {
         m_idleRequestCount = 0;
         return E_FAIL;
@@ -492,7 +624,7 @@ void LControl::RemoveAllIdleRequests()
     m_idleRegistered = false;
     if (RCPtr<LRootWindow> window = GetRootWindow())
     {
-        const NID nid = NIDTable::Intern(u"NID_IDLE");
+        const NID nid = NIDTable::Intern(Nid::Idle);
         if (m_handler)
             m_handler->RemoveHandler(window.Get(), nid);
         Unregister(window.Get(), nid);
@@ -512,7 +644,8 @@ VXRESULT LControl::SetParent(const RCPtr<LControl>& parent)
         RCPtr<LControl>(GetTopLevelControl())->KillFocus();
     if (m_parent)
     {
-        InvalidateRect(RectT<double>(0, 0, m_rect.width, m_rect.height), !m_layout || m_layout->m_clipToParent);
+        InvalidateRect(RectT<double>(0, 0, m_rect.width, m_rect.height),
+                       !m_layout || m_layout->m_clipToParent);
         RCPtr<LControl> old = m_parent;
         old->m_children.Remove(this);
     }
@@ -553,27 +686,91 @@ VXRESULT LControl::ScheduleChildRemoval(const RCPtr<LControl>& child)
     if (child->m_capture)
         child->EndCapture();
     child->SetVisible(false);
-    m_pendingRemovals.push_back(child);
-    if (m_pendingRemovals.size() == 1)
+    std::vector<RCPtr<LControl>>& pending = Extras().pendingRemovals;
+    pending.push_back(child);
+    if (pending.size() == 1)
         AddIdleRequest();
     return S_OK;
 }
 
 VXRESULT LControl::ProcessPendingRemovals()
 {
-    if (m_pendingRemovals.empty())
+    if (!m_extras || m_extras->pendingRemovals.empty())
         return S_OK;
     RCPtr<LControl> self(this);
-    const size_t count = m_pendingRemovals.size();
-    for (size_t i = 0; i < count && !m_pendingRemovals.empty(); ++i)
+    std::vector<RCPtr<LControl>>& pending = m_extras->pendingRemovals;
+    const size_t count = pending.size();
+    for (size_t i = 0; i < count && !pending.empty(); ++i)
     {
-        RCPtr<LControl> child = m_pendingRemovals.front();
-        m_pendingRemovals.erase(m_pendingRemovals.begin());
+        RCPtr<LControl> child = pending.front();
+        pending.erase(pending.begin());
         child->Close();
     }
-    if (m_pendingRemovals.empty())
+    if (pending.empty())
         RemoveIdleRequest();
     return S_OK;
+}
+
+void LControl::Require(VXRESULT registration, const char* method)
+{
+    VX_THROW_FAILED(registration, method);
+}
+
+void LControl::RaiseMissingPart(const String& name, bool present, const char* method)
+{
+    // "LClass couldn't find name": the class is the method's, without namespace.
+    std::string_view owner(method);
+    owner = owner.substr(0, owner.rfind("::") == std::string_view::npos ? owner.size() : owner.rfind("::"));
+    if (const size_t colon = owner.rfind("::"); colon != std::string_view::npos)
+        owner.remove_prefix(colon + 2);
+    const std::string message = std::string(owner) + " couldn't find " + name.ToUTF8().GetData() +
+                                (present ? " (a child of another class has the name)" : "");
+    VX_THROW(std::runtime_error, message, method);
+}
+
+LCreateParams::LCreateParams(const LControlDescriptor* descriptor)
+    : m_table(descriptor ? descriptor->GetCreateParameters().Get() : nullptr)
+{
+}
+
+bool LCreateParams::Find(const char16_t* id, String& text) const
+{
+    return m_table && m_table->GetString(String(id), text);
+}
+
+bool LCreateParams::IsTrue(const String& text)
+{
+    return text.Trim().ToLower() == u"true";
+}
+
+bool LCreateParams::Has(const char16_t* id) const
+{
+    String text;
+    return Find(id, text);
+}
+
+bool LCreateParams::Flag(const char16_t* id, bool fallback) const
+{
+    String text;
+    return Find(id, text) ? IsTrue(text) : fallback;
+}
+
+int32_t LCreateParams::Integer(const char16_t* id, int32_t fallback) const
+{
+    String text;
+    return Find(id, text) ? WToI(text.GetData()) : fallback;
+}
+
+double LCreateParams::Number(const char16_t* id, double fallback) const
+{
+    String text;
+    return Find(id, text) ? text.ToDouble() : fallback;
+}
+
+String LCreateParams::Text(const char16_t* id, const String& fallback) const
+{
+    String text;
+    return Find(id, text) ? text : fallback;
 }
 
 } // namespace VX

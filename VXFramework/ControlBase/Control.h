@@ -1,12 +1,14 @@
 #pragma once
 
 #include "VXFramework/Application/GlobalHotKeyManager.h" // input
-#include "VXFramework/Application/KeyParam.h"             // input
-#include "VXFramework/Application/MouseButtonParam.h"     // input
-#include "VXFramework/Application/MouseWheelParam.h"      // input
+#include "VXFramework/Application/KeyParam.h"            // input
+#include "VXFramework/Application/MouseButtonParam.h"    // input
+#include "VXFramework/Application/MouseWheelParam.h"     // input
 #include "VXFramework/ControlBase/ConditionsParam.h"
 #include "VXFramework/ControlBase/ControlDescriptor.h"
+#include "VXFramework/ControlBase/InputTypes.h"
 #include "VXFramework/ControlBase/LayoutDescriptor.h"
+#include "VXFramework/ControlBase/Nids.h"
 #include "VXFramework/ControlBase/StringTable.h"
 #include "VXFramework/Notification/NotificationClient.h"
 #include "VXFramework/Notification/NotificationDistributor.h"
@@ -21,6 +23,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace VX
@@ -28,6 +31,7 @@ namespace VX
 
 class LControl;
 class LControlDescriptor;
+class LMenuDescriptor;
 class LFont;
 class LLook;
 class LRenderer;
@@ -52,6 +56,62 @@ enum ControlCondition : int32_t
     ConditionEnabled = 0x400,
     ConditionVisible = 0x800,
     ConditionHoverOrHighlighted = 0x1000,
+};
+
+// A descriptor's create parameters, read the one way every class reads them. A flag is true only
+// when its text, lower-cased and trimmed of blanks, tabs and line ends, is "true"; an integer reads
+// like _wtoi, a number like _wtof. A parameter that is absent (or a control without a table) gives
+// the fallback.
+class LCreateParams
+{
+public:
+    explicit LCreateParams(const LControlDescriptor* descriptor);
+
+    // The descriptor has a parameter table (possibly empty).
+    bool HasTable() const { return m_table != nullptr; }
+    bool Has(const char16_t* id) const;
+    bool Flag(const char16_t* id, bool fallback = false) const;
+    int32_t Integer(const char16_t* id, int32_t fallback = 0) const;
+    double Number(const char16_t* id, double fallback = 0.0) const;
+    String Text(const char16_t* id, const String& fallback = String()) const;
+
+    // The flag rule on its own.
+    static bool IsTrue(const String& text);
+
+private:
+    bool Find(const char16_t* id, String& text) const;
+
+    const LStringTable* m_table = nullptr;
+};
+
+// The checked, enabled and label of a menu entry, as a menu asks its owner for them.
+struct LMenuItemState
+{
+    bool enabled = false;
+    bool checked = false;
+    String label;
+
+    bool operator==(const LMenuItemState& other) const
+    {
+        return enabled == other.enabled && checked == other.checked && label == other.label;
+    }
+};
+
+// Lets the menus built for a control ask that control for their entries' states. Its link to the
+// control is an internal reference of the control, dropped when the control lets go of its tree;
+// after that the updater answers E_FAIL.
+class LMenuItemUpdater : public virtual LRefCountedObject
+{
+public:
+    static RCPtr<LMenuItemUpdater> Create(LControl* control);
+    LControl* GetControl() const { return m_control.Get(); }
+    // The control's UpdateMenuItemState; E_FAIL without control.
+    VXRESULT UpdateMenuItemState(const LMenuDescriptor* menu, int32_t item, NID nid, LMenuItemState& state);
+    void DetachControl() { m_control = nullptr; }
+
+private:
+    explicit LMenuItemUpdater(LControl* control);
+    RCPtr<LControl> m_control;
 };
 
 // The visible elements of a window: one tree per root window. A control owns its layout (a private
@@ -81,7 +141,7 @@ public:
         };
 
         explicit ChildControlList(LControl* owner) : m_owner(owner) {}
-        virtual ~ChildControlList();
+        ~ChildControlList();
 
         // An index past the end or an unknown order raises a Runtime Error.
         const RCPtr<LControl>& GetAt(int32_t index, int32_t order) const;
@@ -96,19 +156,28 @@ public:
         // The child of the name, null when none.
         LControl* Find(const String& name) const;
         int32_t IndexOf(const LControl* child) const;
-        void Touch() { ++m_modificationCount; }
+        void Touch()
+        {
+            if (m_index)
+                ++m_index->modificationCount;
+        }
 
     private:
+        // The orders and the names, made with the first child: most controls have none.
+        struct Index
+        {
+            std::vector<uint32_t> tabOrder;
+            std::vector<uint32_t> paintOrder;
+            int32_t modificationCount = 1;
+            int32_t sortedAt = 0;
+            std::map<String, LControl*> byName;
+        };
         void Sort() const;
         void Detach(LControl* child, int32_t index);
 
         std::vector<RCPtr<LControl>> m_items;
-        mutable std::vector<uint32_t> m_tabOrder;
-        mutable std::vector<uint32_t> m_paintOrder;
-        int32_t m_modificationCount = 1;
-        mutable int32_t m_sortedAt = 0;
         LControl* m_owner;
-        std::map<String, LControl*> m_byName;
+        std::unique_ptr<Index> m_index;
     };
 
     // The inheritance of the control's font.
@@ -134,8 +203,8 @@ public:
     const RCPtr<LLayoutDescriptor>& GetLayout() const { return m_layout; }
     const RCPtr<LControlDescriptor>& GetDescriptor() const { return m_descriptor; }
     const RectT<double>& GetRect() const { return m_rect; }
-    const PointT<double>& GetScrollOffset() const { return m_scrollOffset; }
-    void SetScrollOffsetValue(const PointT<double>& offset) { m_scrollOffset = offset; }
+    const PointT<double>& GetScrollOffset() const;
+    void SetScrollOffsetValue(const PointT<double>& offset) { Extras().scrollOffset = offset; }
     const ChildControlList& GetChildren() const { return m_children; }
     ChildControlList& GetChildren() { return m_children; }
     int32_t GetUnclippedDescendantCount() const { return m_unclippedDescendantCount; }
@@ -167,8 +236,18 @@ public:
     bool IsVisible(int32_t recursive) const;
     virtual RCPtr<LStringTable> GetStringTable() const { return m_stringTable; }
     String GetString(const String& id) const;
+    // 1 unchanged, E_FAIL when a sibling has the name (later siblings' references follow it).
+    VXRESULT SetName(const String& name);
     virtual bool IsEditTarget() { return false; }
     virtual RCPtr<LControl> GetEditTarget();
+    // Edit commands (EditOperation). A control that answers true to IsEditTarget overrides both;
+    // PerformEdit of a class that does not raises a Logic Error.
+    virtual bool CanPerformEdit(int32_t) { return false; }
+    virtual VXRESULT PerformEdit(int32_t operation);
+    // The updater the control's menus ask for item states, made on first use.
+    const RCPtr<LMenuItemUpdater>& GetMenuItemUpdater();
+    // The state of a menu entry this control owns: 1 = not handled (the state is left as it is).
+    virtual int32_t UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID, LMenuItemState&) { return 1; }
     virtual VXRESULT SetValueRange(double minimum, double maximum, int32_t scale);
     // Stores the flag, repaints, re-sorts the parent's paint order and counts the unclipped
     // descendants up the tree; the new flag.
@@ -182,7 +261,7 @@ public:
     virtual bool HandleWindowCloseBox() { return false; }
     // ----- end core controls -----
     virtual void ProcessRootWindowAquired();
-    virtual String GetToolTipText() const { return m_toolTipText; }
+    virtual String GetToolTipText() const { return m_extras ? m_extras->toolTipText : String(); }
     // ----- tool tips (ControlToolTip.cpp) -----
     // Shows a new tip from the skin's "toolTip" descriptor at the pointer (when there is a text),
     // or sends this control's tips away.
@@ -200,14 +279,22 @@ public:
     // NaN is taken as 0: a value that never equals itself would be announced forever.
     virtual VXRESULT SetValue(double value);
     virtual void OnValueChange() {}
-    double GetValueScaled() const;
+    double GetValueScaled() const { return GetValueScaled(m_value); }
+    // A value of 0 to 1 in the range's units (linear, or logarithmic for scale 1), and back; the
+    // way back limits the number to the range first and gives 0 for an empty range.
+    double GetValueScaled(double normalized) const;
+    double NormalizeValue(double scaled) const;
+    double GetValueRangeMin() const { return m_extras ? m_extras->rangeMin : 0.0; }
+    double GetValueRangeMax() const { return m_extras ? m_extras->rangeMax : 0.0; }
+    int32_t GetValueRangeScale() const { return m_extras ? m_extras->rangeScale : 0; }
 
     // --- Creation (from a descriptor)
     virtual VXRESULT ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor);
     virtual VXRESULT CreateChildControls(const RCPtr<LControlDescriptor>& descriptor);
     virtual VXRESULT Initialize();
     virtual VXRESULT ApplyCreateParams();
-    virtual VXRESULT AttachChildControl(const RCPtr<LControl>& child, const RCPtr<LControlDescriptor>& descriptor);
+    virtual VXRESULT AttachChildControl(const RCPtr<LControl>& child,
+                                        const RCPtr<LControlDescriptor>& descriptor);
     virtual VXRESULT PostInitialize() { return S_OK; }
     virtual int32_t AdjustRootWindowRect(RectT<double>&) { return 0; }
     virtual void OnChildRemoved(LControl*, int32_t) {}
@@ -223,6 +310,26 @@ public:
     // Gives a control made without descriptor a layout of its own (tests and code-built controls).
     void SetLayout(const RCPtr<LLayoutDescriptor>& layout);
 
+    // --- The kit a control class is written with (described in Controls/RegisterControls.h)
+    // The create parameters of the control's descriptor.
+    LCreateParams GetCreateParams() const { return LCreateParams(m_descriptor.Get()); }
+    // The child of the name as a T; null when there is none or it is of another class.
+    template <class T> RCPtr<T> FindPart(const String& name) const
+    {
+        return RCPtr<T>(dynamic_cast<T*>(FindChild(name).Get()));
+    }
+    // A child the class cannot work without. A missing child, or one of another class, raises a
+    // Runtime Error naming the child and the method; the creation steps then take the control out
+    // of its parent, so no half-made control stays in the tree.
+    template <class T> RCPtr<T> RequirePart(const String& name, const char* method) const
+    {
+        RCPtr<LControl> child = FindChild(name);
+        RCPtr<T> part(dynamic_cast<T*>(child.Get()));
+        if (!part)
+            RaiseMissingPart(name, child.Get() != nullptr, method);
+        return part;
+    }
+
     // --- Idle requests (the root window's "NID_IDLE")
     VXRESULT AddIdleRequest();
     VXRESULT RemoveIdleRequest();
@@ -236,7 +343,7 @@ public:
     virtual VXRESULT DrawOverlay(const RCPtr<LRenderer>&) { return S_OK; }
     virtual RCPtr<LControl> HitTest(const PointT<int32_t>& point, bool acceptClipped, PointT<int32_t>& local,
                                     int32_t& bestZ);
-    void GetClientRect(RectT<double>& out) const;
+    virtual void GetClientRect(RectT<double>& out) const;
     void GetLookClientRect(RectT<double>& out, int32_t lookIndex) const;
     virtual uint32_t GetColorAtPoint(const PointT<int32_t>& point, int32_t lookIndex) const;
     void GetRootOrigin(PointT<double>& out) const;
@@ -280,9 +387,9 @@ public:
     // --- Layout
     virtual VXRESULT UpdateLayout();
     // E_INVALIDARG without layout.
-    VXRESULT ComputeLayout(const LLayoutDescriptor* layout, const RectT<double>& frame, const PointT<double>& client,
-                           const PointT<double>& scroll, bool topLevel, const PointT<double>& namedPoint,
-                           RectT<double>& out) const;
+    VXRESULT ComputeLayout(const LLayoutDescriptor* layout, const RectT<double>& frame,
+                           const PointT<double>& client, const PointT<double>& scroll, bool topLevel,
+                           const PointT<double>& namedPoint, RectT<double>& out) const;
     int32_t ApplyMinimumSize(PointT<double>& position, PointT<double>& size);
     int32_t ApplyMaximumSize(PointT<double>& position, PointT<double>& size);
     // The size the minimum rules force, computed without moving the control.
@@ -304,7 +411,8 @@ public:
     virtual bool UpdateContentExtent(LControl* child);
     virtual VXRESULT OnChildLayoutChange(LControl* child);
     virtual VXRESULT InvalidateRect(const RectT<double>& rect, bool clip);
-    virtual VXRESULT InvalidateChildRect(const RectT<double>& windowRect, bool clip, const RectT<double>& ownRect);
+    virtual VXRESULT InvalidateChildRect(const RectT<double>& windowRect, bool clip,
+                                         const RectT<double>& ownRect);
     void InvalidateOutsideParent();
     void GetPositionInParent(PointT<double>& out) const;
     void GetWindowPosition(PointT<double>& out) const;
@@ -327,7 +435,10 @@ public:
     VXRESULT SetLookRegion(int32_t index, const RectRegion& region);
     VXRESULT SetLookRegionComplement(int32_t to, int32_t from);
     void ClearLookRegions();
-    VXRESULT SetLookImage(const RCPtr<LBitmap>& bitmap, int32_t resizeType, int32_t index, bool replacesClient);
+    // Nothing when the look does not exist.
+    void ClearLookRegion(int32_t index);
+    VXRESULT SetLookImage(const RCPtr<LBitmap>& bitmap, int32_t resizeType, int32_t index,
+                          bool replacesClient);
     VXRESULT SetLookTextForegroundPart(const RCPtr<LVisualPart>& part, int32_t index);
     // True when the text changed.
     bool SetTextAndLayout(const String& text, bool relayout);
@@ -356,6 +467,10 @@ public:
     virtual int32_t HandleMouseHWheel(const RCPtr<LMouseWheelParam>& param);
     // Makes this control the capture control (button 0: without a press); 0 done, 1 refused.
     virtual VXRESULT BeginCapture(int32_t button, int32_t x, int32_t y);
+    // The window's cursor while the pointer is over the control (0: the application's default).
+    // Applied at once while the pointer is over it.
+    void SetCursor(intptr_t cursor);
+    intptr_t GetCursor() const { return m_extras ? m_extras->cursor : 0; }
     // Pointer hooks, empty here; the wheel hooks answer 1 when they did not use the turn.
     virtual void OnLeftButtonDown(const RCPtr<LMouseButtonParam>&) {}
     virtual void OnLeftButtonUp(const RCPtr<LMouseButtonParam>&) {}
@@ -377,9 +492,9 @@ public:
     virtual void ProcessRightClick(const RCPtr<LMouseButtonParam>&) {}
     // E_INVALIDARG for a negative distance.
     VXRESULT SetDragThreshold(int32_t pixels);
-    int32_t GetDragThreshold() const { return m_dragThreshold; }
-    bool IsDragPending(int32_t buttonIndex) const { return m_dragPending[buttonIndex]; }
-    bool IsDragging(int32_t buttonIndex) const { return m_dragging[buttonIndex]; }
+    int32_t GetDragThreshold() const { return MotionView().dragThreshold; }
+    bool IsDragPending(int32_t buttonIndex) const { return MotionView().dragPending[buttonIndex]; }
+    bool IsDragging(int32_t buttonIndex) const { return MotionView().dragging[buttonIndex]; }
 
     // Keys: the focus control's routing of a key (its own bindings, itself, its parent's
     // siblings, the window's and the application's shortcuts, Tab navigation).
@@ -401,13 +516,13 @@ public:
     // Loads the control's own key bindings (its string table's "LHK" entries); with bindings and
     // a parent it hears the keys its siblings pass on. The bindings, null when none.
     VXRESULT LoadKeyBindings();
-    const RCPtr<LGlobalHotKeyManager>& GetKeyBindings() const { return m_hotKeys; }
+    const RCPtr<LGlobalHotKeyManager>& GetKeyBindings() const;
 
     // Drag of a left press: the mode (0 none, 1 drag and drop, 2 move, 3 move with scrolling,
     // 4 size, 5 size with scrolling, 6 scroll the content) and its axes or edges.
     virtual VXRESULT SetDragMode(int32_t mode, int32_t axes);
-    int32_t GetDragMode() const { return m_dragMode; }
-    int32_t GetDragAxes() const { return m_dragAxes; }
+    int32_t GetDragMode() const { return MotionView().dragMode; }
+    int32_t GetDragAxes() const { return MotionView().dragAxes; }
     virtual void BeginDrag();
     virtual void ProcessDrag(const RCPtr<LPointWithModifiersParam>& param);
     virtual void ApplyDragDelta(const RCPtr<LPointWithModifiersParam>&) {}
@@ -416,10 +531,10 @@ public:
     virtual void RebaseDrag();
     // May narrow the area the grabbed point stays in (parent content coordinates).
     virtual void ConstrainDragRect(RectT<double>&) {}
-    const PointT<double>& GetPressPoint() const { return m_pressPoint; }
-    const PointT<double>& GetDragDelta() const { return m_dragDelta; }
+    const PointT<double>& GetPressPoint() const { return MotionView().pressPoint; }
+    const PointT<double>& GetDragDelta() const { return MotionView().dragDelta; }
     // The content's speed during a drag that scrolls it (pixels per second, per axis).
-    const PointT<double>& GetDragSpeed() const { return m_dragSpeed; }
+    const PointT<double>& GetDragSpeed() const { return MotionView().dragSpeed; }
     // Scrolls the content to the offset (whole pixels); tells "NID_SCROLL_OFFSET_CHANGE" when it moved.
     virtual const PointT<double>& SetScrollOffset(const PointT<double>& offset);
     virtual void OnScrollOffsetChange(const PointT<double>&, const PointT<double>&) {}
@@ -441,7 +556,7 @@ public:
     // outside their parents pass the search on to what lies beneath them at the window point.
     // Null when none accepts. Never the dragged control or one inside it.
     virtual RCPtr<LControl> FindDropTarget(LControl* dragged, const PointT<double>& windowPoint);
-    const RCPtr<LControl>& GetDropTarget() const { return m_dropTarget; }
+    const RCPtr<LControl>& GetDropTarget() const { return MotionView().dropTarget; }
 
     // Scroll animations (ControlAnimation.cpp), advanced by the window's idle passes: speed in
     // pixels per second, the offset kept within [min, max]; root: the dragged control that follows
@@ -450,12 +565,44 @@ public:
                                   const RCPtr<LControl>& root);
     // 1 when the axis was not animating, else 0.
     int32_t StopScrollAnimation(int32_t axis);
-    bool IsScrollAnimating(int32_t axis) const { return m_scroll[axis & 1].animating; }
-    bool IsKineticScrolling(int32_t axis) const { return m_scroll[axis & 1].kinetic; }
-    double GetScrollSpeed(int32_t axis) const { return m_scroll[axis & 1].speed; }
+    bool IsScrollAnimating(int32_t axis) const { return MotionView().scroll[axis & 1].animating; }
+    bool IsKineticScrolling(int32_t axis) const { return MotionView().scroll[axis & 1].kinetic; }
+    double GetScrollSpeed(int32_t axis) const { return MotionView().scroll[axis & 1].speed; }
     // ===== end of input =====
 
 protected:
+    // The handler level of class T (owner: this control). Made anew on each call, so a second
+    // Initialize replaces the level and drops its entries; a level keeps its place in the walk.
+    // ReceiveNotification offers a notification to the levels most derived first, then to the
+    // control level, and stops at the first non-zero result; UnregisterNotification clears a pair
+    // from all of them. Both pin the control while they run. Call it in T::Initialize after the
+    // base's Initialize, and register the level's entries on it there.
+    template <class T> LNotificationHandler<T>& CreateLevel(T* owner)
+    {
+        RCPtr<LNotificationHandler<T>> created = LNotificationHandler<T>::Create(owner);
+        HandlerLevel level{LevelKey<T>(), created.Get(), RCPtr<LRefCountedObject>(created.Get()),
+                           &OfferThroughLevel<T>, &RemoveThroughLevel<T>};
+        for (HandlerLevel& existing : m_levels)
+            if (existing.key == level.key)
+            {
+                existing = level;
+                return *created;
+            }
+        m_levels.push_back(level);
+        return *created;
+    }
+    // The level of class T, null before T's Initialize made it.
+    template <class T> RCPtr<LNotificationHandler<T>> GetLevel() const
+    {
+        for (const HandlerLevel& level : m_levels)
+            if (level.key == LevelKey<T>())
+                return RCPtr<LNotificationHandler<T>>(static_cast<LNotificationHandler<T>*>(level.handler));
+        return RCPtr<LNotificationHandler<T>>();
+    }
+    // A registration the class cannot do without: a failure raises the failed-result exception
+    // naming the method.
+    static void Require(VXRESULT registration, const char* method);
+
     // Sends a notification of the id with the data through this control's own distributor.
     void Notify(const char16_t* nid, const RCPtr<LRefCountedObject>& data);
     void AdjustUnclippedCount(int32_t delta);
@@ -465,9 +612,41 @@ private:
     friend class ChildControlList;
     friend class LRootWindow;
 
+    struct HandlerLevel
+    {
+        const void* key;
+        void* handler;
+        RCPtr<LRefCountedObject> hold;
+        int32_t (*offer)(void* handler, const ConstRCPtr<LNotificationDistributor>& sender,
+                         const ConstRCPtr<LNotification>& notification);
+        void (*remove)(void* handler, const LNotificationDistributor* sender, NID nid);
+    };
+    template <class T> static const void* LevelKey()
+    {
+        static const char key = 0;
+        return &key;
+    }
+    template <class T>
+    static int32_t OfferThroughLevel(void* handler, const ConstRCPtr<LNotificationDistributor>& sender,
+                                     const ConstRCPtr<LNotification>& notification)
+    {
+        return static_cast<LNotificationHandler<T>*>(handler)->HandleNotification(sender, notification);
+    }
+    template <class T>
+    static void RemoveThroughLevel(void* handler, const LNotificationDistributor* sender, NID nid)
+    {
+        static_cast<LNotificationHandler<T>*>(handler)->RemoveHandler(sender, nid);
+    }
+    [[noreturn]] static void RaiseMissingPart(const String& name, bool present, const char* method);
+    // The levels of the derived classes, base first.
+    std::vector<HandlerLevel> m_levels;
+
     void DrawChildren(const RCPtr<LRenderer>& renderer, const RectRegion& region,
                       std::vector<RCPtr<LControl>>& unclipped, const RectT<double>& client);
     void LayoutFollowingSiblings();
+    // A maximum named after a child or "Children": the edge the far side may not pass.
+    int32_t ApplyNamedMaximum(int32_t axis, const LimitSpec& maximum, PointT<double>& position,
+                              PointT<double>& size);
     void GetReference(int32_t axis, int32_t mode, const String& name, const RectT<double>& frame,
                       const PointT<double>& client, const PointT<double>& scroll, bool topLevel,
                       const PointT<double>& namedPoint, double& origin, double& size) const;
@@ -480,37 +659,46 @@ private:
     RCPtr<LControlDescriptor> m_descriptor;
     RCPtr<LLayoutDescriptor> m_layout;
     RectT<double> m_rect;
-    PointT<double> m_scrollOffset;
-    int32_t m_unclippedDescendantCount = 0;
     RCPtr<LConditionsParam> m_conditions;
+    double m_value = 0.0;
+    std::vector<RCPtr<LLook>> m_looks;
+    std::vector<float> m_lookWeights;
+    RCPtr<LControl> m_parent;
+    RCPtr<LRootWindow> m_rootWindow;
+    RCPtr<LStringTable> m_stringTable;
+    FontAttributes m_fontAttributes;
+    RCPtr<LFont> m_font;
+    String m_text;
+    ChildControlList m_children;
+    // State only some controls use, made on first use.
+    struct Occasional
+    {
+        String toolTipText;
+        intptr_t cursor = 0;
+        intptr_t savedCursor = 0;
+        std::vector<RCPtr<LControl>> pendingRemovals;
+        PointT<double> scrollOffset;
+        double rangeMin = 0.0;
+        double rangeMax = 0.0;
+        int32_t rangeScale = 0;
+        RCPtr<LGlobalHotKeyManager> hotKeys;
+        RCPtr<LMenuItemUpdater> menuItemUpdater;
+    };
+    Occasional& Extras();
+    std::unique_ptr<Occasional> m_extras;
+    int32_t m_unclippedDescendantCount = 0;
+    int32_t m_idleRequestCount = 0;
+    float m_alpha = 1.0f;
     bool m_hasFocus = false;
     bool m_containsFocus = false;
     bool m_hover = false;
     bool m_capture = false;
-    bool m_dragPending[3] = {false, false, false};
-    bool m_dragging[3] = {false, false, false};
     bool m_highlighted = false;
     bool m_hitTestDisabled = false;
-    PointT<double> m_pressPoint;
-    int32_t m_dragMode = 0;
-    double m_value = 0.0;
-    double m_rangeMin = 0.0;
-    double m_rangeMax = 0.0;
-    int32_t m_rangeScale = 0;
-    std::vector<RCPtr<LLook>> m_looks;
-    std::vector<float> m_lookWeights;
-    float m_alpha = 1.0f;
-    RCPtr<LControl> m_parent;
-    RCPtr<LRootWindow> m_rootWindow;
-    RCPtr<LStringTable> m_stringTable;
     bool m_wantsTab = false;
     bool m_notFocusable = true;
     bool m_independentFocus = false;
     bool m_textScrolls = false;
-    FontAttributes m_fontAttributes;
-    RCPtr<LFont> m_font;
-    String m_text;
-    String m_toolTipText;
     bool m_useParentToolTip = false;
     bool m_created = false;
     bool m_layoutRunning = false;
@@ -518,14 +706,8 @@ private:
     // change does not start a second, nested walk (the walk stays flat however many siblings follow).
     bool m_siblingWalkRunning = false;
     bool m_idleRegistered = false;
-    int32_t m_idleRequestCount = 0;
-    intptr_t m_cursor = 0;
-    intptr_t m_savedCursor = 0;
-    std::vector<RCPtr<LControl>> m_pendingRemovals;
-    ChildControlList m_children;
     bool m_scrollingNow = false;
     bool m_layoutUpdateActive = false;
-    RectT<double> m_layoutUpdateSavedExtent;
 
     // ===== Input state (ControlMouse.cpp, ControlKeys.cpp, ControlDrag.cpp) =====
     int32_t OnSiblingKey(const ConstRCPtr<LNotificationDistributor>& sender,
@@ -541,8 +723,9 @@ private:
     };
     // Mode 3 and 5: the parent scrolls while the grabbed point is near the edge of its visible
     // area, within the delta limits of the step.
-    void RequestParentScroll(AutoScrollRequest& request, const RectT<double>& visible, const RectT<double>& area,
-                             const double (&lower)[2], const double (&upper)[2], const double (&delta)[2]);
+    void RequestParentScroll(AutoScrollRequest& request, const RectT<double>& visible,
+                             const RectT<double>& area, const double (&lower)[2], const double (&upper)[2],
+                             const double (&delta)[2]);
     // The drop target under the pointer (in this window, or in another window of the program
     // when the pointer left this one), its calls and its automatic scrolling.
     void TrackDropTarget(const PointT<double>& windowPoint, AutoScrollRequest& request);
@@ -554,48 +737,64 @@ private:
     void BeginDropDrag();
     void EndDropDrag();
     void SetWindowCursor(const char16_t* name);
-    int32_t m_dragThreshold = 1;
-    int32_t m_dragAxes = 0;
-    uint32_t m_moveTime = 0;
-    uint32_t m_previousMoveTime = 0;
-    RCPtr<LMouseButtonParam> m_lastLeftPress;
-    RCPtr<LGlobalHotKeyManager> m_hotKeys;
-    PointT<double> m_dragDelta;
-    PointT<double> m_dragStartSize;
-    PointT<double> m_dragStartParentScroll;
-    double m_dragStartSpecs[4] = {0, 0, 0, 0};
-    bool m_inProcessDrag = false;
-    bool m_dragStarted = false;
-    PointT<double> m_dragSpeed;
-    // Drag and drop: the target under the pointer; whether the control was unclipped and each
-    // axis docked before the drag; whether a step has set the cursor yet; whether a drop drag runs.
-    RCPtr<LControl> m_dropTarget;
-    bool m_dragSaved[3] = {false, false, false};
-    bool m_dropTracked = false;
-    bool m_dropDragActive = false;
-    // One scroll animation per axis (0 X, 1 Y).
-    struct ScrollAnimation
+    // Pointer, drag, drop and scroll-animation state: most controls are never pressed or dragged,
+    // so it is made on the first use and the control carries one pointer until then.
+    struct MotionState
     {
-        bool animating = false;
-        bool kinetic = false;
-        double stepTime = 0.0;
-        double speed = 0.0;
-        double minimum = 0.0;
-        double maximum = 0.0;
-        // The part of a pixel not yet moved, so that slow speeds still move at a fast tick.
-        double remainder = 0.0;
-        RCPtr<LControl> root;
+        bool dragPending[3] = {false, false, false};
+        bool dragging[3] = {false, false, false};
+        PointT<double> pressPoint;
+        int32_t dragMode = DragNone;
+        int32_t dragThreshold = 1;
+        int32_t dragAxes = 0;
+        uint32_t moveTime = 0;
+        uint32_t previousMoveTime = 0;
+        RCPtr<LMouseButtonParam> lastLeftPress;
+        PointT<double> dragDelta;
+        PointT<double> dragStartSize;
+        PointT<double> dragStartParentScroll;
+        double dragStartSpecs[4] = {0, 0, 0, 0};
+        bool inProcessDrag = false;
+        bool dragStarted = false;
+        PointT<double> dragSpeed;
+        // Drag and drop: the target under the pointer; whether the control was unclipped and each
+        // axis docked before the drag; whether a step has set the cursor yet; whether a drop drag
+        // runs.
+        RCPtr<LControl> dropTarget;
+        bool dragSaved[3] = {false, false, false};
+        bool dropTracked = false;
+        bool dropDragActive = false;
+        // One scroll animation per axis (0 X, 1 Y).
+        struct ScrollAnimation
+        {
+            bool animating = false;
+            bool kinetic = false;
+            double stepTime = 0.0;
+            double speed = 0.0;
+            double minimum = 0.0;
+            double maximum = 0.0;
+            // The part of a pixel not yet moved, so that slow speeds still move at a fast tick.
+            double remainder = 0.0;
+            RCPtr<LControl> root;
+        };
+        ScrollAnimation scroll[2];
+        uint32_t releaseTime = 0;
+        double kineticFactor = 1000.0;
     };
-    ScrollAnimation m_scroll[2];
-    uint32_t m_releaseTime = 0;
-    double m_kineticFactor = 1000.0;
+    // The state, made on first use.
+    MotionState& Motion();
+    // The state for reading: the defaults while none was made.
+    const MotionState& MotionView() const;
+    bool HasMotion() const { return static_cast<bool>(m_motion); }
+    std::unique_ptr<MotionState> m_motion;
     // ===== end of input state =====
 };
 
 const String& GetDescriptorName(const LControlDescriptor& descriptor);
 
 // The create function of a control class T (constructed with (parent, name)).
-template <class T> void CreateControlOfClass(RCPtr<LControl>& out, LControl* parent, const LControlDescriptor& descriptor)
+template <class T>
+void CreateControlOfClass(RCPtr<LControl>& out, LControl* parent, const LControlDescriptor& descriptor)
 {
     RCPtr<LControl> control(new T(RCPtr<LControl>(parent), GetDescriptorName(descriptor)));
     LControl::RunCreationSteps(control, descriptor);

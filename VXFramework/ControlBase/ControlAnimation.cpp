@@ -16,7 +16,7 @@ namespace VX
 VXRESULT LControl::StartScrollAnimation(int32_t axis, double speed, double maximum, double minimum,
                                         const RCPtr<LControl>& root)
 {
-    ScrollAnimation& a = m_scroll[axis & 1];
+    MotionState::ScrollAnimation& a = Motion().scroll[axis & 1];
     a.speed = speed;
     a.maximum = maximum;
     a.minimum = minimum;
@@ -33,7 +33,9 @@ VXRESULT LControl::StartScrollAnimation(int32_t axis, double speed, double maxim
 
 int32_t LControl::StopScrollAnimation(int32_t axis)
 {
-    ScrollAnimation& a = m_scroll[axis & 1];
+    if (!m_motion)
+        return 1;
+    MotionState::ScrollAnimation& a = m_motion->scroll[axis & 1];
     a.root = nullptr;
     if (!a.animating)
         return 1;
@@ -48,7 +50,7 @@ void LControl::StopKineticScrolling(bool& wasRunning)
     wasRunning = false;
     for (int32_t axis = 0; axis < 2; ++axis)
     {
-        if (m_scroll[axis].kinetic)
+        if (Motion().scroll[axis].kinetic)
         {
             wasRunning = true;
             StopScrollAnimation(axis);
@@ -59,22 +61,22 @@ void LControl::StopKineticScrolling(bool& wasRunning)
 void LControl::StartKineticScrolling()
 {
     LControlServices& services = LControlServices::Get();
-    m_releaseTime = services.GetMilliseconds();
+    Motion().releaseTime = services.GetMilliseconds();
     // Only a release right after the last move flings.
-    if (static_cast<int32_t>(m_releaseTime - m_previousMoveTime) >= 100)
+    if (static_cast<int32_t>(Motion().releaseTime - Motion().previousMoveTime) >= 100)
         return;
     RectT<double> range;
     GetScrollRange(range, this);
-    const double speeds[2] = {m_dragSpeed.x, m_dragSpeed.y};
+    const double speeds[2] = {Motion().dragSpeed.x, Motion().dragSpeed.y};
     const double extents[2] = {range.width, range.height};
     for (int32_t axis = 0; axis < 2; ++axis)
     {
-        const bool enabled =
-            axis == 0 ? (m_dragAxes == 1 || m_dragAxes == 3) : (m_dragAxes == 2 || m_dragAxes == 3);
+        const bool enabled = axis == 0 ? (Motion().dragAxes == 1 || Motion().dragAxes == 3)
+                                       : (Motion().dragAxes == 2 || Motion().dragAxes == 3);
         if (!enabled || std::abs(speeds[axis]) < 1000.0)
             continue;
         StartScrollAnimation(axis, speeds[axis], extents[axis], 0.0, nullptr);
-        m_scroll[axis].kinetic = true;
+        Motion().scroll[axis].kinetic = true;
     }
 }
 
@@ -104,7 +106,7 @@ void LControl::StepScrollAnimations()
     LControlServices& services = LControlServices::Get();
     for (int32_t axis = 0; axis < 2; ++axis)
     {
-        ScrollAnimation& a = m_scroll[axis];
+        MotionState::ScrollAnimation& a = Motion().scroll[axis];
         if (!a.animating)
             continue;
         const double now = services.GetTime();
@@ -115,13 +117,13 @@ void LControl::StepScrollAnimations()
         a.remainder = exact - step;
         if (step != 0)
         {
-            PointT<double> offset = m_scrollOffset;
+            PointT<double> offset = GetScrollOffset();
             double& value = axis == 0 ? offset.x : offset.y;
             value = std::clamp(value + step, a.minimum, std::max(a.minimum, a.maximum));
             SetScrollOffset(offset);
             // The dragged control keeps following the pointer over the content that moved.
-            RCPtr<LControl> root = m_scroll[axis].root;
-            if (root && root->m_dragging[0] && root->m_dragMode != 0)
+            RCPtr<LControl> root = Motion().scroll[axis].root;
+            if (root && root->MotionView().dragging[0] && root->MotionView().dragMode != DragNone)
             {
                 if (RCPtr<LRootWindow> window = root->GetRootWindow())
                 {
@@ -137,12 +139,12 @@ void LControl::StepScrollAnimations()
             }
         }
         // The drag step above may have stopped or restarted this axis.
-        if (!m_scroll[axis].animating || !m_scroll[axis].kinetic)
+        if (!Motion().scroll[axis].animating || !Motion().scroll[axis].kinetic)
             continue;
         // A fling keeps its speed for a second, then slows down.
-        if (static_cast<int32_t>(services.GetMilliseconds() - m_releaseTime) > 1000)
+        if (static_cast<int32_t>(services.GetMilliseconds() - Motion().releaseTime) > 1000)
         {
-            const double drop = std::round(m_kineticFactor * elapsed);
+            const double drop = std::round(Motion().kineticFactor * elapsed);
             const double slower = a.speed > 0 ? a.speed - drop : a.speed + drop;
             if (slower == 0 || (slower > 0) != (a.speed > 0))
                 StopScrollAnimation(axis);

@@ -12,23 +12,6 @@
 namespace VX
 {
 
-namespace
-{
-
-// A create parameter counts as true when, lower-cased and trimmed, it reads "true".
-bool ParamIsTrue(const String& text)
-{
-    return text.Trim().ToLower() == u"true";
-}
-
-bool GetParam(const RCPtr<LControlDescriptor>& descriptor, const char16_t* id, String& text)
-{
-    const RCPtr<LStringTable>& table = descriptor ? descriptor->GetCreateParameters() : RCPtr<LStringTable>();
-    return table && table->GetString(String(id), text);
-}
-
-} // namespace
-
 const String& GetDescriptorName(const LControlDescriptor& descriptor)
 {
     return descriptor.GetName();
@@ -110,8 +93,7 @@ VXRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
             m_layout->m_isVisible = wasVisible;
             SetVisible(visible);
         }
-        String param;
-        SetNotFocusable(GetParam(descriptor, u"NOT_FOCUSABLE", param) ? ParamIsTrue(param) : m_layout->m_tabStop < 0);
+        SetNotFocusable(LCreateParams(descriptor.Get()).Flag(u"NOT_FOCUSABLE", m_layout->m_tabStop < 0));
     }
     // Looks: empty entries keep their places, so look indices equal list indices.
     m_looks.clear();
@@ -180,7 +162,7 @@ VXRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
     {
         SetLook(0);
         m_conditions->newConditions = ComputeConditions();
-        m_conditions->pressPoint = m_pressPoint;
+        m_conditions->pressPoint = MotionView().pressPoint;
         return S_OK;
     }
     m_layoutRunning = true;
@@ -253,8 +235,7 @@ VXRESULT LControl::CreateChildControls(const RCPtr<LControlDescriptor>& descript
         for (int32_t i = 0; i < children.GetCount(); ++i)
         {
             const RCPtr<LControlDescriptor>& child = children.GetAt(uint32_t(i));
-            String defer;
-            if (!child || (GetParam(child, u"DEFER_CREATE", defer) && ParamIsTrue(defer)))
+            if (!child || LCreateParams(child.Get()).Flag(u"DEFER_CREATE"))
                 continue;
             LControlServices::Get().CreateControl(child, this);
         }
@@ -279,7 +260,7 @@ VXRESULT LControl::Initialize()
     {
         String tip;
         if (m_stringTable->GetString(String(u"TOOLTIP"), tip))
-            m_toolTipText = tip;
+            Extras().toolTipText = tip;
         LoadKeyBindings();
     }
     return S_OK;
@@ -287,21 +268,17 @@ VXRESULT LControl::Initialize()
 
 VXRESULT LControl::ApplyCreateParams()
 {
-    String text;
-    if (GetParam(m_descriptor, u"INITIAL_VALUE", text))
-        SetValue(text.ToDouble());
-    if (GetParam(m_descriptor, u"NOT_FOCUSABLE", text))
-        SetNotFocusable(ParamIsTrue(text));
-    else
-        SetNotFocusable(m_layout && m_layout->m_tabStop < 0);
-    if (GetParam(m_descriptor, u"USE_PARENT_TOOLTIP", text))
-        m_useParentToolTip = ParamIsTrue(text);
-    if (GetParam(m_descriptor, u"WANTS_TAB", text))
-        m_wantsTab = ParamIsTrue(text);
+    const LCreateParams params = GetCreateParams();
+    if (params.Has(u"INITIAL_VALUE"))
+        SetValue(params.Number(u"INITIAL_VALUE"));
+    SetNotFocusable(params.Flag(u"NOT_FOCUSABLE", m_layout && m_layout->m_tabStop < 0));
+    m_useParentToolTip = params.Flag(u"USE_PARENT_TOOLTIP", m_useParentToolTip);
+    m_wantsTab = params.Flag(u"WANTS_TAB", m_wantsTab);
     return S_OK;
 }
 
-VXRESULT LControl::AttachChildControl(const RCPtr<LControl>& child, const RCPtr<LControlDescriptor>& descriptor)
+VXRESULT LControl::AttachChildControl(const RCPtr<LControl>& child,
+                                      const RCPtr<LControlDescriptor>& descriptor)
 {
     if (!child || !descriptor)
         return E_FAIL;

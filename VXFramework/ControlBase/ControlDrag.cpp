@@ -24,36 +24,36 @@ double Saturate(double value)
 
 VXRESULT LControl::SetDragMode(int32_t mode, int32_t axes)
 {
-    m_dragMode = mode;
-    m_dragAxes = axes;
+    Motion().dragMode = mode;
+    Motion().dragAxes = axes;
     return S_OK;
 }
 
 void LControl::BeginDrag()
 {
-    if (m_dragging[0] && m_parent)
+    if (Motion().dragging[0] && m_parent)
     {
-        m_dragStartSize = PointT<double>(m_rect.width, m_rect.height);
-        m_dragStartParentScroll = m_parent->GetScrollOffset();
+        Motion().dragStartSize = PointT<double>(m_rect.width, m_rect.height);
+        Motion().dragStartParentScroll = m_parent->GetScrollOffset();
     }
-    if (m_dragMode == 1 && m_parent && m_layout)
+    if (Motion().dragMode == DragAndDrop && m_parent && m_layout)
         BeginDropDrag();
     if (m_layout)
     {
-        m_dragStartSpecs[0] = m_layout->m_xPositionAbs;
-        m_dragStartSpecs[1] = m_layout->m_yPositionAbs;
-        m_dragStartSpecs[2] = m_layout->m_xSizeAbs;
-        m_dragStartSpecs[3] = m_layout->m_ySizeAbs;
+        Motion().dragStartSpecs[0] = m_layout->m_xPositionAbs;
+        Motion().dragStartSpecs[1] = m_layout->m_yPositionAbs;
+        Motion().dragStartSpecs[2] = m_layout->m_xSizeAbs;
+        Motion().dragStartSpecs[3] = m_layout->m_ySizeAbs;
     }
 }
 
 void LControl::BeginDropDrag()
 {
-    m_dropTarget = nullptr;
-    m_dropTracked = false;
-    m_dropDragActive = true;
+    Motion().dropTarget = nullptr;
+    Motion().dropTracked = false;
+    Motion().dropDragActive = true;
     // The control floats above everything and stays under the pointer whatever the parent scrolls.
-    m_dragSaved[0] = !m_layout->m_clipToParent;
+    Motion().dragSaved[0] = !m_layout->m_clipToParent;
     SetClipToParent(false);
     const PointT<double>& scroll = m_parent->GetScrollOffset();
     for (int32_t axis = 0; axis < 2; ++axis)
@@ -61,7 +61,7 @@ void LControl::BeginDropDrag()
         PositionSpec position;
         SizeSpec size;
         m_layout->GetAxisSpecs(axis, position, size);
-        m_dragSaved[1 + axis] = position.docked;
+        Motion().dragSaved[1 + axis] = position.docked;
         if (!position.docked)
         {
             position.docked = true;
@@ -73,44 +73,45 @@ void LControl::BeginDropDrag()
 
 void LControl::RebaseDrag()
 {
-    m_pressPoint = PointT<double>(m_pressPoint.x + m_dragDelta.x, m_pressPoint.y + m_dragDelta.y);
-    m_dragDelta = PointT<double>(0, 0);
+    Motion().pressPoint = PointT<double>(Motion().pressPoint.x + Motion().dragDelta.x,
+                                         Motion().pressPoint.y + Motion().dragDelta.y);
+    Motion().dragDelta = PointT<double>(0, 0);
     if (m_parent)
     {
-        m_dragStartSize = PointT<double>(m_rect.width, m_rect.height);
-        m_dragStartParentScroll = m_parent->GetScrollOffset();
+        Motion().dragStartSize = PointT<double>(m_rect.width, m_rect.height);
+        Motion().dragStartParentScroll = m_parent->GetScrollOffset();
     }
     if (m_layout)
     {
-        m_dragStartSpecs[0] = m_layout->m_xPositionAbs;
-        m_dragStartSpecs[1] = m_layout->m_yPositionAbs;
-        m_dragStartSpecs[2] = m_layout->m_xSizeAbs;
-        m_dragStartSpecs[3] = m_layout->m_ySizeAbs;
+        Motion().dragStartSpecs[0] = m_layout->m_xPositionAbs;
+        Motion().dragStartSpecs[1] = m_layout->m_yPositionAbs;
+        Motion().dragStartSpecs[2] = m_layout->m_xSizeAbs;
+        Motion().dragStartSpecs[3] = m_layout->m_ySizeAbs;
     }
 }
 
 void LControl::ProcessDrag(const RCPtr<LPointWithModifiersParam>& param)
 {
-    if (!param || m_dragMode < 1 || m_dragMode > 6)
+    if (!param || Motion().dragMode < DragAndDrop || Motion().dragMode > DragScrollContent)
         return;
-    if (m_dragMode == 6)
+    if (Motion().dragMode == DragScrollContent)
     {
         ScrollContent(param);
         return;
     }
-    if (!m_parent || !m_layout || (m_dragMode == 1 && !m_dropDragActive))
+    if (!m_parent || !m_layout || (Motion().dragMode == DragAndDrop && !Motion().dropDragActive))
         return;
     RCPtr<LControl> self(this);
     RCPtr<LControl> parent = m_parent;
-    m_inProcessDrag = true;
+    Motion().inProcessDrag = true;
     const PointT<double> p(Saturate(param->x), Saturate(param->y));
     PointT<double> origin;
     GetWindowPosition(origin);
     const PointT<double> w(p.x + origin.x, p.y + origin.y);
-    double d[2] = {m_rect.x + p.x - m_pressPoint.x, m_rect.y + p.y - m_pressPoint.y};
+    double d[2] = {m_rect.x + p.x - Motion().pressPoint.x, m_rect.y + p.y - Motion().pressPoint.y};
     AutoScrollRequest request;
     const PointT<double> scroll = parent->GetScrollOffset();
-    if (m_dragMode != 1)
+    if (Motion().dragMode != DragAndDrop)
     {
         // The grabbed point stays inside the parent's visible area.
         RectT<double> area;
@@ -119,21 +120,22 @@ void LControl::ProcessDrag(const RCPtr<LPointWithModifiersParam>& param)
         area.y += scroll.y;
         const RectT<double> visible = area;
         ConstrainDragRect(area);
-        double lower[2] = {area.x - m_pressPoint.x, area.y - m_pressPoint.y};
-        double upper[2] = {area.x + area.width - m_pressPoint.x, area.y + area.height - m_pressPoint.y};
-        if (m_dragMode == 4 || m_dragMode == 5)
+        double lower[2] = {area.x - Motion().pressPoint.x, area.y - Motion().pressPoint.y};
+        double upper[2] = {area.x + area.width - Motion().pressPoint.x,
+                           area.y + area.height - Motion().pressPoint.y};
+        if (Motion().dragMode == DragSize || Motion().dragMode == DragSizeScrolling)
         {
             // A sized control keeps at least one pixel.
-            if (m_dragAxes & 0x4)
-                lower[0] = std::max(lower[0], 1 - m_dragStartSize.x);
-            if (m_dragAxes & 0x8)
-                upper[0] = std::min(upper[0], m_dragStartSize.x - 1);
-            if (m_dragAxes & 0x20)
-                lower[1] = std::max(lower[1], 1 - m_dragStartSize.y);
-            if (m_dragAxes & 0x10)
-                upper[1] = std::min(upper[1], m_dragStartSize.y - 1);
+            if (Motion().dragAxes & 0x4)
+                lower[0] = std::max(lower[0], 1 - Motion().dragStartSize.x);
+            if (Motion().dragAxes & 0x8)
+                upper[0] = std::min(upper[0], Motion().dragStartSize.x - 1);
+            if (Motion().dragAxes & 0x20)
+                lower[1] = std::max(lower[1], 1 - Motion().dragStartSize.y);
+            if (Motion().dragAxes & 0x10)
+                upper[1] = std::min(upper[1], Motion().dragStartSize.y - 1);
         }
-        if (m_dragMode == 3 || m_dragMode == 5)
+        if (Motion().dragMode == DragMoveScrolling || Motion().dragMode == DragSizeScrolling)
             RequestParentScroll(request, visible, area, lower, upper, d);
         for (int32_t axis = 0; axis < 2; ++axis)
         {
@@ -142,15 +144,15 @@ void LControl::ProcessDrag(const RCPtr<LPointWithModifiersParam>& param)
                 request.direction[axis] = 0;
             d[axis] = clamped;
         }
-        m_dragDelta = PointT<double>(d[0], d[1]);
+        Motion().dragDelta = PointT<double>(d[0], d[1]);
     }
-    const bool sizing = m_dragMode == 4 || m_dragMode == 5;
+    const bool sizing = Motion().dragMode == DragSize || Motion().dragMode == DragSizeScrolling;
     for (int32_t axis = 0; axis < 2; ++axis)
     {
         const bool docked = axis == 0 ? m_layout->m_xIsDocked : m_layout->m_yIsDocked;
-        const double c =
-            docked ? (axis == 0 ? scroll.x - m_dragStartParentScroll.x : scroll.y - m_dragStartParentScroll.y)
-                   : 0.0;
+        const double c = docked ? (axis == 0 ? scroll.x - Motion().dragStartParentScroll.x
+                                             : scroll.y - Motion().dragStartParentScroll.y)
+                                : 0.0;
         PositionSpec position;
         SizeSpec size;
         m_layout->GetAxisSpecs(axis, position, size);
@@ -159,37 +161,37 @@ void LControl::ProcessDrag(const RCPtr<LPointWithModifiersParam>& param)
         {
             const int32_t farEdge = axis == 0 ? 0x4 : 0x20;
             const int32_t nearEdge = axis == 0 ? 0x8 : 0x10;
-            if (m_dragAxes & farEdge)
+            if (Motion().dragAxes & farEdge)
             {
-                size.abs = m_dragStartSpecs[2 + axis] + d[axis];
+                size.abs = Motion().dragStartSpecs[2 + axis] + d[axis];
                 changed = true;
             }
-            else if (m_dragAxes & nearEdge)
+            else if (Motion().dragAxes & nearEdge)
             {
-                position.abs = m_dragStartSpecs[axis] + d[axis] - c;
-                size.abs = m_dragStartSpecs[2 + axis] - d[axis];
+                position.abs = Motion().dragStartSpecs[axis] + d[axis] - c;
+                size.abs = Motion().dragStartSpecs[2 + axis] - d[axis];
                 changed = true;
             }
         }
-        else if (m_dragAxes & (axis == 0 ? 0x1 : 0x2))
+        else if (Motion().dragAxes & (axis == 0 ? 0x1 : 0x2))
         {
-            position.abs = m_dragStartSpecs[axis] + d[axis] - c;
+            position.abs = Motion().dragStartSpecs[axis] + d[axis] - c;
             changed = true;
         }
         if (changed)
             SetAxisSpecs(axis, position, size);
     }
-    if (m_dragMode == 1)
+    if (Motion().dragMode == DragAndDrop)
     {
         TrackDropTarget(w, request);
-        ApplyAutoScroll(m_dropTarget.Get(), request);
+        ApplyAutoScroll(Motion().dropTarget.Get(), request);
     }
-    else if (m_dragMode == 3 || m_dragMode == 5)
+    else if (Motion().dragMode == DragMoveScrolling || Motion().dragMode == DragSizeScrolling)
     {
         ApplyAutoScroll(parent.Get(), request);
     }
     ApplyDragDelta(param);
-    m_inProcessDrag = false;
+    Motion().inProcessDrag = false;
 }
 
 void LControl::RequestParentScroll(AutoScrollRequest& request, const RectT<double>& visible,
@@ -199,14 +201,14 @@ void LControl::RequestParentScroll(AutoScrollRequest& request, const RectT<doubl
     for (int32_t axis = 0; axis < 2; ++axis)
     {
         const int32_t bits = axis == 0 ? (0x1 | 0x4 | 0x8) : (0x2 | 0x10 | 0x20);
-        if (!(m_dragAxes & bits))
+        if (!(Motion().dragAxes & bits))
             continue;
         const double vNear = axis == 0 ? visible.x : visible.y;
         const double vSize = axis == 0 ? visible.width : visible.height;
         const double aNear = axis == 0 ? area.x : area.y;
         const double aSize = axis == 0 ? area.width : area.height;
         // The pointer in the parent's content decides which edge counts.
-        const double pointer = (axis == 0 ? m_pressPoint.x : m_pressPoint.y) + delta[axis];
+        const double pointer = (axis == 0 ? Motion().pressPoint.x : Motion().pressPoint.y) + delta[axis];
         if (pointer > vNear + vSize * 0.5)
         {
             const double margin =
@@ -231,9 +233,9 @@ void LControl::RequestParentScroll(AutoScrollRequest& request, const RectT<doubl
 
 void LControl::EndDrag()
 {
-    if (m_dragMode == 1)
+    if (Motion().dragMode == DragAndDrop)
     {
-        if (m_dropDragActive)
+        if (Motion().dropDragActive)
             EndDropDrag();
         return;
     }
@@ -247,16 +249,17 @@ void LControl::EndDrag()
 void LControl::ScrollContent(const RCPtr<LPointWithModifiersParam>& param)
 {
     RCPtr<LControl> self(this);
-    m_inProcessDrag = true;
+    Motion().inProcessDrag = true;
     // The tick wraps every 49.7 days: the difference of two ticks is taken modulo 2^32.
-    const double elapsed = static_cast<int32_t>(m_moveTime - m_previousMoveTime) / 1000.0;
+    const double elapsed = static_cast<int32_t>(Motion().moveTime - Motion().previousMoveTime) / 1000.0;
     if (elapsed > 0)
     {
-        const PointT<double> d(m_rect.x + param->x - m_pressPoint.x, m_rect.y + param->y - m_pressPoint.y);
+        const PointT<double> d(m_rect.x + param->x - Motion().pressPoint.x,
+                               m_rect.y + param->y - Motion().pressPoint.y);
         // The content follows the pointer.
-        const PointT<double> m(m_dragDelta.x - d.x, m_dragDelta.y - d.y);
+        const PointT<double> m(Motion().dragDelta.x - d.x, Motion().dragDelta.y - d.y);
         double speed[2] = {m.x / elapsed, m.y / elapsed};
-        double* stored[2] = {&m_dragSpeed.x, &m_dragSpeed.y};
+        double* stored[2] = {&Motion().dragSpeed.x, &Motion().dragSpeed.y};
         for (int32_t axis = 0; axis < 2; ++axis)
         {
             if (*stored[axis] != 0 && elapsed < 0.2)
@@ -265,32 +268,32 @@ void LControl::ScrollContent(const RCPtr<LPointWithModifiersParam>& param)
         }
         RectT<double> range;
         GetScrollRange(range, nullptr);
-        PointT<double> offset = m_scrollOffset;
-        if ((m_dragAxes == 1 || m_dragAxes == 3) && m.x != 0)
+        PointT<double> offset = GetScrollOffset();
+        if ((Motion().dragAxes == 1 || Motion().dragAxes == 3) && m.x != 0)
             offset.x = std::clamp(offset.x + m.x, range.x, range.x + range.width);
-        if ((m_dragAxes == 2 || m_dragAxes == 3) && m.y != 0)
+        if ((Motion().dragAxes == 2 || Motion().dragAxes == 3) && m.y != 0)
             offset.y = std::clamp(offset.y + m.y, range.y, range.y + range.height);
         SetScrollOffset(offset);
-        m_dragDelta = d;
+        Motion().dragDelta = d;
     }
     ApplyDragDelta(param);
-    m_inProcessDrag = false;
+    Motion().inProcessDrag = false;
 }
 
 const PointT<double>& LControl::SetScrollOffset(const PointT<double>& offset)
 {
     const PointT<double> rounded(std::round(offset.x), std::round(offset.y));
-    if (rounded.x == m_scrollOffset.x && rounded.y == m_scrollOffset.y)
-        return m_scrollOffset;
+    if (rounded.x == GetScrollOffset().x && rounded.y == GetScrollOffset().y)
+        return GetScrollOffset();
     RCPtr<LControl> self(this);
     InvalidateOutsideParent();
-    const PointT<double> old = m_scrollOffset;
-    m_scrollOffset = rounded;
+    const PointT<double> old = GetScrollOffset();
+    Extras().scrollOffset = rounded;
     for (int32_t i = m_children.GetCount() - 1; i >= 0; --i)
         RCPtr<LControl>(m_children.GetAt(i, ChildControlList::Insertion))->OnParentScroll(old, rounded);
     InvalidateRect(RectT<double>(0, 0, m_rect.width, m_rect.height), !m_layout || m_layout->m_clipToParent);
     OnScrollOffsetChange(old, rounded);
-    Notify(u"NID_SCROLL_OFFSET_CHANGE", RCPtr<LRefCountedObject>());
+    Notify(Nid::ScrollOffsetChange, RCPtr<LRefCountedObject>());
     // The hover follows the content that moved under the pointer.
     if (RCPtr<LRootWindow> window = GetRootWindow(); window && window->GetHoverControl())
     {
@@ -305,7 +308,7 @@ const PointT<double>& LControl::SetScrollOffset(const PointT<double>& offset)
             window->HitTest(local, pointer, true);
         }
     }
-    return m_scrollOffset;
+    return GetScrollOffset();
 }
 
 void LControl::OnParentScroll(const PointT<double>&, const PointT<double>&)

@@ -154,7 +154,8 @@ VXRESULT LControl::Draw(const RCPtr<LRenderer>& renderer, const RectRegion& regi
         if (drawn(i))
         {
             RenderStateScope weight(renderer, m_lookWeights[i]);
-            m_looks[i]->DrawLabelText(renderer, region, m_textScrolls ? m_scrollOffset : PointT<double>(0, 0));
+            m_looks[i]->DrawLabelText(renderer, region,
+                                      m_textScrolls ? GetScrollOffset() : PointT<double>(0, 0));
             if (m_children.GetCount() > 0)
             {
                 const RectT<int32_t> c = m_looks[i]->GetClientRect();
@@ -180,7 +181,7 @@ void LControl::DrawChildren(const RCPtr<LRenderer>& renderer, const RectRegion& 
 {
     const int32_t count = m_children.GetCount();
     int32_t i = 0;
-    const PointT<double> contentOrigin(client.x - m_scrollOffset.x, client.y - m_scrollOffset.y);
+    const PointT<double> contentOrigin(client.x - GetScrollOffset().x, client.y - GetScrollOffset().y);
     // Runs A and B: docked on no axis, then on one, clipped to the client rect.
     for (int32_t run = 0; run < 2; ++run)
     {
@@ -207,9 +208,10 @@ void LControl::DrawChildren(const RCPtr<LRenderer>& renderer, const RectRegion& 
             continue;
         }
         ClipScope clip(renderer, client, client, nullptr);
-        ClipScope scroll(renderer, PointT<double>(-m_scrollOffset.x, -m_scrollOffset.y));
+        ClipScope scroll(renderer, PointT<double>(-GetScrollOffset().x, -GetScrollOffset().y));
         for (int32_t k = start; k < i; ++k)
-            RCPtr<LControl>(m_children.GetAt(k, ChildControlList::Paint))->Draw(renderer, region, unclipped, false);
+            RCPtr<LControl>(m_children.GetAt(k, ChildControlList::Paint))
+                ->Draw(renderer, region, unclipped, false);
     }
     // Run C: docked on both axes, no client clip, so they may cover the look's frame.
     const int32_t start = i;
@@ -224,7 +226,8 @@ void LControl::DrawChildren(const RCPtr<LRenderer>& renderer, const RectRegion& 
         return;
     ClipScope offset(renderer, contentOrigin);
     for (int32_t k = start; k < i; ++k)
-        RCPtr<LControl>(m_children.GetAt(k, ChildControlList::Paint))->Draw(renderer, region, unclipped, false);
+        RCPtr<LControl>(m_children.GetAt(k, ChildControlList::Paint))
+            ->Draw(renderer, region, unclipped, false);
 }
 
 int32_t LControl::CollectUnclipped(std::vector<RCPtr<LControl>>& out, bool skipHidden, bool includeSelf)
@@ -276,22 +279,25 @@ RCPtr<LControl> LControl::HitTest(const PointT<int32_t>& point, bool acceptClipp
         const RectT<int32_t> r = m_looks[i]->GetClientRect();
         const bool inClient = r.x <= point.x && point.x < int64_t(r.x) + r.width && r.y <= point.y &&
                               point.y < int64_t(r.y) + r.height;
-        const PointT<int32_t> scroll = m_scrollOffset.ToLong();
+        const PointT<int32_t> scroll = GetScrollOffset().ToLong();
         const PointT<int32_t> pc(SaturateToLong(int64_t(point.x) + scroll.x - r.x),
                                  SaturateToLong(int64_t(point.y) + scroll.y - r.y));
         for (int32_t k = m_children.GetCount() - 1; k >= 0; --k)
         {
             const RCPtr<LControl>& child = m_children.GetAt(k, ChildControlList::Paint);
             const bool floating = !ClipsToParent(child.Get()) || child->m_unclippedDescendantCount > 0;
-            const bool eligible = !found && (myZ != INT_MIN || (contains && acceptClipped &&
-                                                                (DockedAxes(child.Get()) == 2 || inClient)));
+            const bool eligible =
+                !found &&
+                (myZ != INT_MIN || (contains && acceptClipped && (DockedAxes(child.Get()) == 2 || inClient)));
             if (!floating && !eligible)
                 continue;
             const PointT<int32_t> at = PointT<double>(child->m_rect.x, child->m_rect.y).ToLong();
-            const PointT<int32_t> childPoint(SaturateToLong(int64_t(pc.x) - at.x), SaturateToLong(int64_t(pc.y) - at.y));
+            const PointT<int32_t> childPoint(SaturateToLong(int64_t(pc.x) - at.x),
+                                             SaturateToLong(int64_t(pc.y) - at.y));
             PointT<int32_t> childLocal;
             int32_t z = foundZ;
-            RCPtr<LControl> hit = RCPtr<LControl>(child)->HitTest(childPoint, acceptClipped && contains, childLocal, z);
+            RCPtr<LControl> hit =
+                RCPtr<LControl>(child)->HitTest(childPoint, acceptClipped && contains, childLocal, z);
             if (hit && (!found || hit->GetEffectiveZOrder() > found->GetEffectiveZOrder()))
             {
                 found = hit;
@@ -329,7 +335,7 @@ void LControl::GetClientRect(RectT<double>& out) const
 {
     RectT<double> look;
     GetLookClientRect(look, -1);
-    out = {m_scrollOffset.x, m_scrollOffset.y, look.width, look.height};
+    out = {GetScrollOffset().x, GetScrollOffset().y, look.width, look.height};
 }
 
 void LControl::GetLookClientRect(RectT<double>& out, int32_t lookIndex) const
@@ -389,7 +395,8 @@ void LControl::GetChildrenBounds(RectT<int32_t>& out) const
         out = {INT32_MAX, INT32_MAX, 1, 1};
         return;
     }
-    out = {SaturateToLong(left), SaturateToLong(top), SaturateToLong(right - left), SaturateToLong(bottom - top)};
+    out = {SaturateToLong(left), SaturateToLong(top), SaturateToLong(right - left),
+           SaturateToLong(bottom - top)};
 }
 
 } // namespace VX

@@ -164,22 +164,22 @@ void LControl::TrackDropTarget(const PointT<double>& ownWindowPoint, AutoScrollR
         if (target && target != under)
             target->GetRelativePosition(under.Get(), point);
     }
-    if (target != m_dropTarget || !m_dropTracked)
+    if (target != Motion().dropTarget || !Motion().dropTracked)
     {
-        m_dropTracked = true;
-        if (RCPtr<LControl> old = m_dropTarget)
+        Motion().dropTracked = true;
+        if (RCPtr<LControl> old = Motion().dropTarget)
         {
             old->StopScrollAnimation(0);
             old->StopScrollAnimation(1);
             old->OnDragLeave(this);
         }
-        m_dropTarget = target;
+        Motion().dropTarget = target;
         SetWindowCursor(target ? u"UI_CURSOR_DROP_MOVE" : u"UI_CURSOR_NO_DROP");
         if (target)
             target->OnDragEnter(this);
     }
     // The hooks may have ended the drag.
-    if (!target || target != m_dropTarget)
+    if (!target || target != Motion().dropTarget)
         return;
     target->OnDragOver(this, windowPoint.x, windowPoint.y);
     // Near an edge of the target's visible client area, the target scrolls that way.
@@ -209,9 +209,9 @@ void LControl::TrackDropTarget(const PointT<double>& ownWindowPoint, AutoScrollR
 void LControl::EndDropDrag()
 {
     RCPtr<LControl> self(this);
-    m_dropDragActive = false;
+    Motion().dropDragActive = false;
     SetWindowCursor(u"UI_CURSOR_ARROW");
-    if (!m_dragSaved[0])
+    if (!Motion().dragSaved[0])
         SetClipToParent(true);
     // The control lands at its new place in the content; the axes the drag docked are undocked.
     if (m_parent && m_layout)
@@ -219,7 +219,7 @@ void LControl::EndDropDrag()
         const PointT<double> scroll = m_parent->GetScrollOffset();
         for (int32_t axis = 0; axis < 2; ++axis)
         {
-            if (m_dragSaved[1 + axis])
+            if (Motion().dragSaved[1 + axis])
                 continue;
             PositionSpec position;
             SizeSpec size;
@@ -229,7 +229,7 @@ void LControl::EndDropDrag()
             SetAxisSpecs(axis, position, size);
         }
     }
-    if (RCPtr<LControl> target = m_dropTarget)
+    if (RCPtr<LControl> target = Motion().dropTarget)
     {
         target->StopScrollAnimation(0);
         target->StopScrollAnimation(1);
@@ -237,8 +237,8 @@ void LControl::EndDropDrag()
         target->OnDrop(this);
         target->OnDragLeave(this);
     }
-    m_dropTarget = nullptr;
-    m_dropTracked = false;
+    Motion().dropTarget = nullptr;
+    Motion().dropTracked = false;
 }
 
 void LControl::SetWindowCursor(const char16_t* name)

@@ -22,9 +22,9 @@ int32_t LControl::ComputeConditions() const
         mask |= ConditionCapture;
     for (int32_t b = 0; b < 3; ++b)
     {
-        if (m_dragPending[b])
+        if (MotionView().dragPending[b])
             mask |= ConditionLeftDragPending << b;
-        if (m_dragging[b])
+        if (MotionView().dragging[b])
             mask |= ConditionLeftDragging << b;
     }
     if (IsEnabled(true))
@@ -46,17 +46,17 @@ void LControl::UpdateConditions()
     RCPtr<LConditionsParam> payload = m_conditions;
     payload->oldConditions = payload->newConditions;
     payload->newConditions = now;
-    payload->pressPoint = m_pressPoint;
+    payload->pressPoint = MotionView().pressPoint;
     const int32_t changed = payload->oldConditions ^ now;
     const auto on = [&](int32_t bit) { return (changed & bit) && (now & bit); };
     const auto off = [&](int32_t bit) { return (changed & bit) && !(now & bit); };
     RCPtr<LRootWindow> window = GetRootWindow();
-    if (m_cursor && window)
+    if (m_extras && m_extras->cursor && window)
     {
         if (on(ConditionHover) && !m_capture)
-            m_savedCursor = window->SetCursor(m_cursor);
+            m_extras->savedCursor = window->SetCursor(m_extras->cursor);
         else if ((off(ConditionHover) && !m_capture) || (off(ConditionCapture) && !m_hover))
-            window->SetCursor(m_savedCursor);
+            window->SetCursor(m_extras->savedCursor);
     }
     OnConditionChange(payload);
     static const struct
@@ -64,16 +64,16 @@ void LControl::UpdateConditions()
         const char16_t* nid;
         int32_t bits;
     } table[] = {
-        {u"NID_CONDITION_CHANGE", ~0},
-        {u"NID_HAS_FOCUS_CONDITION_CHANGE", ConditionHasFocus},
-        {u"NID_CONTAINS_FOCUS_CONDITION_CHANGE", ConditionContainsFocus},
-        {u"NID_HOVER_CONDITION_CHANGE", ConditionHoverOrHighlighted},
-        {u"NID_CAPTURE_CONDITION_CHANGE", ConditionCapture},
-        {u"NID_LEFT_DRAG_CONDITION_CHANGE", ConditionLeftDragPending | ConditionLeftDragging},
-        {u"NID_MIDDLE_DRAG_CONDITION_CHANGE", ConditionMiddleDragPending | ConditionMiddleDragging},
-        {u"NID_RIGHT_DRAG_CONDITION_CHANGE", ConditionRightDragPending | ConditionRightDragging},
-        {u"NID_ENABLED_CONDITION_CHANGE", ConditionEnabled},
-        {u"NID_VISIBLITY_CONDITION_CHANGE", ConditionVisible},
+        {Nid::ConditionChange, ~0},
+        {Nid::HasFocusConditionChange, ConditionHasFocus},
+        {Nid::ContainsFocusConditionChange, ConditionContainsFocus},
+        {Nid::HoverConditionChange, ConditionHoverOrHighlighted},
+        {Nid::CaptureConditionChange, ConditionCapture},
+        {Nid::LeftDragConditionChange, ConditionLeftDragPending | ConditionLeftDragging},
+        {Nid::MiddleDragConditionChange, ConditionMiddleDragPending | ConditionMiddleDragging},
+        {Nid::RightDragConditionChange, ConditionRightDragPending | ConditionRightDragging},
+        {Nid::EnabledConditionChange, ConditionEnabled},
+        {Nid::VisibilityConditionChange, ConditionVisible},
     };
     for (const auto& row : table)
         if (changed & row.bits)
@@ -126,21 +126,21 @@ int32_t LControl::EndCapture()
         return 1;
     RCPtr<LControl> self(this);
     m_capture = false;
-    for (bool& pending : m_dragPending)
+    for (bool& pending : Motion().dragPending)
         pending = false;
-    for (bool& dragging : m_dragging)
+    for (bool& dragging : Motion().dragging)
         dragging = false;
     if (RCPtr<LRootWindow> window = GetRootWindow())
         if (window->GetCaptureControl().Get() == this)
             window->ReleaseCaptureControl();
     UpdateConditions();
     // However the capture ends (release, capture lost, close), a started drag ends with it.
-    if (m_dragStarted)
+    if (Motion().dragStarted)
     {
-        m_dragStarted = false;
+        Motion().dragStarted = false;
         EndDrag();
     }
-    m_lastLeftPress = nullptr;
+    Motion().lastLeftPress = nullptr;
     return 0;
 }
 

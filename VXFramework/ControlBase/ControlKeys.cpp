@@ -58,9 +58,9 @@ void LControl::HandleKey(const RCPtr<LKeyParam>& param)
     RCPtr<LKeyParam> keep(param);
     RCPtr<LSiblingKeyParam> sibling;
     LSiblingKeyParam::Create(sibling, param->key, self);
-    if (m_hotKeys && m_parent)
+    if (GetKeyBindings() && m_parent)
         OnSiblingKey(nullptr,
-                     LNotification::Create(u"NID_SIBLING_KEY", RCPtr<LRefCountedObject>(sibling.Get())));
+                     LNotification::Create(Nid::SiblingKey, RCPtr<LRefCountedObject>(sibling.Get())));
     if (sibling->handledBy == 0 || ProcessKey(param) != 1)
         return;
     param->route.Add(RCPtr<LRefCountedObject>(static_cast<LRefCountedObject*>(this)));
@@ -94,7 +94,7 @@ int32_t LControl::ProcessSiblingKey(const RCPtr<LKeyParam>& param)
 {
     if (!param)
         return 1;
-    const NID nid = NIDTable::Intern(u"NID_SIBLING_KEY");
+    const NID nid = NIDTable::Intern(Nid::SiblingKey);
     const RCPtr<LNotificationClientPool> pool = FindClientPool(nid);
     if (!pool || pool->GetCount() == 0)
         return 1;
@@ -111,7 +111,7 @@ int32_t LControl::ProcessSiblingKey(const RCPtr<LKeyParam>& param)
     RCPtr<LSiblingKeyParam> sibling;
     LSiblingKeyParam::Create(sibling, param->key, sender);
     const ConstRCPtr<LNotification> notification(
-        LNotification::Create(u"NID_SIBLING_KEY", RCPtr<LRefCountedObject>(sibling.Get())));
+        LNotification::Create(Nid::SiblingKey, RCPtr<LRefCountedObject>(sibling.Get())));
     RCPtr<LControl> self(this);
     for (auto it = order.rbegin(); it != order.rend(); ++it)
     {
@@ -168,12 +168,12 @@ int32_t LControl::SortSiblingKeyReceivers(const RCPtr<LKeyParam>& param,
 int32_t LControl::OnSiblingKey(const ConstRCPtr<LNotificationDistributor>&,
                                const ConstRCPtr<LNotification>& notification)
 {
-    if (!IsVisible(1) || !IsEnabled(true) || !m_hotKeys || !notification)
+    if (!IsVisible(1) || !IsEnabled(true) || !GetKeyBindings() || !notification)
         return 1;
     LSiblingKeyParam* sibling = dynamic_cast<LSiblingKeyParam*>(notification->data.Get());
     if (!sibling)
         return 1;
-    const String command = m_hotKeys->GetCommandForKey(sibling->key);
+    const String command = GetKeyBindings()->GetCommandForKey(sibling->key);
     if (command.IsEmpty())
         return 1;
     sibling->handledBy = 0;
@@ -263,9 +263,9 @@ VXRESULT LControl::LoadKeyBindings()
             any = true;
     if (!any)
         return S_FALSE;
-    m_hotKeys = keys;
+    Extras().hotKeys = keys;
     if (m_parent && m_handler)
-        m_handler->AddHandler(&LControl::OnSiblingKey, m_parent.Get(), u"NID_SIBLING_KEY");
+        m_handler->AddHandler(&LControl::OnSiblingKey, m_parent.Get(), Nid::SiblingKey);
     return S_OK;
 }
 

@@ -35,11 +35,6 @@ double Near(double v)
     return std::round(Sane(v));
 }
 
-RectT<double> SaneRect(const RectT<int32_t>& r)
-{
-    return {double(r.x), double(r.y), double(r.width), double(r.height)};
-}
-
 } // namespace
 
 // --- Reference frames
@@ -95,8 +90,8 @@ VXRESULT LControl::ComputeLayout(const LLayoutDescriptor* layout, const RectT<do
         const double a = Sane(ps.anchor);
         double ro = 0;
         double rs = 0;
-        GetReference(axis, ps.mode == 0 || ps.mode == 1 ? ps.mode : 2, ps.toControl, frame, client, scroll, topLevel,
-                     namedPoint, ro, rs);
+        GetReference(axis, ps.mode == 0 || ps.mode == 1 ? ps.mode : 2, ps.toControl, frame, client, scroll,
+                     topLevel, namedPoint, ro, rs);
         double p = Near(Sane(ps.rel) * rs) + ro + Sane(ps.abs);
         double s = 0;
         if (ss.mode == LLayoutDescriptor::SizeSelf)
@@ -105,8 +100,8 @@ VXRESULT LControl::ComputeLayout(const LLayoutDescriptor* layout, const RectT<do
         }
         else
         {
-            GetReference(axis, ss.mode == 0 || ss.mode == 1 ? ss.mode : 2, ss.toControl, frame, client, scroll,
-                         topLevel, namedPoint, ro, rs);
+            GetReference(axis, ss.mode == 0 || ss.mode == 1 ? ss.mode : 2, ss.toControl, frame, client,
+                         scroll, topLevel, namedPoint, ro, rs);
             const double e = Near(Sane(ss.rel) * rs) + ro + Sane(ss.abs);
             const double d = e - p;
             if (d > 0 && a >= 0 && a < 1)
@@ -148,7 +143,8 @@ int32_t LControl::ApplyMinimumSize(PointT<double>& position, PointT<double>& siz
         if (!minimum.named)
         {
             double m = Sane(minimum.abs);
-            const int32_t overflow = axis == 0 ? m_layout->m_textOverflowXType : m_layout->m_textOverflowYType;
+            const int32_t overflow =
+                axis == 0 ? m_layout->m_textOverflowXType : m_layout->m_textOverflowYType;
             LFontText* text = look ? look->GetFontText() : nullptr;
             const LLookDescriptor* descriptor = look ? look->GetDescriptor().Get() : nullptr;
             if (overflow != 0 && text && descriptor && descriptor->HasTextPlacement())
@@ -198,12 +194,13 @@ int32_t LControl::ApplyMinimumSize(PointT<double>& position, PointT<double>& siz
         // The reference, in the parent's coordinates at the new position.
         RectT<double> client;
         GetLookClientRect(client, -1);
-        const auto converted = [&](const LControl* child) {
-            double pos = (axis == 0 ? child->m_rect.x : child->m_rect.y) - m_scrollOffset[axis] +
+        const auto converted = [&](const LControl* child)
+        {
+            double pos = (axis == 0 ? child->m_rect.x : child->m_rect.y) - GetScrollOffset()[axis] +
                          (axis == 0 ? client.x : client.y) + p;
             const LLayoutDescriptor* cl = child->m_layout.Get();
             if (cl && (axis == 0 ? cl->m_xIsDocked : cl->m_yIsDocked))
-                pos -= m_scrollOffset[axis];
+                pos -= GetScrollOffset()[axis];
             return pos;
         };
         double o = 0;
@@ -282,9 +279,11 @@ int32_t LControl::ApplyMaximumSize(PointT<double>& position, PointT<double>& siz
         LimitSpec minimum;
         LimitSpec maximum;
         m_layout->GetAxisSizeLimits(axis, minimum, maximum);
-        // A named maximum is not settled for a control with children; no skin of ours uses one.
         if (maximum.named)
+        {
+            result = std::max(result, ApplyNamedMaximum(axis, maximum, position, size));
             continue;
+        }
         const double limit = Sane(maximum.abs);
         if (limit > 0 && size[axis] > limit)
         {
@@ -293,6 +292,81 @@ int32_t LControl::ApplyMaximumSize(PointT<double>& position, PointT<double>& siz
             result = 1;
         }
     }
+    return result;
+}
+
+int32_t LControl::ApplyNamedMaximum(int32_t axis, const LimitSpec& maximum, PointT<double>& position,
+                                    PointT<double>& size)
+{
+    if (m_children.GetCount() == 0)
+        return 0;
+    RectT<double> client;
+    GetLookClientRect(client, -1);
+    const double p = position[axis];
+    // A child's rect in the parent's coordinates at the new position, on both axes.
+    const auto converted = [&](const LControl* child, int32_t along)
+    {
+        double pos = (along == 0 ? child->m_rect.x : child->m_rect.y) - GetScrollOffset()[along] +
+                     (along == 0 ? client.x : client.y) + position[along];
+        const LLayoutDescriptor* cl = child->m_layout.Get();
+        if (cl && (along == 0 ? cl->m_xIsDocked : cl->m_yIsDocked))
+            pos -= GetScrollOffset()[along];
+        return pos;
+    };
+    double lo[2] = {0, 0};
+    double hi[2] = {0, 0};
+    bool any = false;
+    if (const LControl* named = m_children.Find(maximum.toControl))
+    {
+        for (int32_t along = 0; along < 2; ++along)
+        {
+            lo[along] = converted(named, along);
+            hi[along] = lo[along] + (along == 0 ? named->m_rect.width : named->m_rect.height);
+        }
+        any = true;
+    }
+    else if (maximum.toControl == u"Children")
+    {
+        for (int32_t i = 0; i < m_children.GetCount(); ++i)
+        {
+            const LControl* child = m_children.GetAt(i, 0).Get();
+            const LLayoutDescriptor* cl = child->m_layout.Get();
+            // A first child docked on both axes leaves the axis without maximum.
+            if (i == 0 && cl && cl->m_xIsDocked && cl->m_yIsDocked)
+                return 0;
+            for (int32_t along = 0; along < 2; ++along)
+            {
+                const double start = converted(child, along);
+                const double end = start + (along == 0 ? child->m_rect.width : child->m_rect.height);
+                lo[along] = any ? std::min(lo[along], start) : start;
+                hi[along] = any ? std::max(hi[along], end) : end;
+            }
+            any = true;
+        }
+    }
+    if (!any || !(hi[0] - lo[0] > Epsilon52) || !(hi[1] - lo[1] > Epsilon52))
+        return 0;
+    const double x = hi[axis] - lo[axis];
+    PositionSpec ps;
+    SizeSpec ss;
+    m_layout->GetAxisSpecs(axis, ps, ss);
+    const double o = maximum.toControl == u"Children" && !m_children.Find(maximum.toControl)
+                         ? p - Sane(ps.anchor) * x
+                         : lo[axis];
+    const double e = Sane(double(maximum.rel) * x + o + Sane(maximum.abs));
+    int32_t result = 0;
+    // Only a control that reaches beyond the edge: its far side comes back to it.
+    if (p < e && e < p + size[axis])
+    {
+        size[axis] = Near(e) - p;
+        result = 1;
+    }
+    if (maximum.toControl == u"Children" && !m_children.Find(maximum.toControl))
+        if (const RCPtr<LLook>& look = GetLook(-1))
+        {
+            const RectT<int32_t> lc = look->GetClientRect();
+            size[axis] += (axis == 0 ? m_rect.width - lc.width : m_rect.height - lc.height);
+        }
     return result;
 }
 
@@ -312,7 +386,7 @@ VXRESULT LControl::UpdateLayout()
         m_parent->GetLookClientRect(pc, -1);
         frame = {-pc.x, -pc.y, m_parent->m_rect.width, m_parent->m_rect.height};
         client = {pc.width, pc.height};
-        scroll = m_parent->m_scrollOffset;
+        scroll = m_parent->GetScrollOffset();
     }
     else
     {
@@ -351,10 +425,12 @@ void LControl::GetMinimumSize(PointT<double>& out)
     const RCPtr<LLook>& look = GetLook(-1);
     LFontText* text = look ? look->GetFontText() : nullptr;
     const bool wrap = text && text->GetWrap();
+    // One axis at a time: that axis's size rule becomes "Self" with 0 while the other keeps the
+    // control's size, so a wrapped text is measured at the width it has.
     RCPtr<LLayoutDescriptor> saved = m_layout;
-    RCPtr<LLayoutDescriptor> scratch = m_layout->Clone();
     for (int32_t axis = 0; axis < 2; ++axis)
     {
+        RCPtr<LLayoutDescriptor> scratch = saved->Clone();
         PositionSpec ps;
         SizeSpec ss;
         scratch->GetAxisSpecs(axis, ps, ss);
@@ -362,15 +438,15 @@ void LControl::GetMinimumSize(PointT<double>& out)
         ss.abs = 0;
         ss.rel = 0;
         scratch->SetAxisSpecs(axis, ps, ss);
+        m_layout = scratch;
+        PointT<double> position(m_rect.x, m_rect.y);
+        PointT<double> size(axis == 0 ? 0.0 : m_rect.width, axis == 1 ? 0.0 : m_rect.height);
+        ApplyMinimumSize(position, size);
+        m_layout = saved;
+        (axis == 0 ? out.x : out.y) = axis == 0 ? size.x : size.y;
     }
-    m_layout = scratch;
-    PointT<double> position(m_rect.x, m_rect.y);
-    PointT<double> size(0, 0);
-    ApplyMinimumSize(position, size);
-    m_layout = saved;
     if (text)
         text->SetWrap(wrap);
-    out = size;
 }
 
 void LControl::GetMaximumSize(PointT<double>& out)
@@ -463,8 +539,8 @@ void LControl::LayoutFollowingSiblings()
     parent->OnChildLayoutChange(this);
 }
 
-bool LControl::SetLayoutSpecs(const PositionSpec& xPosition, const SizeSpec& xSize, const PositionSpec& yPosition,
-                              const SizeSpec& ySize)
+bool LControl::SetLayoutSpecs(const PositionSpec& xPosition, const SizeSpec& xSize,
+                              const PositionSpec& yPosition, const SizeSpec& ySize)
 {
     if (!m_layout)
         SetLayout(LLayoutDescriptor::Create());
@@ -511,10 +587,6 @@ bool LControl::SetAxisSizeLimits(int32_t axis, const LimitSpec& minimum, const L
 
 void LControl::BeginLayoutUpdate()
 {
-    if (const RCPtr<LLook>& look = GetLook(-1))
-        m_layoutUpdateSavedExtent = SaneRect(look->GetClientRect());
-    else
-        m_layoutUpdateSavedExtent = {0, 0, m_rect.width, m_rect.height};
     m_layoutUpdateActive = true;
 }
 
@@ -549,7 +621,8 @@ VXRESULT LControl::InvalidateRect(const RectT<double>& rect, bool clip)
     return InvalidateChildRect(window, clip, rect);
 }
 
-VXRESULT LControl::InvalidateChildRect(const RectT<double>& windowRect, bool clip, const RectT<double>& ownRect)
+VXRESULT LControl::InvalidateChildRect(const RectT<double>& windowRect, bool clip,
+                                       const RectT<double>& ownRect)
 {
     // Iterative: the walk climbs once per tree level.
     LControl* control = this;
@@ -629,8 +702,8 @@ void LControl::GetPositionInParent(PointT<double>& out) const
         return;
     RectT<double> client;
     m_parent->GetLookClientRect(client, -1);
-    out.x = Sane(out.x - m_parent->m_scrollOffset.x + client.x);
-    out.y = Sane(out.y - m_parent->m_scrollOffset.y + client.y);
+    out.x = Sane(out.x - m_parent->GetScrollOffset().x + client.x);
+    out.y = Sane(out.y - m_parent->GetScrollOffset().y + client.y);
 }
 
 void LControl::GetWindowPosition(PointT<double>& out) const
@@ -656,8 +729,8 @@ void LControl::GetRootOrigin(PointT<double>& out) const
         const LControl* parent = control->m_parent.Get();
         RectT<double> client;
         parent->GetLookClientRect(client, -1);
-        out.x = Sane(out.x + parent->m_rect.x - parent->m_scrollOffset.x + client.x);
-        out.y = Sane(out.y + parent->m_rect.y - parent->m_scrollOffset.y + client.y);
+        out.x = Sane(out.x + parent->m_rect.x - parent->GetScrollOffset().x + client.x);
+        out.y = Sane(out.y + parent->m_rect.y - parent->GetScrollOffset().y + client.y);
     }
 }
 

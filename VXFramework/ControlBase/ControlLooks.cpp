@@ -113,6 +113,12 @@ VXRESULT LControl::SetLookRegionComplement(int32_t to, int32_t from)
     return S_OK;
 }
 
+void LControl::ClearLookRegion(int32_t index)
+{
+    if (index >= 0 && index < GetLookCount() && m_looks[size_t(index)])
+        m_looks[size_t(index)]->GetRegion().Clear();
+}
+
 void LControl::ClearLookRegions()
 {
     for (auto it = m_looks.rbegin(); it != m_looks.rend(); ++it)
@@ -120,7 +126,8 @@ void LControl::ClearLookRegions()
             (*it)->GetRegion().Clear();
 }
 
-VXRESULT LControl::SetLookImage(const RCPtr<LBitmap>& bitmap, int32_t resizeType, int32_t index, bool replacesClient)
+VXRESULT LControl::SetLookImage(const RCPtr<LBitmap>& bitmap, int32_t resizeType, int32_t index,
+                                bool replacesClient)
 {
     const RCPtr<LLook>& look = GetLook(index);
     if (!look)
@@ -260,8 +267,7 @@ void LControl::UpdateFont()
     if (!fa.inheritsFromParent || !(fa.nameInherited || fa.sizeInherited || fa.styleInherited) || !m_font)
         return;
     const String name = fa.nameInherited ? String() : m_font->GetName();
-    const float size =
-        fa.sizeInherited ? (fa.sizeIsRelative ? fa.relativeFactor : 0.0f) : m_font->GetSize();
+    const float size = fa.sizeInherited ? (fa.sizeIsRelative ? fa.relativeFactor : 0.0f) : m_font->GetSize();
     const int32_t style = fa.styleInherited ? -1 : m_font->GetStyle();
     ApplyFontAttributes(name, size, style, fa.sizeInherited && fa.sizeIsRelative);
 }

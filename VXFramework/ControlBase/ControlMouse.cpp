@@ -22,11 +22,11 @@ int32_t ButtonIndex(int32_t button)
 {
     switch (button)
     {
-    case 1:
+    case MouseButtonLeft:
         return 0;
-    case 2:
+    case MouseButtonMiddle:
         return 1;
-    case 4:
+    case MouseButtonRight:
         return 2;
     default:
         return -1;
@@ -98,18 +98,18 @@ VXRESULT LControl::HandleMouseDown(const RCPtr<LMouseButtonParam>& param)
     }
     switch (param->button)
     {
-    case 1:
-        m_lastLeftPress = param;
+    case MouseButtonLeft:
+        Motion().lastLeftPress = param;
         OnLeftButtonDown(param);
         break;
-    case 2:
+    case MouseButtonMiddle:
         OnMiddleButtonDown(param);
         break;
     default:
         OnRightButtonDown(param);
         break;
     }
-    Notify(u"NID_MOUSE_DOWN", RCPtr<LRefCountedObject>(param.Get()));
+    Notify(Nid::MouseDown, RCPtr<LRefCountedObject>(param.Get()));
     if (!hadCapture)
         BeginCapture(param->button, param->x, param->y);
     return S_OK;
@@ -125,32 +125,32 @@ VXRESULT LControl::BeginCapture(int32_t button, int32_t x, int32_t y)
     {
         if (index < 0 || !window || (window->GetMouseButtons() & button) == 0)
             return 1;
-        m_pressPoint = PointT<double>(Saturate(x) + m_rect.x, Saturate(y) + m_rect.y);
-        m_dragDelta = PointT<double>(0, 0);
+        Motion().pressPoint = PointT<double>(Saturate(x) + m_rect.x, Saturate(y) + m_rect.y);
+        Motion().dragDelta = PointT<double>(0, 0);
     }
     RCPtr<LControl> self(this);
     // A press stops a fling of this control; a left press that catches one drags at once.
     bool caughtFling = false;
     StopKineticScrolling(caughtFling);
-    m_previousMoveTime = LControlServices::Get().GetMilliseconds();
-    m_dragSpeed = PointT<double>(0, 0);
-    m_dragStarted = false;
+    Motion().previousMoveTime = LControlServices::Get().GetMilliseconds();
+    Motion().dragSpeed = PointT<double>(0, 0);
+    Motion().dragStarted = false;
     if (FAILED(BeginCaptureFlag()))
         return 1;
     if (index == 0)
     {
-        m_dragPending[0] = true;
-        m_dragMode = 0;
+        Motion().dragPending[0] = true;
+        Motion().dragMode = DragNone;
     }
     else if (index > 0)
     {
-        m_dragPending[index] = true;
+        Motion().dragPending[index] = true;
     }
     UpdateConditions();
-    if (index >= 0 && (m_dragThreshold == 0 || (index == 0 && caughtFling)) && m_capture)
+    if (index >= 0 && (Motion().dragThreshold == 0 || (index == 0 && caughtFling)) && m_capture)
     {
         StartDragging(index);
-        if (index == 0 && m_dragMode != 0 && m_dragging[0])
+        if (index == 0 && Motion().dragMode != DragNone && Motion().dragging[0])
         {
             RCPtr<LPointWithModifiersParam> move;
             LPointWithModifiersParam::Create(move, x, y, 0, 0);
@@ -162,13 +162,13 @@ VXRESULT LControl::BeginCapture(int32_t button, int32_t x, int32_t y)
 
 void LControl::StartDragging(int32_t buttonIndex)
 {
-    for (bool& pending : m_dragPending)
+    for (bool& pending : Motion().dragPending)
         pending = false;
-    m_dragging[buttonIndex] = true;
+    Motion().dragging[buttonIndex] = true;
     UpdateConditions();
-    if (buttonIndex == 0 && m_dragMode != 0 && m_dragging[0] && !m_dragStarted)
+    if (buttonIndex == 0 && Motion().dragMode != DragNone && Motion().dragging[0] && !Motion().dragStarted)
     {
-        m_dragStarted = true;
+        Motion().dragStarted = true;
         BeginDrag();
     }
 }
@@ -179,13 +179,13 @@ VXRESULT LControl::HandleMouseMove(const RCPtr<LPointWithModifiersParam>& param)
         return E_INVALIDARG;
     RCPtr<LControl> self(this);
     RCPtr<LPointWithModifiersParam> keep(param);
-    m_moveTime = LControlServices::Get().GetMilliseconds();
-    if (m_dragPending[0] || m_dragPending[1] || m_dragPending[2])
+    Motion().moveTime = LControlServices::Get().GetMilliseconds();
+    if (Motion().dragPending[0] || Motion().dragPending[1] || Motion().dragPending[2])
     {
-        const double pressX = std::round(m_pressPoint.x - m_rect.x);
-        const double pressY = std::round(m_pressPoint.y - m_rect.y);
+        const double pressX = std::round(Motion().pressPoint.x - m_rect.x);
+        const double pressY = std::round(Motion().pressPoint.y - m_rect.y);
         const double distance = std::max(std::abs(param->x - pressX), std::abs(param->y - pressY));
-        if (distance >= m_dragThreshold)
+        if (distance >= Motion().dragThreshold)
         {
             // The drag starts from the press point, so the control first sees the pointer there.
             RCPtr<LPointWithModifiersParam> atPress;
@@ -194,7 +194,7 @@ VXRESULT LControl::HandleMouseMove(const RCPtr<LPointWithModifiersParam>& param)
             HandleMouseMove(atPress);
             for (int32_t b = 0; b < 3; ++b)
             {
-                if (m_dragPending[b])
+                if (Motion().dragPending[b])
                 {
                     StartDragging(b);
                     break;
@@ -203,10 +203,10 @@ VXRESULT LControl::HandleMouseMove(const RCPtr<LPointWithModifiersParam>& param)
         }
     }
     OnMouseMove(param);
-    Notify(u"NID_MOUSE_MOVE", RCPtr<LRefCountedObject>(param.Get()));
-    if (m_dragging[0] && m_dragMode != 0)
+    Notify(Nid::MouseMove, RCPtr<LRefCountedObject>(param.Get()));
+    if (Motion().dragging[0] && Motion().dragMode != DragNone)
         ProcessDrag(param);
-    m_previousMoveTime = m_moveTime;
+    Motion().previousMoveTime = Motion().moveTime;
     return S_OK;
 }
 
@@ -221,22 +221,24 @@ VXRESULT LControl::HandleMouseUp(const RCPtr<LMouseButtonParam>& param)
         return 1;
     RCPtr<LControl> self(this);
     RCPtr<LMouseButtonParam> keep(param);
-    const bool click = (m_dragPending[index] || (m_dragging[index] && m_dragMode == 0)) && m_hover;
+    const bool click =
+        (Motion().dragPending[index] || (Motion().dragging[index] && Motion().dragMode == DragNone)) &&
+        m_hover;
     switch (param->button)
     {
-    case 1:
+    case MouseButtonLeft:
         OnLeftButtonUp(param);
-        if (m_dragging[0] && m_dragMode == 6)
+        if (Motion().dragging[0] && Motion().dragMode == DragScrollContent)
             StartKineticScrolling();
         break;
-    case 2:
+    case MouseButtonMiddle:
         OnMiddleButtonUp(param);
         break;
     default:
         OnRightButtonUp(param);
         break;
     }
-    Notify(u"NID_MOUSE_UP", RCPtr<LRefCountedObject>(param.Get()));
+    Notify(Nid::MouseUp, RCPtr<LRefCountedObject>(param.Get()));
     if (m_capture && param->buttons == 0)
         EndCapture();
     // The click comes after the release and after the capture has ended.
@@ -303,11 +305,11 @@ VXRESULT LControl::OnMouseClick(const RCPtr<LMouseButtonParam>& param)
         return E_INVALIDARG;
     switch (param->button)
     {
-    case 1:
+    case MouseButtonLeft:
         return OnLeftClick(param);
-    case 2:
+    case MouseButtonMiddle:
         return OnMiddleClick(param);
-    case 4:
+    case MouseButtonRight:
         return OnRightClick(param);
     default:
         return E_INVALIDARG;
@@ -320,7 +322,7 @@ VXRESULT LControl::OnLeftClick(const RCPtr<LMouseButtonParam>& param)
         return E_INVALIDARG;
     RCPtr<LControl> self(this);
     ProcessLeftClick(param);
-    Notify(u"NID_LEFT_CLICK", RCPtr<LRefCountedObject>(param.Get()));
+    Notify(Nid::LeftClick, RCPtr<LRefCountedObject>(param.Get()));
     return S_OK;
 }
 
@@ -330,7 +332,7 @@ VXRESULT LControl::OnMiddleClick(const RCPtr<LMouseButtonParam>& param)
         return E_INVALIDARG;
     RCPtr<LControl> self(this);
     ProcessMiddleClick(param);
-    Notify(u"NID_MIDDLE_CLICK", RCPtr<LRefCountedObject>(param.Get()));
+    Notify(Nid::MiddleClick, RCPtr<LRefCountedObject>(param.Get()));
     return S_OK;
 }
 
@@ -340,15 +342,35 @@ VXRESULT LControl::OnRightClick(const RCPtr<LMouseButtonParam>& param)
         return E_INVALIDARG;
     RCPtr<LControl> self(this);
     ProcessRightClick(param);
-    Notify(u"NID_RIGHT_CLICK", RCPtr<LRefCountedObject>(param.Get()));
+    Notify(Nid::RightClick, RCPtr<LRefCountedObject>(param.Get()));
     return S_OK;
+}
+
+void LControl::SetCursor(intptr_t cursor)
+{
+    if (cursor == GetCursor())
+        return;
+    Occasional& extras = Extras();
+    const bool hadOwn = extras.cursor != 0;
+    extras.cursor = cursor;
+    RCPtr<LRootWindow> window = GetRootWindow();
+    if (!m_hover || !window)
+        return;
+    // Over the control: at once. The window's cursor from before the control's first one comes
+    // back when the control has none any more (and when the pointer leaves it).
+    if (cursor == 0)
+        window->SetCursor(extras.savedCursor);
+    else if (!hadOwn)
+        extras.savedCursor = window->SetCursor(cursor);
+    else
+        window->SetCursor(cursor);
 }
 
 VXRESULT LControl::SetDragThreshold(int32_t pixels)
 {
     if (pixels < 0)
         return E_INVALIDARG;
-    m_dragThreshold = pixels;
+    Motion().dragThreshold = pixels;
     return S_OK;
 }
 

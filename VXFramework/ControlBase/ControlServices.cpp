@@ -1,5 +1,6 @@
 #include "VXFramework/ControlBase/ControlServices.h"
 
+#include "VXFramework/Application/Clipboard.h"
 #include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/ControlBase/Control.h"
@@ -8,7 +9,7 @@
 #include "VXFramework/ControlBase/RootWindow.h"
 #include "VXFramework/ControlBase/StringTable.h"
 #include "VXFramework/Renderer/Font.h"
-#include "VXFramework/Renderer/MeasuringRenderer.h"
+#include "VXFramework/Renderer/SharedMeasuringRenderer.h"
 #include "VXFramework/Renderer/RenderHost.h"
 #include "VXFramework/Renderer/Renderer.h"
 
@@ -136,12 +137,36 @@ RCPtr<LControl> LControlServices::CreateNamedControl(const String& name, LRootWi
     return m_factory ? m_factory->CreateControl(name, window) : RCPtr<LControl>();
 }
 
+namespace
+{
+// The clipboard's edit commands go to the active root window.
+class ActiveWindowEditRouter : public IEditRouter
+{
+public:
+    bool CanPerformEdit(int32_t operation) override
+    {
+        RCPtr<LRootWindow> window = LControlServices::Get().GetActiveRootWindow();
+        return window && window->CanPerformEdit(operation);
+    }
+    VXRESULT PerformEdit(int32_t operation) override
+    {
+        RCPtr<LRootWindow> window = LControlServices::Get().GetActiveRootWindow();
+        return window ? window->PerformEdit(operation) : S_FALSE;
+    }
+};
+
+ActiveWindowEditRouter g_editRouter;
+} // namespace
+
 // The registry is kept in the default object whichever services are installed.
 void LControlServices::AddRootWindow(LRootWindow* window)
 {
     auto& list = Default().m_rootWindows;
     if (window && std::find(list.begin(), list.end(), window) == list.end())
         list.push_back(window);
+    if (LFrameworkApp* app = LFrameworkApp::Instance)
+        if (const RCPtr<LClipboard>& clipboard = app->GetClipboard())
+            clipboard->SetEditRouter(&g_editRouter);
 }
 
 void LControlServices::RemoveRootWindow(LRootWindow* window)

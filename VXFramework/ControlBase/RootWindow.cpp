@@ -375,4 +375,36 @@ bool LRootWindow::ProcessEvents(bool sendIdle)
     return Process(sendIdle);
 }
 
+namespace
+{
+RCPtr<LControl> EditTargetOf(const RCPtr<LControl>& focus)
+{
+    RCPtr<LControl> target = focus ? focus->GetEditTarget() : RCPtr<LControl>();
+    return target && target->IsEditTarget() ? target : RCPtr<LControl>();
+}
+} // namespace
+
+bool LRootWindow::CanPerformEdit(int32_t operation)
+{
+    RCPtr<LControl> target = EditTargetOf(m_focusControl);
+    return target && target->CanPerformEdit(operation);
+}
+
+VXRESULT LRootWindow::PerformEdit(int32_t operation)
+{
+    RCPtr<LControl> target = EditTargetOf(m_focusControl);
+    if (!target || !target->CanPerformEdit(operation))
+        return S_FALSE;
+    return target->PerformEdit(operation);
+}
+
+void LRootWindow::SetTextInputFocus(bool enabled, LControl* control, intptr_t data)
+{
+    if (!m_osWindow)
+        return;
+    if (enabled && (!control || control != m_focusControl.Get() || !control->IsVisible(1)))
+        return;
+    m_osWindow->SetTextInputFocus(enabled, data);
+}
+
 } // namespace VX

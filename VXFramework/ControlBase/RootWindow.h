@@ -1,7 +1,8 @@
 #pragma once
 
+#include "VXFramework/Application/EditRouter.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h" // input routing
-#include "VXFramework/Application/KeyParam.h"             // input routing
+#include "VXFramework/Application/KeyParam.h"            // input routing
 #include "VXFramework/ControlBase/WindowOSServices.h"
 #include "VXFramework/Notification/NotificationDistributor.h"
 #include "VXFramework/Notification/NotificationQueue.h"
@@ -27,7 +28,9 @@ class LRenderer;
 // controls: it collects the window's dirty rectangles, draws the tree for them, resolves points to
 // controls, and keeps the focus, hover and capture controls. Its own queue delivers to itself, and
 // each idle pass sends "NID_IDLE" to the controls that asked for it.
-class LRootWindow : public virtual LNotificationDistributor, public virtual LNotificationQueue
+class LRootWindow : public virtual LNotificationDistributor,
+                    public virtual LNotificationQueue,
+                    public IEditRouter
 {
 public:
     // Beyond this many rectangles a taken dirty region becomes the one rectangle around them.
@@ -89,6 +92,15 @@ public:
     bool ProcessEvents(bool sendIdle);
 
     VXRESULT ReleaseInternalReferences() override;
+
+    // --- Text input: a text entry tells the window it gains (enabled) or loses the keyboard
+    // focus. Enabling counts only while the control is visible and has the focus.
+    void SetTextInputFocus(bool enabled, LControl* control, intptr_t data);
+
+    // --- Edit commands: the focus control's edit target (GetEditTarget) takes them
+    bool CanPerformEdit(int32_t operation) override;
+    // 1 when there is no target or it cannot perform the operation; else the target's result.
+    VXRESULT PerformEdit(int32_t operation) override;
 
     // ===== Input routing (RootWindowInput.cpp) =====
     // From the native window. Button action 0 down, 1 up, 2 double click; button 1, 2 or 4;

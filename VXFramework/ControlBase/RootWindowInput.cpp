@@ -61,7 +61,7 @@ void LRootWindow::ProcessMouseButton(int32_t action, int32_t button, int32_t mod
     // An inactive window takes no press; a release still reaches the control that holds the
     // capture, since the press was taken (a press can activate the window before the window system
     // says it is active, and the release would otherwise be lost with its click).
-    if (!m_osWindow || (!m_osWindow->IsActive() && !(action == 1 && m_captureControl)))
+    if (!m_osWindow || (!m_osWindow->IsActive() && !(action == MouseRelease && m_captureControl)))
         return;
     RCPtr<LRootWindow> self(this);
     const PointT<int32_t> now = GetCursorPosition();
@@ -70,7 +70,7 @@ void LRootWindow::ProcessMouseButton(int32_t action, int32_t button, int32_t mod
     HideToolTip();
     PointT<int32_t> local;
     RCPtr<LControl> target;
-    if (action == 1)
+    if (action == MouseRelease)
     {
         // A release reaches only the control that holds the capture.
         target = m_captureControl;
@@ -96,7 +96,7 @@ void LRootWindow::ProcessMouseButton(int32_t action, int32_t button, int32_t mod
     }
     if (!target)
         return;
-    const bool doubleClick = action == 2;
+    const bool doubleClick = action == MouseDoubleClick;
     if (doubleClick)
         m_doubleClickButtons |= button;
     else

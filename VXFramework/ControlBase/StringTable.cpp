@@ -51,4 +51,16 @@ RCPtr<LRefCountedObject> LStringTable::CreateCopy() const
     return RCPtr<LRefCountedObject>(new LStringTable(m_entries));
 }
 
+void LStringTable::GetEntriesWithPrefix(const String& prefix, Pairs& pairs) const
+{
+    pairs.clear();
+    const int32_t length = prefix.GetLength();
+    for (auto it = m_entries.lower_bound(prefix); it != m_entries.end(); ++it)
+    {
+        if (it->first.GetLength() < length || it->first.Left(length) != prefix)
+            break;
+        pairs.emplace_back(it->first, it->second);
+    }
+}
+
 } // namespace VX

@@ -28,6 +28,8 @@ public:
     VXRESULT SetString(const String& id, const String& text);
     // Every entry in id order.
     void GetSortedPairs(Pairs& pairs) const override;
+    // The entries whose id begins with the prefix (exact characters), in id order.
+    void GetEntriesWithPrefix(const String& prefix, Pairs& pairs) const;
 
     int32_t GetCount() const { return static_cast<int32_t>(m_entries.size()); }
     const Map& GetEntries() const { return m_entries; }

@@ -39,6 +39,9 @@ public:
     virtual PointT<int32_t> GetCursorPos() = 0;
     // The previous cursor.
     virtual intptr_t SetCursor(intptr_t cursor) = 0;
+    // A text entry of the window gains (true) or loses the keyboard focus: the window takes text
+    // input (and its composition) only in between. Nothing by default.
+    virtual void SetTextInputFocus(bool, intptr_t) {}
 
     // ===== Window road (the window layer's native window) =====
     // True while the window runs its own modal loop.

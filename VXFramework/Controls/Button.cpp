@@ -2,7 +2,6 @@
 
 #include "VXFramework/ControlBase/ControlDescriptor.h"
 #include "VXFramework/ControlBase/RootWindow.h"
-#include "VXFramework/Controls/ControlLevel.h"
 #include "VXFramework/Controls/ControlTime.h"
 #include "VXFramework/ObjectBase/Exception.h"
 
@@ -13,15 +12,6 @@ namespace
 {
 
 constexpr uint32_t ReturnKeyWord = 0x200D0000u;
-constexpr int32_t LeftButton = 1;
-
-// A boolean create parameter: true only for "true", lower-cased and trimmed.
-bool ReadFlag(const LStringTable& table, const char16_t* id, bool& present)
-{
-    String text;
-    present = table.GetString(id, text);
-    return present && text.Trim().ToLower() == u"true";
-}
 
 bool IsNew(const LConditionsParam& param, int32_t bit)
 {
@@ -90,10 +80,10 @@ void LButton::SimulateClick()
 void LButton::FinishSimulatedPress()
 {
     if (m_autoRepeat)
-        Notify(u"NID_BUTTON_AUTOREPEAT", nullptr);
+        Notify(Nid::ButtonAutoRepeat, nullptr);
     RCPtr<LRootWindow> window = GetRootWindow();
     RCPtr<LMouseButtonParam> param;
-    LMouseButtonParam::Create(param, LeftButton, 0, 0, 0, 0, window ? window->GetMouseButtons() : 0, 0);
+    LMouseButtonParam::Create(param, MouseButtonLeft, 0, 0, 0, 0, window ? window->GetMouseButtons() : 0, 0);
     OnLeftClick(param);
 }
 
@@ -140,7 +130,6 @@ void LButton::OnValueChange()
 
 void LButton::OnConditionChange(const RCPtr<LConditionsParam>& conditions)
 {
-    RCPtr<LControl> self(this);
     if (conditions)
     {
         const LConditionsParam& c = *conditions;
@@ -156,7 +145,7 @@ void LButton::OnConditionChange(const RCPtr<LConditionsParam>& conditions)
                 BalanceIdleRequest();
                 m_lastRepeatTime = GetControlMilliseconds();
                 m_timeToNextRepeat = m_repeatDelay;
-                Notify(u"NID_BUTTON_AUTOREPEAT", nullptr);
+                Notify(Nid::ButtonAutoRepeat, nullptr);
             }
         }
         else if (IsGone(c, ConditionCapture))
@@ -173,7 +162,6 @@ void LButton::OnConditionChange(const RCPtr<LConditionsParam>& conditions)
 
 void LButton::OnIdle()
 {
-    RCPtr<LControl> self(this);
     const uint32_t now = GetControlMilliseconds();
     if (m_simulatedPressActive && SecondsBetween(m_simulatedPressStart, now) >= m_simulatedPressDuration)
     {
@@ -190,7 +178,7 @@ void LButton::OnIdle()
         if (HasRunOut(m_timeToNextRepeat))
         {
             m_timeToNextRepeat = m_repeatInterval;
-            Notify(u"NID_BUTTON_AUTOREPEAT", nullptr);
+            Notify(Nid::ButtonAutoRepeat, nullptr);
         }
     }
 }
@@ -226,24 +214,12 @@ VXRESULT LButton::Initialize()
     const VXRESULT base = LControl::Initialize();
     if (FAILED(base))
         return base;
-    if (!CreateLevelHandler(m_buttonHandler, this))
-        return base;
-    VX_THROW_FAILED(
-        m_buttonHandler->AddDirectHandler(&LButton::OnSimulateClickNotification, u"NID_SIMULATE_CLICK"),
-        "VX::LButton::Initialize");
-    if (const RCPtr<LControlDescriptor>& descriptor = GetDescriptor())
-    {
-        if (const RCPtr<LStringTable>& params = descriptor->GetCreateParameters())
-        {
-            bool present = false;
-            const bool autoValue = ReadFlag(*params, u"AUTO_VALUE_SET", present);
-            if (present)
-                SetAutoValueSet(autoValue);
-            const bool radio = ReadFlag(*params, u"IS_RADIO", present);
-            if (present)
-                SetIsRadio(radio);
-        }
-    }
+    LNotificationHandler<LButton>& level = CreateLevel(this);
+    Require(level.AddDirectHandler(&LButton::OnSimulateClickNotification, Nid::SimulateClick),
+            "VX::LButton::Initialize");
+    const LCreateParams params = GetCreateParams();
+    SetAutoValueSet(params.Flag(u"AUTO_VALUE_SET", m_autoValueSet));
+    SetIsRadio(params.Flag(u"IS_RADIO", m_isRadio));
     return S_OK;
 }
 
@@ -260,24 +236,6 @@ String LButton::GetToolTipText() const
     if (IsTextTruncated())
         return GetText();
     return LControl::GetToolTipText();
-}
-
-VXRESULT LButton::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
-                                      const ConstRCPtr<LNotification>& notification)
-{
-    if (!IsCreated())
-        return S_OK;
-    // A handler may drop the last outside reference to this button.
-    RCPtr<LControl> self(this);
-    if (const int32_t result = OfferToLevel(m_buttonHandler, sender, notification))
-        return result;
-    return LControl::ReceiveNotification(sender, notification);
-}
-
-VXRESULT LButton::UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid)
-{
-    RemoveFromLevel(m_buttonHandler, sender.Get(), nid);
-    return LControl::UnregisterNotification(sender, nid);
 }
 
 } // namespace VX

@@ -67,9 +67,6 @@ public:
     void SetEnabled(bool enabled) override;
     VXRESULT Initialize() override;
     String GetToolTipText() const override;
-    VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
-                                 const ConstRCPtr<LNotification>& notification) override;
-    VXRESULT UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid) override;
 
 private:
     int32_t OnSimulateClickNotification(const ConstRCPtr<LNotificationDistributor>& sender,
@@ -81,7 +78,6 @@ private:
     // Shown and enabled, with all ancestors.
     bool IsActionable() const;
 
-    RCPtr<LNotificationHandler<LButton>> m_buttonHandler;
     bool m_autoValueSet = false;
     bool m_isRadio = false;
     bool m_autoRepeat = false;

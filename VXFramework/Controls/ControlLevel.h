@@ -8,9 +8,11 @@
 namespace VX
 {
 
-// The steps every control class with a handler level of its own shares: the level's handler is
-// made in the class's Initialize (a second Initialize replaces it and drops the old map), offered a
-// notification before the base levels, and cleared of a pair together with all other levels.
+// The same steps written out by hand, for a class that overrides ReceiveNotification and
+// UnregisterNotification itself (the framework's classes use LControl::CreateLevel instead): the
+// level's handler is made in the class's Initialize (a second Initialize replaces it and drops the
+// old map), offered a notification before the base levels, and cleared of a pair together with all
+// other levels.
 
 // Makes a new handler for the level and releases the previous one; false when none could be made.
 template <class T> bool CreateLevelHandler(RCPtr<LNotificationHandler<T>>& level, T* owner)

@@ -17,11 +17,11 @@ void LDialog::Close(int32_t result)
     RCPtr<LControl> self(this);
     m_closeResult = result;
     RCPtr<LCancelArgs> args = LCancelArgs::Create();
-    Distribute(LNotification::Create(u"NID_DIALOG_CLOSING", args));
+    Distribute(LNotification::Create(Nid::DialogClosing, args));
     if (args->cancel)
         return;
     RequestWindowClose(m_closeResult);
-    Distribute(LNotification::Create(u"NID_DIALOG_CLOSED"));
+    Distribute(LNotification::Create(Nid::DialogClosed));
     OnClosed();
 }
 

@@ -3,7 +3,6 @@
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h"
 #include "VXFramework/ControlBase/SiblingKeyParam.h"
-#include "VXFramework/Controls/ControlLevel.h"
 #include "VXFramework/ObjectBase/Exception.h"
 
 namespace VX
@@ -122,35 +121,17 @@ VXRESULT LPanel::Initialize()
     // Only a nested panel passes its parent's sibling keys on.
     if (!GetParent())
         return base;
-    CreateLevelHandler(m_panelHandler, this);
+    LNotificationHandler<LPanel>& level = CreateLevel(this);
     try
     {
-        VX_THROW_FAILED(
-            m_panelHandler->AddHandler(&LPanel::OnParentSiblingKey, GetParent().Get(), u"NID_SIBLING_KEY"),
-            "VX::LPanel::Initialize");
+        Require(level.AddHandler(&LPanel::OnParentSiblingKey, GetParent().Get(), Nid::SiblingKey),
+                "VX::LPanel::Initialize");
     }
     catch (const FailedResultException&)
     {
         return E_FAIL;
     }
     return S_OK;
-}
-
-VXRESULT LPanel::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
-                                     const ConstRCPtr<LNotification>& notification)
-{
-    if (!IsCreated())
-        return S_OK;
-    RCPtr<LControl> self(this);
-    if (const int32_t result = OfferToLevel(m_panelHandler, sender, notification))
-        return result;
-    return LScrollView::ReceiveNotification(sender, notification);
-}
-
-VXRESULT LPanel::UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid)
-{
-    RemoveFromLevel(m_panelHandler, sender.Get(), nid);
-    return LScrollView::UnregisterNotification(sender, nid);
 }
 
 } // namespace VX

@@ -31,15 +31,10 @@ public:
                                const ConstRCPtr<LNotification>& notification);
 
     VXRESULT Initialize() override;
-    VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
-                                 const ConstRCPtr<LNotification>& notification) override;
-    VXRESULT UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid) override;
-    bool HasOwnLevel() const { return static_cast<bool>(m_panelHandler); }
+    bool HasOwnLevel() const { return static_cast<bool>(GetLevel<LPanel>()); }
 
 private:
     int32_t TabIndexOf(const LControl* child) const;
-
-    RCPtr<LNotificationHandler<LPanel>> m_panelHandler;
 };
 
 } // namespace VX

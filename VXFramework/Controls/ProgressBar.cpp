@@ -1,6 +1,5 @@
 #include "VXFramework/Controls/ProgressBar.h"
 
-#include "VXFramework/Controls/ControlLevel.h"
 #include "VXFramework/Controls/ControlTime.h"
 #include "VXFramework/Controls/FrameworkStrings.h"
 #include "VXFramework/Controls/Label.h"
@@ -135,12 +134,14 @@ void LProgressBar::OnValueChange()
 VXRESULT LProgressBar::Initialize()
 {
     const VXRESULT result = LControl::Initialize();
-    CreateLevelHandler(m_barHandler, this);
-    m_activeOverlay = RCPtr<LPanel>(dynamic_cast<LPanel*>(FindChild(u"activeOverlay").Get()));
-    m_timeRemainingLabel = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild(u"timeRemainingLabel").Get()));
+    if (FAILED(result))
+        return result;
+    CreateLevel(this);
+    m_activeOverlay = FindPart<LPanel>(u"activeOverlay");
+    m_timeRemainingLabel = FindPart<LLabel>(u"timeRemainingLabel");
     if (m_timeRemainingLabel)
         m_timeRemainingLabel->SetVisible(false);
-    m_percentCompleteLabel = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild(u"percentCompleteLabel").Get()));
+    m_percentCompleteLabel = FindPart<LLabel>(u"percentCompleteLabel");
     const RCPtr<LStringTable> words = FrameworkStrings::Get();
     m_hoursSingular = FrameworkStrings::Lookup(words.Get(), u"HOURS_SINGULAR");
     m_hoursPlural = FrameworkStrings::Lookup(words.Get(), u"HOURS_PLURAL");
@@ -159,23 +160,6 @@ VXRESULT LProgressBar::PostInitialize()
     SetNotFocusable(true);
     OnValueChange();
     return S_OK;
-}
-
-VXRESULT LProgressBar::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
-                                           const ConstRCPtr<LNotification>& notification)
-{
-    if (!IsCreated())
-        return S_OK;
-    RCPtr<LControl> self(this);
-    if (const int32_t result = OfferToLevel(m_barHandler, sender, notification))
-        return result;
-    return LControl::ReceiveNotification(sender, notification);
-}
-
-VXRESULT LProgressBar::UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid)
-{
-    RemoveFromLevel(m_barHandler, sender.Get(), nid);
-    return LControl::UnregisterNotification(sender, nid);
 }
 
 } // namespace VX

@@ -42,14 +42,10 @@ public:
     void OnValueChange() override;
     VXRESULT Initialize() override;
     VXRESULT PostInitialize() override;
-    VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
-                                 const ConstRCPtr<LNotification>& notification) override;
-    VXRESULT UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid) override;
 
 private:
     void UpdateOverlay();
 
-    RCPtr<LNotificationHandler<LProgressBar>> m_barHandler;
     RCPtr<LPanel> m_activeOverlay;
     RCPtr<LLabel> m_timeRemainingLabel;
     RCPtr<LLabel> m_percentCompleteLabel;

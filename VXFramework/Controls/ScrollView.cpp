@@ -2,7 +2,6 @@
 
 #include "VXFramework/ControlBase/ControlDescriptor.h"
 #include "VXFramework/ControlBase/RootWindow.h"
-#include "VXFramework/Controls/ControlLevel.h"
 #include "VXFramework/Controls/Scrollbar.h"
 #include "VXFramework/Notification/AutoNotificationDisabler.h"
 
@@ -17,12 +16,6 @@ namespace
 constexpr double ExtentTolerance = 2.220446049250313e-15;
 constexpr int32_t ShiftModifier = 0x8;
 constexpr int32_t AltModifier = 0x40;
-
-bool ReadFlag(const LStringTable& table, const char16_t* id)
-{
-    String text;
-    return table.GetString(id, text) && text.Trim().ToLower() == u"true";
-}
 } // namespace
 
 LScrollView::LScrollView(const RCPtr<LControl>& parent, const String& name) : LControl(parent, name) {}
@@ -42,7 +35,7 @@ VXRESULT LScrollView::SetClientExtent(const PointT<double>& size)
     RCPtr<LControl> self(this);
     m_clientExtent = size;
     OnClientExtentChange();
-    Notify(u"NID_CLIENT_EXTENT_CHANGE", nullptr);
+    Notify(Nid::ClientExtentChange, nullptr);
     return S_OK;
 }
 
@@ -290,7 +283,7 @@ void LScrollView::OnScrollOffsetChange(const PointT<double>& oldOffset, const Po
             std::max(0.0, axis == 0 ? m_clientExtent.x - viewport.width : m_clientExtent.y - viewport.height);
         const double along = axis == 0 ? newOffset.x : newOffset.y;
         // The bar follows the offset; its own change must not come back as a new offset.
-        CAutoNotificationDisabler<LScrollView> quiet(m_viewHandler, bar.Get(), u"NID_VALUE_CHANGE");
+        CAutoNotificationDisabler<LScrollView> quiet(GetLevel<LScrollView>(), bar.Get(), Nid::ValueChange);
         bar->SetValue(span > 0 ? along / span : 0.0);
     }
     LControl::OnScrollOffsetChange(oldOffset, newOffset);
@@ -369,19 +362,18 @@ VXRESULT LScrollView::AttachScrollbars()
     m_barThickness = PointT<double>(0, 0);
     if (m_corner && m_corner->GetLayout())
         m_barThickness = PointT<double>(m_corner->GetLayout()->m_xSizeAbs, m_corner->GetLayout()->m_ySizeAbs);
+    const RCPtr<LNotificationHandler<LScrollView>> level = GetLevel<LScrollView>();
     if (m_hBar)
     {
-        if (!IsCreated() && m_viewHandler)
-            m_viewHandler->AddHandler(&LScrollView::OnScrollbarValueChange, m_hBar.Get(),
-                                      u"NID_VALUE_CHANGE");
+        if (!IsCreated() && level)
+            level->AddHandler(&LScrollView::OnScrollbarValueChange, m_hBar.Get(), Nid::ValueChange);
         if (m_barThickness.y == 0)
             m_barThickness.y = m_hBar->GetRect().height;
     }
     if (m_vBar)
     {
-        if (!IsCreated() && m_viewHandler)
-            m_viewHandler->AddHandler(&LScrollView::OnScrollbarValueChange, m_vBar.Get(),
-                                      u"NID_VALUE_CHANGE");
+        if (!IsCreated() && level)
+            level->AddHandler(&LScrollView::OnScrollbarValueChange, m_vBar.Get(), Nid::ValueChange);
         if (m_barThickness.x == 0)
             m_barThickness.x = m_vBar->GetRect().width;
     }
@@ -394,10 +386,10 @@ VXRESULT LScrollView::Initialize()
     const VXRESULT base = LControl::Initialize();
     if (FAILED(base))
         return base;
-    CreateLevelHandler(m_viewHandler, this);
+    CreateLevel(this);
     m_corner = FindChild(u"corner");
-    m_hBar = RCPtr<LScrollbar>(dynamic_cast<LScrollbar*>(FindChild(u"hBar").Get()));
-    m_vBar = RCPtr<LScrollbar>(dynamic_cast<LScrollbar*>(FindChild(u"vBar").Get()));
+    m_hBar = FindPart<LScrollbar>(u"hBar");
+    m_vBar = FindPart<LScrollbar>(u"vBar");
     return AttachScrollbars();
 }
 
@@ -420,34 +412,16 @@ VXRESULT LScrollView::ApplyDescriptor(const RCPtr<LControlDescriptor>& descripto
 VXRESULT LScrollView::ApplyCreateParams()
 {
     const VXRESULT base = LControl::ApplyCreateParams();
-    const RCPtr<LControlDescriptor>& descriptor = GetDescriptor();
-    if (descriptor && descriptor->GetCreateParameters())
+    const LCreateParams params = GetCreateParams();
+    if (params.HasTable())
     {
-        const LStringTable& params = *descriptor->GetCreateParameters();
-        m_autoExtentMask = (ReadFlag(params, u"AUTO_CLIENT_EXTENT_X") ? 1 : 0) |
-                           (ReadFlag(params, u"AUTO_CLIENT_EXTENT_Y") ? 2 : 0);
+        m_autoExtentMask =
+            (params.Flag(u"AUTO_CLIENT_EXTENT_X") ? 1 : 0) | (params.Flag(u"AUTO_CLIENT_EXTENT_Y") ? 2 : 0);
         m_extraWidth = 0;
         m_extraHeight = 0;
         UpdateAutoClientExtent();
     }
     return base;
-}
-
-VXRESULT LScrollView::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
-                                          const ConstRCPtr<LNotification>& notification)
-{
-    if (!IsCreated())
-        return S_OK;
-    RCPtr<LControl> self(this);
-    if (const int32_t result = OfferToLevel(m_viewHandler, sender, notification))
-        return result;
-    return LControl::ReceiveNotification(sender, notification);
-}
-
-VXRESULT LScrollView::UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid)
-{
-    RemoveFromLevel(m_viewHandler, sender.Get(), nid);
-    return LControl::UnregisterNotification(sender, nid);
 }
 
 } // namespace VX

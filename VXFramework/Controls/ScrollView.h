@@ -68,9 +68,6 @@ public:
     // After creation (a skin switch): the descriptor without the automatic extent, then the bars
     // and the extent again.
     VXRESULT ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor) override;
-    VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
-                                 const ConstRCPtr<LNotification>& notification) override;
-    VXRESULT UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid) override;
 
     int32_t OnScrollbarValueChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                    const ConstRCPtr<LNotification>& notification);
@@ -80,7 +77,6 @@ private:
     PointT<double> GetUndockedChildrenExtent() const;
     VXRESULT WheelOn(const RCPtr<LScrollbar>& bar, const LMouseWheelParam& param, bool forward);
 
-    RCPtr<LNotificationHandler<LScrollView>> m_viewHandler;
     bool m_updatingBars = false;
     bool m_settingOffset = false;
     bool m_inLayoutUpdate = false;

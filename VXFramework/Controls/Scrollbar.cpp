@@ -5,7 +5,6 @@
 #include "VXFramework/ControlBase/RootWindow.h"
 #include "VXFramework/ControlBase/SiblingKeyParam.h"
 #include "VXFramework/Controls/Button.h"
-#include "VXFramework/Controls/ControlLevel.h"
 #include "VXFramework/Controls/ControlTime.h"
 
 #include <algorithm>
@@ -149,32 +148,9 @@ VXRESULT LScrollbar::SetValueRange(double minimum, double maximum, int32_t scale
 {
     const double remembered = GetValueScaled();
     const VXRESULT result = LControl::SetValueRange(minimum, maximum, scale);
-    if (SUCCEEDED(result))
-    {
-        m_rangeMin = minimum;
-        m_rangeMax = maximum;
-        m_rangeScale = scale;
-    }
-    SetValue(NormalizeScaled(remembered));
+    SetValue(NormalizeValue(remembered));
     UpdateThumbPosition();
     return result;
-}
-
-double LScrollbar::NormalizeScaled(double scaled) const
-{
-    double normalized = 0.0;
-    if (m_rangeScale == 1)
-    {
-        const double span = std::log(m_rangeMax / m_rangeMin);
-        normalized = (scaled > 0 && span != 0) ? std::log(scaled / m_rangeMin) / span : 0.0;
-    }
-    else if (m_rangeMax != m_rangeMin)
-    {
-        normalized = (scaled - m_rangeMin) / (m_rangeMax - m_rangeMin);
-    }
-    if (!(normalized >= 0))
-        return 0.0;
-    return std::min(1.0, normalized);
 }
 
 void LScrollbar::EndLayoutUpdate()
@@ -415,12 +391,13 @@ int32_t LScrollbar::OnThumbMouseMove(const ConstRCPtr<LNotificationDistributor>&
 
 VXRESULT LScrollbar::SetKeyMask(int32_t mask)
 {
-    if (mask != 0 && !m_keysRegistered && m_barHandler)
+    const RCPtr<LNotificationHandler<LScrollbar>> level = GetLevel<LScrollbar>();
+    if (mask != 0 && !m_keysRegistered && level)
     {
         m_keysRegistered = true;
         if (GetParent())
-            m_barHandler->AddHandler(&LScrollbar::OnSiblingKey, GetParent().Get(), u"NID_SIBLING_KEY");
-        m_barHandler->AddDirectHandler(&LScrollbar::OnSiblingKey, u"NID_SIBLING_KEY");
+            level->AddHandler(&LScrollbar::OnSiblingKey, GetParent().Get(), Nid::SiblingKey);
+        level->AddDirectHandler(&LScrollbar::OnSiblingKey, Nid::SiblingKey);
     }
     m_keyMask = mask & 0xFF;
     return (mask > 255 || mask < 0) ? E_INVALIDARG : S_OK;
@@ -473,21 +450,17 @@ VXRESULT LScrollbar::Initialize()
 {
     if (FAILED(LControl::Initialize()))
         return E_FAIL;
-    if (!CreateLevelHandler(m_barHandler, this))
-        return E_FAIL;
+    LNotificationHandler<LScrollbar>& level = CreateLevel(this);
     m_channel = FindChild(u"channel");
     if (m_channel)
     {
-        m_barHandler->AddHandler(&LScrollbar::OnChannelLeftDragChange, m_channel.Get(),
-                                 u"NID_LEFT_DRAG_CONDITION_CHANGE");
-        m_barHandler->AddHandler(&LScrollbar::OnChannelHoverChange, m_channel.Get(),
-                                 u"NID_HOVER_CONDITION_CHANGE");
+        level.AddHandler(&LScrollbar::OnChannelLeftDragChange, m_channel.Get(), Nid::LeftDragConditionChange);
+        level.AddHandler(&LScrollbar::OnChannelHoverChange, m_channel.Get(), Nid::HoverConditionChange);
         m_thumb = m_channel->FindChild(u"thumb");
         if (m_thumb)
         {
-            m_barHandler->AddHandler(&LScrollbar::OnThumbMouseMove, m_thumb.Get(), u"NID_MOUSE_MOVE");
-            m_barHandler->AddHandler(&LScrollbar::OnThumbLeftDragChange, m_thumb.Get(),
-                                     u"NID_LEFT_DRAG_CONDITION_CHANGE");
+            level.AddHandler(&LScrollbar::OnThumbMouseMove, m_thumb.Get(), Nid::MouseMove);
+            level.AddHandler(&LScrollbar::OnThumbLeftDragChange, m_thumb.Get(), Nid::LeftDragConditionChange);
             if (auto* button = dynamic_cast<LButton*>(m_thumb.Get()))
                 button->SetKeepPressedLook(true);
         }
@@ -498,7 +471,7 @@ VXRESULT LScrollbar::Initialize()
     {
         if (!step)
             continue;
-        m_barHandler->AddHandler(&LScrollbar::OnStepButtonRepeat, step.Get(), u"NID_BUTTON_AUTOREPEAT");
+        level.AddHandler(&LScrollbar::OnStepButtonRepeat, step.Get(), Nid::ButtonAutoRepeat);
         if (auto* button = dynamic_cast<LButton*>(step.Get()))
         {
             button->SetAutoRepeat(true);
@@ -531,23 +504,6 @@ VXRESULT LScrollbar::PostInitialize()
     }
     EndLayoutUpdate();
     return S_OK;
-}
-
-VXRESULT LScrollbar::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
-                                         const ConstRCPtr<LNotification>& notification)
-{
-    if (!IsCreated())
-        return S_OK;
-    RCPtr<LControl> self(this);
-    if (const int32_t result = OfferToLevel(m_barHandler, sender, notification))
-        return result;
-    return LControl::ReceiveNotification(sender, notification);
-}
-
-VXRESULT LScrollbar::UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid)
-{
-    RemoveFromLevel(m_barHandler, sender.Get(), nid);
-    return LControl::UnregisterNotification(sender, nid);
 }
 
 } // namespace VX

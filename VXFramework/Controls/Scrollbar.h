@@ -80,9 +80,6 @@ public:
     void OnIdle() override;
     VXRESULT Initialize() override;
     VXRESULT PostInitialize() override;
-    VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
-                                 const ConstRCPtr<LNotification>& notification) override;
-    VXRESULT UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid) override;
 
     // The handlers (public so that a test or an owner can drive them through the same road).
     int32_t OnStepButtonRepeat(const ConstRCPtr<LNotificationDistributor>& sender,
@@ -105,10 +102,8 @@ private:
     void PageOnce();
     // Moves the thumb along the axis (whole pixels).
     void PlaceThumb(double position);
-    double NormalizeScaled(double scaled) const;
     double Along(const PointT<double>& point) const { return m_orientation == Vertical ? point.y : point.x; }
 
-    RCPtr<LNotificationHandler<LScrollbar>> m_barHandler;
     int32_t m_orientation = Vertical;
     RCPtr<LControl> m_thumb;
     RCPtr<LControl> m_channel;
@@ -130,9 +125,6 @@ private:
     bool m_keysRegistered = false;
     bool m_holdsIdleRequest = false;
     // The range in force (the base keeps it private).
-    double m_rangeMin = 0.0;
-    double m_rangeMax = 100.0;
-    int32_t m_rangeScale = 0;
 };
 
 } // namespace VX

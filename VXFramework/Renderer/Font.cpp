@@ -1,6 +1,6 @@
 #include "VXFramework/Renderer/Font.h"
 
-#include "VXFramework/Renderer/MeasuringRenderer.h"
+#include "VXFramework/Renderer/SharedMeasuringRenderer.h"
 #include "VXFramework/Renderer/RenderHost.h"
 #include "VXFramework/Renderer/Renderer.h"
 #include "VXFramework/Utilities/Storage/WideChar.h"

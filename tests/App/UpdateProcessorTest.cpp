@@ -1,6 +1,7 @@
 // The update processor's option parser and start-up decisions, against a recording engine.
 #include "Engine/UpdateProcessor.h"
 #include "RecordingEngine.h"
+#include "Support/FakeClock.h"
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/Platform/Signals.h"
 
@@ -347,13 +348,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SilentOutcomeTest, testing::ValuesIn(SilentOutco
                          [](const testing::TestParamInfo<SilentOutcomeCase>& info)
                          { return std::string(info.param.name); });
 
-class FakeClock : public IClock
-{
-public:
-    uint32_t GetMilliseconds() override { return now; }
-    void Sleep(uint32_t milliseconds) override { now += milliseconds; }
-    uint32_t now = 0xFFFF0000u; // close to the wrap, which the stall check must survive
-};
+// Close to the wrap, which the stall check must survive.
+constexpr uint32_t NearTheWrap = 0xFFFF0000u;
 
 std::vector<std::string> WaitAndCancelCalls(const RecordingEngine& engine)
 {
@@ -368,7 +364,7 @@ TEST_F(UpdateProcessorTest, SilentStallCancelsAndWaitsForTheRunToEnd)
 {
     // No progress at all: the run is cancelled once the stall time has passed, and the processor
     // does not quit until the run has ended, two slices later.
-    FakeClock clock;
+    VX::Test::FakeClock clock{NearTheWrap};
     m_engine->clock = &clock;
     const size_t slices = LUpdateProcessor::SilentUpdateTimeoutMs / LUpdateProcessor::SilentWaitSliceMs;
     m_engine->waitResults.assign(slices + 2, E_FAIL);
@@ -388,7 +384,7 @@ TEST_F(UpdateProcessorTest, SilentStallCancelsAndWaitsForTheRunToEnd)
 TEST_F(UpdateProcessorTest, SilentRunThatKeepsProgressingIsNeverCancelledForItsLength)
 {
     // Forty minutes of fake time, with progress every minute.
-    FakeClock clock;
+    VX::Test::FakeClock clock{NearTheWrap};
     m_engine->clock = &clock;
     m_engine->progressEvery = 60000 / LUpdateProcessor::SilentWaitSliceMs;
     m_engine->waitResults.assign(40 * 60000 / LUpdateProcessor::SilentWaitSliceMs, E_FAIL);
@@ -406,7 +402,7 @@ TEST_F(UpdateProcessorTest, SilentRunThatKeepsProgressingIsNeverCancelledForItsL
 TEST_F(UpdateProcessorTest, SignalDuringTheRunCancelsItAndTheStatusSaysCancelled)
 {
     Platform::InstallTerminationHandlers();
-    FakeClock clock;
+    VX::Test::FakeClock clock{NearTheWrap};
     m_engine->clock = &clock;
     m_engine->waitResults.assign(10, E_FAIL);
     auto processor = MakeProcessor();

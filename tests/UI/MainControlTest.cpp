@@ -5,6 +5,7 @@
 #include "VXFramework/Controls/Button.h"
 #include "VXFramework/Controls/Label.h"
 #include "VXFramework/Controls/ProgressBar.h"
+#include "Support/FakeClock.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 
 #include <functional>
@@ -52,13 +53,7 @@ const char* const Labels[] = {
     "labelDeviceCannotUpdateError", "labelFileFirmwareVersion",     "labelDeviceFirmwareVersion",
     "updaterVersionLabel"};
 
-class FakeClock : public IClock
-{
-public:
-    uint32_t GetMilliseconds() override { return now; }
-    void Sleep(uint32_t milliseconds) override { now += milliseconds; }
-    uint32_t now = 0;
-};
+using FakeClock = VX::Test::FakeClock;
 
 // Listens to the application center for the exit requests the screen posts.
 class ExitListener : public LNotificationClient

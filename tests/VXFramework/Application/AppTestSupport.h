@@ -1,28 +1,3 @@
 #pragma once
 
-#include <cstdint>
-
-#include "VXFramework/Platform/Clock.h"
-
-namespace VX::Test
-{
-
-// A clock that advances only when told to (or when something sleeps on it).
-class FakeClock : public IClock
-{
-public:
-    uint32_t GetMilliseconds() override { return now; }
-    void Sleep(uint32_t milliseconds) override
-    {
-        now += milliseconds;
-        ++sleeps;
-        if (onSleep)
-            onSleep();
-    }
-
-    uint32_t now = 0;
-    int sleeps = 0;
-    void (*onSleep)() = nullptr;
-};
-
-} // namespace VX::Test
+#include "Support/FakeClock.h"

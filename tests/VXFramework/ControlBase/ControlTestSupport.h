@@ -11,7 +11,6 @@
 #include "VXFramework/Renderer/RecordingRenderer.h"
 #include "VXFramework/Renderer/RenderHost.h"
 
-
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -36,8 +35,14 @@ public:
     bool HasFocus() override { return focused; }
     void SetFocus() override { focused = true; }
     RectT<int32_t> GetClientRect() override { return {0, 0, size.x, size.y}; }
-    PointT<int32_t> ClientToScreen(const PointT<int32_t>& p) override { return {p.x + origin.x, p.y + origin.y}; }
-    PointT<int32_t> ScreenToClient(const PointT<int32_t>& p) override { return {p.x - origin.x, p.y - origin.y}; }
+    PointT<int32_t> ClientToScreen(const PointT<int32_t>& p) override
+    {
+        return {p.x + origin.x, p.y + origin.y};
+    }
+    PointT<int32_t> ScreenToClient(const PointT<int32_t>& p) override
+    {
+        return {p.x - origin.x, p.y - origin.y};
+    }
     void SetClientRect(const RectT<int32_t>& rect) override
     {
         clientRects.push_back(rect);
@@ -61,6 +66,7 @@ public:
         currentCursor = c;
         return old;
     }
+    void SetTextInputFocus(bool on, intptr_t) override { textInput.push_back(on); }
 
     bool active = true;
     bool focused = true;
@@ -70,6 +76,8 @@ public:
     int32_t buttons = 0;
     PointT<int32_t> cursor{0, 0};
     intptr_t currentCursor = 0;
+    // Each text-input call the window got, in order.
+    std::vector<bool> textInput;
     int32_t invalidateAllCount = 0;
     int32_t redrawCount = 0;
     std::vector<RectT<int32_t>> clientRects;
@@ -102,7 +110,8 @@ public:
     std::string CursorName(intptr_t cursor) const
     {
         const intptr_t index = cursor - 1000;
-        return index >= 0 && index < static_cast<intptr_t>(cursorNames.size()) ? cursorNames[index] : std::string();
+        return index >= 0 && index < static_cast<intptr_t>(cursorNames.size()) ? cursorNames[index]
+                                                                               : std::string();
     }
     RectT<int32_t> GetWorkArea() override { return workArea; }
     PointT<int32_t> GetCursorPos() override { return cursor; }

@@ -27,14 +27,15 @@ protected:
         top = nullptr;
     }
 
-    RCPtr<TestControl> Add(const RCPtr<LControl>& under, const char* name, double x, double y, double w, double h,
-                           const int32_t (&offsets)[4] = {0, 0, 0, 0})
+    RCPtr<TestControl> Add(const RCPtr<LControl>& under, const char* name, double x, double y, double w,
+                           double h, const int32_t (&offsets)[4] = {0, 0, 0, 0})
     {
         RCPtr<TestControl> control(new TestControl(under, String(name)));
         RCPtr<LLayoutDescriptor> layout = LLayoutDescriptor::Create();
         Place(*layout, x, y, w, h);
         control->SetLayout(layout);
-        control->AddLook(LLook::Create(MakeLook("plain", SolidPart("plain", 0xFF808080u), 0, offsets), false));
+        control->AddLook(
+            LLook::Create(MakeLook("plain", SolidPart("plain", 0xFF808080u), 0, offsets), false));
         control->SetLook(0);
         control->UpdateLayout();
         return control;
@@ -56,21 +57,24 @@ TEST_F(LayoutTest, RulesGiveTheseRects)
     };
     const Case cases[] = {
         {"right edge 10 inside the client area",
-         [](LLayoutDescriptor& l) {
+         [](LLayoutDescriptor& l)
+         {
              Place(l, -10, 0, 100, 20);
              l.m_xPositionRel = 1;
              l.m_xPlacementAnchor = 1;
          },
          "(290, 0, 100, 20)"},
         {"width to the client's far edge",
-         [](LLayoutDescriptor& l) {
+         [](LLayoutDescriptor& l)
+         {
              Place(l, 20, 0, 0, 20);
              l.m_xSizeMode = LLayoutDescriptor::SizeClient;
              l.m_xSizeRel = 1;
          },
          "(20, 0, 380, 20)"},
         {"centred, stretched both ways",
-         [](LLayoutDescriptor& l) {
+         [](LLayoutDescriptor& l)
+         {
              Place(l, 0, 0, 0, 20);
              l.m_xPositionRel = 0.5f;
              l.m_xPlacementAnchor = 0.5f;
@@ -79,14 +83,16 @@ TEST_F(LayoutTest, RulesGiveTheseRects)
          },
          "(0, 0, 400, 20)"},
         {"target edge before the position",
-         [](LLayoutDescriptor& l) {
+         [](LLayoutDescriptor& l)
+         {
              Place(l, 300, 0, 100, 20);
              l.m_xSizeMode = LLayoutDescriptor::SizeClient;
          },
          "(300, 0, 0, 20)"},
         {"negative own size", [](LLayoutDescriptor& l) { Place(l, 5, 5, -5, 20); }, "(5, 5, 0, 20)"},
         {"minimum with anchor 1",
-         [](LLayoutDescriptor& l) {
+         [](LLayoutDescriptor& l)
+         {
              Place(l, 100, 0, 30, 20);
              l.m_xPlacementAnchor = 1;
              l.m_xMinSizeAbs = 42;
@@ -94,14 +100,16 @@ TEST_F(LayoutTest, RulesGiveTheseRects)
          "(58, 0, 42, 20)"},
         {"maximum 0 is none", [](LLayoutDescriptor& l) { Place(l, 0, 0, 450, 20); }, "(0, 0, 450, 20)"},
         {"maximum about the anchor",
-         [](LLayoutDescriptor& l) {
+         [](LLayoutDescriptor& l)
+         {
              Place(l, 0, 0, 450, 20);
              l.m_xPlacementAnchor = 0.5f;
              l.m_xMaxSizeAbs = 400;
          },
          "(-200, 0, 400, 20)"},
         {"parent's frame reference",
-         [](LLayoutDescriptor& l) {
+         [](LLayoutDescriptor& l)
+         {
              Place(l, 0, 0, 0, 0);
              l.m_xPositionMode = l.m_yPositionMode = LLayoutDescriptor::PositionParent;
              l.m_xSizeMode = l.m_ySizeMode = LLayoutDescriptor::SizeParent;
@@ -109,16 +117,17 @@ TEST_F(LayoutTest, RulesGiveTheseRects)
          },
          "(0, 0, 400, 300)"},
         // Each edge is rounded on its own: -2.5 to -3 and 7.5 to 8.
-        {"halves away from zero", [](LLayoutDescriptor& l) { Place(l, 2.5, -2.5, 10, 10); }, "(3, -3, 10, 11)"},
+        {"halves away from zero", [](LLayoutDescriptor& l) { Place(l, 2.5, -2.5, 10, 10); },
+         "(3, -3, 10, 11)"},
         {"not a number and infinity stay out of the rect",
-         [](LLayoutDescriptor& l) {
+         [](LLayoutDescriptor& l)
+         {
              Place(l, std::nan(""), 0, 10, 10);
              l.m_xPlacementAnchor = std::numeric_limits<float>::quiet_NaN();
              l.m_yPositionRel = std::numeric_limits<float>::infinity();
          },
          "(0, 4.5036e+15, 10, 0)"},
-        {"huge values stay within 2^52",
-         [](LLayoutDescriptor& l) { Place(l, 1e300, 0, 1e300, 10); },
+        {"huge values stay within 2^52", [](LLayoutDescriptor& l) { Place(l, 1e300, 0, 1e300, 10); },
          "(4.5036e+15, 0, 0, 10)"},
     };
     for (const Case& c : cases)
@@ -181,6 +190,30 @@ TEST_F(LayoutTest, MinimumOfTheChildrenAddsTheLookFrame)
     EXPECT_EQ(RectText(box->GetRect()), "(10, 0, 308, 50)");
 }
 
+TEST_F(LayoutTest, AMaximumNamedAfterTheChildrenOrAChildStopsTheFarSideAtItsEdge)
+{
+    RCPtr<TestControl> box = Add(parent, "box", 10, 0, 500, 50, {4, 0, -4, 0});
+    Add(box, "c1", 0, 0, 100, 10);
+    Add(box, "c2", 200, 0, 100, 10);
+    LLayoutDescriptor& layout = *box->GetLayout();
+    layout.m_xMaxSizeNamed = true;
+    layout.m_xMaxSizeToControl = u"Children";
+    layout.m_xMaxSizeRel = 1;
+    box->UpdateLayout();
+    EXPECT_EQ(RectText(box->GetRect()), "(10, 0, 308, 50)") << "the children's 300 and the look's frame";
+
+    // c1 starts 14 into the parent (the box at 10, its client 4 further): the edge is 14 + 100 + 20.
+    layout.m_xMaxSizeToControl = u"c1";
+    layout.m_xMaxSizeAbs = 20;
+    box->UpdateLayout();
+    EXPECT_EQ(RectText(box->GetRect()), "(10, 0, 124, 50)");
+
+    // A box that does not reach the edge keeps its size.
+    layout.m_xMaxSizeAbs = 1000;
+    box->UpdateLayout();
+    EXPECT_EQ(RectText(box->GetRect()), "(10, 0, 500, 50)");
+}
+
 TEST_F(LayoutTest, TextThatExpandsGrowsUpToItsMaximumAndThenWraps)
 {
     RCPtr<TestControl> label(new TestControl(parent, u"label"));
@@ -202,6 +235,28 @@ TEST_F(LayoutTest, TextThatExpandsGrowsUpToItsMaximumAndThenWraps)
     layout->m_textOverflowXType = LLayoutDescriptor::OverflowClip;
     label->SetText(u"ab");
     EXPECT_EQ(label->GetRect().width, 100);
+}
+
+TEST_F(LayoutTest, TheMinimumOfAWrappedTextIsMeasuredOneAxisAtATime)
+{
+    RCPtr<TestControl> label(new TestControl(parent, u"label"));
+    RCPtr<LLayoutDescriptor> layout = LLayoutDescriptor::Create();
+    Place(*layout, 0, 0, 120, 24);
+    layout->m_textOverflowXType = LLayoutDescriptor::OverflowWrap;
+    layout->m_textOverflowYType = LLayoutDescriptor::OverflowExpand;
+    label->SetLayout(layout);
+    label->AddLook(LLook::Create(MakeLook("text", SolidPart("clear", 0, 8, 8, 0, 0.0f), 0xFFFFFFFFu), false));
+    label->SetLook(0);
+    label->ApplyFontAttributes(String(), 0, -1, false);
+    label->SetText(u"abc def ghi");
+    ASSERT_EQ(RectText(label->GetRect()), "(0, 0, 120, 24)");
+    PointT<double> minimum;
+    label->GetMinimumSize(minimum);
+    // The height is that of the text at the label's own width: one line of the test font (12
+    // pixels), not three, as at width 0, where every word takes a line of its own.
+    EXPECT_EQ(minimum.x, 0);
+    EXPECT_EQ(minimum.y, 12);
+    EXPECT_EQ(RectText(label->GetRect()), "(0, 0, 120, 24)");
 }
 
 TEST_F(LayoutTest, SetRectWalksTheFollowingSiblingsOnce)
@@ -255,7 +310,8 @@ TEST_F(LayoutTest, InvalidationIsCutByClippingAncestorsUnlessUnclipped)
     RCPtr<TestControl> hidden = Add(box, "hidden", 0, 0, 30, 30);
     hidden->SetVisible(false);
     window.PaintDirty();
-    const auto dirtyBounds = [&] {
+    const auto dirtyBounds = [&]
+    {
         RectRegion dirty;
         window.root->TakeDirtyRegion(dirty);
         RectEdges b;

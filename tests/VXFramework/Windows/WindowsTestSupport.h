@@ -4,6 +4,7 @@
 // application with a fake clock and an exit check, the application's windows over them, and a
 // main control built in code.
 #include "ControlTestSupport.h"
+#include "Support/FakeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -147,14 +148,6 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// A clock that moves only when told to.
-class StillClock : public IClock
-{
-public:
-    uint32_t GetMilliseconds() override { return now; }
-    void Sleep(uint32_t milliseconds) override { now += milliseconds; }
-    uint32_t now = 5000;
-};
 
 class LRoadTestApplication : public LApplicationBase<LRoadTestApplication>
 {
@@ -184,7 +177,7 @@ public:
 
     bool canExit = true;
     Platform::ScreenRect workArea{0, 0, 1280, 1024};
-    StillClock clock;
+    Test::FakeClock clock{5000};
 };
 
 // A control that records the keys and wheel turns it gets and the clicks it sends.

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "Support/X11CursorSignature.h"
 #include "X11TestSupport.h"
 #include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Platform/DisplayServices.h"
@@ -176,26 +177,7 @@ TEST(NativeWindowX11, ReceivesRealKeysAndClicks)
         sink.Has([](const WindowEvent& e) { return e.type == Type::Character && e.character == 13; }));
 }
 
-// The pointer's cursor as the X server shows it: size, hot spot and a sum of its pixels.
-std::string CursorSignature()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return {};
-    std::string signature;
-    if (XFixesCursorImage* image = XFixesGetCursorImage(display))
-    {
-        unsigned long sum = 0;
-        for (int i = 0; i < image->width * image->height; ++i)
-            sum = sum * 31 + image->pixels[i];
-        signature = std::to_string(image->width) + "x" + std::to_string(image->height) + "@" +
-                    std::to_string(image->xhot) + "," + std::to_string(image->yhot) + "#" +
-                    std::to_string(sum);
-        XFree(image);
-    }
-    XCloseDisplay(display);
-    return signature;
-}
+using VX::Test::CursorSignature;
 
 // Puts the pointer inside the window, where its cursor shows.
 bool MovePointerInto(Platform::INativeWindow& window)

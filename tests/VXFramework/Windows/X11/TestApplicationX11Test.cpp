@@ -9,6 +9,7 @@
 
 #include "ControlTestSupport.h"
 #include "Support/TempFolder.h"
+#include "Support/X11CursorSignature.h"
 #include "Support/XvfbServer.h"
 #include "VXFramework/ControlBase/ControlFactory.h"
 #include "VXFramework/ControlBase/WaitCursor.h"
@@ -456,25 +457,7 @@ TEST_F(TestApplicationX11, CloseAndAltF4AreRefusedWhileTheProgramCannotEnd)
     top = nullptr;
 }
 
-// The picture of the pointer's cursor as the X server shows it: size, hot spot and a pixel sum.
-std::string CursorSignature()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return {};
-    std::string signature;
-    if (XFixesCursorImage* image = XFixesGetCursorImage(display))
-    {
-        unsigned long sum = 0;
-        for (int i = 0; i < image->width * image->height; ++i)
-            sum = sum * 31 + image->pixels[i];
-        signature = std::to_string(image->width) + "x" + std::to_string(image->height) + "@" +
-                    std::to_string(image->xhot) + "," + std::to_string(image->yhot) + "#" + std::to_string(sum);
-        XFree(image);
-    }
-    XCloseDisplay(display);
-    return signature;
-}
+using VX::Test::CursorSignature;
 
 TEST_F(TestApplicationX11, WaitCursorShowsOnTheWindowWhileTheCallRuns)
 {

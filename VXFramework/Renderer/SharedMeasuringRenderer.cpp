@@ -1,4 +1,4 @@
-#include "VXFramework/Renderer/MeasuringRenderer.h"
+#include "VXFramework/Renderer/SharedMeasuringRenderer.h"
 
 #include "VXFramework/Renderer/Gdi/GDIRenderer.h"
 
