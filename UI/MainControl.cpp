@@ -139,6 +139,13 @@ std::string DescribeScreen(const MainScreenInput& in, const MainScreenView& v, c
     line += " device_version=" + std::string(v.showDeviceVersion ? deviceVersion.ToUTF8().GetData() : "-");
     return line + "\n";
 }
+} // namespace
+
+LMainControl::LMainControl(const RCPtr<LControl>& parent, const String& name) : LControl(parent, name)
+{
+    if (SharedContext())
+        m_context = *SharedContext();
+}
 
 LMainControl::~LMainControl() = default;
 
