@@ -1,11 +1,21 @@
 #include "VXFramework/Application/ApplicationBase.h"
 
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include "FwEmbed.h"
 
 #include "VXFramework/Notification/NotificationCenterManager.h"
+#include "VXFramework/Notification/NotificationQueue.h"
 #include "VXFramework/Platform/Folders.h"
 #include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h"
@@ -22,6 +32,178 @@
 
 namespace VX::Detail
 {
+
+namespace
+{
+
+// What wakes the window loop from its wait. Process-wide, as posting threads reach it through a
+// plain function pointer; it outlives every loop.
+struct LoopWake
+{
+    // True while the loop waits without time-out; the first post that finds it so wakes the loop.
+    std::atomic<bool> armed{false};
+    // A notification was posted since the loop's last wait ended.
+    std::atomic<bool> posted{false};
+    // Notifications came during the last wait (user-interface thread only): the pass after it
+    // delivers them, and the loop keeps its tick while they keep coming.
+    bool postedDuringWait = false;
+    // The road whose wait is woken; set while the main loop runs.
+    std::mutex mutex;
+    IWindowRoad* road = nullptr;
+
+    void WakeRoad()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (road)
+            road->Wake();
+    }
+};
+
+LoopWake& GetLoopWake()
+{
+    static LoopWake* const wake = new LoopWake();
+    return *wake;
+}
+
+void OnNotificationPosted()
+{
+    LoopWake& wake = GetLoopWake();
+    // Written once per wait at most: posting threads mostly only read it.
+    if (!wake.posted.load(std::memory_order_relaxed))
+        wake.posted.store(true);
+    if (wake.armed.load() && wake.armed.exchange(false))
+        wake.WakeRoad();
+}
+
+// A small thread that wakes the loop when a descriptor turns readable: the termination signals'
+// pipe (drained here; the signal itself stays recorded for the loop) and the single-instance
+// socket, which stays readable until the loop takes the connection, so it is watched again only
+// after the loop's next hand-over step (Rearm).
+class DescriptorWatch
+{
+public:
+    DescriptorWatch(int signalFd, int listenFd) : m_signalFd(signalFd), m_listenFd(listenFd)
+    {
+        if ((signalFd < 0 && listenFd < 0) || pipe2(m_control, O_CLOEXEC) != 0)
+            return;
+        m_thread = std::thread([this] { Run(); });
+    }
+    DescriptorWatch(const DescriptorWatch&) = delete;
+    DescriptorWatch& operator=(const DescriptorWatch&) = delete;
+    ~DescriptorWatch()
+    {
+        if (m_thread.joinable())
+        {
+            Send('q');
+            m_thread.join();
+        }
+        for (const int fd : m_control)
+            if (fd >= 0)
+                close(fd);
+    }
+
+    // The loop has taken what the socket held: watch it again.
+    void Rearm()
+    {
+        if (m_parked.exchange(false))
+            Send('r');
+    }
+
+private:
+    void Send(char command)
+    {
+        while (write(m_control[1], &command, 1) < 0 && errno == EINTR)
+        {
+        }
+    }
+
+    void Run()
+    {
+        bool watchListen = true;
+        for (;;)
+        {
+            pollfd fds[3] = {{m_control[0], POLLIN, 0},
+                             {m_signalFd, POLLIN, 0},
+                             {watchListen ? m_listenFd : -1, POLLIN, 0}};
+            if (poll(fds, 3, -1) < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[0].revents)
+            {
+                char commands[16];
+                const ssize_t n = read(m_control[0], commands, sizeof commands);
+                for (ssize_t i = 0; i < n; ++i)
+                {
+                    if (commands[i] == 'q')
+                        return;
+                    watchListen = true;
+                }
+            }
+            bool wake = false;
+            if (fds[1].revents)
+            {
+                char bytes[64];
+                while (read(m_signalFd, bytes, sizeof bytes) > 0)
+                {
+                }
+                wake = true;
+            }
+            if (fds[2].revents)
+            {
+                watchListen = false;
+                m_parked.store(true);
+                wake = true;
+            }
+            if (wake)
+                GetLoopWake().WakeRoad();
+        }
+    }
+
+    int m_signalFd;
+    int m_listenFd;
+    int m_control[2] = {-1, -1};
+    std::atomic<bool> m_parked{false};
+    std::thread m_thread;
+};
+
+// Connects posts, signals and second instances to the road's wait while the main loop runs.
+class LoopWakeScope
+{
+public:
+    LoopWakeScope(IWindowRoad* road, SingleInstanceGuard* guard)
+        : m_watch(Platform::GetTerminationWakeDescriptor(), guard ? guard->GetListenDescriptor() : -1)
+    {
+        LoopWake& wake = GetLoopWake();
+        {
+            std::lock_guard<std::mutex> lock(wake.mutex);
+            wake.road = road;
+        }
+        // What was posted before is delivered by the loop's first pass.
+        wake.posted.store(false);
+        wake.postedDuringWait = false;
+        SetNotificationPostHook(&OnNotificationPosted);
+    }
+    LoopWakeScope(const LoopWakeScope&) = delete;
+    LoopWakeScope& operator=(const LoopWakeScope&) = delete;
+    ~LoopWakeScope()
+    {
+        SetNotificationPostHook(nullptr);
+        LoopWake& wake = GetLoopWake();
+        std::lock_guard<std::mutex> lock(wake.mutex);
+        wake.road = nullptr;
+        wake.armed.store(false);
+    }
+
+    void Rearm() { m_watch.Rearm(); }
+
+private:
+    DescriptorWatch m_watch;
+};
+
+} // namespace
 
 String GetApplicationFolder(int32_t id, const String& company,
                                              const String& product, const std::string& method)
@@ -333,8 +515,12 @@ VXRESULT ApplicationBaseCore::RunMessageLoop()
     // With windows, SIGINT, SIGTERM and SIGHUP are exit requests like the close box: refused
     // while the program may not end.
     std::optional<Platform::TerminationDeferral> deferral;
+    std::optional<LoopWakeScope> wake;
     if (m_windowRoad)
+    {
         deferral.emplace();
+        wake.emplace(m_windowRoad, m_instanceGuard);
+    }
     while (!IsQuitPosted())
     {
         if (m_windowRoad && Platform::TakeTerminationSignal() != 0)
@@ -346,19 +532,48 @@ VXRESULT ApplicationBaseCore::RunMessageLoop()
             if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
                 center->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
         }
-        // The idle rule: up to three passes in a row while work remains.
-        for (int32_t count = 0; OnIdle(count); ++count)
-        {
-        }
+        // The idle rule: up to three passes in a row while work remains; after the third, work
+        // may remain.
+        int32_t count = 0;
+        while (OnIdle(count))
+            ++count;
         ProcessRemoteCommandLines();
+        if (wake && !m_windowRoad->IsModalRunning())
+            wake->Rearm();
         if (IsQuitPosted())
             break;
         if (m_windowRoad)
-            m_windowRoad->PumpEvents(Platform::WindowTickMilliseconds);
+            WaitForWork(count >= 2);
         else
             m_clock->Sleep(IdleTick);
     }
     return S_OK;
+}
+
+void ApplicationBaseCore::WaitForWork(bool moreWork)
+{
+    if (!m_windowRoad)
+        return;
+    LoopWake& wake = GetLoopWake();
+    uint32_t timeout = Platform::WindowTickMilliseconds;
+    bool wakeable = false;
+    {
+        std::lock_guard<std::mutex> lock(wake.mutex);
+        wakeable = wake.road == m_windowRoad;
+    }
+    if (wakeable && !moreWork && !m_exitPending && !wake.postedDuringWait && !wake.posted.load() &&
+        !m_windowRoad->HasIdleRequests())
+    {
+        wake.armed.store(true);
+        // A post after the passes and before the arming is seen here; a later one wakes the wait.
+        if (wake.posted.load())
+            wake.armed.store(false);
+        else
+            timeout = Platform::WaitForever;
+    }
+    m_windowRoad->PumpEvents(timeout);
+    wake.armed.store(false);
+    wake.postedDuringWait = wake.posted.exchange(false);
 }
 
 VXRESULT ApplicationBaseCore::RunApplicationShutdown()

@@ -14,6 +14,27 @@ Mutex& NotificationQueueMutex()
 }
 
 // ---------------------------------------------------------------------------------------------
+// The post hook (the message loop's wake).
+
+namespace
+{
+
+std::atomic<NotificationPostHook> g_postHook{nullptr};
+
+void CallPostHook()
+{
+    if (const NotificationPostHook hook = g_postHook.load(std::memory_order_acquire))
+        hook();
+}
+
+} // namespace
+
+void SetNotificationPostHook(NotificationPostHook hook)
+{
+    g_postHook.store(hook, std::memory_order_release);
+}
+
+// ---------------------------------------------------------------------------------------------
 
 LNotificationQueue::LPostingReceiver::LPostingReceiver(LNotificationQueue* queue) : m_queue(queue)
 {
@@ -77,6 +98,7 @@ VXRESULT LNotificationQueue::Post(const RCPtr<LNotification>& notification)
     if (!notification->m_posted.compare_exchange_strong(expected, true, std::memory_order_acq_rel))
         return E_INVALIDARG;
     RCPtr<LNotificationDistributor> distributor;
+    bool queued = false;
     {
         MutexLock lock(NotificationQueueMutex());
         if (!m_distributor)
@@ -88,9 +110,15 @@ VXRESULT LNotificationQueue::Post(const RCPtr<LNotification>& notification)
         if (!m_distributor->HasLatestOnlyClients())
         {
             m_ring.Enqueue(notification);
-            return S_OK;
+            queued = true;
         }
-        distributor = m_distributor;
+        else
+            distributor = m_distributor;
+    }
+    if (queued)
+    {
+        CallPostHook();
+        return S_OK;
     }
     const RCPtr<LNotificationDistributor::LNotificationClientPool> pool =
         distributor->FindClientPool(notification->nid);
@@ -107,6 +135,7 @@ VXRESULT LNotificationQueue::Post(const RCPtr<LNotification>& notification)
         }
         m_ring.Enqueue(notification);
     }
+    CallPostHook();
     return S_OK;
 }
 

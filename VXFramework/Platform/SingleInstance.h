@@ -34,6 +34,8 @@ public:
     bool Acquire();
     bool IsFirstInstance() const { return m_first; }
     bool IsListening() const { return m_listenFd >= 0; }
+    // The listening socket (readable when a second instance connects), or -1.
+    int GetListenDescriptor() const { return m_listenFd; }
 
     // Second instance: hands the text to the first one. 0 when delivered; E_FAIL when no first
     // instance listens (it has no socket yet, or died); E_INVALIDARG for a text that is too long.
