@@ -315,7 +315,8 @@ private:
         m_deadline = now + int64_t(timeoutSeconds * 1e9);
         // The loop sleeps while nothing moves: the timed phases (and a stage that never comes) are
         // ended by a notification the waker posts when their time is up, as a worker would post.
-        double wakeSeconds = timeoutSeconds;
+        // The stages that wait for the screen are looked at ten times a second.
+        double wakeSeconds = 0.1;
         if (phase == Phase::Settle)
             wakeSeconds = 1.0;
         else if (phase == Phase::Idle)
@@ -323,6 +324,7 @@ private:
         {
             std::lock_guard<std::mutex> lock(m_wakeMutex);
             m_wakeAt = now + int64_t(wakeSeconds * 1e9) + 1000000;
+            m_wakePeriodic = phase != Phase::Settle && phase != Phase::Idle;
         }
         m_wakeChanged.notify_all();
     }
@@ -332,13 +334,18 @@ private:
         std::unique_lock<std::mutex> lock(m_wakeMutex);
         while (!m_wakerStop)
         {
+            if (m_wakeAt == INT64_MAX)
+            {
+                m_wakeChanged.wait(lock);
+                continue;
+            }
             const int64_t left = m_wakeAt - MonotonicNs();
             if (left > 0)
             {
                 m_wakeChanged.wait_for(lock, std::chrono::nanoseconds(left));
                 continue;
             }
-            m_wakeAt = INT64_MAX;
+            m_wakeAt = m_wakePeriodic ? MonotonicNs() + 100000000 : INT64_MAX;
             lock.unlock();
             if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
                 center->Post(LNotification::Create(u"NID_BENCH_WAKE"));
@@ -404,7 +411,8 @@ private:
     bool m_sawRunning = false;
     std::mutex m_wakeMutex;
     std::condition_variable m_wakeChanged;
-    int64_t m_wakeAt = INT64_MAX;
+    int64_t m_wakeAt = MonotonicNs() + 100000000;
+    bool m_wakePeriodic = true;
     bool m_wakerStop = false;
     std::thread m_waker;
 };
