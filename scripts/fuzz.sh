@@ -25,7 +25,10 @@ fi
 mkdir -p build
 if [ ! -f "${build}/build.ninja" ]; then
   echo "=== fuzz: configure"
+  # Line tables are all a finding's stack trace needs.
   CC=clang CXX=clang++ cmake -S . -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
     -DFW_BUILD_FUZZ=ON -DFW_BUILD_TESTS=OFF -DFW_BUILD_BENCH=OFF >build/fuzz.log 2>&1 \
     || { cat build/fuzz.log; exit 1; }
 fi

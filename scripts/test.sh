@@ -33,6 +33,10 @@ run_build() {
   (cd "build/${name}" && ctest --output-on-failure --timeout 300 -j "${jobs}" "${labels[@]}")
 }
 
+# ThreadSanitizer finds races at -O1 as well, and its reports need line tables only: about a third
+# less to compile than -O2 with full debug information.
+tsan_flags=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+
 threaded="vxframework_tests engine_tests app_tests ui_tests fwsim_tests prefwarden_tests vxapp_tests vxapp_x11_tests controlbase_tests"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-"detect_leaks=1:abort_on_error=0:strict_string_checks=1"}
@@ -45,7 +49,7 @@ for b in ${builds}; do
   case "$b" in
     plain) run_build plain all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_BUILD_BENCH=ON || failed+=(plain) ;;
     asan)  run_build asan all -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZER=address,undefined -DFW_BUILD_BENCH=OFF -DFW_TESTS_PER_SUITE=ON || failed+=(asan) ;;
-    tsan)  run_build tsan "${threaded}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_SANITIZER=thread -DFW_BUILD_BENCH=OFF -DFW_TESTS_PER_SUITE=ON || failed+=(tsan) ;;
+    tsan)  run_build tsan "${threaded}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tsan_flags[@]}" -DFW_SANITIZER=thread -DFW_BUILD_BENCH=OFF -DFW_TESTS_PER_SUITE=ON || failed+=(tsan) ;;
     style) FW_STYLE_JOBS=${FW_STYLE_JOBS:-${jobs}} bash scripts/check-style.sh build/plain || failed+=(style) ;;
     fuzz)  FW_FUZZ_PARALLEL=${FW_FUZZ_PARALLEL:-${jobs}} bash scripts/fuzz.sh "${FW_FUZZ_SECONDS:-20}" || failed+=(fuzz) ;;
     *) echo "unknown build: $b" >&2; exit 2 ;;

@@ -1,15 +1,23 @@
 #include "VXFramework/Application/ApplicationBase.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <unistd.h>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include "FwEmbed.h"
 
 #include "VXFramework/Notification/NotificationCenterManager.h"
+#include "VXFramework/Notification/NotificationQueue.h"
 #include "VXFramework/Platform/Folders.h"
 #include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h"
@@ -36,6 +44,192 @@ void OnDisplayConnectionLost()
     if (auto* app = dynamic_cast<ApplicationBaseCore*>(LFrameworkApp::Instance))
         app->OnDisplayLost();
 }
+
+// What wakes the window loop from its wait. Process-wide, as posting threads reach it through a
+// plain function pointer; it outlives every loop.
+struct LoopWake
+{
+    // True while the loop waits without time-out; the first post that finds it so wakes the loop.
+    std::atomic<bool> armed{false};
+    // A notification was posted since the loop's last wait ended.
+    std::atomic<bool> posted{false};
+    // Notifications came during the last wait (user-interface thread only): the pass after it
+    // delivers them, and the loop keeps its tick while they keep coming.
+    bool postedDuringWait = false;
+    // The road whose wait is woken; set while the main loop runs.
+    std::mutex mutex;
+    IWindowRoad* road = nullptr;
+
+    void WakeRoad()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (road)
+            road->Wake();
+    }
+};
+
+LoopWake& GetLoopWake()
+{
+    static LoopWake* const wake = new LoopWake();
+    return *wake;
+}
+
+void OnNotificationPosted()
+{
+    LoopWake& wake = GetLoopWake();
+    // Written once per wait at most: posting threads mostly only read it.
+    if (!wake.posted.load(std::memory_order_relaxed))
+        wake.posted.store(true);
+    if (wake.armed.load() && wake.armed.exchange(false))
+        wake.WakeRoad();
+}
+
+// A small thread that wakes the loop when a descriptor turns readable: the termination signals'
+// pipe (drained here; the signal itself stays recorded for the loop) and the single-instance
+// guard's sockets (the listener and the peers being read), which stay readable until the loop takes
+// what they hold, so they are watched again only after the loop's next hand-over step (Rearm).
+class DescriptorWatch
+{
+public:
+    DescriptorWatch(int signalFd, std::vector<int> guardFds) : m_signalFd(signalFd), m_guardFds(std::move(guardFds))
+    {
+        if ((signalFd < 0 && m_guardFds.empty()) || pipe2(m_control, O_CLOEXEC) != 0)
+            return;
+        m_thread = std::thread([this] { Run(); });
+    }
+    DescriptorWatch(const DescriptorWatch&) = delete;
+    DescriptorWatch& operator=(const DescriptorWatch&) = delete;
+    ~DescriptorWatch()
+    {
+        if (m_thread.joinable())
+        {
+            Send('q');
+            m_thread.join();
+        }
+        for (const int fd : m_control)
+            if (fd >= 0)
+                close(fd);
+    }
+
+    // The loop has taken what the sockets held (guardFds: those to watch now): watch them again.
+    // The set changes when a peer is accepted or dropped.
+    void Rearm(std::vector<int> guardFds)
+    {
+        bool changed = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (guardFds != m_guardFds)
+            {
+                m_guardFds = std::move(guardFds);
+                changed = true;
+            }
+        }
+        if ((m_parked.exchange(false) || changed) && m_thread.joinable())
+            Send('r');
+    }
+
+private:
+    void Send(char command)
+    {
+        while (write(m_control[1], &command, 1) < 0 && errno == EINTR)
+        {
+        }
+    }
+
+    void Run()
+    {
+        bool watchGuard = true;
+        std::vector<pollfd> fds;
+        for (;;)
+        {
+            fds = {{m_control[0], POLLIN, 0}, {m_signalFd, POLLIN, 0}};
+            if (watchGuard)
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                for (const int fd : m_guardFds)
+                    fds.push_back({fd, POLLIN, 0});
+            }
+            if (poll(fds.data(), fds.size(), -1) < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[0].revents)
+            {
+                char commands[16];
+                const ssize_t n = read(m_control[0], commands, sizeof commands);
+                for (ssize_t i = 0; i < n; ++i)
+                {
+                    if (commands[i] == 'q')
+                        return;
+                    watchGuard = true;
+                }
+            }
+            bool wake = false;
+            if (fds[1].revents)
+            {
+                char bytes[64];
+                while (read(m_signalFd, bytes, sizeof bytes) > 0)
+                {
+                }
+                wake = true;
+            }
+            for (size_t i = 2; i < fds.size(); ++i)
+                if (fds[i].revents)
+                {
+                    watchGuard = false;
+                    m_parked.store(true);
+                    wake = true;
+                }
+            if (wake)
+                GetLoopWake().WakeRoad();
+        }
+    }
+
+    int m_signalFd;
+    std::mutex m_mutex;
+    std::vector<int> m_guardFds;
+    int m_control[2] = {-1, -1};
+    std::atomic<bool> m_parked{false};
+    std::thread m_thread;
+};
+
+// Connects posts, signals and second instances to the road's wait while the main loop runs.
+class LoopWakeScope
+{
+public:
+    LoopWakeScope(IWindowRoad* road, SingleInstanceGuard* guard)
+        : m_guard(guard), m_watch(Platform::GetTerminationWakeDescriptor(),
+                                  guard ? guard->GetWaitDescriptors() : std::vector<int>())
+    {
+        LoopWake& wake = GetLoopWake();
+        {
+            std::lock_guard<std::mutex> lock(wake.mutex);
+            wake.road = road;
+        }
+        // What was posted before is delivered by the loop's first pass.
+        wake.posted.store(false);
+        wake.postedDuringWait = false;
+        SetNotificationPostHook(&OnNotificationPosted);
+    }
+    LoopWakeScope(const LoopWakeScope&) = delete;
+    LoopWakeScope& operator=(const LoopWakeScope&) = delete;
+    ~LoopWakeScope()
+    {
+        SetNotificationPostHook(nullptr);
+        LoopWake& wake = GetLoopWake();
+        std::lock_guard<std::mutex> lock(wake.mutex);
+        wake.road = nullptr;
+        wake.armed.store(false);
+    }
+
+    void Rearm() { m_watch.Rearm(m_guard ? m_guard->GetWaitDescriptors() : std::vector<int>()); }
+
+private:
+    SingleInstanceGuard* m_guard;
+    DescriptorWatch m_watch;
+};
 
 } // namespace
 
@@ -350,8 +544,12 @@ VXRESULT ApplicationBaseCore::RunMessageLoop()
     // With windows, SIGINT, SIGTERM and SIGHUP are exit requests like the close box: while the
     // program may not end they wait (the exit comes once it may), they are never dropped.
     std::optional<Platform::TerminationDeferral> deferral;
+    std::optional<LoopWakeScope> wake;
     if (m_windowRoad)
+    {
         deferral.emplace();
+        wake.emplace(m_windowRoad, m_instanceGuard);
+    }
     while (!IsQuitPosted())
     {
         if (m_windowRoad)
@@ -379,15 +577,18 @@ VXRESULT ApplicationBaseCore::RunMessageLoop()
             if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
                 center->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
         }
-        // The idle rule: up to three passes in a row while work remains.
-        for (int32_t count = 0; OnIdle(count); ++count)
-        {
-        }
+        // The idle rule: up to three passes in a row while work remains; after the third, work
+        // may remain.
+        int32_t count = 0;
+        while (OnIdle(count))
+            ++count;
         ProcessRemoteCommandLines();
+        if (wake && !m_windowRoad->IsModalRunning())
+            wake->Rearm();
         if (IsQuitPosted())
             break;
         if (m_windowRoad)
-            m_windowRoad->PumpEvents(Platform::WindowTickMilliseconds);
+            WaitForWork(count >= 2);
         else
             m_clock->Sleep(IdleTick);
     }
@@ -401,6 +602,32 @@ void ApplicationBaseCore::OnDisplayLost()
                  name.c_str());
     std::fflush(stderr);
     _exit(Platform::ExitCodeDisplayLost);
+}
+
+void ApplicationBaseCore::WaitForWork(bool moreWork)
+{
+    if (!m_windowRoad)
+        return;
+    LoopWake& wake = GetLoopWake();
+    uint32_t timeout = Platform::WindowTickMilliseconds;
+    bool wakeable = false;
+    {
+        std::lock_guard<std::mutex> lock(wake.mutex);
+        wakeable = wake.road == m_windowRoad;
+    }
+    if (wakeable && !moreWork && !m_exitPending && !wake.postedDuringWait && !wake.posted.load() &&
+        !m_windowRoad->HasIdleRequests())
+    {
+        wake.armed.store(true);
+        // A post after the passes and before the arming is seen here; a later one wakes the wait.
+        if (wake.posted.load())
+            wake.armed.store(false);
+        else
+            timeout = Platform::WaitForever;
+    }
+    m_windowRoad->PumpEvents(timeout);
+    wake.armed.store(false);
+    wake.postedDuringWait = wake.posted.exchange(false);
 }
 
 VXRESULT ApplicationBaseCore::RunApplicationShutdown()

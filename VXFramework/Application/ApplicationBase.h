@@ -96,11 +96,17 @@ public:
     // Registers for "NID_APP_EXIT_REQ" with the "application" center after the framework part.
     VXRESULT RunApplicationStartup() override;
     // The message loop: the idle passes (OnIdle's rule), the command lines handed over by second
-    // instances, then the wait for events: the window road's (up to one window tick), else a sleep
+    // instances, then the wait for events: the window road's (WaitForWork), else a sleep
     // of IdleTick on the clock. Ends when an accepted exit request posted the quit. With windows,
     // SIGINT, SIGTERM and SIGHUP, and a main window destroyed by another program, are exit
     // requests; while CanExit refuses, the exit is kept and happens once it may.
     VXRESULT RunMessageLoop() override;
+    // The window loop's wait after a pass (the main loop's and a modal window's): one window tick
+    // while something moves (moreWork: the passes left work; a notification was posted since the
+    // last wait; a control holds an idle request; an exit waits for CanExit), else, while the
+    // main loop runs, until an event, a post into any notification queue, a second instance's
+    // connection or a termination signal. Nothing without a window road.
+    void WaitForWork(bool moreWork);
     VXRESULT RunApplicationShutdown() override;
 
     // False while the program must not end (the updater: while the firmware is written).

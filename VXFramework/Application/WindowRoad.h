@@ -36,9 +36,14 @@ public:
     // Marks every root window but the first to close, from the last.
     virtual void RequestCloseSecondaryWindows() = 0;
 
-    // Waits up to the time-out for the first event, delivers every waiting event to its window,
-    // then paints the windows that have a pending update. The number of events delivered.
+    // Paints the windows that have a pending update, waits up to the time-out for the first event
+    // (Platform::WaitForever: until an event or a Wake), delivers every waiting event to its
+    // window and paints again. The number of events delivered.
     virtual int32_t PumpEvents(uint32_t timeoutMilliseconds) = 0;
+    // Any thread: the running or the next PumpEvents returns without waiting further.
+    virtual void Wake() {}
+    // True while a control of a window holds an idle request (it wants an idle pass every tick).
+    virtual bool HasIdleRequests() { return false; }
     // The current skin's font (over the system font) becomes the controls' font, and each open
     // window's control takes the current skin again. Raises when the system font cannot be read.
     virtual void ApplySkin() {}

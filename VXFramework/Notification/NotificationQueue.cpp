@@ -7,6 +7,29 @@
 
 namespace VX {
 
+// ---------------------------------------------------------------------------------------------
+// The post hook (the message loop's wake).
+
+namespace
+{
+
+std::atomic<NotificationPostHook> g_postHook{nullptr};
+
+void CallPostHook()
+{
+    if (const NotificationPostHook hook = g_postHook.load(std::memory_order_acquire))
+        hook();
+}
+
+} // namespace
+
+void SetNotificationPostHook(NotificationPostHook hook)
+{
+    g_postHook.store(hook, std::memory_order_release);
+}
+
+// ---------------------------------------------------------------------------------------------
+
 LNotificationQueue::LPostingReceiver::LPostingReceiver(LNotificationQueue* queue) : m_queue(queue)
 {
     queue->AddInternalReference();
@@ -69,6 +92,7 @@ VXRESULT LNotificationQueue::Post(RCPtr<LNotification> notification)
     if (!notification->m_posted.compare_exchange_strong(expected, true, std::memory_order_acq_rel))
         return E_INVALIDARG;
     RCPtr<LNotificationDistributor> distributor;
+    bool queued = false;
     {
         MutexLock lock(m_lock);
         if (!m_distributor)
@@ -80,9 +104,15 @@ VXRESULT LNotificationQueue::Post(RCPtr<LNotification> notification)
         if (!m_distributor->HasLatestOnlyClients())
         {
             m_ring.Enqueue(std::move(notification));
-            return S_OK;
+            queued = true;
         }
-        distributor = m_distributor;
+        else
+            distributor = m_distributor;
+    }
+    if (queued)
+    {
+        CallPostHook();
+        return S_OK;
     }
     const RCPtr<LNotificationDistributor::LNotificationClientPool> pool =
         distributor->FindClientPool(notification->nid);
@@ -99,6 +129,7 @@ VXRESULT LNotificationQueue::Post(RCPtr<LNotification> notification)
         }
         m_ring.Enqueue(std::move(notification));
     }
+    CallPostHook();
     return S_OK;
 }
 

@@ -14,6 +14,11 @@ namespace VX {
 
 class LNotificationDistributor;
 
+// Called on the posting thread after every accepted post into any queue, outside the queue's lock;
+// the message loop sets it so that a post wakes it from its wait. Null (the default): nothing.
+using NotificationPostHook = void (*)();
+void SetNotificationPostHook(NotificationPostHook hook);
+
 // Notifications posted on any thread, delivered in posting order through the queue's distributor
 // when the user-interface thread processes the queue.
 class LNotificationQueue : public virtual LRefCountedObject

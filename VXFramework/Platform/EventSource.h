@@ -7,8 +7,11 @@
 namespace VX::Platform
 {
 
-// The wait of the message loop while a window has a renderer: the window timer's period.
+// The wait of the message loop while something moves (work remains, a control asked for idle
+// passes, notifications arrive): the window timer's period.
 constexpr uint32_t WindowTickMilliseconds = 33;
+// A wait without time-out: until an event arrives or Wake is called.
+constexpr uint32_t WaitForever = UINT32_MAX;
 
 // The window system's event queue. Pump waits up to the time-out for the first event, then takes
 // every waiting event, translates it and hands it to the sink of the window it belongs to; events
@@ -18,8 +21,11 @@ class IEventSource
 {
 public:
     virtual ~IEventSource() = default;
-    // The number of events delivered; 0 when the time-out passed.
+    // The number of events delivered; 0 when the time-out passed or a wake came. WaitForever waits
+    // until an event or a wake.
     virtual int32_t Pump(uint32_t timeoutMilliseconds) = 0;
+    // Any thread: the running or the next Pump returns without waiting further.
+    virtual void Wake() = 0;
     virtual void SetApplicationSink(IWindowEventSink* sink) = 0;
 };
 

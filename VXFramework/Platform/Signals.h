@@ -20,6 +20,10 @@ void UndeferTermination();
 // The recorded signal's number, or 0; the record is cleared.
 int TakeTerminationSignal();
 
+// A descriptor that turns readable when a signal is recorded (one byte per signal; the reader
+// drains it), so that a sleeping loop can wake for it; -1 before InstallTerminationHandlers.
+int GetTerminationWakeDescriptor();
+
 // Defers termination for its lifetime.
 class TerminationDeferral
 {

@@ -8,6 +8,7 @@
 #include "VXFramework/Renderer/Font.h"
 #include "VXFramework/Renderer/SystemFont.h"
 #include "VXFramework/Windows/WindowControlServices.h"
+#include "VXFramework/Notification/NIDTable.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/ObjectBase/Exception.h"
 #include "VXFramework/Windows/OSWindow.h"
@@ -286,9 +287,27 @@ void LApplicationWindows::RequestCloseSecondaryWindows()
 
 int32_t LApplicationWindows::PumpEvents(uint32_t timeoutMilliseconds)
 {
+    // What the idle passes changed is shown before the loop sleeps.
+    PaintPendingWindows();
     const int32_t delivered = m_source ? m_source->Pump(timeoutMilliseconds) : 0;
     PaintPendingWindows();
     return delivered;
+}
+
+void LApplicationWindows::Wake()
+{
+    if (m_source)
+        m_source->Wake();
+}
+
+bool LApplicationWindows::HasIdleRequests()
+{
+    static const NID idle = NIDTable::Intern(u"NID_IDLE");
+    for (OSWindow* window : m_windows)
+        if (const RCPtr<LRootWindow>& root = window->GetRootWindow())
+            if (const auto pool = root->FindClientPool(idle); pool && pool->GetCount() > 0)
+                return true;
+    return false;
 }
 
 void LApplicationWindows::PaintPendingWindows()
@@ -404,13 +423,16 @@ int32_t LApplicationWindows::RunModalLoop(OSWindow* window)
             break;
         }
         // The idle passes of the modal loop run also while the application exits.
+        int32_t count = 0;
         if (LFrameworkApp* framework = LFrameworkApp::Instance)
-            for (int32_t count = 0; framework->ProcessIdle(count == 0) && count < 2; ++count)
-            {
-            }
+            while (framework->ProcessIdle(count == 0) && count < 2)
+                ++count;
         if (window->IsModalEnded(result))
             break;
-        PumpEvents(Platform::WindowTickMilliseconds);
+        if (app)
+            app->WaitForWork(count >= 2);
+        else
+            PumpEvents(Platform::WindowTickMilliseconds);
     }
     m_modalStack.erase(std::remove(m_modalStack.begin(), m_modalStack.end(), window), m_modalStack.end());
     window->SetModal(false);

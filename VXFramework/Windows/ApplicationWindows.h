@@ -59,6 +59,8 @@ public:
     bool ProcessWindowEvents(bool sendIdle) override;
     void RequestCloseSecondaryWindows() override;
     int32_t PumpEvents(uint32_t timeoutMilliseconds) override;
+    void Wake() override;
+    bool HasIdleRequests() override;
     bool IsModalRunning() override { return !m_modalStack.empty(); }
     void ApplySkin() override;
     void* GetMessageBoxOwner() override;

@@ -1,6 +1,8 @@
 // The updater's window under Xvfb with the simulated controller, measured against its goals:
 //  - start to the first frame presented, the controller found at once (goal < 200 ms);
-//  - CPU of the open, idle screen over 10 s (goal < 1% of a core);
+//  - CPU of the open, idle screen over 10 s (goal < 0.05% of a core: the loop sleeps);
+//  - the start beside a minimal SDL2 window's (goals: at most 1.15 times its time, 1.5 times its
+//    peak memory);
 //  - CPU of the user-interface thread during an update at one block per millisecond (goal < 10% of
 //    a core), and what was presented meanwhile: only the progress bar's area;
 //  - peak memory of the process (goal < 40 MB).
@@ -16,6 +18,7 @@
 #include "VXFramework/Application/MFCFrameworkApp.h"
 #include "VXFramework/ControlBase/Control.h"
 #include "VXFramework/ControlBase/ControlFactory.h"
+#include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Platform/WindowEvent.h"
 #include "VXFramework/Windows/ApplicationWindows.h"
 #include "VXFramework/Windows/OSWindow.h"
@@ -23,12 +26,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -48,7 +55,10 @@ namespace
 using namespace VX;
 
 constexpr double FirstFrameGoalMs = 200.0;
-constexpr double IdleGoalPercent = 1.0;
+constexpr double IdleGoalPercent = 0.05;
+// Against the minimal SDL2 window (bench/Windows/SdlWindowPeer.c): start time and peak memory.
+constexpr double PeerTimeGoalRatio = 1.15;
+constexpr double PeerMemoryGoalRatio = 1.5;
 constexpr double UpdateGoalPercent = 10.0;
 constexpr double MemoryGoalMb = 40.0;
 constexpr uint32_t BlockBytes = 16; // what one write command carries
@@ -107,6 +117,16 @@ public:
     Probe(double idleSeconds, uint32_t imageBytes, bool startOnly, bool trace)
         : m_idleSeconds(idleSeconds), m_imageBytes(imageBytes), m_startOnly(startOnly), m_trace(trace)
     {
+        m_waker = std::thread([this] { RunWaker(); });
+    }
+    ~Probe()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_wakeMutex);
+            m_wakerStop = true;
+        }
+        m_wakeChanged.notify_all();
+        m_waker.join();
     }
 
     // One idle pass of the loop, on the user-interface thread.
@@ -136,6 +156,9 @@ public:
             if (surface->GetPresentCount() > 0)
             {
                 Report("first_frame_ns", std::to_string(now));
+                if (root)
+                    Report("window_size", std::to_string(int32_t(root->GetRect().width)) + " " +
+                                              std::to_string(int32_t(root->GetRect().height)));
                 // The work the start took (both threads), apart from the time spent waiting for a
                 // processor on a loaded machine.
                 Report("first_frame_cpu", ProcessCpuSeconds());
@@ -290,6 +313,44 @@ private:
         m_phase = phase;
         m_phaseStart = now;
         m_deadline = now + int64_t(timeoutSeconds * 1e9);
+        // The loop sleeps while nothing moves: the timed phases (and a stage that never comes) are
+        // ended by a notification the waker posts when their time is up, as a worker would post.
+        // The stages that wait for the screen are looked at ten times a second.
+        double wakeSeconds = 0.1;
+        if (phase == Phase::Settle)
+            wakeSeconds = 1.0;
+        else if (phase == Phase::Idle)
+            wakeSeconds = m_idleSeconds;
+        {
+            std::lock_guard<std::mutex> lock(m_wakeMutex);
+            m_wakeAt = now + int64_t(wakeSeconds * 1e9) + 1000000;
+            m_wakePeriodic = phase != Phase::Settle && phase != Phase::Idle;
+        }
+        m_wakeChanged.notify_all();
+    }
+
+    void RunWaker()
+    {
+        std::unique_lock<std::mutex> lock(m_wakeMutex);
+        while (!m_wakerStop)
+        {
+            if (m_wakeAt == INT64_MAX)
+            {
+                m_wakeChanged.wait(lock);
+                continue;
+            }
+            const int64_t left = m_wakeAt - MonotonicNs();
+            if (left > 0)
+            {
+                m_wakeChanged.wait_for(lock, std::chrono::nanoseconds(left));
+                continue;
+            }
+            m_wakeAt = m_wakePeriodic ? MonotonicNs() + 100000000 : INT64_MAX;
+            lock.unlock();
+            if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
+                center->Post(LNotification::Create(u"NID_BENCH_WAKE"));
+            lock.lock();
+        }
     }
 
     void Mark(const RCPtr<LNativeWindowSurface>& surface)
@@ -348,6 +409,12 @@ private:
     RectT<int32_t> m_bar;
     int64_t m_outside = 0;
     bool m_sawRunning = false;
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wakeChanged;
+    int64_t m_wakeAt = MonotonicNs() + 100000000;
+    bool m_wakePeriodic = true;
+    bool m_wakerStop = false;
+    std::thread m_waker;
 };
 
 Probe* g_probe = nullptr;
@@ -522,6 +589,52 @@ ChildRun StartChild(const Folder& folder, double idleSeconds, uint32_t imageByte
     return run;
 }
 
+// One run of the minimal SDL2 window: milliseconds from before its exec to its drawing, and its
+// peak memory in KiB; false when it did not draw.
+bool RunPeer(const std::string& size, double& ms, long& peakKb)
+{
+    const std::string display = "DISPLAY=" + VX::Test::XvfbServer::GetDisplayName();
+    std::string width = size.substr(0, size.find(' '));
+    std::string height = size.substr(size.find(' ') + 1);
+    std::string path = FW_SDL_WINDOW_PEER;
+    char* argv[] = {path.data(), width.data(), height.data(), nullptr};
+    std::string env[] = {display, "PATH=/usr/bin:/bin"};
+    char* envp[] = {env[0].data(), env[1].data(), nullptr};
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const int64_t start = MonotonicNs();
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string output;
+    char buffer[512];
+    for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) != 0;)
+    {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        output.append(buffer, size_t(n));
+    }
+    close(out[0]);
+    if (spawned != 0)
+        return false;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    peakKb = usage.ru_maxrss;
+    const size_t at = output.find("bench first_frame_ns ");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos)
+        return false;
+    ms = (std::atof(output.c_str() + at + 21) - double(start)) / 1e6;
+    return true;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -554,7 +667,9 @@ int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns)
     };
 
     // The start, several times: the median and the best, and how much of it passed before main.
-    std::vector<double> firstFrames, beforeMain, readyFrames, firstFrameCpu;
+    // Each start beside one of the minimal SDL2 window of the same size, so both meet the same load.
+    std::vector<double> firstFrames, beforeMain, readyFrames, firstFrameCpu, startPeaks, peerFrames,
+        peerPeaks;
     for (int i = 0; i < startRuns; ++i)
     {
         const ChildRun run = StartChild(folder, idleSeconds, imageBytes, true);
@@ -564,6 +679,17 @@ int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns)
         beforeMain.push_back(run.SinceStartMs("main_ns"));
         readyFrames.push_back(run.SinceStartMs("ready_ns"));
         firstFrameCpu.push_back(run.Number("first_frame_cpu") * 1000.0);
+        startPeaks.push_back(double(run.peakKb) / 1024.0);
+        double peerMs = 0.0;
+        long peerKb = 0;
+        const auto size = run.figures.find("window_size");
+        if (size == run.figures.end() || !RunPeer(size->second, peerMs, peerKb))
+        {
+            std::fprintf(stderr, "the minimal SDL2 window did not draw\n");
+            return 1;
+        }
+        peerFrames.push_back(peerMs);
+        peerPeaks.push_back(double(peerKb) / 1024.0);
     }
     const ChildRun run = StartChild(folder, idleSeconds, imageBytes, false);
     if (!run.ok)
@@ -587,9 +713,19 @@ int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns)
         firstFrameMs, startRuns, *std::min_element(firstFrames.begin(), firstFrames.end()),
         Median(beforeMain), Median(readyFrames), Median(firstFrameCpu), FirstFrameGoalMs,
         Verdict(firstFrameMs, FirstFrameGoalMs));
+    const double peerMs = Median(peerFrames);
+    const double startPeakMb = Median(startPeaks);
+    const double peerPeakMb = Median(peerPeaks);
+    std::printf(
+        "  against a minimal SDL2 window of the same size and hint: %.1f ms (ratio %.2f, goal <= %.2f:"
+        " %s), peak memory %.1f MB against %.1f MB (ratio %.2f, goal <= %.2f: %s)\n",
+        peerMs, firstFrameMs / peerMs, PeerTimeGoalRatio,
+        firstFrameMs / peerMs <= PeerTimeGoalRatio ? "met" : "NOT MET", startPeakMb, peerPeakMb,
+        startPeakMb / peerPeakMb, PeerMemoryGoalRatio,
+        startPeakMb / peerPeakMb <= PeerMemoryGoalRatio ? "met" : "NOT MET");
     std::printf("  idle CPU, whole process  %8.3f %%   over %.1f s (UI thread %.3f %%; %.1f loop passes/s; "
                 "%.0f presents)"
-                "   goal < %.0f %%: %s\n",
+                "   goal < %.2f %%: %s\n",
                 idlePercent, idle, 100.0 * run.Number("idle_ui_cpu") / idle, run.Number("idle_passes") / idle,
                 run.Number("idle_presents"), IdleGoalPercent, Verdict(idlePercent, IdleGoalPercent));
     std::printf("  update, UI thread CPU    %8.3f %%   (whole process %.2f %%; %.0f blocks in %.2f s = %.2f "

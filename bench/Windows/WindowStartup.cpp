@@ -7,6 +7,7 @@
 #include "VXFramework/ControlBase/LookDescriptor.h"
 #include "VXFramework/ControlBase/SkinDescriptor.h"
 #include "VXFramework/ControlBase/VisualPartDescriptor.h"
+#include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/Windows/ApplicationWindows.h"
 #include "VXFramework/Windows/OSWindow.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <time.h>
 #include <unistd.h>
@@ -140,17 +142,18 @@ int main(int argc, char** argv)
             windows.PumpEvents(1);
         const double firstFrame =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        // The window open and idle: the loop's 33 ms tick with its idle passes.
+        // The window open and idle under the application's own loop, which sleeps while nothing
+        // moves; another thread asks it to exit when the time is up, as a worker would post.
         const double cpuBefore = CpuSeconds();
-        const auto idleStart = std::chrono::steady_clock::now();
-        while (std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count() <
-               idleSeconds)
-        {
-            for (int32_t count = 0; app->OnIdle(count); ++count)
+        std::thread timer(
+            [idleSeconds]
             {
-            }
-            windows.PumpEvents(Platform::WindowTickMilliseconds);
-        }
+                std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
+                LNotificationCenterManager::GetApplicationCenter()->Post(
+                    LNotification::Create(u"NID_APP_EXIT_REQ"));
+            });
+        app->RunMessageLoop();
+        timer.join();
         const double idleCpu = CpuSeconds() - cpuBefore;
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "VXFramework/Platform/Linux/SdlEventTranslation.h"
 #include "VXFramework/Platform/Linux/SdlNativeWindow.h"
 #include "VXFramework/Platform/Linux/SdlVideo.h"
@@ -32,10 +35,19 @@ IEventSource* GetRunningEventSource()
     return SDL_WasInit(SDL_INIT_VIDEO) ? GetEventSource() : nullptr;
 }
 
+SdlEventSource::SdlEventSource()
+{
+    const Uint32 type = SDL_RegisterEvents(1);
+    m_wakeType = type == Uint32(-1) ? Uint32(SDL_USEREVENT) : type;
+}
+
 int32_t SdlEventSource::Pump(uint32_t timeoutMilliseconds)
 {
     SDL_Event event;
-    if (!SDL_WaitEventTimeout(&event, int(timeoutMilliseconds)))
+    // SDL sleeps in the window system's connection until an event or a pushed wake arrives.
+    const int timeout =
+        timeoutMilliseconds == WaitForever ? -1 : int(std::min<uint32_t>(timeoutMilliseconds, INT32_MAX));
+    if (!SDL_WaitEventTimeout(&event, timeout))
         return 0;
     int32_t delivered = Deliver(event);
     for (int32_t taken = 1; taken < MaxEventsPerPump && SDL_PollEvent(&event); ++taken)
@@ -43,9 +55,19 @@ int32_t SdlEventSource::Pump(uint32_t timeoutMilliseconds)
     return delivered;
 }
 
+void SdlEventSource::Wake()
+{
+    // SDL's queue is thread-safe, and a push wakes its wait.
+    SDL_Event event{};
+    event.type = m_wakeType;
+    SDL_PushEvent(&event);
+}
+
 int32_t SdlEventSource::Deliver(const SDL_Event& event)
 {
     m_translated.clear();
+    if (event.type == m_wakeType)
+        return 0;
     if (event.type == SDL_SYSWMEVENT)
     {
         // A window destroyed by another client is gone for the user: it is asked to close, as by

@@ -1,7 +1,11 @@
 #include "VXFramework/Platform/Signals.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace VX::Platform
 {
@@ -15,12 +19,22 @@ constexpr int TerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
 std::atomic<int> g_deferrals{0};
 std::atomic<int> g_recorded{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+// The self-pipe that wakes a sleeping loop: read end, write end.
+std::atomic<int> g_wakeRead{-1};
+std::atomic<int> g_wakeWrite{-1};
 
 void OnTerminationSignal(int signal)
 {
     if (g_deferrals.load() > 0)
     {
         g_recorded.store(signal);
+        if (const int fd = g_wakeWrite.load(); fd >= 0)
+        {
+            const int saved = errno;
+            // Non-blocking: a full pipe already wakes the reader.
+            [[maybe_unused]] const ssize_t written = write(fd, "s", 1);
+            errno = saved;
+        }
         return;
     }
     // Not deferred: end as the signal's default action would.
@@ -44,6 +58,15 @@ void InstallTerminationHandlers()
         sigemptyset(&pipe.sa_mask);
         pipe.sa_flags = SA_RESTART;
         sigaction(SIGPIPE, &pipe, nullptr);
+    }
+    if (g_wakeRead.load() < 0)
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0)
+        {
+            g_wakeRead.store(fds[0]);
+            g_wakeWrite.store(fds[1]);
+        }
     }
     for (const int signal : TerminationSignals)
     {
@@ -75,6 +98,11 @@ void UndeferTermination()
 int TakeTerminationSignal()
 {
     return g_recorded.exchange(0);
+}
+
+int GetTerminationWakeDescriptor()
+{
+    return g_wakeRead.load();
 }
 
 } // namespace VX::Platform

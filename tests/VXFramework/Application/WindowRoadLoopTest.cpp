@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,10 +14,15 @@
 #include "VXFramework/Application/WindowRoad.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Platform/DisplayServices.h"
+#include "VXFramework/Platform/EventSource.h"
+#include "VXFramework/Platform/SingleInstance.h"
 #include "VXFramework/Platform/Signals.h"
 #include "VXFramework/Platform/VirtualKeys.h"
 
+#include "Support/TempFolder.h"
+
 #include <csignal>
+#include <unistd.h>
 
 using namespace VX;
 
@@ -49,11 +59,43 @@ public:
     {
         ++pumps;
         lastTimeout = timeout;
+        timeouts.push_back(timeout);
         if (pumps > 1000)
             throw std::logic_error("the loop never ended");
         if (script)
             script(pumps);
+        if (blockWithoutTimeOut && timeout == Platform::WaitForever)
+        {
+            // Sleeps as the window system's wait does, until a wake arrives; the limit only ends a
+            // test whose wake never comes.
+            std::unique_lock<std::mutex> lock(mutex);
+            sleeping = true;
+            ++sleeps;
+            changed.notify_all();
+            if (!changed.wait_for(lock, std::chrono::seconds(60), [this] { return woken; }))
+                throw std::logic_error("the sleeping loop was never woken");
+            woken = false;
+            sleeping = false;
+        }
         return 0;
+    }
+    void Wake() override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++wakes;
+        woken = true;
+        // The next WaitUntilAsleep waits for the loop's next sleep.
+        sleeping = false;
+        changed.notify_all();
+    }
+    bool HasIdleRequests() override { return idleRequests; }
+    // Waits until the loop sleeps in PumpEvents without time-out for the after+1-th time or later;
+    // the number of that sleep.
+    int WaitUntilAsleep(int after)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return sleeping && sleeps > after; });
+        return sleeps;
     }
     bool IsModalRunning() override { return modal; }
     bool GetActiveWindowPointer(int32_t& x, int32_t& y, int32_t& buttons) override
@@ -73,8 +115,17 @@ public:
     std::function<void(int)> script;
     int pumps = 0;
     uint32_t lastTimeout = 0;
+    std::vector<uint32_t> timeouts;
     bool hasMain = false;
     bool modal = false;
+    bool idleRequests = false;
+    bool blockWithoutTimeOut = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool sleeping = false;
+    bool woken = false;
+    int sleeps = 0;
+    int wakes = 0;
 };
 
 class LWindowedTestApplication : public LApplicationBase<LWindowedTestApplication>
@@ -95,8 +146,18 @@ public:
         ++boxes;
         return 1;
     }
-    bool canExit = true;
+    VXRESULT ProcessRemoteCommandLine(const String& commandLine) override
+    {
+        remoteLines.push_back(commandLine.ToUTF8().GetData());
+        if (exitOnRemoteLine)
+            LNotificationCenterManager::GetApplicationCenter()->Post(
+                LNotification::Create(u"NID_APP_EXIT_REQ"));
+        return S_OK;
+    }
+    std::atomic<bool> canExit{true};
     int boxes = 0;
+    std::vector<std::string> remoteLines;
+    bool exitOnRemoteLine = false;
 };
 
 // The window system's pointer and buttons, as a test sets them.
@@ -157,10 +218,10 @@ TEST(WindowedLoop, MainWindowRoadFromStartToAcceptedExit)
             PostExitRequest();
     };
     app->Run();
-    // The loop waits one window tick at a time; the accepted exit closes the other windows, then
-    // the main window, and ends the loop at the next pass.
+    // Nothing moves, so the loop waits for events without time-out; the accepted exit closes the
+    // other windows, then the main window, and ends the loop at the next pass.
     EXPECT_EQ(road.pumps, 3);
-    EXPECT_EQ(road.lastTimeout, 33u);
+    EXPECT_EQ(road.lastTimeout, Platform::WaitForever);
     const std::vector<std::string> expected = {"create 1",   "control mainControl", "show",
                                                "invalidate", "close others",        "close"};
     EXPECT_EQ(road.calls, expected);
@@ -319,4 +380,105 @@ TEST(WindowedLoop, PointerAndButtonsComeFromTheActiveWindowElseFromTheWindowSyst
     EXPECT_EQ(x, 150);
     EXPECT_EQ(y, 260);
     EXPECT_EQ(app->GetMouseButtons(), 2);
+}
+
+TEST(WindowedLoop, WaitsOneTickWhileSomethingMovesAndWithoutTimeOutOtherwise)
+{
+    FakeWindowRoad road;
+    const RCPtr<LWindowedTestApplication> app(new LWindowedTestApplication());
+    app->SetWindowRoad(&road);
+    ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+    const uint32_t tick = Platform::WindowTickMilliseconds;
+    const uint32_t forever = Platform::WaitForever;
+    road.script = [&](int pump)
+    {
+        switch (pump)
+        {
+        case 2:
+            // A notification arrives during the wait: the next pass delivers it, and the loop
+            // keeps its tick while notifications come.
+            LNotificationCenterManager::GetApplicationCenter()->Post(
+                LNotification::Create(u"NID_TEST_PROGRESS"));
+            break;
+        case 4:
+            // A control asks for idle passes (a tool tip's delay, a held scroll arrow).
+            road.idleRequests = true;
+            break;
+        case 6:
+            road.idleRequests = false;
+            break;
+        case 8:
+            PostExitRequest();
+            break;
+        }
+    };
+    app->Run();
+    const std::vector<uint32_t> expected = {forever, forever, tick, forever, tick, tick, forever, forever};
+    EXPECT_EQ(road.timeouts, expected);
+    app->RunApplicationShutdown();
+}
+
+TEST(WindowedLoop, RefusedExitAfterAFailedLoopIsAskedAgainEveryTick)
+{
+    FakeWindowRoad road;
+    const RCPtr<LWindowedTestApplication> app(new LWindowedTestApplication());
+    app->SetWindowRoad(&road);
+    ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+    app->canExit = false;
+    road.script = [&](int pump)
+    {
+        if (pump == 1)
+            throw std::runtime_error("a handler failed");
+        if (pump == 6)
+            app->canExit = true;
+    };
+    app->Run();
+    // Nothing posts when CanExit turns true here, so the loop must keep asking on its tick.
+    ASSERT_GE(road.timeouts.size(), 6u);
+    for (size_t i = 1; i < 6; ++i)
+        EXPECT_EQ(road.timeouts[i], Platform::WindowTickMilliseconds) << "wait " << i;
+    EXPECT_TRUE(Contains(road.calls, "close"));
+    app->RunApplicationShutdown();
+}
+
+TEST(WindowedLoop, SleepingLoopWakesForAPostFromAnotherThreadASecondInstanceAndASignal)
+{
+    Platform::InstallTerminationHandlers();
+    TestSupport::TempFolder folder;
+    SingleInstanceGuard guard("wake-test", folder.Path());
+    ASSERT_TRUE(guard.Acquire());
+    ASSERT_TRUE(guard.IsListening());
+    FakeWindowRoad road;
+    road.blockWithoutTimeOut = true;
+    const RCPtr<LWindowedTestApplication> app(new LWindowedTestApplication());
+    app->SetWindowRoad(&road);
+    app->SetInstanceGuard(&guard);
+    ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+    app->canExit = false;
+    std::thread other(
+        [&]
+        {
+            // Each step begins while the loop sleeps: only the wake can bring it back.
+            int sleep = road.WaitUntilAsleep(0);
+            LNotificationCenterManager::GetApplicationCenter()->Post(LNotification::Create(u"NID_TEST_PROGRESS"));
+            sleep = road.WaitUntilAsleep(sleep);
+            SingleInstanceGuard second("wake-test", folder.Path());
+            EXPECT_FALSE(second.Acquire());
+            EXPECT_EQ(second.SendToFirstInstance("flashwright -SILENT"), S_OK);
+            sleep = road.WaitUntilAsleep(sleep);
+            // A termination signal while the program may not end is refused like the close box;
+            // then one while it may end ends it.
+            kill(getpid(), SIGTERM);
+            road.WaitUntilAsleep(sleep);
+            app->canExit = true;
+            kill(getpid(), SIGTERM);
+        });
+    app->Run();
+    other.join();
+    EXPECT_EQ(app->remoteLines, std::vector<std::string>{"flashwright -SILENT"});
+    EXPECT_TRUE(Contains(road.calls, "forward"));
+    EXPECT_TRUE(Contains(road.calls, "close"));
+    EXPECT_GE(road.wakes, 4);
+    app->SetInstanceGuard(nullptr);
+    app->RunApplicationShutdown();
 }

@@ -235,6 +235,7 @@ public:
         return 0;
     }
     void SetApplicationSink(Platform::IWindowEventSink*) override {}
+    void Wake() override {}
     std::function<void(int)> script;
     int pumps = 0;
 };
@@ -395,4 +396,37 @@ TEST_F(ApplicationWindows, ApplicationPointerComesFromTheLastActiveWindow)
     ASSERT_EQ(app->GetCursorPos(x, y), S_OK);
     EXPECT_EQ(x, states[1]->x);
     EXPECT_EQ(y, states[1]->y);
+}
+
+TEST_F(ApplicationWindows, IdleRequestsOfAnyWindowsControlKeepTheLoopTicking)
+{
+    OpenMainWindow();
+    EXPECT_FALSE(windows->HasIdleRequests());
+    // Two requests of one control count once; the loop may sleep again when the last one goes.
+    button->AddIdleRequest();
+    button->AddIdleRequest();
+    EXPECT_TRUE(windows->HasIdleRequests());
+    button->RemoveIdleRequest();
+    EXPECT_TRUE(windows->HasIdleRequests());
+    button->RemoveIdleRequest();
+    EXPECT_FALSE(windows->HasIdleRequests());
+    // A closed control drops its requests.
+    label->AddIdleRequest();
+    EXPECT_TRUE(windows->HasIdleRequests());
+    label->Close();
+    EXPECT_FALSE(windows->HasIdleRequests());
+}
+
+TEST_F(ModalWindows, WhatThePassesChangedIsPaintedBeforeTheLoopSleeps)
+{
+    UseScriptedSource();
+    const auto state = states.back();
+    main->InvalidateAll();
+    ASSERT_TRUE(main->IsUpdatePending());
+    bool paintedBeforeTheWait = false;
+    source.script = [&](int)
+    { paintedBeforeTheWait = !main->IsUpdatePending() && !state->presented.empty(); };
+    state->presented.clear();
+    windows->PumpEvents(Platform::WaitForever);
+    EXPECT_TRUE(paintedBeforeTheWait);
 }
