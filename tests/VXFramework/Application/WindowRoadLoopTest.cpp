@@ -89,6 +89,11 @@ public:
         changed.notify_all();
     }
     bool HasIdleRequests() override { return idleRequests; }
+    void WaitForWakes(int count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return wakes >= count; });
+    }
     // Waits until the loop sleeps in PumpEvents without time-out for the after+1-th time or later;
     // the number of that sleep.
     int WaitUntilAsleep(int after)
@@ -466,19 +471,18 @@ TEST(WindowedLoop, SleepingLoopWakesForAPostFromAnotherThreadASecondInstanceAndA
             EXPECT_FALSE(second.Acquire());
             EXPECT_EQ(second.SendToFirstInstance("flashwright -SILENT"), S_OK);
             sleep = road.WaitUntilAsleep(sleep);
-            // A termination signal while the program may not end is refused like the close box;
-            // then one while it may end ends it.
+            // A termination signal while the program may not end wakes the loop and is kept: the
+            // loop ticks, no longer sleeps, and ends once the program may.
             kill(getpid(), SIGTERM);
-            road.WaitUntilAsleep(sleep);
+            road.WaitForWakes(3);
             app->canExit = true;
-            kill(getpid(), SIGTERM);
         });
     app->Run();
     other.join();
     EXPECT_EQ(app->remoteLines, std::vector<std::string>{"flashwright -SILENT"});
     EXPECT_TRUE(Contains(road.calls, "forward"));
     EXPECT_TRUE(Contains(road.calls, "close"));
-    EXPECT_GE(road.wakes, 4);
+    EXPECT_GE(road.wakes, 3);
     app->SetInstanceGuard(nullptr);
     app->RunApplicationShutdown();
 }
