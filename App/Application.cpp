@@ -24,7 +24,8 @@
 
 using namespace VX;
 
-static_assert(ExitStatusHandedOver == ExitCodeOtherInstance, "one status for a second instance that did nothing");
+static_assert(ExitStatusHandedOver == ExitCodeOtherInstance,
+              "one status for a second instance that did nothing");
 static_assert(ExitStatusCannotOpenDisplay != Platform::ExitCodeDisplayLost &&
               ExitStatusCannotOpenDisplay != ExitCodeInstanceGuardUnusable);
 
@@ -266,12 +267,14 @@ bool LApplication::OpenDisplay(std::string& problem)
 
 void LApplication::OnDisplayLost()
 {
-    std::fprintf(stderr, "flashwright: the connection to the display %s was lost\n", Platform::GetDisplayName().c_str());
+    std::fprintf(stderr, "flashwright: the connection to the display %s was lost\n",
+                 Platform::GetDisplayName().c_str());
     RCPtr<LUpdateEngineInterface> engine = m_processor ? m_processor->GetUpdateEngine() : nullptr;
     if (engine && FAILED(engine->WaitForUpdate(0)))
     {
-        std::fputs("flashwright: the firmware update goes on without the window; the program ends when it is over\n",
-                   stderr);
+        std::fputs(
+            "flashwright: the firmware update goes on without the window; the program ends when it is over\n",
+            stderr);
         // Nothing may touch the windows now: the run's reports are not drained (the engine keeps
         // their queue bounded). A signal still cancels the run, as on the silent road.
         Platform::TerminationDeferral deferral;
@@ -283,14 +286,16 @@ void LApplication::OnDisplayLost()
             std::fputs("flashwright: the update ran to its end\n", stderr);
             break;
         case LUpdateEngineInterface::UpdateResultCancelled:
-            std::fputs("flashwright: the update was cancelled; the controller stays in update mode and can be "
-                       "updated again\n",
-                       stderr);
+            std::fputs(
+                "flashwright: the update was cancelled; the controller stays in update mode and can be "
+                "updated again\n",
+                stderr);
             break;
         default:
-            std::fputs("flashwright: the update failed; the controller may be left in update mode: run the update "
-                       "again\n",
-                       stderr);
+            std::fputs(
+                "flashwright: the update failed; the controller may be left in update mode: run the update "
+                "again\n",
+                stderr);
             break;
         }
     }
@@ -351,8 +356,8 @@ VX::Platform::CursorHandle LApplication::GetCursor(const String& name)
         return GetResourceCursor("102", 16, 8);
     if (name == Cursor::DropCopy)
         return GetResourceCursor("103", 16, 8);
-    for (const String* none : {&Cursor::SplitV, &Cursor::SplitH, &Cursor::Rotate, &Cursor::Mag, &Cursor::MagPlus,
-                               &Cursor::MagMinus})
+    for (const String* none : {&Cursor::SplitV, &Cursor::SplitH, &Cursor::Rotate, &Cursor::Mag,
+                               &Cursor::MagPlus, &Cursor::MagMinus})
         if (name == *none)
             return nullptr;
     return LApplicationBase<LApplication>::GetCursor(name);
@@ -391,5 +396,6 @@ bool LApplication::CanExit()
     if (!engine)
         return true;
     // Also the moment between the worker's last state change and the end of its task.
-    return engine->GetDeviceState() != LUpdateEngineInterface::DeviceStateUpdating && SUCCEEDED(engine->WaitForUpdate(0));
+    return engine->GetDeviceState() != LUpdateEngineInterface::DeviceStateUpdating &&
+           SUCCEEDED(engine->WaitForUpdate(0));
 }

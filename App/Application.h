@@ -11,8 +11,9 @@
 
 // Exit statuses of a start-up that needs the window's display (beside UpdaterExitStatus and the
 // framework's own): scripts read them, so the values never change.
-constexpr int32_t ExitStatusCannotOpenDisplay = 16;     // the display cannot be opened; nothing was done
-constexpr int32_t ExitStatusNoControllerNoDisplay = 17; // "-SILENT": no controller answered, and no display for the window
+constexpr int32_t ExitStatusCannotOpenDisplay = 16; // the display cannot be opened; nothing was done
+constexpr int32_t ExitStatusNoControllerNoDisplay =
+    17; // "-SILENT": no controller answered, and no display for the window
 
 namespace VX
 {

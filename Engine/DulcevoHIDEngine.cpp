@@ -7,7 +7,8 @@
 
 using namespace VX;
 
-namespace {
+namespace
+{
 
 constexpr uint8_t kPacketHeader[3] = {0x55, 0x4F, 0x01};
 constexpr uint8_t kReplyOffset = 0x30;
@@ -161,7 +162,8 @@ VXRESULT LDulcevoHIDEngine::SelectDevice(uint32_t index)
 VXRESULT LDulcevoHIDEngine::RefreshSelectedDevice()
 {
     const int32_t selected = selectedDevice.load();
-    if (deviceState.load() <= DeviceStateDevicesAvailable || selected < 0 || uint32_t(selected) >= GetFoundDeviceCount())
+    if (deviceState.load() <= DeviceStateDevicesAvailable || selected < 0 ||
+        uint32_t(selected) >= GetFoundDeviceCount())
         return E_FAIL;
     if (IsTaskOutstanding())
         return E_FAIL;

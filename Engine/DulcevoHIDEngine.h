@@ -37,7 +37,8 @@ public:
     // A command packet without arguments: 0x55 0x4F 0x01, the code, then zeros.
     static void BuildCommandPacket(uint8_t code, uint8_t packet[kPacketSize]);
     // The WriteBlock packet for 16 data bytes at offset.
-    static void BuildWriteBlockPacket(const uint8_t data[kBlockSize], uint32_t offset, uint8_t packet[kPacketSize]);
+    static void BuildWriteBlockPacket(const uint8_t data[kBlockSize], uint32_t offset,
+                                      uint8_t packet[kPacketSize]);
 
 protected:
     VX::VXRESULT QueryVersion(uint8_t* version);

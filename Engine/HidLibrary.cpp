@@ -8,7 +8,8 @@
 #include <dlfcn.h>
 #include <hidapi/hidapi.h>
 
-namespace {
+namespace
+{
 
 constexpr const char* kSystemLibrary = "libhidapi-hidraw.so.0";
 
@@ -51,13 +52,12 @@ const HidLibrary* HidLibrary::Bind(const std::string& path)
     if (!handle)
         return nullptr;
     auto library = std::make_unique<HidLibrary>();
-    const bool complete = Lookup(handle, "hid_init", library->init) &&
-                          Lookup(handle, "hid_enumerate", library->enumerate) &&
-                          Lookup(handle, "hid_free_enumeration", library->freeEnumeration) &&
-                          Lookup(handle, "hid_open_path", library->openPath) &&
-                          Lookup(handle, "hid_write", library->write) &&
-                          Lookup(handle, "hid_read_timeout", library->readTimeout) &&
-                          Lookup(handle, "hid_close", library->close);
+    const bool complete =
+        Lookup(handle, "hid_init", library->init) && Lookup(handle, "hid_enumerate", library->enumerate) &&
+        Lookup(handle, "hid_free_enumeration", library->freeEnumeration) &&
+        Lookup(handle, "hid_open_path", library->openPath) && Lookup(handle, "hid_write", library->write) &&
+        Lookup(handle, "hid_read_timeout", library->readTimeout) &&
+        Lookup(handle, "hid_close", library->close);
     if (!complete || library->init() != 0)
     {
         dlclose(handle);

@@ -13,7 +13,8 @@
 
 using namespace VX;
 
-namespace {
+namespace
+{
 
 // Stale input reports read away before a request; a device that keeps sending more is broken.
 constexpr int kMaxDrainedReports = 256;
@@ -91,7 +92,8 @@ VXRESULT LUpdateEngine::GetFoundDevices(Array<DeviceDefinition>& out)
 VXRESULT LUpdateEngine::RefreshSelectedDevice()
 {
     const int32_t selected = selectedDevice.load();
-    if (deviceState.load() <= DeviceStateDevicesAvailable || selected < 0 || uint32_t(selected) >= GetFoundDeviceCount())
+    if (deviceState.load() <= DeviceStateDevicesAvailable || selected < 0 ||
+        uint32_t(selected) >= GetFoundDeviceCount())
         return E_FAIL;
     // The device belongs to the run until it has ended.
     if (IsTaskOutstanding())
@@ -285,8 +287,8 @@ VXRESULT LUpdateEngine::FindUpdateModeInterface(const DeviceDefinition& definiti
                          unsigned(definition.updateModeVid), unsigned(definition.updateModePid));
     for (const HidLibrary::DeviceInfo& device : devices)
     {
-        const bool match =
-            int32_t(device.vendorId) == definition.updateModeVid && int32_t(device.productId) == definition.updateModePid;
+        const bool match = int32_t(device.vendorId) == definition.updateModeVid &&
+                           int32_t(device.productId) == definition.updateModePid;
         if (log)
             EngineLog::Print("search:   %04x:%04x release %04x %s%s", unsigned(device.vendorId),
                              unsigned(device.productId), unsigned(device.releaseNumber), device.path.c_str(),
@@ -345,7 +347,10 @@ void LUpdateEngine::CloseDevice()
     deviceHandle = nullptr;
 }
 
-LUpdateEngine::DeviceOpenScope::DeviceOpenScope(LUpdateEngine& engine) : m_engine(engine), m_open(engine.OpenDevice()) {}
+LUpdateEngine::DeviceOpenScope::DeviceOpenScope(LUpdateEngine& engine)
+    : m_engine(engine), m_open(engine.OpenDevice())
+{
+}
 
 LUpdateEngine::DeviceOpenScope::~DeviceOpenScope()
 {
@@ -541,8 +546,8 @@ void LUpdateEngine::ReportProgress(uint64_t total, uint64_t done)
         // Every fifth percent, so a long run shows that it goes on without flooding the log.
         const int32_t step = int32_t(fraction * 20.0);
         if (done == 0 || step != m_loggedProgressStep)
-            EngineLog::Print("update: %d%% (%llu of %llu bytes)", int(fraction * 100.0), (unsigned long long)done,
-                             (unsigned long long)total);
+            EngineLog::Print("update: %d%% (%llu of %llu bytes)", int(fraction * 100.0),
+                             (unsigned long long)done, (unsigned long long)total);
         m_loggedProgressStep = step;
     }
 }

@@ -107,7 +107,8 @@ protected:
     // One request out, one reply in (each at most 64 bytes). Input already waiting (a reply sent
     // twice, one that came after its time-out) is read away first, so that only an answer sent
     // after this request is taken as its reply.
-    VX::VXRESULT TransferReport(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t replyLength);
+    VX::VXRESULT TransferReport(const uint8_t* request, uint32_t requestLength, uint8_t* reply,
+                                uint32_t replyLength);
     // The write half alone, for a command that gets no reply.
     VX::VXRESULT SendReport(const uint8_t* request, uint32_t requestLength);
     // Posts the share done of a run: done / total, 1.0 once done reaches total.

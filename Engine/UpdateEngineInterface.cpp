@@ -16,7 +16,8 @@
 
 using namespace VX;
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kProbeWaitMs = 60000;
 
@@ -74,7 +75,8 @@ VXRESULT LUpdateEngineInterface::ReservedHook(intptr_t argument)
     return S_OK;
 }
 
-namespace {
+namespace
+{
 
 bool IsBusyState(int32_t state)
 {
@@ -118,7 +120,8 @@ VXRESULT LUpdateEngineInterface::RefreshDevices()
 VXRESULT LUpdateEngineInterface::SelectDevice(uint32_t index)
 {
     const int32_t state = deviceState.load();
-    if (state < DeviceStateDevicesAvailable || state == DeviceStateEnteringUpdateMode || state == DeviceStateUpdating)
+    if (state < DeviceStateDevicesAvailable || state == DeviceStateEnteringUpdateMode ||
+        state == DeviceStateUpdating)
         return E_FAIL;
     selectedDevice = -1;
     if (index >= GetFoundDeviceCount())
@@ -185,7 +188,8 @@ VXRESULT LUpdateEngineInterface::EnterUpdateMode()
 
 bool LUpdateEngineInterface::IsFirmwareFileNewer()
 {
-    if (firmwareFileState.load() != FirmwareFileStateVersionKnown || deviceState.load() <= DeviceStateDevicesAvailable)
+    if (firmwareFileState.load() != FirmwareFileStateVersionKnown ||
+        deviceState.load() <= DeviceStateDevicesAvailable)
         return false;
     const int32_t selected = selectedDevice.load();
     if (selected < 0 || uint32_t(selected) >= GetFoundDeviceCount())
@@ -406,8 +410,8 @@ VXRESULT LUpdateEngineInterface::SetFirmwareFile(const String path)
         {
         };
         ::stat(ToNativePath(path).c_str(), &info);
-        EngineLog::Print("image: %s, %lld bytes, version %s", path.ToUTF8().GetData(), (long long)info.st_size,
-                         firmwareVersion.text.ToUTF8().GetData());
+        EngineLog::Print("image: %s, %lld bytes, version %s", path.ToUTF8().GetData(),
+                         (long long)info.st_size, firmwareVersion.text.ToUTF8().GetData());
     }
     SetFirmwareFileState(FirmwareFileStateVersionKnown);
     return S_OK;
@@ -441,7 +445,8 @@ VXRESULT LUpdateEngineInterface::GetFirmwareVersion(FirmwareVersion& out)
     return firmwareFileState.load() == FirmwareFileStateVersionKnown ? S_OK : E_FAIL;
 }
 
-namespace {
+namespace
+{
 
 bool IsDigit(char16_t c)
 {
@@ -522,8 +527,8 @@ void LUpdateEngineInterface::PostUpdateProgress(int32_t stage, double fraction, 
     // Slots are taken in turn and the queue lets go of them in the same order, so the next one is
     // the first to be free again.
     ProgressSlot& slot = m_progressSlots[m_nextProgressSlot];
-    const bool free = !slot.notification ||
-                      (slot.notification->GetRefCount() == 1 && slot.data->GetRefCount() == 1);
+    const bool free =
+        !slot.notification || (slot.notification->GetRefCount() == 1 && slot.data->GetRefCount() == 1);
     const bool last = fraction >= 1.0;
     if (!free && !last && m_latestProgress)
     {
@@ -577,8 +582,7 @@ void LUpdateEngineInterface::PostFirmwareFileStateChange(int32_t newState, int32
     if (!m_notificationsEnabled.load())
         return;
     static const NID id = NIDTable::Intern(NID_FIRMWARE_FILE_STATE_CHANGE);
-    Post(id,
-         RCPtr<LRefCountedObject>(new LFirmwareFileStateChangeNotificationData(newState, oldState)));
+    Post(id, RCPtr<LRefCountedObject>(new LFirmwareFileStateChangeNotificationData(newState, oldState)));
 }
 
 void LUpdateEngineInterface::PostFoundDeviceListChange()

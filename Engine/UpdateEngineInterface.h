@@ -18,7 +18,8 @@
 #include "VXFramework/Utilities/Storage/Array.h"
 #include "VXFramework/Utilities/Storage/String.h"
 
-namespace VX {
+namespace VX
+{
 
 // Names of the engine's notifications, posted into the "application" center's queue.
 inline constexpr const char16_t* NID_DEVICE_STATE_CHANGE = u"NID_DEVICE_STATE_CHANGE";
@@ -67,9 +68,9 @@ public:
 class LFirmwareUpdateProgressNotificationData : public virtual LRefCountedObject
 {
 public:
-    LFirmwareUpdateProgressNotificationData(int32_t stageValue, double fractionValue, int32_t secondsRemainingValue,
-                                            bool estimateTimeRemainingValue, bool spareFlagValue,
-                                            const String& textValue)
+    LFirmwareUpdateProgressNotificationData(int32_t stageValue, double fractionValue,
+                                            int32_t secondsRemainingValue, bool estimateTimeRemainingValue,
+                                            bool spareFlagValue, const String& textValue)
         : stage(stageValue), fraction(fractionValue), secondsRemaining(secondsRemainingValue),
           estimateTimeRemaining(estimateTimeRemainingValue), spareFlag(spareFlagValue), text(textValue)
     {
@@ -182,8 +183,7 @@ public:
     virtual VX::VXRESULT CancelUpdate() = 0;
     virtual UpdateResult GetUpdateResult(bool reset);
     virtual FirmwareFileState GetFirmwareFileState();
-    virtual VX::VXRESULT SetFirmwareFileAndVersion(const VX::String path,
-                                                   const FirmwareVersion& version);
+    virtual VX::VXRESULT SetFirmwareFileAndVersion(const VX::String path, const FirmwareVersion& version);
     virtual VX::VXRESULT SetFirmwareFile(const VX::String path);
     virtual void SetFirmwareVersion(const FirmwareVersion& version);
     virtual VX::VXRESULT GetFirmwareFilePath(VX::String& out);

@@ -96,7 +96,8 @@ int32_t LUpdateProcessor::GetDefaultVendorId()
 LUpdateProcessor::LUpdateProcessor() : m_engine(CreateUpdateEngine()), m_clock(&SystemClock()) {}
 
 LUpdateProcessor::LUpdateProcessor(RCPtr<LUpdateEngineInterface> engine, const String& programFolder)
-    : m_engine(std::move(engine)), m_hasProgramFolder(true), m_programFolder(programFolder), m_clock(&SystemClock())
+    : m_engine(std::move(engine)), m_hasProgramFolder(true), m_programFolder(programFolder),
+      m_clock(&SystemClock())
 {
 }
 

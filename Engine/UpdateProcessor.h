@@ -15,13 +15,13 @@
 // values never change.
 enum UpdaterExitStatus : int32_t
 {
-    ExitStatusSilentUpdateFailed = 6,      // "-SILENT": the update ran and failed
-    ExitStatusSilentUpdateCancelled = 7,   // "-SILENT": the update ended cancelled (also by a signal)
-    ExitStatusSilentUpdateTimedOut = 8,    // "-SILENT": the update stalled; it was cancelled
-    ExitStatusSilentUpdateNotStarted = 9,  // "-SILENT": an update was wanted but could not start
+    ExitStatusSilentUpdateFailed = 6,     // "-SILENT": the update ran and failed
+    ExitStatusSilentUpdateCancelled = 7,  // "-SILENT": the update ended cancelled (also by a signal)
+    ExitStatusSilentUpdateTimedOut = 8,   // "-SILENT": the update stalled; it was cancelled
+    ExitStatusSilentUpdateNotStarted = 9, // "-SILENT": an update was wanted but could not start
     // 10 is not used (it once meant a build without the main window).
-    ExitStatusHandedOver = 11,             // another instance runs; it was handed the command line
-    ExitStatusBadOption = 12,              // an option's value is not usable; nothing was touched
+    ExitStatusHandedOver = 11,               // another instance runs; it was handed the command line
+    ExitStatusBadOption = 12,                // an option's value is not usable; nothing was touched
     ExitStatusSilentVersionNotReported = 13, // "-SILENT": the run ended, but not with the image's version
 };
 

@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string& argument : utf8)
         argv.push_back(argument.c_str());
     const std::string joined = VX::Platform::JoinCommandLine(int(argv.size()), argv.data());
-    const std::vector<VX::String> again = VX::Platform::SplitCommandLine(VX::Platform::DecodeArgument(joined.c_str()));
+    const std::vector<VX::String> again =
+        VX::Platform::SplitCommandLine(VX::Platform::DecodeArgument(joined.c_str()));
     FUZZ_CHECK(again.size() == arguments.size());
     for (size_t i = 0; i < again.size() && i < arguments.size(); ++i)
         FUZZ_CHECK(again[i] == arguments[i]);

@@ -91,7 +91,8 @@ void OnNotificationPosted()
 class DescriptorWatch
 {
 public:
-    DescriptorWatch(int signalFd, std::vector<int> guardFds) : m_signalFd(signalFd), m_guardFds(std::move(guardFds))
+    DescriptorWatch(int signalFd, std::vector<int> guardFds)
+        : m_signalFd(signalFd), m_guardFds(std::move(guardFds))
     {
         if ((signalFd < 0 && m_guardFds.empty()) || pipe2(m_control, O_CLOEXEC) != 0)
             return;
@@ -233,8 +234,8 @@ private:
 
 } // namespace
 
-String GetApplicationFolder(int32_t id, const String& company,
-                                             const String& product, const std::string& method)
+String GetApplicationFolder(int32_t id, const String& company, const String& product,
+                            const std::string& method)
 {
     switch (id)
     {
@@ -243,7 +244,8 @@ String GetApplicationFolder(int32_t id, const String& company,
     case FolderResources:
         return String(u"::");
     case FolderCommonAppData:
-    case FolderUserAppData: {
+    case FolderUserAppData:
+    {
         String folder =
             id == FolderCommonAppData ? Platform::GetCommonAppDataFolder() : Platform::GetUserAppDataFolder();
         if (folder.IsEmpty())
@@ -252,7 +254,8 @@ String GetApplicationFolder(int32_t id, const String& company,
         EnsureFolderExists(folder);
         return folder;
     }
-    case FolderDocuments: {
+    case FolderDocuments:
+    {
         const String folder = Platform::GetDocumentsFolder();
         if (!folder.IsEmpty())
             EnsureFolderExists(folder);
@@ -264,13 +267,12 @@ String GetApplicationFolder(int32_t id, const String& company,
 }
 
 ApplicationBaseCore::ApplicationBaseCore(const RCPtr<LRefCountedObject>& controlFactory,
-                                         const RCPtr<LRefCountedObject>& stringTable, const String& commandLine,
-                                         const std::string& applicationClassName, const String& prefwardenFolder)
+                                         const RCPtr<LRefCountedObject>& stringTable,
+                                         const String& commandLine, const std::string& applicationClassName,
+                                         const String& prefwardenFolder)
     : LFrameworkApp(controlFactory, stringTable, commandLine.ToUTF8()),
-      m_applicationClassName(applicationClassName),
-      m_prefwarden(LPrefwarden::Create()),
-      m_clock(&SystemClock()),
-      m_lastTick(m_clock->GetMilliseconds())
+      m_applicationClassName(applicationClassName), m_prefwarden(LPrefwarden::Create()),
+      m_clock(&SystemClock()), m_lastTick(m_clock->GetMilliseconds())
 {
     // Without the library the program runs on with default settings.
     m_prefwarden->Load(prefwardenFolder);
@@ -382,7 +384,8 @@ Platform::CursorHandle ApplicationBaseCore::GetCursor(const String& name)
     return services ? services->GetSystemCursor(SystemCursorFromName(name)) : nullptr;
 }
 
-Platform::CursorHandle ApplicationBaseCore::GetResourceCursor(const std::string& id, int32_t hotX, int32_t hotY)
+Platform::CursorHandle ApplicationBaseCore::GetResourceCursor(const std::string& id, int32_t hotX,
+                                                              int32_t hotY)
 {
     const auto known = m_resourceCursors.find(id);
     if (known != m_resourceCursors.end() && known->second)
@@ -563,8 +566,9 @@ VXRESULT ApplicationBaseCore::RunMessageLoop()
             {
                 if (!mayExit)
                 {
-                    const std::string why = signal != 0 ? "signal " + std::to_string(signal) + " received"
-                                                        : std::string("the window was closed by another program");
+                    const std::string why = signal != 0
+                                                ? "signal " + std::to_string(signal) + " received"
+                                                : std::string("the window was closed by another program");
                     std::fprintf(stderr, "%s: %s: the program ends once the work under way is over\n",
                                  program_invocation_short_name, why.c_str());
                 }
@@ -598,8 +602,8 @@ VXRESULT ApplicationBaseCore::RunMessageLoop()
 void ApplicationBaseCore::OnDisplayLost()
 {
     const std::string name = Platform::GetDisplayName();
-    std::fprintf(stderr, "%s: the connection to the display %s was lost; ending\n", program_invocation_short_name,
-                 name.c_str());
+    std::fprintf(stderr, "%s: the connection to the display %s was lost; ending\n",
+                 program_invocation_short_name, name.c_str());
     std::fflush(stderr);
     _exit(Platform::ExitCodeDisplayLost);
 }

@@ -27,9 +27,9 @@ public:
     static constexpr uint32_t IdleTick = 33;
 
     // prefwardenFolder: where libprefwarden.so is loaded from; empty: the program's folder.
-    ApplicationBaseCore(const RCPtr<LRefCountedObject>& controlFactory, const RCPtr<LRefCountedObject>& stringTable,
-                        const String& commandLine, const std::string& applicationClassName,
-                        const String& prefwardenFolder);
+    ApplicationBaseCore(const RCPtr<LRefCountedObject>& controlFactory,
+                        const RCPtr<LRefCountedObject>& stringTable, const String& commandLine,
+                        const std::string& applicationClassName, const String& prefwardenFolder);
     ~ApplicationBaseCore() override;
 
     // "NID_APP_EXIT_REQ" is dropped while CanExit is false; accepted, it ends the message loop.
@@ -170,8 +170,8 @@ private:
 };
 
 // The folder lookup of GetFolder for given names (the method name goes into the error text).
-String GetApplicationFolder(int32_t id, const String& company,
-                                             const String& product, const std::string& method);
+String GetApplicationFolder(int32_t id, const String& company, const String& product,
+                            const std::string& method);
 
 } // namespace Detail
 
@@ -179,8 +179,9 @@ String GetApplicationFolder(int32_t id, const String& company,
 template <class TApp> class LApplicationBase : public Detail::ApplicationBaseCore
 {
 public:
-    LApplicationBase(const RCPtr<LRefCountedObject>& controlFactory, const RCPtr<LRefCountedObject>& stringTable,
-                     const String& commandLine, const String& prefwardenFolder = String())
+    LApplicationBase(const RCPtr<LRefCountedObject>& controlFactory,
+                     const RCPtr<LRefCountedObject>& stringTable, const String& commandLine,
+                     const String& prefwardenFolder = String())
         : Detail::ApplicationBaseCore(controlFactory, stringTable, commandLine, TypeName(typeid(TApp)),
                                       prefwardenFolder)
     {

@@ -27,10 +27,14 @@ VXRESULT LClipboard::Initialize()
         m_handlers = LNotificationHandler<LClipboard>::Create(this);
         const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
         constexpr const char* method = "VX::LClipboard::Initialize";
-        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnCut, center.Get(), u"NID_EDIT_CUT_REQ"), method);
-        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnCopy, center.Get(), u"NID_EDIT_COPY_REQ"), method);
-        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnPaste, center.Get(), u"NID_EDIT_PASTE_REQ"), method);
-        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnDelete, center.Get(), u"NID_EDIT_DELETE_REQ"), method);
+        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnCut, center.Get(), u"NID_EDIT_CUT_REQ"),
+                        method);
+        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnCopy, center.Get(), u"NID_EDIT_COPY_REQ"),
+                        method);
+        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnPaste, center.Get(), u"NID_EDIT_PASTE_REQ"),
+                        method);
+        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnDelete, center.Get(), u"NID_EDIT_DELETE_REQ"),
+                        method);
     }
     catch (const std::runtime_error&)
     {

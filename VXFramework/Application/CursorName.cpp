@@ -43,13 +43,20 @@ Platform::SystemCursor SystemCursorFromName(const String& name)
         const char16_t* name;
         SystemCursor cursor;
     } table[] = {
-        {u"UI_CURSOR_ARROW", SystemCursor::Arrow},         {u"UI_CURSOR_IBEAM", SystemCursor::IBeam},
-        {u"UI_CURSOR_WAIT", SystemCursor::Wait},           {u"UI_CURSOR_CROSS", SystemCursor::Cross},
-        {u"UI_CURSOR_UP_ARROW", SystemCursor::UpArrow},    {u"UI_CURSOR_SIZE_ALL", SystemCursor::SizeAll},
-        {u"UI_CURSOR_SIZE_NWSE", SystemCursor::SizeNWSE},  {u"UI_CURSOR_SIZE_NESW", SystemCursor::SizeNESW},
-        {u"UI_CURSOR_SIZE_WE", SystemCursor::SizeWE},      {u"UI_CURSOR_SIZE_NS", SystemCursor::SizeNS},
-        {u"UI_CURSOR_NO_DROP", SystemCursor::No},          {u"UI_CURSOR_HAND", SystemCursor::Hand},
-        {u"UI_CURSOR_APP_STARTING", SystemCursor::AppStarting}, {u"UI_CURSOR_HELP", SystemCursor::Help},
+        {u"UI_CURSOR_ARROW", SystemCursor::Arrow},
+        {u"UI_CURSOR_IBEAM", SystemCursor::IBeam},
+        {u"UI_CURSOR_WAIT", SystemCursor::Wait},
+        {u"UI_CURSOR_CROSS", SystemCursor::Cross},
+        {u"UI_CURSOR_UP_ARROW", SystemCursor::UpArrow},
+        {u"UI_CURSOR_SIZE_ALL", SystemCursor::SizeAll},
+        {u"UI_CURSOR_SIZE_NWSE", SystemCursor::SizeNWSE},
+        {u"UI_CURSOR_SIZE_NESW", SystemCursor::SizeNESW},
+        {u"UI_CURSOR_SIZE_WE", SystemCursor::SizeWE},
+        {u"UI_CURSOR_SIZE_NS", SystemCursor::SizeNS},
+        {u"UI_CURSOR_NO_DROP", SystemCursor::No},
+        {u"UI_CURSOR_HAND", SystemCursor::Hand},
+        {u"UI_CURSOR_APP_STARTING", SystemCursor::AppStarting},
+        {u"UI_CURSOR_HELP", SystemCursor::Help},
     };
     for (const auto& entry : table)
     {

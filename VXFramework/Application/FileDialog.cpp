@@ -17,11 +17,10 @@ std::string Utf8(const String& text)
 
 } // namespace
 
-LFileDialog::LFileDialog(const String& initialDirectory) : m_initialDirectory(initialDirectory)
-{
-}
+LFileDialog::LFileDialog(const String& initialDirectory) : m_initialDirectory(initialDirectory) {}
 
-VXRESULT LFileDialog::Show(const String& filter, const String& defaultExtension, const String& title, bool multiple)
+VXRESULT LFileDialog::Show(const String& filter, const String& defaultExtension, const String& title,
+                           bool multiple)
 {
     m_fileName.Empty();
     m_chosenPaths.RemoveAll();
@@ -38,7 +37,8 @@ VXRESULT LFileDialog::Show(const String& filter, const String& defaultExtension,
     std::function<void()> pump = m_pump;
     if (!pump)
     {
-        pump = [] {
+        pump = []
+        {
             // Only when the window system already runs: a dialog never starts it.
             if (Platform::IEventSource* source = Platform::GetRunningEventSource())
                 source->Pump(0);

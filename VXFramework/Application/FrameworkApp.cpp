@@ -29,8 +29,7 @@ namespace
 // The start-up error format for the system layer, taken from the application object of the moment.
 String StartupErrorFormat()
 {
-    return LFrameworkApp::Instance ? LFrameworkApp::Instance->GetFrameworkString(u"EXCEPTION_ID")
-                                   : String();
+    return LFrameworkApp::Instance ? LFrameworkApp::Instance->GetFrameworkString(u"EXCEPTION_ID") : String();
 }
 
 // A copy of the application string table's pairs.
@@ -59,8 +58,8 @@ int32_t ClampSkinIndex(int32_t storedIndex, int32_t skinCount)
     return storedIndex < skinCount ? storedIndex : skinCount - 1;
 }
 
-LFrameworkApp::LFrameworkApp(const RCPtr<LRefCountedObject>& controlFactory, const RCPtr<LRefCountedObject>& stringTable,
-                             const StringUTF8& commandLine)
+LFrameworkApp::LFrameworkApp(const RCPtr<LRefCountedObject>& controlFactory,
+                             const RCPtr<LRefCountedObject>& stringTable, const StringUTF8& commandLine)
     : m_controlFactory(controlFactory), m_stringTable(stringTable), m_commandLine(commandLine)
 {
     Instance = this;

@@ -95,10 +95,11 @@ bool FrameworkEntryCore::InitApplication()
         if (!commandLine.empty() && FAILED(m_guard->SendToFirstInstance(commandLine, &problem)))
         {
             // Never run alongside it: it may be writing the device.
-            std::fprintf(stderr,
-                         "%s: another instance is running, and this command line could not be handed to it (%s); "
-                         "nothing was done\n",
-                         program_invocation_short_name, problem.c_str());
+            std::fprintf(
+                stderr,
+                "%s: another instance is running, and this command line could not be handed to it (%s); "
+                "nothing was done\n",
+                program_invocation_short_name, problem.c_str());
             ExitStatus = ExitCodeOtherInstance;
             return false;
         }

@@ -123,7 +123,10 @@ template <class TApp> class MFCFrameworkApp : public Detail::FrameworkEntryCore
 public:
     bool IsSilentRun() const override { return TApp::IsSilentCommandLine(GetCommandLineText()); }
     String GetSplashImagePath() const override { return TApp::GetSplashImagePath(); }
-    int32_t GetHandOverExitStatus() const override { return TApp::GetHandOverExitStatus(GetCommandLineText()); }
+    int32_t GetHandOverExitStatus() const override
+    {
+        return TApp::GetHandOverExitStatus(GetCommandLineText());
+    }
     int32_t CheckCommandLineBeforeHandOver() const override
     {
         return TApp::CheckCommandLineBeforeHandOver(GetCommandLineText());

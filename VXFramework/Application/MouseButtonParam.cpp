@@ -23,7 +23,8 @@ void LMouseButtonParam::Create(RCPtr<LMouseButtonParam>& out, int32_t button, in
 {
     try
     {
-        out = RCPtr<LMouseButtonParam>(new LMouseButtonParam(button, px, py, modifiers, doubleClick, buttons, pointerIndex));
+        out = RCPtr<LMouseButtonParam>(
+            new LMouseButtonParam(button, px, py, modifiers, doubleClick, buttons, pointerIndex));
     }
     catch (const std::bad_alloc&)
     {

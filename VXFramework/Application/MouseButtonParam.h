@@ -10,10 +10,11 @@ namespace VX
 class LMouseButtonParam : public LPointWithModifiersParam
 {
 public:
-    static void Create(RCPtr<LMouseButtonParam>& out, int32_t button, int32_t px, int32_t py, int32_t modifiers,
-                       int32_t doubleClick, int32_t buttons, int32_t pointerIndex);
+    static void Create(RCPtr<LMouseButtonParam>& out, int32_t button, int32_t px, int32_t py,
+                       int32_t modifiers, int32_t doubleClick, int32_t buttons, int32_t pointerIndex);
 
-    LMouseButtonParam(int32_t b, int32_t px, int32_t py, int32_t mods, int32_t dbl, int32_t down, int32_t index)
+    LMouseButtonParam(int32_t b, int32_t px, int32_t py, int32_t mods, int32_t dbl, int32_t down,
+                      int32_t index)
         : LPointWithModifiersParam(px, py, mods, index), button(b), doubleClick(dbl), buttons(down)
     {
     }

@@ -18,7 +18,8 @@ ReuseAllocator<LMouseWheelParam, 4>& WheelPool()
 
 } // namespace
 
-void LMouseWheelParam::Create(RCPtr<LMouseWheelParam>& out, int32_t px, int32_t py, int32_t modifiers, int32_t code)
+void LMouseWheelParam::Create(RCPtr<LMouseWheelParam>& out, int32_t px, int32_t py, int32_t modifiers,
+                              int32_t code)
 {
     try
     {

@@ -7,7 +7,6 @@
 
 #include "VXFramework/System/DebugOutput.h"
 
-
 namespace VX
 {
 
@@ -134,7 +133,8 @@ void LSplashWindow::Run()
         int timeout = -1;
         if (progress.IsAnimating())
         {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count();
             timeout = int(std::max<int64_t>(0, left));
         }
         pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {surface->GetEventDescriptor(), POLLIN, 0}};
@@ -153,7 +153,9 @@ void LSplashWindow::Run()
         {
             switch (m.kind)
             {
-            case Message::Quit: running = false; break;
+            case Message::Quit:
+                running = false;
+                break;
             case Message::Position:
                 progress.SetPosition(m.a);
                 barVisible = repaint = true;

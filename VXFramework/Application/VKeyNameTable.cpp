@@ -214,7 +214,10 @@ struct Tables
             keyToDisplayName.emplace(111 + i, Wide("F" + std::to_string(i)));
     }
 
-    static std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+    static std::u16string Wide(const std::string& ascii)
+    {
+        return std::u16string(ascii.begin(), ascii.end());
+    }
     void AddName(const std::string& name, int32_t code) { nameToKey.emplace(Wide("VKEY_" + name), code); }
 };
 

@@ -18,7 +18,8 @@ public:
     static void Create(RCPtr<LConditionsParam>& out, int32_t oldConditions, int32_t newConditions,
                        const PointT<double>& pressPoint);
 
-    LConditionsParam(int32_t o, int32_t n, const PointT<double>& p) : oldConditions(o), newConditions(n), pressPoint(p)
+    LConditionsParam(int32_t o, int32_t n, const PointT<double>& p)
+        : oldConditions(o), newConditions(n), pressPoint(p)
     {
     }
 

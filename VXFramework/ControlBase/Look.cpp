@@ -110,8 +110,9 @@ bool LLook::SetSize(const PointT<int32_t>& size)
             const int64_t pw = part->HasWidth() ? part->GetWidth() : (vd ? vd->GetWidth() : 0);
             const int64_t ph = part->HasHeight() ? part->GetHeight() : (vd ? vd->GetHeight() : 0);
             const int32_t flags = part->GetOffsetFlags();
-            const auto place = [](bool nearGiven, int64_t nearOffset, bool farGiven, int64_t farOffset, int64_t extent,
-                                  int64_t length, int64_t& a, int64_t& b) {
+            const auto place = [](bool nearGiven, int64_t nearOffset, bool farGiven, int64_t farOffset,
+                                  int64_t extent, int64_t length, int64_t& a, int64_t& b)
+            {
                 a = nearGiven ? nearOffset : 0;
                 b = farGiven ? extent + farOffset : extent;
                 if (!nearGiven && !farGiven)
@@ -157,7 +158,8 @@ RectT<float> LLook::GetTextRect(const LLookDescriptor& descriptor, float width, 
     const TextPlacement& tp = descriptor.GetTextPlacement();
     const float left = tp.leftRel * width + float(tp.leftAbs);
     const float top = tp.topRel * height + float(tp.topAbs);
-    return {left, top, tp.rightRel * width + float(tp.rightAbs) - left, tp.bottomRel * height + float(tp.bottomAbs) - top};
+    return {left, top, tp.rightRel * width + float(tp.rightAbs) - left,
+            tp.bottomRel * height + float(tp.bottomAbs) - top};
 }
 
 RectT<float> LLook::GetTextRect(float width, float height) const
@@ -248,7 +250,8 @@ int32_t LLook::DrawImage(const RCPtr<LRenderer>& renderer, const RectRegion& reg
         renderer->PushClip(frame, r, m_stencil, true);
         try
         {
-            if (m_clientPart && !(m_imagePart && m_imageReplacesClient) && m_clientPart->Draw(renderer, size) != 0)
+            if (m_clientPart && !(m_imagePart && m_imageReplacesClient) &&
+                m_clientPart->Draw(renderer, size) != 0)
                 result = 1;
             if (m_imagePart && m_imagePart->Draw(renderer, size) != 0)
                 result = 1;
@@ -263,7 +266,8 @@ int32_t LLook::DrawImage(const RCPtr<LRenderer>& renderer, const RectRegion& reg
     return result;
 }
 
-int32_t LLook::DrawLabelText(const RCPtr<LRenderer>& renderer, const RectRegion& region, const PointT<double>& offset)
+int32_t LLook::DrawLabelText(const RCPtr<LRenderer>& renderer, const RectRegion& region,
+                             const PointT<double>& offset)
 {
     if (!m_fontText)
         return 1;
@@ -285,7 +289,8 @@ int32_t LLook::DrawLabelText(const RCPtr<LRenderer>& renderer, const RectRegion&
         for (int32_t i = 0; i < lines; ++i)
         {
             const RectT<float>& lr = m_fontText->GetLineRect(i);
-            const PointT<int32_t> at = PointT<double>(double(lr.x) - offset.x, double(lr.y) - offset.y).ToLong();
+            const PointT<int32_t> at =
+                PointT<double>(double(lr.x) - offset.x, double(lr.y) - offset.y).ToLong();
             renderer->DrawText(m_fontText->GetLine(i), m_fontText->GetFont(), at, color);
         }
         renderer->PopClip();
@@ -307,7 +312,8 @@ uint32_t LLook::GetColorAtPoint(const PointT<int32_t>& point) const
         if (c >> 24)
             return c;
     }
-    const PointT<float> inClient(float(int64_t(point.x) - m_clientRect.x), float(int64_t(point.y) - m_clientRect.y));
+    const PointT<float> inClient(float(int64_t(point.x) - m_clientRect.x),
+                                 float(int64_t(point.y) - m_clientRect.y));
     const PointT<float> clientSize(float(m_clientRect.width), float(m_clientRect.height));
     if (m_imagePart)
     {

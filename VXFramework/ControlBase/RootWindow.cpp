@@ -143,8 +143,8 @@ void LRootWindow::Paint(const RectRegion& region)
     m_painting = true;
     {
         CAutoClip clip(m_renderer, RectT<double>(0, 0, area.width, area.height),
-                       RectT<double>(double(left), double(top), double(right - left), double(bottom - top)), nullptr,
-                       false);
+                       RectT<double>(double(left), double(top), double(right - left), double(bottom - top)),
+                       nullptr, false);
         DrawPass(root, region, false);
     }
     m_painting = false;
@@ -155,9 +155,9 @@ void LRootWindow::DrawPass(const RCPtr<LControl>& control, const RectRegion& reg
     // A list per pass: the nested passes of floating controls need lists of their own.
     std::vector<RCPtr<LControl>> floating;
     control->Draw(m_renderer, region, floating, pass);
-    std::stable_sort(floating.begin(), floating.end(), [](const RCPtr<LControl>& a, const RCPtr<LControl>& b) {
-        return a->GetLayout()->m_zOrder < b->GetLayout()->m_zOrder;
-    });
+    std::stable_sort(floating.begin(), floating.end(),
+                     [](const RCPtr<LControl>& a, const RCPtr<LControl>& b)
+                     { return a->GetLayout()->m_zOrder < b->GetLayout()->m_zOrder; });
     for (const RCPtr<LControl>& child : floating)
     {
         const LControl* parent = child->GetParent().Get();
@@ -173,7 +173,8 @@ void LRootWindow::DrawPass(const RCPtr<LControl>& control, const RectRegion& reg
                       double(at.y) + corner.y - parent->GetScrollOffset().y};
         }
         const RectT<double>& rect = child->GetRect();
-        m_renderer->PushClip(RectT<double>(origin.x, origin.y, rect.width, rect.height), rect, nullptr, false);
+        m_renderer->PushClip(RectT<double>(origin.x, origin.y, rect.width, rect.height), rect, nullptr,
+                             false);
         if (LRenderContextInfo* context = m_renderer->GetTopContext())
         {
             // The floating control starts from full opacity; its own alpha applies in its Draw.
@@ -282,9 +283,9 @@ RCPtr<LControl> LRootWindow::HitTest(PointT<int32_t>& local, const PointT<int32_
     {
         const PointT<int32_t> at = PointT<double>(root->GetRect().x, root->GetRect().y).ToLong();
         int32_t bestZ = INT_MIN;
-        found = root->HitTest(PointT<int32_t>(SaturateToLong(int64_t(point.x) - at.x),
-                                              SaturateToLong(int64_t(point.y) - at.y)),
-                              true, local, bestZ);
+        found = root->HitTest(
+            PointT<int32_t>(SaturateToLong(int64_t(point.x) - at.x), SaturateToLong(int64_t(point.y) - at.y)),
+            true, local, bestZ);
     }
     if (updateHover)
         SetHoverControl(found);
@@ -363,8 +364,8 @@ intptr_t LRootWindow::SetCursor(intptr_t cursor)
 
 void LRootWindow::ForgetControl(LControl* control)
 {
-    for (RCPtr<LControl>* held : {&m_focusControl, &m_lastFocusControl, &m_hoverControl, &m_captureControl,
-                                  &m_toolTipOwner})
+    for (RCPtr<LControl>* held :
+         {&m_focusControl, &m_lastFocusControl, &m_hoverControl, &m_captureControl, &m_toolTipOwner})
         if (*held && IsWithin(held->Get(), control))
             *held = nullptr;
 }

@@ -52,7 +52,8 @@ RCPtr<LVisualPart> LVisualPart::Create(const String& name, const RCPtr<LBitmap>&
 {
     if (!image)
         return nullptr;
-    return RCPtr<LVisualPart>(new LVisualPart(name, image, PointT<int32_t>(image->GetWidth(), image->GetHeight()),
+    return RCPtr<LVisualPart>(new LVisualPart(name, image,
+                                              PointT<int32_t>(image->GetWidth(), image->GetHeight()),
                                               resizeType, colorizer, alphaModifier, mask));
 }
 
@@ -60,7 +61,8 @@ RCPtr<LVisualPart> LVisualPart::Create(const String& name, const RCPtr<LColorize
                                        const PointT<int32_t>& size, int32_t resizeType, float alphaModifier,
                                        const RCPtr<LBitmap>& mask)
 {
-    return RCPtr<LVisualPart>(new LVisualPart(name, nullptr, size, resizeType, colorizer, alphaModifier, mask));
+    return RCPtr<LVisualPart>(
+        new LVisualPart(name, nullptr, size, resizeType, colorizer, alphaModifier, mask));
 }
 
 RGBAColor LVisualPart::GetFlatColor() const
@@ -87,8 +89,8 @@ VXRESULT LVisualPart::Draw(const RCPtr<LRenderer>& renderer, const PointT<float>
         return S_OK;
     RectT<int32_t> rect(0, 0, target.x, target.y);
     if (m_resizeType == LVisualPartDescriptor::Center)
-        rect = {SaturateToLong((int64_t(target.x) - m_width) / 2), SaturateToLong((int64_t(target.y) - m_height) / 2),
-                m_width, m_height};
+        rect = {SaturateToLong((int64_t(target.x) - m_width) / 2),
+                SaturateToLong((int64_t(target.y) - m_height) / 2), m_width, m_height};
     renderer->FillRect(rect, color, true);
     return S_OK;
 }
@@ -117,7 +119,8 @@ uint32_t LVisualPart::GetColorAtPoint(const PointT<float>& point, const PointT<f
         return Transparent;
     switch (m_resizeType)
     {
-    case LVisualPartDescriptor::Tile: {
+    case LVisualPartDescriptor::Tile:
+    {
         // A part narrower than half a pixel has no tile to repeat.
         const int64_t tileW = int64_t(w + 0.5f);
         const int64_t tileH = int64_t(h + 0.5f);
@@ -128,7 +131,8 @@ uint32_t LVisualPart::GetColorAtPoint(const PointT<float>& point, const PointT<f
     }
     case LVisualPartDescriptor::Center:
         return GetColorAtPoint(PointT<int32_t>(Round(point.x - (tw - w) / 2), Round(point.y - (th - h) / 2)));
-    case LVisualPartDescriptor::Stretch: {
+    case LVisualPartDescriptor::Stretch:
+    {
         const float sx = w / tw;
         const float sy = h / th;
         if (tw >= w && th >= h)

@@ -53,8 +53,9 @@ public:
     RGBAColor GetFlatColor() const;
 
 private:
-    LVisualPart(const String& name, const RCPtr<LBitmap>& bitmap, const PointT<int32_t>& size, int32_t resizeType,
-                const RCPtr<LColorizer>& colorizer, float alphaModifier, const RCPtr<LBitmap>& mask);
+    LVisualPart(const String& name, const RCPtr<LBitmap>& bitmap, const PointT<int32_t>& size,
+                int32_t resizeType, const RCPtr<LColorizer>& colorizer, float alphaModifier,
+                const RCPtr<LBitmap>& mask);
 
     String m_name;
     RCPtr<LBitmap> m_bitmap;

@@ -53,7 +53,8 @@ const RCPtr<LVisualPart>& LVisualPartDescriptor::GetVisualPartRef() const
 {
     if (m_visualPart)
         return m_visualPart;
-    const auto load = [](const ImageSourceRect& source) -> RCPtr<LBitmap> {
+    const auto load = [](const ImageSourceRect& source) -> RCPtr<LBitmap>
+    {
         if (!source.HasImage())
             return nullptr;
         RCPtr<LBitmap> sheet = LBitmap::GetBitmap(source.file);
@@ -66,8 +67,8 @@ const RCPtr<LVisualPart>& LVisualPartDescriptor::GetVisualPartRef() const
         m_visualPart = LVisualPart::Create(m_name, load(m_imageSource), m_resizeType, m_colorizer,
                                            m_colorizerAlphaMod, mask);
     else
-        m_visualPart = LVisualPart::Create(m_name, m_colorizer, PointT<int32_t>(m_width, m_height), m_resizeType,
-                                           m_colorizerAlphaMod, mask);
+        m_visualPart = LVisualPart::Create(m_name, m_colorizer, PointT<int32_t>(m_width, m_height),
+                                           m_resizeType, m_colorizerAlphaMod, mask);
     if (m_visualPart)
         m_visualPart->SetOwner(const_cast<LVisualPartDescriptor*>(this));
     return m_visualPart;

@@ -5,7 +5,8 @@
 #include "VXFramework/Notification/NotificationHandler.h"
 #include "VXFramework/ObjectBase/Exception.h"
 
-namespace VX {
+namespace VX
+{
 
 // Silences one (sender, id) entry of an owner level for a scope: the registration and the entry are
 // removed on construction and put back, with the same mask, on destruction. A failing step throws.
@@ -22,7 +23,8 @@ public:
         m_saved = m_handler->FindHandler(m_sender, m_nid);
         if (m_sender)
             m_sender->GetClientMask(owner, m_nid, &m_mask);
-        VX_THROW_FAILED(owner->Unregister(m_sender, m_nid), "VX::CAutoNotificationDisabler::CAutoNotificationDisabler");
+        VX_THROW_FAILED(owner->Unregister(m_sender, m_nid),
+                        "VX::CAutoNotificationDisabler::CAutoNotificationDisabler");
         m_handler->RemoveHandler(m_sender, m_nid);
     }
 

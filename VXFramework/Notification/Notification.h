@@ -7,7 +7,8 @@
 #include "VXFramework/ObjectBase/RCPtr.h"
 #include "VXFramework/ObjectBase/RefCountedObject.h"
 
-namespace VX {
+namespace VX
+{
 
 class LNotificationQueue;
 

@@ -1,6 +1,7 @@
 #include "VXFramework/Notification/NotificationCenter.h"
 
-namespace VX {
+namespace VX
+{
 
 LNotificationCenter::LNotificationCenter(const char16_t* name) : m_name(name) {}
 

@@ -4,7 +4,8 @@
 #include "VXFramework/Notification/NotificationQueue.h"
 #include "VXFramework/Utilities/Storage/String.h"
 
-namespace VX {
+namespace VX
+{
 
 // A named queue that is its own distributor: clients register with the center and receive what
 // is posted to it when its queue is processed.

@@ -1,8 +1,10 @@
 #include "VXFramework/Notification/NotificationCenterManager.h"
 
-namespace VX {
+namespace VX
+{
 
-namespace {
+namespace
+{
 
 Mutex& SingletonMutex()
 {

@@ -6,7 +6,8 @@
 #include "VXFramework/Notification/NotificationCenter.h"
 #include "VXFramework/ObjectBase/Mutex.h"
 
-namespace VX {
+namespace VX
+{
 
 // The process-wide owner of the notification centers.
 class LNotificationCenterManager : public virtual LRefCountedObject

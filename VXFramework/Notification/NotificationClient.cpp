@@ -4,7 +4,8 @@
 
 #include "VXFramework/Notification/NotificationDistributor.h"
 
-namespace VX {
+namespace VX
+{
 
 LNotificationClient::LNotificationClient() = default;
 
@@ -16,7 +17,8 @@ VXRESULT LNotificationClient::ReceiveNotification(const ConstRCPtr<LNotification
     return S_OK;
 }
 
-VXRESULT LNotificationClient::UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid)
+VXRESULT LNotificationClient::UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+                                                     NID nid)
 {
     // Registration state is the relationship's, not the sender's content.
     return Unregister(const_cast<LNotificationDistributor*>(sender.Get()), nid);

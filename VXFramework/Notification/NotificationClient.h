@@ -5,7 +5,8 @@
 
 #include "VXFramework/Notification/NotificationReceiver.h"
 
-namespace VX {
+namespace VX
+{
 
 // A receiver that registers with distributors, one id at a time. Each registration is an internal
 // reference of the client, so a client kept alive only by its registrations unregisters everywhere
@@ -27,7 +28,8 @@ public:
 
     // The interned id, or null for a null distributor or name; the id also when the distributor refused.
     NID Register(LNotificationDistributor* distributor, const char16_t* name, int32_t mask = 0);
-    // 1 when the client holds no registration, E_INVALIDARG for null arguments, else the distributor's result.
+    // 1 when the client holds no registration, E_INVALIDARG for null arguments, else the distributor's
+    // result.
     VXRESULT Unregister(LNotificationDistributor* distributor, NID nid);
     // The number of registrations removed.
     int32_t UnregisterAll();

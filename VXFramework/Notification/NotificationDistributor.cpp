@@ -5,9 +5,11 @@
 
 #include "VXFramework/Notification/NotificationClient.h"
 
-namespace VX {
+namespace VX
+{
 
-namespace {
+namespace
+{
 
 // Every distributor that has registrations, each entry a counted, internal reference. Guarded by
 // FrameworkMutex and never destroyed, so releases during static destruction stay safe.
@@ -115,7 +117,7 @@ bool LNotificationDistributor::LNotificationClientPool::HasClient(const LNotific
 }
 
 VXRESULT LNotificationDistributor::LNotificationClientPool::GetClientMask(const LNotificationClient* client,
-                                                                         int32_t* mask) const
+                                                                          int32_t* mask) const
 {
     MutexLock lock(m_lock);
     const int32_t index = FindLocked(client);
@@ -126,7 +128,8 @@ VXRESULT LNotificationDistributor::LNotificationClientPool::GetClientMask(const 
     return S_OK;
 }
 
-VXRESULT LNotificationDistributor::LNotificationClientPool::AddClient(LNotificationClient* client, int32_t mask)
+VXRESULT LNotificationDistributor::LNotificationClientPool::AddClient(LNotificationClient* client,
+                                                                      int32_t mask)
 {
     MutexLock lock(m_lock);
     const int32_t index = FindLocked(client);
@@ -167,7 +170,8 @@ VXRESULT LNotificationDistributor::LNotificationClientPool::RemoveClient(
     return S_OK;
 }
 
-void LNotificationDistributor::LNotificationClientPool::SetLatest(const ConstRCPtr<LNotification>& notification)
+void LNotificationDistributor::LNotificationClientPool::SetLatest(
+    const ConstRCPtr<LNotification>& notification)
 {
     // The replaced notifications are released after the lock: their payloads may run any code.
     std::vector<ConstRCPtr<LNotification>> replaced;
@@ -183,8 +187,8 @@ void LNotificationDistributor::LNotificationClientPool::SetLatest(const ConstRCP
 }
 
 RCPtr<LNotificationDistributor::LNotificationRegisteredClientInfo>
-LNotificationDistributor::LNotificationClientPool::TakeEntryLocked(int32_t& cursor,
-                                                                    const ConstRCPtr<LNotification>& notification)
+LNotificationDistributor::LNotificationClientPool::TakeEntryLocked(
+    int32_t& cursor, const ConstRCPtr<LNotification>& notification)
 {
     if (cursor >= int32_t(m_clients.size()))
     {
@@ -203,8 +207,9 @@ LNotificationDistributor::LNotificationClientPool::TakeEntryLocked(int32_t& curs
     return m_clients[size_t(cursor)];
 }
 
-VXRESULT LNotificationDistributor::LNotificationClientPool::Deliver(const ConstRCPtr<LNotificationDistributor>& sender,
-                                                                   const ConstRCPtr<LNotification>& notification)
+VXRESULT
+LNotificationDistributor::LNotificationClientPool::Deliver(const ConstRCPtr<LNotificationDistributor>& sender,
+                                                           const ConstRCPtr<LNotification>& notification)
 {
     // The pool's lock is taken once per entry: to step to it and fetch it. The entry reference
     // keeps its client alive while the client is called without any lock. Only while entries
@@ -249,7 +254,8 @@ VXRESULT LNotificationDistributor::LNotificationClientPool::Deliver(const ConstR
 }
 
 int32_t LNotificationDistributor::LNotificationClientPool::DeliverToClient(
-    const ConstRCPtr<LNotificationDistributor>& sender, int32_t index, const ConstRCPtr<LNotification>& notification)
+    const ConstRCPtr<LNotificationDistributor>& sender, int32_t index,
+    const ConstRCPtr<LNotification>& notification)
 {
     int32_t cursor = index;
     std::optional<CursorScope> scope;
@@ -274,7 +280,8 @@ LNotificationDistributor::LNotificationDistributor() = default;
 
 LNotificationDistributor::~LNotificationDistributor() = default;
 
-RCPtr<LNotificationDistributor::LNotificationClientPool> LNotificationDistributor::FindClientPoolLocked(NID nid) const
+RCPtr<LNotificationDistributor::LNotificationClientPool>
+LNotificationDistributor::FindClientPoolLocked(NID nid) const
 {
     for (auto pool = m_pools.rbegin(); pool != m_pools.rend(); ++pool)
     {
@@ -297,12 +304,14 @@ LNotificationDistributor::LNotificationClientPool* LNotificationDistributor::Fin
     return nullptr;
 }
 
-RCPtr<LNotificationDistributor::LNotificationClientPool> LNotificationDistributor::FindClientPool(NID nid) const
+RCPtr<LNotificationDistributor::LNotificationClientPool>
+LNotificationDistributor::FindClientPool(NID nid) const
 {
     return RCPtr<LNotificationClientPool>(FindPool(nid));
 }
 
-VXRESULT LNotificationDistributor::RegisterClient(LNotificationClient* client, const char16_t* name, int32_t mask)
+VXRESULT LNotificationDistributor::RegisterClient(LNotificationClient* client, const char16_t* name,
+                                                  int32_t mask)
 {
     if (!client)
         return E_INVALIDARG;

@@ -11,7 +11,8 @@
 #include "VXFramework/ObjectBase/RefCountedObject.h"
 #include "VXFramework/ObjectBase/Result.h"
 
-namespace VX {
+namespace VX
+{
 
 class LNotificationClient;
 class LNotificationQueue;
@@ -56,7 +57,8 @@ public:
         // 0 for a new entry, 1 when the client had one (its mask replaced).
         VXRESULT AddClient(LNotificationClient* client, int32_t mask);
         // 0 removed (the entry handed out through removed), 1 not found.
-        VXRESULT RemoveClient(const LNotificationClient* client, RCPtr<LNotificationRegisteredClientInfo>& removed);
+        VXRESULT RemoveClient(const LNotificationClient* client,
+                              RCPtr<LNotificationRegisteredClientInfo>& removed);
 
         // Marks notification as the latest of every latest-only entry.
         void SetLatest(const ConstRCPtr<LNotification>& notification);
@@ -74,8 +76,8 @@ public:
 
         // The entry at cursor to serve, or null when the latest-only rule skips it or the cursor
         // is past the end (then moved to the end). Call with the lock held.
-        RCPtr<LNotificationRegisteredClientInfo> TakeEntryLocked(int32_t& cursor,
-                                                                 const ConstRCPtr<LNotification>& notification);
+        RCPtr<LNotificationRegisteredClientInfo>
+        TakeEntryLocked(int32_t& cursor, const ConstRCPtr<LNotification>& notification);
         int32_t FindLocked(const LNotificationClient* client) const;
 
         int32_t m_mask = 0;
@@ -129,7 +131,8 @@ private:
 
     // Distribute with a reference to this distributor the caller already holds as the sender (a
     // queue delivering what was posted to it), so that no count changes per notification.
-    VXRESULT Distribute(const ConstRCPtr<LNotificationDistributor>& self, const ConstRCPtr<LNotification>& notification);
+    VXRESULT Distribute(const ConstRCPtr<LNotificationDistributor>& self,
+                        const ConstRCPtr<LNotification>& notification);
     // The pool of nid, or null; valid while this distributor lives.
     LNotificationClientPool* FindPool(NID nid) const;
     RCPtr<LNotificationClientPool> FindClientPoolLocked(NID nid) const;

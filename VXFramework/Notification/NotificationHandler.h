@@ -6,7 +6,8 @@
 #include "VXFramework/Notification/NotificationDistributor.h"
 #include "VXFramework/Notification/Receivable.h"
 
-namespace VX {
+namespace VX
+{
 
 // Maps (sender, id) to a member function of the owner T, a notification client. One map per class
 // level; the owner's ReceiveNotification asks the most derived map first. User-interface thread only.
@@ -18,13 +19,17 @@ public:
                                    const ConstRCPtr<LNotification>& notification);
 
     // The map holds no reference to its owner: the owner holds the map.
-    static RCPtr<LNotificationHandler> Create(T* owner) { return RCPtr<LNotificationHandler>(new LNotificationHandler(owner)); }
+    static RCPtr<LNotificationHandler> Create(T* owner)
+    {
+        return RCPtr<LNotificationHandler>(new LNotificationHandler(owner));
+    }
 
     T* GetOwner() const noexcept { return m_owner; }
 
     // Registers the owner with sender for the id and enters the handler; an entry already present
     // keeps its handler. 0; E_INVALIDARG for a null sender; E_FAIL when the registration gave no id.
-    VXRESULT AddHandler(Handler handler, LNotificationDistributor* sender, const char16_t* name, int32_t mask = 0)
+    VXRESULT AddHandler(Handler handler, LNotificationDistributor* sender, const char16_t* name,
+                        int32_t mask = 0)
     {
         if (!sender)
             return E_INVALIDARG;

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <utility>
 
-namespace VX {
+namespace VX
+{
 
 // ---------------------------------------------------------------------------------------------
 // The post hook (the message loop's wake).
@@ -37,8 +38,9 @@ LNotificationQueue::LPostingReceiver::LPostingReceiver(LNotificationQueue* queue
 
 LNotificationQueue::LPostingReceiver::~LPostingReceiver() = default;
 
-VXRESULT LNotificationQueue::LPostingReceiver::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
-                                                                   const ConstRCPtr<LNotification>& notification)
+VXRESULT
+LNotificationQueue::LPostingReceiver::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+                                                          const ConstRCPtr<LNotification>& notification)
 {
     RCPtr<LNotificationQueue> queue;
     {
@@ -50,8 +52,8 @@ VXRESULT LNotificationQueue::LPostingReceiver::ReceiveNotification(const ConstRC
     return queue->Post(LNotification::Create(notification->nid, notification->data));
 }
 
-VXRESULT LNotificationQueue::LPostingReceiver::UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender,
-                                                                      NID nid)
+VXRESULT LNotificationQueue::LPostingReceiver::UnregisterNotification(
+    const ConstRCPtr<LNotificationDistributor>& sender, NID nid)
 {
     return E_FAIL;
 }

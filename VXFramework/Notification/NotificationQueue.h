@@ -10,7 +10,8 @@
 #include "VXFramework/ObjectBase/RefCountedObject.h"
 #include "VXFramework/Utilities/Storage/RCPtrQueue.h"
 
-namespace VX {
+namespace VX
+{
 
 class LNotificationDistributor;
 

@@ -5,7 +5,8 @@
 #include "VXFramework/ObjectBase/RefCountedObject.h"
 #include "VXFramework/ObjectBase/Result.h"
 
-namespace VX {
+namespace VX
+{
 
 class LNotificationDistributor;
 

@@ -4,7 +4,8 @@
 
 #include "VXFramework/Notification/NIDTable.h"
 
-namespace VX {
+namespace VX
+{
 
 class LNotificationDistributor;
 

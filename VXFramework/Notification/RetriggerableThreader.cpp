@@ -1,6 +1,7 @@
 #include "VXFramework/Notification/RetriggerableThreader.h"
 
-namespace VX {
+namespace VX
+{
 
 RetriggerableThreader::RetriggerableThreader(const String& name, ThreadOptions options)
     : m_core(new Core()), m_thread(&RetriggerableThreader::ThreadCallback, m_core.Get(), options),
@@ -29,7 +30,8 @@ String RetriggerableThreader::ToString() const
     return m_name;
 }
 
-VXRESULT RetriggerableThreader::Trigger(const RCPtr<LThreadWorker>& worker, const RCPtr<LRefCountedObject>& argument,
+VXRESULT RetriggerableThreader::Trigger(const RCPtr<LThreadWorker>& worker,
+                                        const RCPtr<LRefCountedObject>& argument,
                                         const RCPtr<LEvent>& completionEvent, int32_t priority)
 {
     Core& core = *m_core;

@@ -10,7 +10,8 @@
 #include "VXFramework/ObjectBase/Event.h"
 #include "VXFramework/Utilities/Storage/String.h"
 
-namespace VX {
+namespace VX
+{
 
 // Keeps one thread sleeping and runs one task each time it is triggered, signalling the caller's
 // completion event when the task is done. A trigger while a task runs is refused, not queued.

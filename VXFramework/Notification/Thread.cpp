@@ -9,9 +9,11 @@
 
 #include "VXFramework/ObjectBase/Result.h"
 
-namespace VX {
+namespace VX
+{
 
-namespace {
+namespace
+{
 
 int NiceOf(int32_t priority)
 {
@@ -34,7 +36,8 @@ Thread::Thread(ThreadCallback callback, void* userData, ThreadOptions options)
 {
     m_state->callback = callback;
     m_state->userData = userData;
-    m_state->done = RCPtr<LWrapper<TrafficLight, LRefCountedObject>>(new LWrapper<TrafficLight, LRefCountedObject>());
+    m_state->done =
+        RCPtr<LWrapper<TrafficLight, LRefCountedObject>>(new LWrapper<TrafficLight, LRefCountedObject>());
     m_state->done->SetGreen();
     if (!m_options.launcher)
         m_options.launcher = [](std::function<void()> routine) { return std::thread(std::move(routine)); };

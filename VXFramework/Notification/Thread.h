@@ -13,7 +13,8 @@
 #include "VXFramework/ObjectBase/RefCountedObject.h"
 #include "VXFramework/ObjectBase/TrafficLight.h"
 
-namespace VX {
+namespace VX
+{
 
 // The routine a thread runs once; its result is the thread's exit code.
 using ThreadCallback = uint32_t (*)(void* userData);

@@ -4,7 +4,8 @@
 #include "VXFramework/ObjectBase/RefCountedObject.h"
 #include "VXFramework/ObjectBase/Result.h"
 
-namespace VX {
+namespace VX
+{
 
 // A task the retriggerable worker runs on its thread.
 class LThreadWorker : public virtual LRefCountedObject

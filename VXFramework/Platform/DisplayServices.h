@@ -55,7 +55,10 @@ public:
     virtual CursorHandle GetSystemCursor(SystemCursor cursor) = 0;
     // A cursor made from a picture with its hot spot, kept as long as the services; null when it
     // can't be made.
-    virtual CursorHandle CreateImageCursor(const PixelImage& image, int32_t hotX, int32_t hotY) { return nullptr; }
+    virtual CursorHandle CreateImageCursor(const PixelImage& image, int32_t hotX, int32_t hotY)
+    {
+        return nullptr;
+    }
     // Makes the cursor the current one (null: the window system's default cursor again); the
     // previous current cursor (null at first).
     virtual CursorHandle SetCursor(CursorHandle cursor) = 0;

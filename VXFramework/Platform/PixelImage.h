@@ -14,7 +14,10 @@ struct PixelImage
     int32_t height = 0;
     std::vector<uint32_t> pixels;
 
-    bool IsEmpty() const { return width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height); }
+    bool IsEmpty() const
+    {
+        return width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height);
+    }
 };
 
 } // namespace VX::Platform

@@ -12,24 +12,24 @@ struct WindowEvent
     enum class Type : int32_t
     {
         Empty,
-        ButtonDown,     // button, clicks (2 and further even counts: a double click), x, y, modifiers
-        ButtonUp,       // button, x, y, modifiers
-        MouseMove,      // x, y, modifiers
-        MouseLeave,     // the pointer left the client area
-        Wheel,          // wheelDelta (120 a notch; positive away from the user / to the right), horizontal
-        KeyDown,        // virtualKey (0 when the key has none), repeat, modifiers
-        KeyUp,          // virtualKey, modifiers
-        Character,      // character (one UTF-16 unit), modifiers (Ctrl, Shift, Alt only)
+        ButtonDown, // button, clicks (2 and further even counts: a double click), x, y, modifiers
+        ButtonUp,   // button, x, y, modifiers
+        MouseMove,  // x, y, modifiers
+        MouseLeave, // the pointer left the client area
+        Wheel,      // wheelDelta (120 a notch; positive away from the user / to the right), horizontal
+        KeyDown,    // virtualKey (0 when the key has none), repeat, modifiers
+        KeyUp,      // virtualKey, modifiers
+        Character,  // character (one UTF-16 unit), modifiers (Ctrl, Shift, Alt only)
         FocusGained,
         FocusLost,
-        SizeChanged,    // width, height of the client area
+        SizeChanged, // width, height of the client area
         Minimized,
-        Moved,          // x, y of the client area on the screen
-        Exposed,        // part of the window must be shown again from what was drawn
-        CloseRequest,   // the window manager's close button or its close key
+        Moved,        // x, y of the client area on the screen
+        Exposed,      // part of the window must be shown again from what was drawn
+        CloseRequest, // the window manager's close button or its close key
         DisplayChanged,
         ClipboardChanged,
-        Quit,           // the process is asked to end (a signal, the session)
+        Quit, // the process is asked to end (a signal, the session)
     };
 
     Type type = Type::Empty;

@@ -72,7 +72,8 @@ void AppendUtf8(std::string& out, uint32_t c)
 // The own computer's first IPv4 address, or "127.0.0.1".
 std::string ResolveAddress(const std::string& host)
 {
-    auto resolve = [](const char* name, std::string& text) {
+    auto resolve = [](const char* name, std::string& text)
+    {
         addrinfo hints{};
         hints.ai_family = AF_INET;
         hints.ai_socktype = SOCK_DGRAM;
@@ -98,8 +99,8 @@ std::string ResolveAddress(const std::string& host)
 
 void SendDatagram(DebugState& state, std::string_view text)
 {
-    sendto(state.socket, text.data(), text.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&state.target),
-           sizeof(state.target));
+    sendto(state.socket, text.data(), text.size(), MSG_NOSIGNAL,
+           reinterpret_cast<const sockaddr*>(&state.target), sizeof(state.target));
 }
 
 } // namespace
@@ -114,7 +115,8 @@ template <class C> basic_debugbuf<C>::~basic_debugbuf()
 }
 
 template <class C>
-typename std::basic_streambuf<C>::int_type basic_debugbuf<C>::overflow(typename std::basic_streambuf<C>::int_type c)
+typename std::basic_streambuf<C>::int_type
+basic_debugbuf<C>::overflow(typename std::basic_streambuf<C>::int_type c)
 {
     using Traits = typename std::basic_streambuf<C>::traits_type;
     if (Traits::eq_int_type(c, Traits::eof()))

@@ -25,7 +25,8 @@ public:
     ~basic_debugbuf() override;
 
 protected:
-    typename std::basic_streambuf<C>::int_type overflow(typename std::basic_streambuf<C>::int_type c) override;
+    typename std::basic_streambuf<C>::int_type
+    overflow(typename std::basic_streambuf<C>::int_type c) override;
     std::streamsize xsputn(const C* text, std::streamsize count) override;
     int sync() override;
 

@@ -44,8 +44,7 @@ template <class F> void Bind(void* module, const char* name, F& function, int32_
 // The library's text results: function(arguments..., buffer, size, &needed), first with a buffer
 // of FirstBufferSize bytes and on -2 with one of the size it asked for. The text is taken only on
 // success; otherwise it stays as it was. A function that was not bound gives E_FAIL.
-template <class F, class... Arguments>
-VXRESULT ReadText(F function, String& text, Arguments... arguments)
+template <class F, class... Arguments> VXRESULT ReadText(F function, String& text, Arguments... arguments)
 {
     if (!function)
         return E_FAIL;

@@ -51,8 +51,9 @@ String FormatStartupError(int32_t code)
             return String(FormatText(format.GetData(), code).c_str());
     }
     return String(
-        FormatText(u"The application encountered problems during startup and will now close.  (Error code = %d)",
-                   code)
+        FormatText(
+            u"The application encountered problems during startup and will now close.  (Error code = %d)",
+            code)
             .c_str());
 }
 

@@ -43,14 +43,14 @@ void SilentRun(benchmark::State& state)
         for (size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = char(i * 7 + (i >> 4));
         std::ofstream(image, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        std::ofstream(folder.path + "/scenario") << "vendor_id = " << FW_DEFAULT_VID
-                                                 << "\nproduct_id = 0x55\nversion = 0x13\nversion_after = 0x1a\n";
+        std::ofstream(folder.path + "/scenario")
+            << "vendor_id = " << FW_DEFAULT_VID
+            << "\nproduct_id = 0x55\nversion = 0x13\nversion_after = 0x1a\n";
     }
-    std::vector<std::string> env = {"FLASHWRIGHT_HID_LIBRARY=" FW_FWSIM_LIBRARY,
-                                     "FWSIM_SCENARIO=" + folder.path + "/scenario",
-                                     "XDG_RUNTIME_DIR=" + folder.path + "/run",
-                                     "XDG_CONFIG_HOME=" + folder.path + "/config",
-                                     "VX_COMMON_APPDATA=" + folder.path + "/common", "HOME=" + folder.path};
+    std::vector<std::string> env = {
+        "FLASHWRIGHT_HID_LIBRARY=" FW_FWSIM_LIBRARY,    "FWSIM_SCENARIO=" + folder.path + "/scenario",
+        "XDG_RUNTIME_DIR=" + folder.path + "/run",      "XDG_CONFIG_HOME=" + folder.path + "/config",
+        "VX_COMMON_APPDATA=" + folder.path + "/common", "HOME=" + folder.path};
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());

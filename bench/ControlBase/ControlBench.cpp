@@ -31,7 +31,8 @@ Spec FlatSkin(int n)
         child.name = "c" + std::to_string(i);
         child.looks = PlainLooks();
         const std::string previous = "c" + std::to_string(i - 1);
-        child.layout = [i, previous](LLayoutDescriptor& l) {
+        child.layout = [i, previous](LLayoutDescriptor& l)
+        {
             Place(l, 2, (i / 20) * 12, 0, 10);
             l.m_xSizeMode = LLayoutDescriptor::SizeClient;
             l.m_xSizeRel = 0.04f;
@@ -58,7 +59,8 @@ Spec NestedSkin(int depth, int siblings, int level = 0)
     Spec spec;
     spec.name = level == 0 ? "mainControl" : "box" + std::to_string(level);
     spec.looks = PlainLooks();
-    spec.layout = [](LLayoutDescriptor& l) {
+    spec.layout = [](LLayoutDescriptor& l)
+    {
         Place(l, 1, 1, -2, -2);
         l.m_xSizeMode = l.m_ySizeMode = LLayoutDescriptor::SizeClient;
         l.m_xSizeRel = l.m_ySizeRel = 1;
@@ -70,7 +72,8 @@ Spec NestedSkin(int depth, int siblings, int level = 0)
         Spec leaf;
         leaf.name = "leaf" + std::to_string(i);
         leaf.looks = PlainLooks();
-        leaf.layout = [i, siblings](LLayoutDescriptor& l) {
+        leaf.layout = [i, siblings](LLayoutDescriptor& l)
+        {
             Place(l, 0, 0, 0, 0);
             l.m_xPositionRel = float(i) / float(siblings);
             l.m_xSizeMode = l.m_ySizeMode = LLayoutDescriptor::SizeClient;
@@ -92,14 +95,8 @@ struct Fixture
         window = std::make_unique<Window>(services);
         window->os.size = {800, 600};
     }
-    ~Fixture()
-    {
-        window.reset();
-    }
-    void Create()
-    {
-        window->root->CreateRootControl(u"mainControl");
-    }
+    ~Fixture() { window.reset(); }
+    void Create() { window->root->CreateRootControl(u"mainControl"); }
 
     TestServices services;
     std::unique_ptr<Window> window;

@@ -18,7 +18,8 @@
 #include "VXFramework/Notification/NotificationCenter.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 
-namespace {
+namespace
+{
 
 constexpr uint16_t kVid = 0x1209;
 constexpr uint16_t kPid = 0x0055;
@@ -101,8 +102,8 @@ void EngineRun(benchmark::State& state, size_t imageSize, uint32_t latencyMs, Dr
     }
     center->Flush();
     const double blocks = double((imageSize + 15) / 16);
-    state.counters["per_block"] =
-        benchmark::Counter(blocks, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_block"] = benchmark::Counter(blocks, benchmark::Counter::kIsIterationInvariantRate |
+                                                                 benchmark::Counter::kInvert);
     // One reply delay for each block and for BeginUpdate, QueryVersion and FinishUpdate.
     state.counters["latency_sum_s"] = (blocks + 3) * latencyMs / 1000.0;
 }
@@ -121,9 +122,12 @@ void BareLoop(benchmark::State& state, size_t imageSize, uint32_t latencyMs,
     const Setup setup = Prepare(imageSize, latencyMs);
     void* library = dlopen(FW_FWSIM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     auto init = reinterpret_cast<int (*)()>(dlsym(library, "hid_init"));
-    auto open = reinterpret_cast<hid_device* (*)(unsigned short, unsigned short, const wchar_t*)>(dlsym(library, "hid_open"));
-    auto write = reinterpret_cast<int (*)(hid_device*, const unsigned char*, size_t)>(dlsym(library, "hid_write"));
-    auto read = reinterpret_cast<int (*)(hid_device*, unsigned char*, size_t, int)>(dlsym(library, "hid_read_timeout"));
+    auto open = reinterpret_cast<hid_device* (*)(unsigned short, unsigned short, const wchar_t*)>(
+        dlsym(library, "hid_open"));
+    auto write =
+        reinterpret_cast<int (*)(hid_device*, const unsigned char*, size_t)>(dlsym(library, "hid_write"));
+    auto read = reinterpret_cast<int (*)(hid_device*, unsigned char*, size_t, int)>(
+        dlsym(library, "hid_read_timeout"));
     auto close = reinterpret_cast<void (*)(hid_device*)>(dlsym(library, "hid_close"));
     if (!init || !open || !write || !read || !close || init() != 0)
     {
@@ -166,8 +170,8 @@ void BareLoop(benchmark::State& state, size_t imageSize, uint32_t latencyMs,
         }
     }
     const double blocks = double((imageSize + 15) / 16);
-    state.counters["per_block"] =
-        benchmark::Counter(blocks, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_block"] = benchmark::Counter(blocks, benchmark::Counter::kIsIterationInvariantRate |
+                                                                 benchmark::Counter::kInvert);
     state.counters["latency_sum_s"] = (blocks + 3) * latencyMs / 1000.0;
 }
 

@@ -181,7 +181,12 @@ void RegionAdd(benchmark::State& state, bool normalize)
     state.counters["nodes"] = double(nodes);
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK_CAPTURE(RegionAdd, rects, false)->Arg(10)->Arg(100)->Arg(1000)->Complexity()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RegionAdd, rects, false)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Complexity()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(RegionAdd, rects_and_normalize, true)
     ->Arg(10)
     ->Arg(100)

@@ -91,7 +91,8 @@ public:
         systemAsked.push_back(cursor);
         return &systemCursor;
     }
-    Platform::CursorHandle CreateImageCursor(const Platform::PixelImage& image, int32_t hotX, int32_t hotY) override
+    Platform::CursorHandle CreateImageCursor(const Platform::PixelImage& image, int32_t hotX,
+                                             int32_t hotY) override
     {
         made.push_back({image, hotX, hotY});
         return &made.back();
@@ -136,8 +137,8 @@ TEST_F(ApplicationTest, DragCursorsAreTheProgramsOwnPicturesAndSplittersHaveNone
             EXPECT_TRUE(alpha == 0 || (alpha == 0xFF && (rgb == 0 || rgb == 0xFFFFFF))) << std::hex << pixel;
         }
     }
-    for (const String* none : {&CursorName::SplitV, &CursorName::SplitH, &CursorName::Rotate, &CursorName::Mag,
-                               &CursorName::MagPlus, &CursorName::MagMinus})
+    for (const String* none : {&CursorName::SplitV, &CursorName::SplitH, &CursorName::Rotate,
+                               &CursorName::Mag, &CursorName::MagPlus, &CursorName::MagMinus})
         EXPECT_EQ(app->GetCursor(*none), nullptr) << Narrow(*none);
     EXPECT_TRUE(display.systemAsked.empty()) << "no system cursor stands in for the program's own";
 
@@ -227,11 +228,11 @@ TEST_F(ApplicationTest, WindowWantedWithoutDisplayEndsWithItsOwnStatus)
     };
     const Case cases[] = {
         {u"flashwright", Engine::DeviceStateNotInUpdateMode, ExitStatusCannotOpenDisplay, false},
-        {u"flashwright -START_UPDATE_AUTOMATICALLY", Engine::DeviceStateNotInUpdateMode, ExitStatusCannotOpenDisplay,
-         false},
+        {u"flashwright -START_UPDATE_AUTOMATICALLY", Engine::DeviceStateNotInUpdateMode,
+         ExitStatusCannotOpenDisplay, false},
         {u"flashwright -SILENT", Engine::DeviceStateNoDeviceFound, ExitStatusNoControllerNoDisplay, true},
-        {u"flashwright -SILENT_IF_UPDATE_NOT_NEEDED", Engine::DeviceStateNotInUpdateMode, ExitStatusCannotOpenDisplay,
-         true},
+        {u"flashwright -SILENT_IF_UPDATE_NOT_NEEDED", Engine::DeviceStateNotInUpdateMode,
+         ExitStatusCannotOpenDisplay, true},
     };
     for (const Case& c : cases)
     {

@@ -53,7 +53,8 @@ TEST_P(SignalTest, CancelsTheUpdateWaitsForItAndSaysCancelled)
     EXPECT_EQ(ExitStatusSilentUpdateCancelled, r.exitStatus) << r.output;
     EXPECT_TRUE(Says(r, "signal")) << r.output;
     EXPECT_LT(CountCommands(0xC2), 4096) << "the update was not cut short";
-    EXPECT_EQ(0, CountCommands(0xC3)) << "no FinishUpdate after a cancel: the controller stays in update mode";
+    EXPECT_EQ(0, CountCommands(0xC3))
+        << "no FinishUpdate after a cancel: the controller stays in update mode";
 }
 
 const SignalCase SignalCases[] = {
@@ -90,14 +91,15 @@ TEST_F(ProgramTest, SignalBeforeAnyUpdateEndsTheProgramAsUsual)
 
 TEST_F(ProgramTest, BadIdValuesAreRefusedBeforeAnyDeviceIsTouched)
 {
-    const char* const bad[] = {"-DEVICE_VID=", "-DEVICE_VID=abc", "-DEVICE_VID=0", "-DEVICE_VID=65536",
-                               "-DEVICE_VID=4660x", "-DEVICE_VID=-1"};
+    const char* const bad[] = {"-DEVICE_VID=",      "-DEVICE_VID=abc",   "-DEVICE_VID=0",
+                               "-DEVICE_VID=65536", "-DEVICE_VID=4660x", "-DEVICE_VID=-1"};
     for (const char* option : bad)
     {
         const ProgramResult r = Run({"-SILENT", "-DEVICE_PID=85", option, ImageOption()});
         EXPECT_EQ(ExitStatusBadOption, r.exitStatus) << option << "\n" << r.output;
         EXPECT_TRUE(Says(r, "-DEVICE_VID=")) << option << "\n" << r.output;
-        EXPECT_FALSE(std::filesystem::exists(m_temp.File("transcript"))) << option << ": the HID library was used";
+        EXPECT_FALSE(std::filesystem::exists(m_temp.File("transcript")))
+            << option << ": the HID library was used";
     }
     for (const char* option : {"-DEVICE_PID=", "-DEVICE_BOOTLOADER_PID=x"})
     {
@@ -208,8 +210,9 @@ TEST_F(ProgramTest, DebugConsoleShowsTheSearchTheImageAndTheRun)
     WriteFileBytes(m_imagePath, m_image);
     ProgramResult r = Run({"-SILENT", "-DEBUG_CONSOLE", ImageOption()});
     ASSERT_EQ(0, r.exitStatus) << r.output;
-    for (const char* line : {"engine: image: ", "320 bytes, version 1.10", "<- chosen", "firmware version 1.3",
-                             "update: begins", "update: 50%", "update: 100%", "update: succeeded"})
+    for (const char* line :
+         {"engine: image: ", "320 bytes, version 1.10", "<- chosen", "firmware version 1.3", "update: begins",
+          "update: 50%", "update: 100%", "update: succeeded"})
         EXPECT_TRUE(Says(r, line)) << line << "\n" << r.output;
     EXPECT_FALSE(Says(r, "engine: out ")) << "exchanges only at level 2";
 

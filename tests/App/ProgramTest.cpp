@@ -249,11 +249,14 @@ TEST_F(ProgramTest, SecondInstanceHandsOverAndEnds)
     // A scripted second instance must not read as done; one that would show the window ends quietly.
     const ProgramResult second = m_runner.Run(FLASHWRIGHT_PROGRAM, {"-SILENT", ImageOption()});
     EXPECT_EQ(ExitStatusHandedOver, second.exitStatus) << second.output;
-    const ProgramResult status = m_runner.Run(FLASHWRIGHT_PROGRAM, {"-RETURN_UPDATE_MODE_STATUS", ImageOption()});
+    const ProgramResult status =
+        m_runner.Run(FLASHWRIGHT_PROGRAM, {"-RETURN_UPDATE_MODE_STATUS", ImageOption()});
     EXPECT_EQ(ExitStatusHandedOver, status.exitStatus) << status.output;
-    const ProgramResult windowed = m_runner.Run(FLASHWRIGHT_PROGRAM, {ImageOption(), "-START_UPDATE_AUTOMATICALLY"});
+    const ProgramResult windowed =
+        m_runner.Run(FLASHWRIGHT_PROGRAM, {ImageOption(), "-START_UPDATE_AUTOMATICALLY"});
     EXPECT_EQ(0, windowed.exitStatus) << windowed.output;
-    EXPECT_NE(std::string::npos, windowed.output.find("this command line went to its window")) << windowed.output;
+    EXPECT_NE(std::string::npos, windowed.output.find("this command line went to its window"))
+        << windowed.output;
     // Its own options are checked first: a bad id is refused, not handed over.
     const ProgramResult badId = m_runner.Run(FLASHWRIGHT_PROGRAM, {ImageOption(), "-DEVICE_VID=70000"});
     EXPECT_EQ(ExitStatusBadOption, badId.exitStatus) << badId.output;

@@ -182,7 +182,6 @@ private:
     std::string m_name;
 };
 
-
 } // namespace
 
 class SurroundingsTest : public ProgramTest

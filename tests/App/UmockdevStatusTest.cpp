@@ -68,8 +68,8 @@ std::string VersionQueryScript(uint8_t version)
     reply[2] = 0x01;
     reply[3] = 0xC4 + 0x30;
     reply[4] = version;
-    return "w 0 " + TestSupport::UmockdevScriptBytes(query) + "\nr 0 " + TestSupport::UmockdevScriptBytes(reply) +
-           "\n";
+    return "w 0 " + TestSupport::UmockdevScriptBytes(query) + "\nr 0 " +
+           TestSupport::UmockdevScriptBytes(reply) + "\n";
 }
 
 class UmockdevStatusTest : public testing::Test

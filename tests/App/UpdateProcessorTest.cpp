@@ -275,8 +275,8 @@ const DecisionCase DecisionCases[] = {
     {"SilentUpdates", u"-SILENT", InUpdate, true, true, Quit, 0, true, true},
     {"SilentLowerCase", u"-silent", InUpdate, true, true, Quit, 0, true, true},
     {"SilentNoDeviceShowsWindow", u"-SILENT", NoDevice, true, true, 0, 0, false, false},
-    {"SilentInvalidImageNotStarted", u"-SILENT", InUpdate, false, true, Quit, ExitStatusSilentUpdateNotStarted,
-     false, false},
+    {"SilentInvalidImageNotStarted", u"-SILENT", InUpdate, false, true, Quit,
+     ExitStatusSilentUpdateNotStarted, false, false},
     {"SilentNotWantedQuitsQuietly", u"-SILENT", InUpdate, true, false, Quit, 0, false, true},
     {"SilentAlwaysUpdate", u"-SILENT -ALWAYS_UPDATE", InUpdate, true, false, Quit, 0, true, true},
     {"SilentSeveralDevices", u"-SILENT", Several, true, false, 0, 0, false, false},
@@ -395,7 +395,8 @@ TEST_F(UpdateProcessorTest, SilentRunThatKeepsProgressingIsNeverCancelledForItsL
     EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
     EXPECT_FALSE(m_engine->Called("CancelUpdate"));
     EXPECT_EQ(0, ExitStatus);
-    EXPECT_EQ(int(m_engine->waitResults.size()) + 40 * 60000 / int(LUpdateProcessor::SilentWaitSliceMs), pumped)
+    EXPECT_EQ(int(m_engine->waitResults.size()) + 40 * 60000 / int(LUpdateProcessor::SilentWaitSliceMs),
+              pumped)
         << "the queues are drained between every two slices";
 }
 
@@ -409,10 +410,12 @@ TEST_F(UpdateProcessorTest, SignalDuringTheRunCancelsItAndTheStatusSaysCancelled
     processor->SetClock(&clock);
     int pumped = 0;
     // The signal comes while the run goes; the process must survive it.
-    processor->SetPump([&pumped] {
-        if (++pumped == 3)
-            std::raise(SIGTERM);
-    });
+    processor->SetPump(
+        [&pumped]
+        {
+            if (++pumped == 3)
+                std::raise(SIGTERM);
+        });
     EXPECT_EQ(Quit, processor->Initialize(u"-SILENT"));
     const std::vector<std::string> calls = WaitAndCancelCalls(*m_engine);
     ASSERT_GE(calls.size(), 5u);

@@ -8,8 +8,10 @@
 
 #include "EngineTestSupport.h"
 
-namespace EngineTesting {
-namespace {
+namespace EngineTesting
+{
+namespace
+{
 
 using E = LUpdateEngineInterface;
 using fwsim::Fault;
@@ -189,8 +191,9 @@ TEST_F(DulcevoRunTest, EveryFaultFailsTheRunWithDeviceAccessFailure)
         bool finishSent = false;
         const std::string finish = WrittenHex(CommandPacket(0xC3));
         for (const TranscriptLine& line : ReadTranscript(m_transcriptPath))
-            finishSent = finishSent || (line.written == finish && line.note.find("write-fails") == std::string::npos &&
-                                        line.note.find("short-write") == std::string::npos);
+            finishSent =
+                finishSent || (line.written == finish && line.note.find("write-fails") == std::string::npos &&
+                               line.note.find("short-write") == std::string::npos);
         EXPECT_EQ(finishSent, c.finishSent);
         // The cause stays with the engine after the run: the step, the block, what was answered.
         const RunFailure failure = engine->GetLastRunFailure();
@@ -225,7 +228,8 @@ TEST_F(DulcevoRunTest, CancelDuringTheBlocksStopsWithoutFinishing)
 
         EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultCancelled);
         EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateInUpdateMode);
-        EXPECT_EQ(m_recorder->Briefs(), (std::vector<std::string>{"state 7>8", "state 8>7", "completed failed"}));
+        EXPECT_EQ(m_recorder->Briefs(),
+                  (std::vector<std::string>{"state 7>8", "state 8>7", "completed failed"}));
 
         const std::vector<TranscriptLine> transcript = ReadTranscript(m_transcriptPath);
         // The search's query, BeginUpdate and the blocks before the cancel; nothing after them.
@@ -453,7 +457,8 @@ TEST_F(DulcevoRunTest, ImageRemovedBeforeTheRunSendsNothingAndInvalidatesTheFile
     EXPECT_EQ(engine->GetFirmwareFileState(), E::FirmwareFileStateInvalid);
     // Only the search's version query reached the device.
     EXPECT_EQ(ReadTranscript(m_transcriptPath).size(), 1u);
-    EXPECT_EQ(m_recorder->Briefs(), (std::vector<std::string>{"state 7>8", "file 3>1", "state 8>4", "completed failed"}));
+    EXPECT_EQ(m_recorder->Briefs(),
+              (std::vector<std::string>{"state 7>8", "file 3>1", "state 8>4", "completed failed"}));
 }
 
 // The image swapped for a FIFO after it was checked: the run neither blocks in the open nor sends

@@ -7,9 +7,11 @@
 #include "Support/Hex.h"
 #include "VXFramework/Notification/Notification.h"
 
-namespace EngineTesting {
+namespace EngineTesting
+{
 
-namespace {
+namespace
+{
 
 const char16_t* const kEngineNids[] = {VX::NID_DEVICE_STATE_CHANGE, VX::NID_FIRMWARE_FILE_STATE_CHANGE,
                                        VX::NID_FIRMWARE_UPDATE_PROGRESS, VX::NID_FIRMWARE_UPDATE_COMPLETED,

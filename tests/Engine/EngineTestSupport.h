@@ -21,7 +21,8 @@
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Notification/NotificationClient.h"
 
-namespace EngineTesting {
+namespace EngineTesting
+{
 
 using VX::RCPtr;
 using VX::String;

@@ -1,8 +1,10 @@
 // Binding the HID library, and the transport over a library with input already waiting.
 #include "EngineTestSupport.h"
 
-namespace EngineTesting {
-namespace {
+namespace EngineTesting
+{
+namespace
+{
 
 using E = LUpdateEngineInterface;
 
@@ -12,7 +14,8 @@ class HidLibraryTest : public FwSimTest
 
 TEST_F(HidLibraryTest, MissingLibraryOrFunctionFailsInitialize)
 {
-    for (const std::string& path : {m_dir + "/no-such-library.so", std::string(FW_FAKEHID_INCOMPLETE_LIBRARY)})
+    for (const std::string& path :
+         {m_dir + "/no-such-library.so", std::string(FW_FAKEHID_INCOMPLETE_LIBRARY)})
     {
         SCOPED_TRACE(path);
         setenv("FLASHWRIGHT_HID_LIBRARY", path.c_str(), 1);

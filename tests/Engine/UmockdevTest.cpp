@@ -19,7 +19,8 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 std::string FindOnPath(const std::string& name)
 {
@@ -87,7 +88,8 @@ protected:
         {
             if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0)
                 asanOptions = std::string(*e) + ":";
-            else if (std::strncmp(*e, "FLASHWRIGHT_HID_LIBRARY=", 24) != 0 && std::strncmp(*e, "FWSIM_", 6) != 0)
+            else if (std::strncmp(*e, "FLASHWRIGHT_HID_LIBRARY=", 24) != 0 &&
+                     std::strncmp(*e, "FWSIM_", 6) != 0)
                 env.emplace_back(*e);
         }
         // umockdev preloads its own library ahead of an address-sanitized program's runtime.

@@ -3,8 +3,10 @@
 
 #include "EngineTestSupport.h"
 
-namespace EngineTesting {
-namespace {
+namespace EngineTesting
+{
+namespace
+{
 
 using E = LUpdateEngineInterface;
 
@@ -59,8 +61,8 @@ TEST_F(EngineStateTest, StateChangesPostOnceAndOnlyWhileNotificationsAreOn)
     std::vector<std::string> briefs;
     for (const Seen& s : seen)
         briefs.push_back(s.Brief());
-    EXPECT_EQ(briefs, (std::vector<std::string>{"state 0>7", "state 7>8", "progress", "file 1>3", "completed failed",
-                                                "NID_FOUND_DEVICE_LIST_CHANGE"}));
+    EXPECT_EQ(briefs, (std::vector<std::string>{"state 0>7", "state 7>8", "progress", "file 1>3",
+                                                "completed failed", "NID_FOUND_DEVICE_LIST_CHANGE"}));
     EXPECT_DOUBLE_EQ(seen[2].fraction, 0.25);
     EXPECT_FALSE(seen.back().hasData);
 }
@@ -121,7 +123,8 @@ TEST_F(EngineStateTest, FileAndVersionKeepTheVersionEvenWhenThePathFails)
     FirmwareVersion stored;
     engine->GetFirmwareVersion(stored);
     EXPECT_TRUE(stored.text == u"2.4.1");
-    EXPECT_EQ(engine->SetFirmwareFileAndVersion(String(WriteImage(PatternImage(4)).c_str()), given), VX::S_OK);
+    EXPECT_EQ(engine->SetFirmwareFileAndVersion(String(WriteImage(PatternImage(4)).c_str()), given),
+              VX::S_OK);
     String text;
     EXPECT_EQ(engine->GetFirmwareVersionText(text), VX::S_OK);
     EXPECT_TRUE(text == u"2.4.1");
@@ -137,14 +140,10 @@ TEST_F(EngineStateTest, VersionFromTheFileNameTable)
         const char16_t* text;
     };
     const Case cases[] = {
-        {"Image_v2_41.bin", true, 2, 4, 1, u"2.4.1"},
-        {"fw_V1_10", true, 1, 1, 0, u"1.1.0"},
-        {"x_V12_34.bin", true, 12, 3, 4, u"12.3.4"},
-        {"Image_V2_4.bin", false, 0, 0, 0, nullptr},
-        {"Image_V1_1.bin", false, 0, 0, 0, nullptr},
-        {"Image_V_12.bin", false, 0, 0, 0, nullptr},
-        {"Image_V123_4.bin", false, 0, 0, 0, nullptr},
-        {"Image_V1", false, 0, 0, 0, nullptr},
+        {"Image_v2_41.bin", true, 2, 4, 1, u"2.4.1"},  {"fw_V1_10", true, 1, 1, 0, u"1.1.0"},
+        {"x_V12_34.bin", true, 12, 3, 4, u"12.3.4"},   {"Image_V2_4.bin", false, 0, 0, 0, nullptr},
+        {"Image_V1_1.bin", false, 0, 0, 0, nullptr},   {"Image_V_12.bin", false, 0, 0, 0, nullptr},
+        {"Image_V123_4.bin", false, 0, 0, 0, nullptr}, {"Image_V1", false, 0, 0, 0, nullptr},
         {"Image.bin", false, 0, 0, 0, nullptr},
     };
     for (const Case& c : cases)
@@ -175,7 +174,10 @@ TEST(EngineVersionByte, TextsOfTheVersionByte)
         int32_t major, minor;
         const char16_t* text;
     };
-    const Case cases[] = {{0x13, 1, 3, u"1.3"}, {0x0A, 0, 10, u"0.10"}, {0x00, 0, 0, u""}, {0xF0, 15, 0, u"15.0"},
+    const Case cases[] = {{0x13, 1, 3, u"1.3"},
+                          {0x0A, 0, 10, u"0.10"},
+                          {0x00, 0, 0, u""},
+                          {0xF0, 15, 0, u"15.0"},
                           {0x1A, 1, 10, u"1.10"}};
     for (const Case& c : cases)
     {
@@ -331,7 +333,8 @@ TEST_F(EngineStateTest, WorkerRefusesUnknownTasks)
 {
     RCPtr<TestEngine> engine = MakeEngine();
     EXPECT_EQ(engine->CallDoWork(nullptr), VX::E_FAIL);
-    const RCPtr<VX::LRefCountedObject> wrongTask(new VX::LHolder<E::ThreadWorkerTask>(E::ThreadWorkerTask(2)));
+    const RCPtr<VX::LRefCountedObject> wrongTask(
+        new VX::LHolder<E::ThreadWorkerTask>(E::ThreadWorkerTask(2)));
     EXPECT_EQ(engine->CallDoWork(wrongTask), VX::E_FAIL);
     const RCPtr<VX::LRefCountedObject> otherType(new VX::LHolder<int>(1));
     EXPECT_EQ(engine->CallDoWork(otherType), VX::E_FAIL);

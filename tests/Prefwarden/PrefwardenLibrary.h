@@ -51,7 +51,10 @@ public:
         return true;
     }
 
-    void* Symbol(const char* name) const { return dlsym(m_module, name); }
+    void* Symbol(const char* name) const
+    {
+        return dlsym(m_module, name);
+    }
 
     // Text results the way the program's proxy asks for them: 1024 bytes first, then the -2 retry.
     static int32_t ProxyText(const std::function<int32_t(char*, int32_t, int32_t*)>& call, std::string& text)

@@ -65,7 +65,8 @@ bool XvfbServer::HasProgram(const std::string& name)
     while (start <= dirs.size())
     {
         const size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string dir =
+            dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0)
             return true;
         if (end == std::string::npos)
@@ -97,8 +98,9 @@ bool XvfbServer::Start()
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    s.pid = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-dpi", "96", "-nolisten", "tcp"},
-                  &actions);
+    s.pid =
+        Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-dpi", "96", "-nolisten", "tcp"},
+              &actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (s.pid <= 0)

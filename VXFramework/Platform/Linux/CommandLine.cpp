@@ -112,8 +112,8 @@ String DecodeArgument(const char* utf8)
     size_t written = 0;
     while (in < length)
     {
-        const ConversionOutcome outcome = ConvertUTF8toUTF16(utf8 + in, length - in, out.data() + written,
-                                                             out.size() - written);
+        const ConversionOutcome outcome =
+            ConvertUTF8toUTF16(utf8 + in, length - in, out.data() + written, out.size() - written);
         in += outcome.read;
         written += outcome.written;
         if (outcome.result == ConversionResult::ConversionOK)

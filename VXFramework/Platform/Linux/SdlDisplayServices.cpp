@@ -35,22 +35,34 @@ SDL_SystemCursor SdlDisplayServices::ToSdlCursor(SystemCursor cursor)
 {
     switch (cursor)
     {
-    case SystemCursor::IBeam: return SDL_SYSTEM_CURSOR_IBEAM;
-    case SystemCursor::Wait: return SDL_SYSTEM_CURSOR_WAIT;
-    case SystemCursor::Cross: return SDL_SYSTEM_CURSOR_CROSSHAIR;
-    case SystemCursor::SizeAll: return SDL_SYSTEM_CURSOR_SIZEALL;
-    case SystemCursor::SizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
-    case SystemCursor::SizeNESW: return SDL_SYSTEM_CURSOR_SIZENESW;
-    case SystemCursor::SizeWE: return SDL_SYSTEM_CURSOR_SIZEWE;
-    case SystemCursor::SizeNS: return SDL_SYSTEM_CURSOR_SIZENS;
-    case SystemCursor::No: return SDL_SYSTEM_CURSOR_NO;
-    case SystemCursor::Hand: return SDL_SYSTEM_CURSOR_HAND;
-    case SystemCursor::AppStarting: return SDL_SYSTEM_CURSOR_WAITARROW;
+    case SystemCursor::IBeam:
+        return SDL_SYSTEM_CURSOR_IBEAM;
+    case SystemCursor::Wait:
+        return SDL_SYSTEM_CURSOR_WAIT;
+    case SystemCursor::Cross:
+        return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case SystemCursor::SizeAll:
+        return SDL_SYSTEM_CURSOR_SIZEALL;
+    case SystemCursor::SizeNWSE:
+        return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case SystemCursor::SizeNESW:
+        return SDL_SYSTEM_CURSOR_SIZENESW;
+    case SystemCursor::SizeWE:
+        return SDL_SYSTEM_CURSOR_SIZEWE;
+    case SystemCursor::SizeNS:
+        return SDL_SYSTEM_CURSOR_SIZENS;
+    case SystemCursor::No:
+        return SDL_SYSTEM_CURSOR_NO;
+    case SystemCursor::Hand:
+        return SDL_SYSTEM_CURSOR_HAND;
+    case SystemCursor::AppStarting:
+        return SDL_SYSTEM_CURSOR_WAITARROW;
     // SDL has no up arrow and no help cursor: those show the arrow.
     case SystemCursor::UpArrow:
     case SystemCursor::Help:
     case SystemCursor::Arrow:
-    default: return SDL_SYSTEM_CURSOR_ARROW;
+    default:
+        return SDL_SYSTEM_CURSOR_ARROW;
     }
 }
 
@@ -119,24 +131,59 @@ void SdlDisplayServices::GetKeyState(int32_t virtualKey, bool& down, bool& toggl
     const Uint32 buttons = SDL_GetGlobalMouseState(nullptr, nullptr);
     switch (virtualKey)
     {
-    case VirtualKey::LButton: down = buttons & SDL_BUTTON_LMASK; return;
-    case VirtualKey::MButton: down = buttons & SDL_BUTTON_MMASK; return;
-    case VirtualKey::RButton: down = buttons & SDL_BUTTON_RMASK; return;
-    case VirtualKey::Shift: down = mod & KMOD_SHIFT; return;
-    case VirtualKey::LShift: down = mod & KMOD_LSHIFT; return;
-    case VirtualKey::RShift: down = mod & KMOD_RSHIFT; return;
-    case VirtualKey::Control: down = mod & KMOD_CTRL; return;
-    case VirtualKey::LControl: down = mod & KMOD_LCTRL; return;
-    case VirtualKey::RControl: down = mod & KMOD_RCTRL; return;
-    case VirtualKey::Menu: down = mod & KMOD_ALT; return;
-    case VirtualKey::LMenu: down = mod & KMOD_LALT; return;
-    case VirtualKey::RMenu: down = mod & KMOD_RALT; return;
-    case VirtualKey::LWin: down = mod & KMOD_LGUI; return;
-    case VirtualKey::RWin: down = mod & KMOD_RGUI; return;
-    case VirtualKey::Capital: toggled = mod & KMOD_CAPS; break;
-    case VirtualKey::NumLock: toggled = mod & KMOD_NUM; break;
-    case VirtualKey::Scroll: toggled = mod & KMOD_SCROLL; break;
-    default: break;
+    case VirtualKey::LButton:
+        down = buttons & SDL_BUTTON_LMASK;
+        return;
+    case VirtualKey::MButton:
+        down = buttons & SDL_BUTTON_MMASK;
+        return;
+    case VirtualKey::RButton:
+        down = buttons & SDL_BUTTON_RMASK;
+        return;
+    case VirtualKey::Shift:
+        down = mod & KMOD_SHIFT;
+        return;
+    case VirtualKey::LShift:
+        down = mod & KMOD_LSHIFT;
+        return;
+    case VirtualKey::RShift:
+        down = mod & KMOD_RSHIFT;
+        return;
+    case VirtualKey::Control:
+        down = mod & KMOD_CTRL;
+        return;
+    case VirtualKey::LControl:
+        down = mod & KMOD_LCTRL;
+        return;
+    case VirtualKey::RControl:
+        down = mod & KMOD_RCTRL;
+        return;
+    case VirtualKey::Menu:
+        down = mod & KMOD_ALT;
+        return;
+    case VirtualKey::LMenu:
+        down = mod & KMOD_LALT;
+        return;
+    case VirtualKey::RMenu:
+        down = mod & KMOD_RALT;
+        return;
+    case VirtualKey::LWin:
+        down = mod & KMOD_LGUI;
+        return;
+    case VirtualKey::RWin:
+        down = mod & KMOD_RGUI;
+        return;
+    case VirtualKey::Capital:
+        toggled = mod & KMOD_CAPS;
+        break;
+    case VirtualKey::NumLock:
+        toggled = mod & KMOD_NUM;
+        break;
+    case VirtualKey::Scroll:
+        toggled = mod & KMOD_SCROLL;
+        break;
+    default:
+        break;
     }
     // Any other key: down when a key that maps to it is held (known while a window of the
     // program has the keyboard).
@@ -159,9 +206,9 @@ CursorHandle SdlDisplayServices::CreateImageCursor(const PixelImage& image, int3
         !SDL_WasInit(SDL_INIT_VIDEO))
         return nullptr;
     // The pixels are 0xAARRGGBB words, which is SDL's ARGB8888.
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(image.pixels.data()), image.width,
-                                                              image.height, 32, image.width * 4,
-                                                              SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(image.pixels.data()), image.width,
+                                           image.height, 32, image.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!surface)
         return nullptr;
     SDL_Cursor* cursor = SDL_CreateColorCursor(surface, hotX, hotY);

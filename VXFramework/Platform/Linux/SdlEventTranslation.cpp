@@ -16,18 +16,30 @@ int32_t PunctuationBySymbol(SDL_Keycode sym)
 {
     switch (sym)
     {
-    case ';': return VirtualKey::Oem1;
-    case '=': return VirtualKey::OemPlus;
-    case ',': return VirtualKey::OemComma;
-    case '-': return VirtualKey::OemMinus;
-    case '.': return VirtualKey::OemPeriod;
-    case '/': return VirtualKey::Oem2;
-    case '`': return VirtualKey::Oem3;
-    case '[': return VirtualKey::Oem4;
-    case '\\': return VirtualKey::Oem5;
-    case ']': return VirtualKey::Oem6;
-    case '\'': return VirtualKey::Oem7;
-    default: return 0;
+    case ';':
+        return VirtualKey::Oem1;
+    case '=':
+        return VirtualKey::OemPlus;
+    case ',':
+        return VirtualKey::OemComma;
+    case '-':
+        return VirtualKey::OemMinus;
+    case '.':
+        return VirtualKey::OemPeriod;
+    case '/':
+        return VirtualKey::Oem2;
+    case '`':
+        return VirtualKey::Oem3;
+    case '[':
+        return VirtualKey::Oem4;
+    case '\\':
+        return VirtualKey::Oem5;
+    case ']':
+        return VirtualKey::Oem6;
+    case '\'':
+        return VirtualKey::Oem7;
+    default:
+        return 0;
     }
 }
 
@@ -38,29 +50,41 @@ int32_t ByPosition(SDL_Scancode scancode)
         return VirtualKey::KeyA + (scancode - SDL_SCANCODE_A);
     switch (scancode)
     {
-    case SDL_SCANCODE_SEMICOLON: return VirtualKey::Oem1;
-    case SDL_SCANCODE_EQUALS: return VirtualKey::OemPlus;
-    case SDL_SCANCODE_COMMA: return VirtualKey::OemComma;
-    case SDL_SCANCODE_MINUS: return VirtualKey::OemMinus;
-    case SDL_SCANCODE_PERIOD: return VirtualKey::OemPeriod;
-    case SDL_SCANCODE_SLASH: return VirtualKey::Oem2;
-    case SDL_SCANCODE_GRAVE: return VirtualKey::Oem3;
-    case SDL_SCANCODE_LEFTBRACKET: return VirtualKey::Oem4;
-    case SDL_SCANCODE_BACKSLASH: return VirtualKey::Oem5;
-    case SDL_SCANCODE_RIGHTBRACKET: return VirtualKey::Oem6;
-    case SDL_SCANCODE_APOSTROPHE: return VirtualKey::Oem7;
-    case SDL_SCANCODE_NONUSBACKSLASH: return VirtualKey::Oem102;
-    default: return 0;
+    case SDL_SCANCODE_SEMICOLON:
+        return VirtualKey::Oem1;
+    case SDL_SCANCODE_EQUALS:
+        return VirtualKey::OemPlus;
+    case SDL_SCANCODE_COMMA:
+        return VirtualKey::OemComma;
+    case SDL_SCANCODE_MINUS:
+        return VirtualKey::OemMinus;
+    case SDL_SCANCODE_PERIOD:
+        return VirtualKey::OemPeriod;
+    case SDL_SCANCODE_SLASH:
+        return VirtualKey::Oem2;
+    case SDL_SCANCODE_GRAVE:
+        return VirtualKey::Oem3;
+    case SDL_SCANCODE_LEFTBRACKET:
+        return VirtualKey::Oem4;
+    case SDL_SCANCODE_BACKSLASH:
+        return VirtualKey::Oem5;
+    case SDL_SCANCODE_RIGHTBRACKET:
+        return VirtualKey::Oem6;
+    case SDL_SCANCODE_APOSTROPHE:
+        return VirtualKey::Oem7;
+    case SDL_SCANCODE_NONUSBACKSLASH:
+        return VirtualKey::Oem102;
+    default:
+        return 0;
     }
 }
 
 // The keypad's digit keys: numbers with Num Lock, the navigation keys printed below them without.
 int32_t Keypad(SDL_Scancode scancode, bool numLock)
 {
-    static const int32_t navigation[10] = {VirtualKey::Insert, VirtualKey::End,  VirtualKey::Down,
-                                           VirtualKey::PageDown, VirtualKey::Left, VirtualKey::Clear,
-                                           VirtualKey::Right, VirtualKey::Home, VirtualKey::Up,
-                                           VirtualKey::PageUp};
+    static const int32_t navigation[10] = {
+        VirtualKey::Insert, VirtualKey::End,   VirtualKey::Down, VirtualKey::PageDown, VirtualKey::Left,
+        VirtualKey::Clear,  VirtualKey::Right, VirtualKey::Home, VirtualKey::Up,       VirtualKey::PageUp};
     if (scancode == SDL_SCANCODE_KP_PERIOD)
         return numLock ? VirtualKey::Decimal : VirtualKey::Delete;
     // SDL numbers the keypad 1..9 then 0.
@@ -76,66 +100,121 @@ int32_t SpecialKey(SDL_Keycode sym)
         return VirtualKey::F1 + 12 + (sym - SDLK_F13);
     switch (sym)
     {
-    case SDLK_BACKSPACE: return VirtualKey::Back;
-    case SDLK_TAB: return VirtualKey::Tab;
-    case SDLK_CLEAR: return VirtualKey::Clear;
+    case SDLK_BACKSPACE:
+        return VirtualKey::Back;
+    case SDLK_TAB:
+        return VirtualKey::Tab;
+    case SDLK_CLEAR:
+        return VirtualKey::Clear;
     case SDLK_RETURN:
     case SDLK_RETURN2:
-    case SDLK_KP_ENTER: return VirtualKey::Return;
+    case SDLK_KP_ENTER:
+        return VirtualKey::Return;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return VirtualKey::Shift;
+    case SDLK_RSHIFT:
+        return VirtualKey::Shift;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return VirtualKey::Control;
+    case SDLK_RCTRL:
+        return VirtualKey::Control;
     case SDLK_LALT:
-    case SDLK_RALT: return VirtualKey::Menu;
-    case SDLK_PAUSE: return VirtualKey::Pause;
-    case SDLK_CAPSLOCK: return VirtualKey::Capital;
-    case SDLK_ESCAPE: return VirtualKey::Escape;
-    case SDLK_SPACE: return VirtualKey::Space;
-    case SDLK_PAGEUP: return VirtualKey::PageUp;
-    case SDLK_PAGEDOWN: return VirtualKey::PageDown;
-    case SDLK_END: return VirtualKey::End;
-    case SDLK_HOME: return VirtualKey::Home;
-    case SDLK_LEFT: return VirtualKey::Left;
-    case SDLK_UP: return VirtualKey::Up;
-    case SDLK_RIGHT: return VirtualKey::Right;
-    case SDLK_DOWN: return VirtualKey::Down;
-    case SDLK_SELECT: return VirtualKey::Select;
-    case SDLK_EXECUTE: return VirtualKey::Execute;
-    case SDLK_PRINTSCREEN: return VirtualKey::Snapshot;
-    case SDLK_INSERT: return VirtualKey::Insert;
-    case SDLK_DELETE: return VirtualKey::Delete;
-    case SDLK_HELP: return VirtualKey::Help;
-    case SDLK_LGUI: return VirtualKey::LWin;
-    case SDLK_RGUI: return VirtualKey::RWin;
-    case SDLK_APPLICATION: return VirtualKey::Apps;
-    case SDLK_SLEEP: return VirtualKey::Sleep;
-    case SDLK_KP_MULTIPLY: return VirtualKey::Multiply;
-    case SDLK_KP_PLUS: return VirtualKey::Add;
-    case SDLK_KP_COMMA: return VirtualKey::Separator;
-    case SDLK_KP_MINUS: return VirtualKey::Subtract;
-    case SDLK_KP_DIVIDE: return VirtualKey::Divide;
-    case SDLK_NUMLOCKCLEAR: return VirtualKey::NumLock;
-    case SDLK_SCROLLLOCK: return VirtualKey::Scroll;
-    case SDLK_AC_BACK: return VirtualKey::BrowserBack;
-    case SDLK_AC_FORWARD: return VirtualKey::BrowserBack + 1;
-    case SDLK_AC_REFRESH: return VirtualKey::BrowserBack + 2;
-    case SDLK_AC_STOP: return VirtualKey::BrowserBack + 3;
-    case SDLK_AC_SEARCH: return VirtualKey::BrowserBack + 4;
-    case SDLK_AC_BOOKMARKS: return VirtualKey::BrowserBack + 5;
-    case SDLK_AC_HOME: return VirtualKey::BrowserBack + 6;
-    case SDLK_AUDIOMUTE: return VirtualKey::VolumeMute;
-    case SDLK_VOLUMEDOWN: return VirtualKey::VolumeDown;
-    case SDLK_VOLUMEUP: return VirtualKey::VolumeUp;
-    case SDLK_AUDIONEXT: return VirtualKey::MediaNextTrack;
-    case SDLK_AUDIOPREV: return VirtualKey::MediaPrevTrack;
-    case SDLK_AUDIOSTOP: return VirtualKey::MediaStop;
-    case SDLK_AUDIOPLAY: return VirtualKey::MediaPlayPause;
-    case SDLK_MAIL: return VirtualKey::LaunchMail;
-    case SDLK_MEDIASELECT: return VirtualKey::LaunchMediaSelect;
-    case SDLK_COMPUTER: return VirtualKey::LaunchApp1;
-    case SDLK_CALCULATOR: return VirtualKey::LaunchApp2;
-    default: return 0;
+    case SDLK_RALT:
+        return VirtualKey::Menu;
+    case SDLK_PAUSE:
+        return VirtualKey::Pause;
+    case SDLK_CAPSLOCK:
+        return VirtualKey::Capital;
+    case SDLK_ESCAPE:
+        return VirtualKey::Escape;
+    case SDLK_SPACE:
+        return VirtualKey::Space;
+    case SDLK_PAGEUP:
+        return VirtualKey::PageUp;
+    case SDLK_PAGEDOWN:
+        return VirtualKey::PageDown;
+    case SDLK_END:
+        return VirtualKey::End;
+    case SDLK_HOME:
+        return VirtualKey::Home;
+    case SDLK_LEFT:
+        return VirtualKey::Left;
+    case SDLK_UP:
+        return VirtualKey::Up;
+    case SDLK_RIGHT:
+        return VirtualKey::Right;
+    case SDLK_DOWN:
+        return VirtualKey::Down;
+    case SDLK_SELECT:
+        return VirtualKey::Select;
+    case SDLK_EXECUTE:
+        return VirtualKey::Execute;
+    case SDLK_PRINTSCREEN:
+        return VirtualKey::Snapshot;
+    case SDLK_INSERT:
+        return VirtualKey::Insert;
+    case SDLK_DELETE:
+        return VirtualKey::Delete;
+    case SDLK_HELP:
+        return VirtualKey::Help;
+    case SDLK_LGUI:
+        return VirtualKey::LWin;
+    case SDLK_RGUI:
+        return VirtualKey::RWin;
+    case SDLK_APPLICATION:
+        return VirtualKey::Apps;
+    case SDLK_SLEEP:
+        return VirtualKey::Sleep;
+    case SDLK_KP_MULTIPLY:
+        return VirtualKey::Multiply;
+    case SDLK_KP_PLUS:
+        return VirtualKey::Add;
+    case SDLK_KP_COMMA:
+        return VirtualKey::Separator;
+    case SDLK_KP_MINUS:
+        return VirtualKey::Subtract;
+    case SDLK_KP_DIVIDE:
+        return VirtualKey::Divide;
+    case SDLK_NUMLOCKCLEAR:
+        return VirtualKey::NumLock;
+    case SDLK_SCROLLLOCK:
+        return VirtualKey::Scroll;
+    case SDLK_AC_BACK:
+        return VirtualKey::BrowserBack;
+    case SDLK_AC_FORWARD:
+        return VirtualKey::BrowserBack + 1;
+    case SDLK_AC_REFRESH:
+        return VirtualKey::BrowserBack + 2;
+    case SDLK_AC_STOP:
+        return VirtualKey::BrowserBack + 3;
+    case SDLK_AC_SEARCH:
+        return VirtualKey::BrowserBack + 4;
+    case SDLK_AC_BOOKMARKS:
+        return VirtualKey::BrowserBack + 5;
+    case SDLK_AC_HOME:
+        return VirtualKey::BrowserBack + 6;
+    case SDLK_AUDIOMUTE:
+        return VirtualKey::VolumeMute;
+    case SDLK_VOLUMEDOWN:
+        return VirtualKey::VolumeDown;
+    case SDLK_VOLUMEUP:
+        return VirtualKey::VolumeUp;
+    case SDLK_AUDIONEXT:
+        return VirtualKey::MediaNextTrack;
+    case SDLK_AUDIOPREV:
+        return VirtualKey::MediaPrevTrack;
+    case SDLK_AUDIOSTOP:
+        return VirtualKey::MediaStop;
+    case SDLK_AUDIOPLAY:
+        return VirtualKey::MediaPlayPause;
+    case SDLK_MAIL:
+        return VirtualKey::LaunchMail;
+    case SDLK_MEDIASELECT:
+        return VirtualKey::LaunchMediaSelect;
+    case SDLK_COMPUTER:
+        return VirtualKey::LaunchApp1;
+    case SDLK_CALCULATOR:
+        return VirtualKey::LaunchApp2;
+    default:
+        return 0;
     }
 }
 
@@ -143,10 +222,14 @@ int32_t MouseButton(Uint8 button)
 {
     switch (button)
     {
-    case SDL_BUTTON_LEFT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    case SDL_BUTTON_RIGHT: return 4;
-    default: return 0;
+    case SDL_BUTTON_LEFT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    case SDL_BUTTON_RIGHT:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -205,7 +288,8 @@ void AppendUtf8AsUnits(const char* text, int32_t modifiers, uint32_t windowId, s
 
 int32_t VirtualKeyFromSdl(SDL_Keycode sym, SDL_Scancode scancode, uint16_t mod)
 {
-    if ((scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_0) || scancode == SDL_SCANCODE_KP_PERIOD)
+    if ((scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_0) ||
+        scancode == SDL_SCANCODE_KP_PERIOD)
         return Keypad(scancode, (mod & KMOD_NUM) != 0);
     // The digit row is positional: on layouts where the digits need Shift the keys still are 0-9.
     if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
@@ -277,11 +361,16 @@ char16_t ControlCharacterFromKey(int32_t virtualKey, uint16_t mod)
     const bool ctrl = (mod & KMOD_CTRL) != 0;
     switch (virtualKey)
     {
-    case VirtualKey::Back: return ctrl ? 0x7F : 0x08;
-    case VirtualKey::Tab: return ctrl ? 0 : 0x09;
-    case VirtualKey::Return: return ctrl ? 0x0A : 0x0D;
-    case VirtualKey::Escape: return 0x1B;
-    default: break;
+    case VirtualKey::Back:
+        return ctrl ? 0x7F : 0x08;
+    case VirtualKey::Tab:
+        return ctrl ? 0 : 0x09;
+    case VirtualKey::Return:
+        return ctrl ? 0x0A : 0x0D;
+    case VirtualKey::Escape:
+        return 0x1B;
+    default:
+        break;
     }
     if (!ctrl)
         return 0;
@@ -289,10 +378,14 @@ char16_t ControlCharacterFromKey(int32_t virtualKey, uint16_t mod)
         return char16_t(1 + virtualKey - VirtualKey::KeyA);
     switch (virtualKey)
     {
-    case VirtualKey::Oem4: return 0x1B;
-    case VirtualKey::Oem5: return 0x1C;
-    case VirtualKey::Oem6: return 0x1D;
-    default: return 0;
+    case VirtualKey::Oem4:
+        return 0x1B;
+    case VirtualKey::Oem5:
+        return 0x1C;
+    case VirtualKey::Oem6:
+        return 0x1D;
+    default:
+        return 0;
     }
 }
 
@@ -337,7 +430,8 @@ void TranslateSdlEvent(const SDL_Event& event, uint16_t modState, std::vector<Wi
         e.button = MouseButton(event.button.button);
         if (!e.button || event.button.which == SDL_TOUCH_MOUSEID)
             return;
-        e.type = event.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Type::ButtonDown : WindowEvent::Type::ButtonUp;
+        e.type =
+            event.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Type::ButtonDown : WindowEvent::Type::ButtonUp;
         e.windowId = event.button.windowID;
         e.clicks = event.button.clicks;
         e.x = event.button.x;
@@ -382,23 +476,36 @@ void TranslateSdlEvent(const SDL_Event& event, uint16_t modState, std::vector<Wi
         e.windowId = event.window.windowID;
         switch (event.window.event)
         {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: e.type = WindowEvent::Type::FocusGained; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: e.type = WindowEvent::Type::FocusLost; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            e.type = WindowEvent::Type::FocusGained;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            e.type = WindowEvent::Type::FocusLost;
+            break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             e.type = WindowEvent::Type::SizeChanged;
             e.width = event.window.data1;
             e.height = event.window.data2;
             break;
-        case SDL_WINDOWEVENT_MINIMIZED: e.type = WindowEvent::Type::Minimized; break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            e.type = WindowEvent::Type::Minimized;
+            break;
         case SDL_WINDOWEVENT_MOVED:
             e.type = WindowEvent::Type::Moved;
             e.x = event.window.data1;
             e.y = event.window.data2;
             break;
-        case SDL_WINDOWEVENT_EXPOSED: e.type = WindowEvent::Type::Exposed; break;
-        case SDL_WINDOWEVENT_CLOSE: e.type = WindowEvent::Type::CloseRequest; break;
-        case SDL_WINDOWEVENT_LEAVE: e.type = WindowEvent::Type::MouseLeave; break;
-        default: return;
+        case SDL_WINDOWEVENT_EXPOSED:
+            e.type = WindowEvent::Type::Exposed;
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            e.type = WindowEvent::Type::CloseRequest;
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            e.type = WindowEvent::Type::MouseLeave;
+            break;
+        default:
+            return;
         }
         out.push_back(e);
         return;

@@ -25,8 +25,8 @@ uint32_t Over(uint32_t source, uint32_t background)
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-void Fill(std::vector<uint32_t>& frame, int32_t width, int32_t height, int32_t x, int32_t y, int32_t w, int32_t h,
-          uint32_t colour)
+void Fill(std::vector<uint32_t>& frame, int32_t width, int32_t height, int32_t x, int32_t y, int32_t w,
+          int32_t h, uint32_t colour)
 {
     for (int32_t row = std::max(0, y); row < std::min(height, y + h); ++row)
     {
@@ -49,8 +49,8 @@ void WorkArea(Display* display, int screen, int32_t& x, int32_t& y, int32_t& w, 
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, RootWindow(display, screen), workArea, 0, 4, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, RootWindow(display, screen), workArea, 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
         data && format == 32 && count >= 4)
     {
         const auto* v = reinterpret_cast<const long*>(data);
@@ -75,7 +75,8 @@ X11SplashSurface::~X11SplashSurface()
     Close();
 }
 
-void X11SplashSurface::Compose(const PixelImage& image, bool barVisible, int32_t position, std::vector<uint32_t>& out)
+void X11SplashSurface::Compose(const PixelImage& image, bool barVisible, int32_t position,
+                               std::vector<uint32_t>& out)
 {
     const int32_t w = image.width;
     const int32_t h = image.height;
@@ -106,8 +107,8 @@ bool X11SplashSurface::Open(const PixelImage& image, const std::string& titleUtf
         return false;
     const int screen = DefaultScreen(m_display);
     Visual* visual = DefaultVisual(m_display, screen);
-    if (DefaultDepth(m_display, screen) != 24 || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 ||
-        visual->blue_mask != 0xFF)
+    if (DefaultDepth(m_display, screen) != 24 || visual->red_mask != 0xFF0000 ||
+        visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF)
     {
         Close();
         return false;
@@ -131,8 +132,9 @@ bool X11SplashSurface::Open(const PixelImage& image, const std::string& titleUtf
         return false;
     }
     const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
-    XChangeProperty(m_display, m_window, XInternAtom(m_display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(titleUtf8.c_str()), int(titleUtf8.size()));
+    XChangeProperty(m_display, m_window, XInternAtom(m_display, "_NET_WM_NAME", False), utf8, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(titleUtf8.c_str()),
+                    int(titleUtf8.size()));
     const Atom splash = XInternAtom(m_display, "_NET_WM_WINDOW_TYPE_SPLASH", False);
     XChangeProperty(m_display, m_window, XInternAtom(m_display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&splash), 1);
@@ -170,12 +172,13 @@ void X11SplashSurface::Paint(bool barVisible, int32_t position)
     if (!m_display || !m_window)
         return;
     Compose(m_image, barVisible, position, m_frame);
-    XImage* ximage = XCreateImage(m_display, DefaultVisual(m_display, DefaultScreen(m_display)), 24, ZPixmap, 0,
-                                  reinterpret_cast<char*>(m_frame.data()), unsigned(m_image.width),
+    XImage* ximage = XCreateImage(m_display, DefaultVisual(m_display, DefaultScreen(m_display)), 24, ZPixmap,
+                                  0, reinterpret_cast<char*>(m_frame.data()), unsigned(m_image.width),
                                   unsigned(m_image.height), 32, m_image.width * 4);
     if (!ximage)
         return;
-    XPutImage(m_display, m_window, m_gc, ximage, 0, 0, 0, 0, unsigned(m_image.width), unsigned(m_image.height));
+    XPutImage(m_display, m_window, m_gc, ximage, 0, 0, 0, 0, unsigned(m_image.width),
+              unsigned(m_image.height));
     // The pixels belong to m_frame, not to the image.
     ximage->data = nullptr;
     XDestroyImage(ximage);

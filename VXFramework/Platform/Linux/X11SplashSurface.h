@@ -27,7 +27,8 @@ public:
     void GetBounds(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const override;
 
     // The picture as Paint draws it (also used without a display by tests).
-    static void Compose(const PixelImage& image, bool barVisible, int32_t position, std::vector<uint32_t>& out);
+    static void Compose(const PixelImage& image, bool barVisible, int32_t position,
+                        std::vector<uint32_t>& out);
 
 private:
     Display* m_display = nullptr;

@@ -25,7 +25,11 @@ bool IsUtf8(const std::string& text)
     while (i < text.size())
     {
         const auto c = static_cast<unsigned char>(text[i]);
-        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        int extra = c < 0x80             ? 0
+                    : (c & 0xE0) == 0xC0 ? 1
+                    : (c & 0xF0) == 0xE0 ? 2
+                    : (c & 0xF8) == 0xF0 ? 3
+                                         : -1;
         if (extra < 0 || c == 0xC0 || c == 0xC1 || i + size_t(extra) > text.size() - 1)
             return false;
         for (int k = 1; k <= extra; ++k)
@@ -108,8 +112,8 @@ std::vector<std::string> BuildFileDialogArguments(const FileDialogRequest& reque
     }
     // The filter's strings end at the first empty one; they come in pairs of description and
     // patterns.
-    const std::vector<std::string> strings = request.filter.empty() ? std::vector<std::string>{}
-                                                                    : Split(request.filter, '|');
+    const std::vector<std::string> strings =
+        request.filter.empty() ? std::vector<std::string>{} : Split(request.filter, '|');
     for (size_t i = 0; i + 1 < strings.size(); i += 2)
     {
         if (strings[i].empty() || strings[i + 1].empty())

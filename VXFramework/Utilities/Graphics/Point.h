@@ -46,21 +46,18 @@ template <class T> struct PointT
     constexpr T& operator[](int axis) { return axis == 0 ? x : y; }
     constexpr const T& operator[](int axis) const { return axis == 0 ? x : y; }
 
-    constexpr PointT<int32_t> ToLong() const
-        requires std::is_floating_point_v<T>
+    constexpr PointT<int32_t> ToLong() const requires std::is_floating_point_v<T>
     {
         return {DoubleToLong(static_cast<double>(x)), DoubleToLong(static_cast<double>(y))};
     }
 
-    constexpr PointT<double> ToDouble() const
-        requires std::is_same_v<T, int32_t>
+    constexpr PointT<double> ToDouble() const requires std::is_same_v<T, int32_t>
     {
         return {LongToDouble(x), LongToDouble(y)};
     }
 
     // The double offset is rounded before it is added; the sum saturates at the int range.
-    constexpr PointT<int32_t> operator+(const PointT<double>& d) const
-        requires std::is_same_v<T, int32_t>
+    constexpr PointT<int32_t> operator+(const PointT<double>& d) const requires std::is_same_v<T, int32_t>
     {
         const PointT<int32_t> r = d.ToLong();
         return {SaturateToLong(int64_t(x) + r.x), SaturateToLong(int64_t(y) + r.y)};

@@ -22,30 +22,24 @@ template <class T> struct RectT
 
     friend constexpr bool operator==(const RectT&, const RectT&) = default;
 
-    constexpr bool IsEmpty() const
-        requires std::is_integral_v<T>
-    {
-        return width < 1 || height < 1;
-    }
+    constexpr bool IsEmpty() const requires std::is_integral_v<T> { return width < 1 || height < 1; }
 
     // Each value is converted on its own: the far edges are not derived from rounded edges.
-    constexpr RectT<int32_t> ToLong() const
-        requires std::is_floating_point_v<T>
+    constexpr RectT<int32_t> ToLong() const requires std::is_floating_point_v<T>
     {
         return {DoubleToLong(static_cast<double>(x)), DoubleToLong(static_cast<double>(y)),
                 DoubleToLong(static_cast<double>(width)), DoubleToLong(static_cast<double>(height))};
     }
 
-    constexpr RectT<double> ToDouble() const
-        requires std::is_same_v<T, int32_t>
+    constexpr RectT<double> ToDouble() const requires std::is_same_v<T, int32_t>
     {
         return {LongToDouble(x), LongToDouble(y), LongToDouble(width), LongToDouble(height)};
     }
 
     // out is written in every case and may have zero or negative extent; true when it covers a pixel.
     // Edges are summed in 64 bits so rectangles at the int range's edge do not wrap.
-    static constexpr bool Intersect(RectT& out, const RectT& a, const RectT& b)
-        requires std::is_same_v<T, int32_t>
+    static constexpr bool Intersect(RectT& out, const RectT& a,
+                                    const RectT& b) requires std::is_same_v<T, int32_t>
     {
         const int64_t left = std::max(a.x, b.x);
         const int64_t top = std::max(a.y, b.y);
@@ -60,8 +54,8 @@ template <class T> struct RectT
 
     // out is written in every case and may have negative extent when a and b do not overlap; out may
     // be a or b. True when both extents exceed 2^-52.
-    static constexpr bool Intersect(RectT& out, const RectT& a, const RectT& b)
-        requires std::is_same_v<T, double>
+    static constexpr bool Intersect(RectT& out, const RectT& a,
+                                    const RectT& b) requires std::is_same_v<T, double>
     {
         const double left = std::max(a.x, b.x);
         const double top = std::max(a.y, b.y);
@@ -76,8 +70,7 @@ template <class T> struct RectT
 
     // Positive extent, then every edge snapped down to a whole number with a relative tolerance of
     // 2^-52, so that a value a rounding error below a whole number still counts as that number.
-    constexpr void Normalize()
-        requires std::is_same_v<T, double>
+    constexpr void Normalize() requires std::is_same_v<T, double>
     {
         if (width < 0)
         {

@@ -234,7 +234,8 @@ private:
     // Positions are computed as integers so that BeforeFirst() needs no pointer before the storage.
     T* AddressOf(int64_t index) const
     {
-        return reinterpret_cast<T*>(reinterpret_cast<intptr_t>(Data()) + intptr_t(index) * intptr_t(sizeof(T)));
+        return reinterpret_cast<T*>(reinterpret_cast<intptr_t>(Data()) +
+                                    intptr_t(index) * intptr_t(sizeof(T)));
     }
 
     // Makes room for an append. False when there is nothing to copy: result is then the unchanged

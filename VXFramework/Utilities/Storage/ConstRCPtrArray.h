@@ -188,9 +188,8 @@ public:
 private:
     static std::string MethodName(const char* method)
     {
-        return Detail::InstanceMethodName<T>("ConstRCPtrArray",
-                                             "," + std::to_string(Granularity) + "," + std::to_string(Slack),
-                                             method);
+        return Detail::InstanceMethodName<T>(
+            "ConstRCPtrArray", "," + std::to_string(Granularity) + "," + std::to_string(Slack), method);
     }
 
     static bool Fits(uint64_t count) { return count <= 0x7FFFFFFFu && count * sizeof(Slot) <= UINT32_MAX; }

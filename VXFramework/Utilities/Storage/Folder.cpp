@@ -96,8 +96,7 @@ bool CreateFolderPath(const char16_t* path, bool parentOnly)
     return Exists(native.substr(0, last));
 }
 
-int32_t GetFilesInFolder(const String& folder, const String& pattern,
-                         Array<String>& out)
+int32_t GetFilesInFolder(const String& folder, const String& pattern, Array<String>& out)
 {
     out.RemoveAll();
     if (!FolderExists(folder))

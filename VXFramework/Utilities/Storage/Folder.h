@@ -28,7 +28,6 @@ bool CreateFolderPath(const char16_t* path, bool parentOnly);
 // Lists the entries of folder that match pattern ("*", "*.ttf"...) and are not folders, as
 // folder + "/" + name, sorted by name. Returns their count; E_NOTIMPL when the folder does not
 // exist, E_FAIL when it cannot be read (out then keeps what was found).
-int32_t GetFilesInFolder(const String& folder, const String& pattern,
-                         Array<String>& out);
+int32_t GetFilesInFolder(const String& folder, const String& pattern, Array<String>& out);
 
 } // namespace VX

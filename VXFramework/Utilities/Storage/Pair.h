@@ -30,8 +30,7 @@ template <class A, class B> struct Pair
 
 // A reference-counted (key, value) pair: the entries of the hashed lists. Its text is
 // KeyToString of its key. It cannot be copied.
-template <class K, class V, String (*KeyToString)(const K&)>
-class LPair : public virtual LRefCountedObject
+template <class K, class V, String (*KeyToString)(const K&)> class LPair : public virtual LRefCountedObject
 {
 public:
     static RCPtr<LPair> Create(const K& key, const V& value) { return RCPtr<LPair>(new LPair(key, value)); }

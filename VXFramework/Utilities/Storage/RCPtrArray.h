@@ -93,9 +93,8 @@ public:
 private:
     static std::string MethodName(const char* method)
     {
-        return Detail::InstanceMethodName<T>("RCPtrArray",
-                                             "," + std::to_string(Granularity) + "," + std::to_string(Slack),
-                                             method);
+        return Detail::InstanceMethodName<T>(
+            "RCPtrArray", "," + std::to_string(Granularity) + "," + std::to_string(Slack), method);
     }
 
     ConstArray m_items;

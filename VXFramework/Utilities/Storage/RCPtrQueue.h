@@ -52,8 +52,8 @@ public:
         std::optional<MutexLock> lock;
         Lock(lock);
         if (ItemCount() == 0)
-            VX_THROW(std::runtime_error, "", Detail::InstanceMethodName<T>("RCPtrQueue", "," + std::to_string(N),
-                                                                           "Dequeue"));
+            VX_THROW(std::runtime_error, "",
+                     Detail::InstanceMethodName<T>("RCPtrQueue", "," + std::to_string(N), "Dequeue"));
         // The slot's reference is handed over as it is: one count up and one down cancel out.
         result.Swap(m_ring.GetAt(m_read));
         m_read = Next(m_read);
@@ -100,10 +100,7 @@ private:
     }
 
     // The slot after index, wrapping at the end of the ring (no division on this path).
-    uint32_t Next(uint32_t index) const
-    {
-        return index + 1 == uint32_t(m_ring.GetCount()) ? 0 : index + 1;
-    }
+    uint32_t Next(uint32_t index) const { return index + 1 == uint32_t(m_ring.GetCount()) ? 0 : index + 1; }
 
     uint32_t TakeWriteSlot()
     {

@@ -68,13 +68,12 @@ template <class C, class O> const RCPtr<LIBuffer>& StringT<C, O>::SharedEmptyBuf
     return empty->m_buffer;
 }
 
-template <class C, class O> StringT<C, O>::StringT(EmptyTag) : m_buffer(LStringBuffer::Create(sizeof(C), 0, true))
+template <class C, class O>
+StringT<C, O>::StringT(EmptyTag) : m_buffer(LStringBuffer::Create(sizeof(C), 0, true))
 {
 }
 
-template <class C, class O> StringT<C, O>::StringT() : m_buffer(SharedEmptyBuffer())
-{
-}
+template <class C, class O> StringT<C, O>::StringT() : m_buffer(SharedEmptyBuffer()) {}
 
 template <class C, class O> StringT<C, O>::StringT(const StringT& other)
 {
@@ -144,7 +143,8 @@ template <class C, class O> void StringT<C, O>::Assign(const C* text, int32_t ma
     {
         // Growing may move the block; keep a copy of text when it lies inside it.
         const bool inside = text >= data && text < data + BufferUnits();
-        const std::basic_string<C> saved = inside ? std::basic_string<C>(text, length) : std::basic_string<C>();
+        const std::basic_string<C> saved =
+            inside ? std::basic_string<C>(text, length) : std::basic_string<C>();
         GrowLocked(uint32_t(length + 1));
         if (inside)
             text = saved.c_str();
@@ -239,7 +239,8 @@ template <class C, class O> bool StringT<C, O>::operator==(const StringT& other)
     if (m_buffer.Get() == other.m_buffer.Get())
         return true;
     const int32_t length = GetLength();
-    return length == other.GetLength() && std::memcmp(GetData(), other.GetData(), size_t(length) * sizeof(C)) == 0;
+    return length == other.GetLength() &&
+           std::memcmp(GetData(), other.GetData(), size_t(length) * sizeof(C)) == 0;
 }
 
 template <class C, class O> bool StringT<C, O>::operator==(const C* text) const
@@ -379,23 +380,18 @@ VXRESULT StringT<C, O>::ConvertFrom(RCPtr<LIBuffer>& buffer, const O* text, int3
 // also instantiate members whose constraints the form does not meet).
 template class StringT<char, char16_t>;
 
-template <class C, class O>
-C* StringT<C, O>::Lock(int32_t length)
-    requires IsWideUnit<C>
+template <class C, class O> C* StringT<C, O>::Lock(int32_t length) requires IsWideUnit<C>
 {
     return LockUnits(length);
 }
 
-template <class C, class O>
-VXRESULT StringT<C, O>::Unlock()
-    requires IsWideUnit<C>
+template <class C, class O> VXRESULT StringT<C, O>::Unlock() requires IsWideUnit<C>
 {
     return UnlockUnits();
 }
 
 template <class C, class O>
-StringT<C, O>& StringT<C, O>::operator+=(const StringT& other)
-    requires IsWideUnit<C>
+StringT<C, O>& StringT<C, O>::operator+=(const StringT& other) requires IsWideUnit<C>
 {
     const int32_t added = other.GetLength();
     if (added == 0)
@@ -422,8 +418,7 @@ StringT<C, O>& StringT<C, O>::operator+=(const StringT& other)
 }
 
 template <class C, class O>
-StringT<C, O> StringT<C, O>::operator+(const StringT& other) const
-    requires IsWideUnit<C>
+StringT<C, O> StringT<C, O>::operator+(const StringT& other) const requires IsWideUnit<C>
 {
     StringT result(*this);
     result += other;
@@ -431,8 +426,7 @@ StringT<C, O> StringT<C, O>::operator+(const StringT& other) const
 }
 
 template <class C, class O>
-VXRESULT StringT<C, O>::Insert(uint32_t index, const StringT& text)
-    requires IsWideUnit<C>
+VXRESULT StringT<C, O>::Insert(uint32_t index, const StringT& text) requires IsWideUnit<C>
 {
     const uint32_t length = uint32_t(GetLength());
     if (index > length)
@@ -447,38 +441,31 @@ VXRESULT StringT<C, O>::Insert(uint32_t index, const StringT& text)
 }
 
 template <class C, class O>
-VXRESULT StringT<C, O>::Insert(uint32_t index, const C* text, uint32_t maxLength)
-    requires IsWideUnit<C>
+VXRESULT StringT<C, O>::Insert(uint32_t index, const C* text, uint32_t maxLength) requires IsWideUnit<C>
 {
     return InsertPart(*this, index, text, maxLength);
 }
 
 template <class C, class O>
-VXRESULT StringT<C, O>::Insert(uint32_t index, const O* text, uint32_t maxLength)
-    requires IsWideUnit<C>
+VXRESULT StringT<C, O>::Insert(uint32_t index, const O* text, uint32_t maxLength) requires IsWideUnit<C>
 {
     return InsertPart(*this, index, text, maxLength);
 }
 
-template <class C, class O>
-StringT<C, O>& StringT<C, O>::AppendChar(C unit)
-    requires IsWideUnit<C>
+template <class C, class O> StringT<C, O>& StringT<C, O>::AppendChar(C unit) requires IsWideUnit<C>
 {
     Insert(uint32_t(GetLength()), &unit, 1);
     return *this;
 }
 
-template <class C, class O>
-StringT<C, O>& StringT<C, O>::AppendChar(O byte)
-    requires IsWideUnit<C>
+template <class C, class O> StringT<C, O>& StringT<C, O>::AppendChar(O byte) requires IsWideUnit<C>
 {
     Insert(uint32_t(GetLength()), &byte, 1);
     return *this;
 }
 
 template <class C, class O>
-int32_t StringT<C, O>::FindChar(O byte, int32_t start) const
-    requires IsWideUnit<C>
+int32_t StringT<C, O>::FindChar(O byte, int32_t start) const requires IsWideUnit<C>
 {
     StringT needle;
     needle.Assign(&byte, 1);
@@ -486,15 +473,12 @@ int32_t StringT<C, O>::FindChar(O byte, int32_t start) const
 }
 
 template <class C, class O>
-int32_t StringT<C, O>::FindChar(C unit, int32_t start) const
-    requires IsWideUnit<C>
+int32_t StringT<C, O>::FindChar(C unit, int32_t start) const requires IsWideUnit<C>
 {
     return Find(StringT(unit), start);
 }
 
-template <class C, class O>
-int32_t StringT<C, O>::ReverseFind(O byte) const
-    requires IsWideUnit<C>
+template <class C, class O> int32_t StringT<C, O>::ReverseFind(O byte) const requires IsWideUnit<C>
 {
     StringT converted;
     converted.Assign(&byte, 1);
@@ -502,13 +486,13 @@ int32_t StringT<C, O>::ReverseFind(O byte) const
 }
 
 template <class C, class O>
-StringArrayT<C, O> StringT<C, O>::Split(const C* separators) const
-    requires IsWideUnit<C>
+StringArrayT<C, O> StringT<C, O>::Split(const C* separators) const requires IsWideUnit<C>
 {
     StringArrayT<C, O> pieces;
     const C* data = GetData();
     const int32_t length = GetLength();
-    const auto isSeparator = [separators](C unit) {
+    const auto isSeparator = [separators](C unit)
+    {
         for (const C* s = separators; s && *s; ++s)
             if (*s == unit)
                 return true;
@@ -527,9 +511,7 @@ StringArrayT<C, O> StringT<C, O>::Split(const C* separators) const
     return pieces;
 }
 
-template <class C, class O>
-int32_t StringT<C, O>::ReverseFind(C unit) const
-    requires IsWideUnit<C>
+template <class C, class O> int32_t StringT<C, O>::ReverseFind(C unit) const requires IsWideUnit<C>
 {
     const int32_t length = GetLength();
     if (unit == 0)
@@ -541,9 +523,7 @@ int32_t StringT<C, O>::ReverseFind(C unit) const
     return -1;
 }
 
-template <class C, class O>
-StringT<C, O> StringT<C, O>::ToUpper() const
-    requires IsWideUnit<C>
+template <class C, class O> StringT<C, O> StringT<C, O>::ToUpper() const requires IsWideUnit<C>
 {
     std::u16string units(GetData(), size_t(GetLength()));
     for (char16_t& unit : units)
@@ -551,9 +531,7 @@ StringT<C, O> StringT<C, O>::ToUpper() const
     return StringT(units.c_str());
 }
 
-template <class C, class O>
-StringT<C, O> StringT<C, O>::ToLower() const
-    requires IsWideUnit<C>
+template <class C, class O> StringT<C, O> StringT<C, O>::ToLower() const requires IsWideUnit<C>
 {
     std::u16string units(GetData(), size_t(GetLength()));
     for (char16_t& unit : units)
@@ -561,9 +539,7 @@ StringT<C, O> StringT<C, O>::ToLower() const
     return StringT(units.c_str());
 }
 
-template <class C, class O>
-StringT<C, O> StringT<C, O>::TrimLeft(const C* set) const
-    requires IsWideUnit<C>
+template <class C, class O> StringT<C, O> StringT<C, O>::TrimLeft(const C* set) const requires IsWideUnit<C>
 {
     const size_t skipped = set ? WcsSpn(GetData(), set) : 0;
     if (skipped == size_t(GetLength()))
@@ -571,9 +547,7 @@ StringT<C, O> StringT<C, O>::TrimLeft(const C* set) const
     return Mid(int32_t(skipped));
 }
 
-template <class C, class O>
-StringT<C, O> StringT<C, O>::TrimRight(const C* set) const
-    requires IsWideUnit<C>
+template <class C, class O> StringT<C, O> StringT<C, O>::TrimRight(const C* set) const requires IsWideUnit<C>
 {
     int32_t length = GetLength();
     if (!set || !*set)
@@ -584,22 +558,20 @@ StringT<C, O> StringT<C, O>::TrimRight(const C* set) const
     return Left(length);
 }
 
-template <class C, class O>
-StringT<C, O> StringT<C, O>::Trim() const
-    requires IsWideUnit<C>
+template <class C, class O> StringT<C, O> StringT<C, O>::Trim() const requires IsWideUnit<C>
 {
     return TrimLeft().TrimRight();
 }
 
 template <class C, class O>
-StringT<C, O>& StringT<C, O>::ReplaceChars(const C* set, C replacement)
-    requires IsWideUnit<C>
+StringT<C, O>& StringT<C, O>::ReplaceChars(const C* set, C replacement) requires IsWideUnit<C>
 {
     if (replacement == 0 || !set || !*set)
         return *this;
     std::u16string units(GetData(), size_t(GetLength()));
     bool changed = false;
-    for (size_t i = WcsCSpn(units.c_str(), set); i < units.size(); i += 1 + WcsCSpn(units.c_str() + i + 1, set))
+    for (size_t i = WcsCSpn(units.c_str(), set); i < units.size();
+         i += 1 + WcsCSpn(units.c_str() + i + 1, set))
     {
         units[i] = replacement;
         changed = true;
@@ -609,16 +581,12 @@ StringT<C, O>& StringT<C, O>::ReplaceChars(const C* set, C replacement)
     return *this;
 }
 
-template <class C, class O>
-StringUTF8 StringT<C, O>::ToUTF8() const
-    requires IsWideUnit<C>
+template <class C, class O> StringUTF8 StringT<C, O>::ToUTF8() const requires IsWideUnit<C>
 {
     return StringUTF8(*this);
 }
 
-template <class C, class O>
-StringT<C, O>& StringT<C, O>::Format(const C* format, ...)
-    requires IsWideUnit<C>
+template <class C, class O> StringT<C, O>& StringT<C, O>::Format(const C* format, ...) requires IsWideUnit<C>
 {
     va_list args;
     va_start(args, format);
@@ -629,8 +597,7 @@ StringT<C, O>& StringT<C, O>::Format(const C* format, ...)
 }
 
 template <class C, class O>
-StringT<C, O> StringT<C, O>::FromFormat(const C* format, ...)
-    requires IsWideUnit<C>
+StringT<C, O> StringT<C, O>::FromFormat(const C* format, ...) requires IsWideUnit<C>
 {
     va_list args;
     va_start(args, format);
@@ -639,16 +606,12 @@ StringT<C, O> StringT<C, O>::FromFormat(const C* format, ...)
     return StringT(text.c_str());
 }
 
-template <class C, class O>
-int32_t StringT<C, O>::ToInt() const
-    requires IsWideUnit<C>
+template <class C, class O> int32_t StringT<C, O>::ToInt() const requires IsWideUnit<C>
 {
     return WToI(GetData());
 }
 
-template <class C, class O>
-double StringT<C, O>::ToDouble() const
-    requires IsWideUnit<C>
+template <class C, class O> double StringT<C, O>::ToDouble() const requires IsWideUnit<C>
 {
     return WToF(GetData());
 }

@@ -66,28 +66,19 @@ public:
 
     // A writable buffer of length units whose last unit is zero (0: the current length + 1).
     // Null when the string is already locked.
-    C* Lock(int32_t length)
-        requires IsWideUnit<C>;
+    C* Lock(int32_t length) requires IsWideUnit<C>;
     // 0, or 1 when the string was not locked.
-    VXRESULT Unlock()
-        requires IsWideUnit<C>;
+    VXRESULT Unlock() requires IsWideUnit<C>;
 
-    StringT& operator+=(const StringT& other)
-        requires IsWideUnit<C>;
-    StringT operator+(const StringT& other) const
-        requires IsWideUnit<C>;
+    StringT& operator+=(const StringT& other) requires IsWideUnit<C>;
+    StringT operator+(const StringT& other) const requires IsWideUnit<C>;
     // E_INVALIDARG for an index past the end.
-    VXRESULT Insert(uint32_t index, const StringT& text)
-        requires IsWideUnit<C>;
-    VXRESULT Insert(uint32_t index, const C* text, uint32_t maxLength)
-        requires IsWideUnit<C>;
-    VXRESULT Insert(uint32_t index, const O* text, uint32_t maxLength)
-        requires IsWideUnit<C>;
-    StringT& AppendChar(C unit)
-        requires IsWideUnit<C>;
+    VXRESULT Insert(uint32_t index, const StringT& text) requires IsWideUnit<C>;
+    VXRESULT Insert(uint32_t index, const C* text, uint32_t maxLength) requires IsWideUnit<C>;
+    VXRESULT Insert(uint32_t index, const O* text, uint32_t maxLength) requires IsWideUnit<C>;
+    StringT& AppendChar(C unit) requires IsWideUnit<C>;
     // Only a byte below 0x80 forms a character by itself.
-    StringT& AppendChar(O byte)
-        requires IsWideUnit<C>;
+    StringT& AppendChar(O byte) requires IsWideUnit<C>;
 
     // Ordinal comparison, unit by unit. A null or empty text equals exactly the empty string.
     bool operator==(const StringT& other) const;
@@ -100,21 +91,16 @@ public:
 
     // Unit index of the first occurrence at or after start, or -1; an empty text is found at start.
     int32_t Find(const StringT& text, int32_t start = 0) const;
-    int32_t FindChar(O byte, int32_t start) const
-        requires IsWideUnit<C>;
-    int32_t FindChar(C unit, int32_t start) const
-        requires IsWideUnit<C>;
+    int32_t FindChar(O byte, int32_t start) const requires IsWideUnit<C>;
+    int32_t FindChar(C unit, int32_t start) const requires IsWideUnit<C>;
     // Index of the last occurrence, or -1; a byte that forms no character finds the terminator.
-    int32_t ReverseFind(O byte) const
-        requires IsWideUnit<C>;
-    int32_t ReverseFind(C unit) const
-        requires IsWideUnit<C>;
+    int32_t ReverseFind(O byte) const requires IsWideUnit<C>;
+    int32_t ReverseFind(C unit) const requires IsWideUnit<C>;
 
     // The pieces between separator units (any unit of the set). A text without separators is one
     // piece (an empty text one empty piece); a trailing separator adds no empty piece, so "a\n"
     // gives "a" and "a\n\nb" gives "a", "", "b". Include StringArray.h to use the result.
-    StringArrayT<C, O> Split(const C* separators) const
-        requires IsWideUnit<C>;
+    StringArrayT<C, O> Split(const C* separators) const requires IsWideUnit<C>;
 
     // A negative start counts from the end; a negative count means up to the end.
     StringT Mid(int32_t start, int32_t count) const;
@@ -123,33 +109,22 @@ public:
     StringT Right(int32_t count) const;
 
     // ASCII letters only, as in the C locale.
-    StringT ToUpper() const
-        requires IsWideUnit<C>;
-    StringT ToLower() const
-        requires IsWideUnit<C>;
+    StringT ToUpper() const requires IsWideUnit<C>;
+    StringT ToLower() const requires IsWideUnit<C>;
     // Unchanged when every unit is in the set.
-    StringT TrimLeft(const C* set = u" \t\r\n") const
-        requires IsWideUnit<C>;
-    StringT TrimRight(const C* set = u" \t\r\n") const
-        requires IsWideUnit<C>;
-    StringT Trim() const
-        requires IsWideUnit<C>;
+    StringT TrimLeft(const C* set = u" \t\r\n") const requires IsWideUnit<C>;
+    StringT TrimRight(const C* set = u" \t\r\n") const requires IsWideUnit<C>;
+    StringT Trim() const requires IsWideUnit<C>;
     // A zero replacement leaves the string unchanged.
-    StringT& ReplaceChars(const C* set, C replacement)
-        requires IsWideUnit<C>;
+    StringT& ReplaceChars(const C* set, C replacement) requires IsWideUnit<C>;
 
-    StringUTF8 ToUTF8() const
-        requires IsWideUnit<C>;
+    StringUTF8 ToUTF8() const requires IsWideUnit<C>;
     // printf-style, see StringFormat.h.
-    StringT& Format(const C* format, ...)
-        requires IsWideUnit<C>;
-    static StringT FromFormat(const C* format, ...)
-        requires IsWideUnit<C>;
+    StringT& Format(const C* format, ...) requires IsWideUnit<C>;
+    static StringT FromFormat(const C* format, ...) requires IsWideUnit<C>;
     // Leading white space and a sign are accepted; no number gives 0.
-    int32_t ToInt() const
-        requires IsWideUnit<C>;
-    double ToDouble() const
-        requires IsWideUnit<C>;
+    int32_t ToInt() const requires IsWideUnit<C>;
+    double ToDouble() const requires IsWideUnit<C>;
 
     // Converts the other form into a new buffer that replaces buffer: 0, or E_FAIL when the text
     // holds a sequence that cannot be converted (the text before it is kept). A negative length

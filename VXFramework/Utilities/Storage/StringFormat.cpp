@@ -44,8 +44,8 @@ void Pad(std::u16string& out, size_t count, char16_t unit)
 }
 
 // Writes body (with its sign or prefix) into the field width.
-void EmitField(std::u16string& out, const Conversion& conv, const std::u16string& prefix, const std::u16string& body,
-               bool zeroPad)
+void EmitField(std::u16string& out, const Conversion& conv, const std::u16string& prefix,
+               const std::u16string& body, bool zeroPad)
 {
     const size_t length = prefix.size() + body.size();
     const size_t fill = conv.width > 0 && size_t(conv.width) > length ? size_t(conv.width) - length : 0;
@@ -77,7 +77,8 @@ std::u16string Ascii(const char* text, size_t length)
     return result;
 }
 
-void EmitInteger(std::u16string& out, const Conversion& conv, char conversion, uint64_t magnitude, bool negative)
+void EmitInteger(std::u16string& out, const Conversion& conv, char conversion, uint64_t magnitude,
+                 bool negative)
 {
     const unsigned base = conversion == 'o' ? 8 : (conversion == 'x' || conversion == 'X') ? 16 : 10;
     const char* digitSet = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -355,7 +356,8 @@ std::u16string VFormatText(const char16_t* format, va_list source)
             const bool narrow = conv.size == Size::Short || (conversion == u'C' && conv.size != Size::Wide);
             const int value = va_arg(args, int);
             const char16_t unit = narrow ? char16_t(static_cast<unsigned char>(value)) : char16_t(value);
-            EmitText(out, Conversion{conv.left, false, false, false, false, conv.width, -1}, std::u16string(1, unit));
+            EmitText(out, Conversion{conv.left, false, false, false, false, conv.width, -1},
+                     std::u16string(1, unit));
             break;
         }
         case u's':

@@ -12,8 +12,7 @@
 namespace VX
 {
 
-File::File(const String& folder, const String& name, uint32_t flags)
-    : m_flags(flags)
+File::File(const String& folder, const String& name, uint32_t flags) : m_flags(flags)
 {
     Open(folder, name, flags);
 }
@@ -36,8 +35,7 @@ File::~File()
     Close();
 }
 
-VXRESULT File::Open(const String& folder, const String& name,
-                    uint32_t flags)
+VXRESULT File::Open(const String& folder, const String& name, uint32_t flags)
 {
     if (m_descriptor)
         return S_FALSE;

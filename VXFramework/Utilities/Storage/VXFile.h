@@ -33,8 +33,7 @@ public:
     virtual ~File();
 
     // 1 when already open, 0 when opened, E_FAIL when the file could not be opened.
-    virtual VXRESULT Open(const String& folder, const String& name,
-                          uint32_t flags);
+    virtual VXRESULT Open(const String& folder, const String& name, uint32_t flags);
     // Closes the descriptor when this File is its last holder; always 0.
     virtual VXRESULT Close();
     // Reads at offset (-1: the current position); returns the bytes read, fewer at the end.

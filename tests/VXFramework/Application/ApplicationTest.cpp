@@ -29,7 +29,8 @@ class LTestApplication : public LApplicationBase<LTestApplication>
 {
 public:
     explicit LTestApplication(const String& prefwardenFolder = String(u"/nonexistent"))
-        : LApplicationBase<LTestApplication>(nullptr, nullptr, u"/opt/fw/flashwright -SILENT", prefwardenFolder)
+        : LApplicationBase<LTestApplication>(nullptr, nullptr, u"/opt/fw/flashwright -SILENT",
+                                             prefwardenFolder)
     {
     }
 
@@ -70,7 +71,8 @@ public:
 class LRecorder : public LNotificationClient
 {
 public:
-    VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&) override
+    VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>&,
+                                 const ConstRCPtr<LNotification>&) override
     {
         ++received;
         return S_OK;
@@ -186,7 +188,8 @@ TEST(ApplicationObject, LoopWithoutWindowsRunsOnTheClockUntilTheExitRequest)
     ASSERT_EQ(app->RunApplicationStartup(), S_OK);
     app->canExit = false;
     // Refused requests do not end the loop: allow the exit after the first one.
-    clock.onSleep = [] {
+    clock.onSleep = []
+    {
         ++ticks;
         if (ticks == 3)
             PostExitRequest();
@@ -275,7 +278,8 @@ TEST(SkinIndex, StoredIndexIsClampedToTheSkinsThereAre)
         int32_t stored;
         int32_t count;
         int32_t expected;
-    } cases[] = {{0, 2, 0}, {1, 2, 1}, {5, 2, 1}, {-3, 2, 0}, {INT32_MIN, 2, 0}, {INT32_MAX, 3, 2}, {4, 0, 0}, {-1, 0, 0}};
+    } cases[] = {{0, 2, 0},         {1, 2, 1},         {5, 2, 1}, {-3, 2, 0},
+                 {INT32_MIN, 2, 0}, {INT32_MAX, 3, 2}, {4, 0, 0}, {-1, 0, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(ClampSkinIndex(c.stored, c.count), c.expected) << c.stored << " of " << c.count;
 }

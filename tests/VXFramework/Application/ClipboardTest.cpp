@@ -62,7 +62,8 @@ TEST(Clipboard, TextGoesOutAsUtf8AndComesBackCached)
     const auto clipboard = LClipboard::Create(&system);
     const RCPtr<LRefCountedObject> value = NewStringObject(String(u"Gr\u00fc\u00dfe \u2713"));
     EXPECT_EQ(clipboard->SetData(value), S_OK);
-    EXPECT_EQ(system.text, "Gr\xc3\xbc\xc3\x9f" "e \xe2\x9c\x93");
+    EXPECT_EQ(system.text, "Gr\xc3\xbc\xc3\x9f"
+                           "e \xe2\x9c\x93");
     EXPECT_EQ(clipboard->GetData().Get(), value.Get());
 }
 

@@ -15,14 +15,22 @@ TEST(CursorNames, NamesToSystemCursors)
         const String& name;
         SystemCursor cursor;
     } cases[] = {
-        {CursorName::Arrow, SystemCursor::Arrow},     {CursorName::IBeam, SystemCursor::IBeam},
-        {CursorName::Wait, SystemCursor::Wait},       {CursorName::Cross, SystemCursor::Cross},
-        {CursorName::UpArrow, SystemCursor::UpArrow}, {CursorName::SizeAll, SystemCursor::SizeAll},
-        {CursorName::SizeNWSE, SystemCursor::SizeNWSE}, {CursorName::SizeNESW, SystemCursor::SizeNESW},
-        {CursorName::SizeWE, SystemCursor::SizeWE},   {CursorName::SizeNS, SystemCursor::SizeNS},
-        {CursorName::NoDrop, SystemCursor::No},       {CursorName::Hand, SystemCursor::Hand},
-        {CursorName::AppStarting, SystemCursor::AppStarting}, {CursorName::Help, SystemCursor::Help},
-        {CursorName::Mag, SystemCursor::Arrow},       {CursorName::DropCopy, SystemCursor::Arrow},
+        {CursorName::Arrow, SystemCursor::Arrow},
+        {CursorName::IBeam, SystemCursor::IBeam},
+        {CursorName::Wait, SystemCursor::Wait},
+        {CursorName::Cross, SystemCursor::Cross},
+        {CursorName::UpArrow, SystemCursor::UpArrow},
+        {CursorName::SizeAll, SystemCursor::SizeAll},
+        {CursorName::SizeNWSE, SystemCursor::SizeNWSE},
+        {CursorName::SizeNESW, SystemCursor::SizeNESW},
+        {CursorName::SizeWE, SystemCursor::SizeWE},
+        {CursorName::SizeNS, SystemCursor::SizeNS},
+        {CursorName::NoDrop, SystemCursor::No},
+        {CursorName::Hand, SystemCursor::Hand},
+        {CursorName::AppStarting, SystemCursor::AppStarting},
+        {CursorName::Help, SystemCursor::Help},
+        {CursorName::Mag, SystemCursor::Arrow},
+        {CursorName::DropCopy, SystemCursor::Arrow},
         {DefaultCursorName, SystemCursor::Arrow},
     };
     for (const Case& c : cases)

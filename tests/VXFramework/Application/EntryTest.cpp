@@ -29,7 +29,8 @@ struct Probe
 };
 
 // Starts the probe with argv and the environment changed as given (no display, own runtime folder).
-Probe StartProbe(const TempFolder& temp, const std::vector<std::string>& args, std::map<std::string, std::string> env)
+Probe StartProbe(const TempFolder& temp, const std::vector<std::string>& args,
+                 std::map<std::string, std::string> env)
 {
     env.emplace("XDG_RUNTIME_DIR", temp.Path());
     env.emplace("DISPLAY", "");
@@ -60,7 +61,8 @@ Probe StartProbe(const TempFolder& temp, const std::vector<std::string>& args, s
     probe.stderrPath = temp.Path() + "/stderr" + std::to_string(++counter) + ".txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, probe.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, probe.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     if (posix_spawn(&probe.pid, ENTRY_PROBE, &actions, nullptr, argv.data(), envp.data()) != 0)
         probe.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -83,8 +85,8 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-int RunProbe(const TempFolder& temp, const std::vector<std::string>& args, std::map<std::string, std::string> env,
-             std::string* errors = nullptr)
+int RunProbe(const TempFolder& temp, const std::vector<std::string>& args,
+             std::map<std::string, std::string> env, std::string* errors = nullptr)
 {
     const Probe probe = StartProbe(temp, args, std::move(env));
     const int code = Wait(probe);
@@ -110,7 +112,9 @@ bool WaitForFile(const std::string& path)
 TEST(Entry, QuitResultEndsWithTheApplicationsExitStatus)
 {
     TempFolder temp;
-    EXPECT_EQ(RunProbe(temp, {"-RETURN_UPDATE_MODE_STATUS"}, {{"PROBE_STARTUP", "quit"}, {"PROBE_EXIT_STATUS", "3"}}), 3);
+    EXPECT_EQ(RunProbe(temp, {"-RETURN_UPDATE_MODE_STATUS"},
+                       {{"PROBE_STARTUP", "quit"}, {"PROBE_EXIT_STATUS", "3"}}),
+              3);
     EXPECT_EQ(RunProbe(temp, {}, {{"PROBE_STARTUP", "quit"}, {"PROBE_EXIT_STATUS", "0"}}), 0);
 }
 
@@ -126,8 +130,9 @@ TEST(Entry, StartupFailuresExitNonZeroWithTheStartupErrorOnStderr)
     {
         std::string errors;
         EXPECT_EQ(RunProbe(temp, {"-SILENT"}, {{"PROBE_STARTUP", c.mode}}, &errors), 70) << c.mode;
-        EXPECT_NE(errors.find("Error: The application encountered problems during startup and will now close.\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            errors.find("Error: The application encountered problems during startup and will now close.\n"),
+            std::string::npos)
             << errors;
         EXPECT_NE(errors.find(std::string("Failed Result : ") + c.code +
                               " : VX::MFCFrameworkApp<class LProbeApplication>::Run : "),
@@ -141,13 +146,15 @@ TEST(Entry, SecondInstanceHandsOverItsCommandLineAndEnds)
     TempFolder temp;
     const std::string ready = temp.Path() + "/ready";
     const std::string output = temp.Path() + "/output";
-    const Probe first = StartProbe(temp, {}, {{"PROBE_STARTUP", "loop"}, {"PROBE_READY", ready}, {"PROBE_OUTPUT", output}});
+    const Probe first =
+        StartProbe(temp, {}, {{"PROBE_STARTUP", "loop"}, {"PROBE_READY", ready}, {"PROBE_OUTPUT", output}});
     ASSERT_TRUE(WaitForFile(ready));
 
     std::string errors;
     EXPECT_EQ(RunProbe(temp, {"-FROM_SECOND", "-PATH=/a b/c.bin"}, {{"PROBE_STARTUP", "fail"}}, &errors), 0);
     // It says where its command line went, and never started up.
-    EXPECT_NE(errors.find("another instance is running: this command line went to its window"), std::string::npos)
+    EXPECT_NE(errors.find("another instance is running: this command line went to its window"),
+              std::string::npos)
         << errors;
     EXPECT_EQ(errors.find("problems during startup"), std::string::npos) << errors;
 
@@ -166,7 +173,8 @@ TEST(Entry, DebugConsoleOptionSendsTheLogOverUdp)
                        {{"PROBE_STARTUP", "quit"}, {"PROBE_LOG", "probe says hello"}}),
               0);
     const std::vector<std::string> datagrams = receiver.Drain();
-    const std::vector<std::string> expected = {"*** APPLICATION Launched on ", "127.0.0.1", "***\n", "probe says hello"};
+    const std::vector<std::string> expected = {"*** APPLICATION Launched on ", "127.0.0.1", "***\n",
+                                               "probe says hello"};
     EXPECT_EQ(datagrams, expected);
 }
 
@@ -175,13 +183,16 @@ TEST(Entry, ShortOrInvalidPortTurnsNothingOnAndTheConsoleGoesToStderr)
     TempFolder temp;
     UdpReceiver receiver;
     std::string errors;
-    for (const char* option : {"-DEBUG_CONSOLE:7", "-DEBUG_CONSOLE:0:127.0.0.1", "-DEBUG_CONSOLE:70000:127.0.0.1"})
+    for (const char* option :
+         {"-DEBUG_CONSOLE:7", "-DEBUG_CONSOLE:0:127.0.0.1", "-DEBUG_CONSOLE:70000:127.0.0.1"})
     {
         EXPECT_EQ(RunProbe(temp, {option}, {{"PROBE_STARTUP", "quit"}, {"PROBE_LOG", "quiet"}}, &errors), 0);
         EXPECT_EQ(errors, "") << option;
     }
     EXPECT_TRUE(receiver.Drain().empty());
 
-    EXPECT_EQ(RunProbe(temp, {"-DEBUG_CONSOLE"}, {{"PROBE_STARTUP", "quit"}, {"PROBE_LOG", "to the console\n"}}, &errors), 0);
+    EXPECT_EQ(RunProbe(temp, {"-DEBUG_CONSOLE"},
+                       {{"PROBE_STARTUP", "quit"}, {"PROBE_LOG", "to the console\n"}}, &errors),
+              0);
     EXPECT_EQ(errors, "to the console\n");
 }

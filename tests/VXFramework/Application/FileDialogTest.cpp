@@ -52,9 +52,9 @@ TEST(FileDialogOutput, Parsing)
         {0, "/a/b.bin\n", S::Chosen, 1},
         {0, "/a/b.bin\n/a/c d.bin\n/a/\xc3\xa9.bin\n", S::Chosen, 3},
         {1, "", S::Cancelled, 0},
-        {5, "", S::Failed, 0},    // time-out
-        {255, "", S::Failed, 0},  // error
-        {0, "\n", S::Failed, 0},  // nothing chosen
+        {5, "", S::Failed, 0},   // time-out
+        {255, "", S::Failed, 0}, // error
+        {0, "\n", S::Failed, 0}, // nothing chosen
         {0, "relative.bin\n", S::Failed, 0},
         {0, "/a/\xff.bin\n", S::Failed, 0}, // not UTF-8: could not become the framework's text
         {0, std::string(Platform::MaxFileDialogOutput + 1, 'x'), S::Failed, 0},

@@ -22,7 +22,10 @@ public:
         received.push_back(RCPtr<LNotification>(const_cast<LNotification*>(notification.Get())));
         return S_OK;
     }
-    VXRESULT UnregisterNotification(const ConstRCPtr<LNotificationDistributor>&, NID) override { return S_OK; }
+    VXRESULT UnregisterNotification(const ConstRCPtr<LNotificationDistributor>&, NID) override
+    {
+        return S_OK;
+    }
 
     std::vector<RCPtr<LNotification>> received;
 };
@@ -61,11 +64,12 @@ TEST(HotKeys, MatchingFollowsKeyEquality)
     const auto manager = LGlobalHotKeyManager::Create(nullptr);
     ASSERT_EQ(manager->AddBinding(Key(u"x"), String(u"NID_X")), S_OK);
     ASSERT_EQ(manager->AddBinding(Key(u"Alt+VKEY_F4"), String(u"NID_EXIT")), S_OK);
-    EXPECT_TRUE(manager->GetCommandForKey(KeyCode(u'x', KeyModifiers::Ctrl | KeyModifiers::Shift)) == u"NID_X");
+    EXPECT_TRUE(manager->GetCommandForKey(KeyCode(u'x', KeyModifiers::Ctrl | KeyModifiers::Shift)) ==
+                u"NID_X");
     EXPECT_TRUE(manager->GetCommandForKey(KeyCode(u'x', KeyModifiers::Alt)).IsEmpty());
     // The parsed binding carries the key-down bit: the key-down matches, the key-up does not.
-    EXPECT_TRUE(manager->GetCommandForKey(MakeKeyCode(115, true, 0, KeyModifiers::Alt | KeyModifiers::LeftAlt)) ==
-                u"NID_EXIT");
+    EXPECT_TRUE(manager->GetCommandForKey(
+                    MakeKeyCode(115, true, 0, KeyModifiers::Alt | KeyModifiers::LeftAlt)) == u"NID_EXIT");
     EXPECT_TRUE(manager->GetCommandForKey(MakeKeyCode(115, false, 1, KeyModifiers::Alt)).IsEmpty());
 }
 

@@ -44,33 +44,30 @@ constexpr uint32_t Cmd = KeyCode::CmdBit;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyCodeParse,
-    ::testing::Values(ParseCase{u"Alt+VKEY_F4", Down | Alt | (115u << 16), "Alt+VKEY_F4", "Alt+F4"},
-                      ParseCase{u"ctrl+shift+vkey_a", Down | Ctrl | Shift | (65u << 16), "Ctrl+Shift+VKEY_A",
-                                "Ctrl+Shift+A"},
-                      ParseCase{u"Shift+Ctrl+VKEY_A", Down | Ctrl | Shift | (65u << 16), "Ctrl+Shift+VKEY_A",
-                                "Ctrl+Shift+A"},
-                      ParseCase{u"Command+VKEY_PAGEDN", Down | Cmd | (34u << 16), "Cmd+VKEY_PAGEDN", "Cmd+Page Down"},
-                      // Character keys keep Alt only.
-                      ParseCase{u"Ctrl+x", u'x', "[120]", "x"},
-                      ParseCase{u"[65]", 65, "[65]", "A"},
-                      ParseCase{u"Alt+[65]", Alt | 65, "Alt+[65]", "Alt+A"},
-                      ParseCase{u"[65", Down, "[0]", ""},
-                      // A character key keeps the number's low 16 bits, however long the number.
-                      ParseCase{u"[65601]", 65, "[65]", "A"},
-                      ParseCase{u"[4295032897]", 65, "[65]", "A"},
-                      // A name not in the table gives virtual key 0, still a valid word.
-                      ParseCase{u"Alt+VKEY_NOPE", Down | Alt, "Alt+[0]", "Alt+"},
-                      // Substring search: "VKEY_LSHIFT" also turns Shift on, "Salt" is Alt + t.
-                      ParseCase{u"VKEY_LSHIFT", Down | Shift | (160u << 16), "Shift+VKEY_LSHIFT",
-                                "Shift+Left Shift"},
-                      ParseCase{u"Salt", Alt | u't', "Alt+[116]", "Alt+t"},
-                      // Names that share a code: the first in name order is stored.
-                      ParseCase{u"VKEY_HANGUL", Down | (21u << 16), "VKEY_HANGEUL", "Kana"},
-                      ParseCase{u"VKEY_KANJI", Down | (25u << 16), "VKEY_HANJA", "Hanja"},
-                      ParseCase{u"VKEY_OEM_NEC_EQUAL", Down | (146u << 16), "VKEY_OEM_FJ_JISHO", "NEC Equal"},
-                      ParseCase{u"VKEY_BACK", Down | (8u << 16), "VKEY_BACK", ""},
-                      ParseCase{u"VKEY_NUMPAD7", Down | (103u << 16), "VKEY_NUMPAD7", "Numpad 7"},
-                      ParseCase{u"VKEY_F24", Down | (135u << 16), "VKEY_F24", "F24"}));
+    ::testing::Values(
+        ParseCase{u"Alt+VKEY_F4", Down | Alt | (115u << 16), "Alt+VKEY_F4", "Alt+F4"},
+        ParseCase{u"ctrl+shift+vkey_a", Down | Ctrl | Shift | (65u << 16), "Ctrl+Shift+VKEY_A",
+                  "Ctrl+Shift+A"},
+        ParseCase{u"Shift+Ctrl+VKEY_A", Down | Ctrl | Shift | (65u << 16), "Ctrl+Shift+VKEY_A",
+                  "Ctrl+Shift+A"},
+        ParseCase{u"Command+VKEY_PAGEDN", Down | Cmd | (34u << 16), "Cmd+VKEY_PAGEDN", "Cmd+Page Down"},
+        // Character keys keep Alt only.
+        ParseCase{u"Ctrl+x", u'x', "[120]", "x"}, ParseCase{u"[65]", 65, "[65]", "A"},
+        ParseCase{u"Alt+[65]", Alt | 65, "Alt+[65]", "Alt+A"}, ParseCase{u"[65", Down, "[0]", ""},
+        // A character key keeps the number's low 16 bits, however long the number.
+        ParseCase{u"[65601]", 65, "[65]", "A"}, ParseCase{u"[4295032897]", 65, "[65]", "A"},
+        // A name not in the table gives virtual key 0, still a valid word.
+        ParseCase{u"Alt+VKEY_NOPE", Down | Alt, "Alt+[0]", "Alt+"},
+        // Substring search: "VKEY_LSHIFT" also turns Shift on, "Salt" is Alt + t.
+        ParseCase{u"VKEY_LSHIFT", Down | Shift | (160u << 16), "Shift+VKEY_LSHIFT", "Shift+Left Shift"},
+        ParseCase{u"Salt", Alt | u't', "Alt+[116]", "Alt+t"},
+        // Names that share a code: the first in name order is stored.
+        ParseCase{u"VKEY_HANGUL", Down | (21u << 16), "VKEY_HANGEUL", "Kana"},
+        ParseCase{u"VKEY_KANJI", Down | (25u << 16), "VKEY_HANJA", "Hanja"},
+        ParseCase{u"VKEY_OEM_NEC_EQUAL", Down | (146u << 16), "VKEY_OEM_FJ_JISHO", "NEC Equal"},
+        ParseCase{u"VKEY_BACK", Down | (8u << 16), "VKEY_BACK", ""},
+        ParseCase{u"VKEY_NUMPAD7", Down | (103u << 16), "VKEY_NUMPAD7", "Numpad 7"},
+        ParseCase{u"VKEY_F24", Down | (135u << 16), "VKEY_F24", "F24"}));
 
 TEST(KeyCode, EmptyTextIsTheInvalidKey)
 {
@@ -88,7 +85,10 @@ TEST(KeyCode, DisplayFormOfCharacters)
         int32_t mask;
         const char* shown;
     } cases[] = {
-        {3, KeyModifiers::Ctrl, "Ctrl+Ctrl+C"}, {32, 0, ""}, {32, KeyModifiers::Alt, "Alt+"}, {126, 0, "~"},
+        {3, KeyModifiers::Ctrl, "Ctrl+Ctrl+C"},
+        {32, 0, ""},
+        {32, KeyModifiers::Alt, "Alt+"},
+        {126, 0, "~"},
         {127, 0, ""},
     };
     for (const Case& c : cases)

@@ -69,7 +69,8 @@ struct Recording
     bool WaitFor(int position)
     {
         std::unique_lock<std::mutex> l(lock);
-        return changed.wait_for(l, std::chrono::seconds(10), [&] { return lastBar && lastPosition == position; });
+        return changed.wait_for(l, std::chrono::seconds(10),
+                                [&] { return lastBar && lastPosition == position; });
     }
 };
 
@@ -117,10 +118,12 @@ TEST(SplashWindow, RunsOneThreadAndStopsIt)
     Recording recording;
     int made = 0;
     {
-        LSplashWindow splash([&] {
-            ++made;
-            return std::make_unique<FakeSurface>(recording);
-        });
+        LSplashWindow splash(
+            [&]
+            {
+                ++made;
+                return std::make_unique<FakeSurface>(recording);
+            });
         splash.SetImage(Picture());
         splash.Start();
         splash.Start();
@@ -141,10 +144,12 @@ TEST(SplashWindow, RunsOneThreadAndStopsIt)
 TEST(SplashWindow, WithoutPictureShowsNothingAndDoesNotWait)
 {
     int made = 0;
-    LSplashWindow splash([&] {
-        ++made;
-        return std::unique_ptr<Platform::ISplashSurface>();
-    });
+    LSplashWindow splash(
+        [&]
+        {
+            ++made;
+            return std::unique_ptr<Platform::ISplashSurface>();
+        });
     const auto before = std::chrono::steady_clock::now();
     splash.Start();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4));

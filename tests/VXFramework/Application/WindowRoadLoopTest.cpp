@@ -465,7 +465,8 @@ TEST(WindowedLoop, SleepingLoopWakesForAPostFromAnotherThreadASecondInstanceAndA
         {
             // Each step begins while the loop sleeps: only the wake can bring it back.
             int sleep = road.WaitUntilAsleep(0);
-            LNotificationCenterManager::GetApplicationCenter()->Post(LNotification::Create(u"NID_TEST_PROGRESS"));
+            LNotificationCenterManager::GetApplicationCenter()->Post(
+                LNotification::Create(u"NID_TEST_PROGRESS"));
             sleep = road.WaitUntilAsleep(sleep);
             SingleInstanceGuard second("wake-test", folder.Path());
             EXPECT_FALSE(second.Acquire());

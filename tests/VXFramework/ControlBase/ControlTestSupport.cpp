@@ -86,8 +86,8 @@ RCPtr<LVisualPartDescriptor> SolidPart(const char* name, uint32_t argb, int32_t 
                                                       alphaModifier, ImageSourceRect());
 }
 
-RCPtr<LLookDescriptor> MakeLook(const char* name, const RCPtr<LVisualPartDescriptor>& client, uint32_t textArgb,
-                                const int32_t (&offsets)[4])
+RCPtr<LLookDescriptor> MakeLook(const char* name, const RCPtr<LVisualPartDescriptor>& client,
+                                uint32_t textArgb, const int32_t (&offsets)[4])
 {
     RCPtr<LLookDescriptor> look = LLookDescriptor::Create(String(name));
     DockedPartGeometry geometry;
@@ -188,8 +188,9 @@ std::string Describe(const std::vector<LRecordingRenderer::Call>& calls)
         // Only what reaches the picture; state changes and measurements are the renderer's business.
         if (call.name.rfind("Draw", 0) != 0 && call.name.rfind("Fill", 0) != 0)
             continue;
-        out << call.name << " " << call.arguments << " @" << RectText(RectT<double>(call.origin.x, call.origin.y, 0, 0))
-            << " clip " << RectText(call.clip) << "\n";
+        out << call.name << " " << call.arguments << " @"
+            << RectText(RectT<double>(call.origin.x, call.origin.y, 0, 0)) << " clip " << RectText(call.clip)
+            << "\n";
     }
     return out.str();
 }
@@ -224,8 +225,8 @@ std::string CheckInvariants(LControl* top)
     {
         const std::string name = Utf8(control->GetName());
         if (control->GetUnclippedDescendantCount() != CountUnclipped(control.Get()))
-            problems << name << ": unclipped count " << control->GetUnclippedDescendantCount() << " != "
-                     << CountUnclipped(control.Get()) << "\n";
+            problems << name << ": unclipped count " << control->GetUnclippedDescendantCount()
+                     << " != " << CountUnclipped(control.Get()) << "\n";
         if (control->HasFocus())
         {
             ++focused;

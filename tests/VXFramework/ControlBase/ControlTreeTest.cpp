@@ -22,7 +22,8 @@ public:
     VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
                                  const ConstRCPtr<LNotification>& notification) override
     {
-        received.push_back(Utf8(String(notification->nid)) + "@" + Utf8(dynamic_cast<const LControl*>(sender.Get())->GetName()));
+        received.push_back(Utf8(String(notification->nid)) + "@" +
+                           Utf8(dynamic_cast<const LControl*>(sender.Get())->GetName()));
         if (action)
             action();
         return 0;
@@ -40,13 +41,11 @@ protected:
         Prepare(top, 0, 0, 640, 480);
         window.root->SetRootControl(top);
     }
-    void TearDown() override
-    {
-        top = nullptr;
-    }
+    void TearDown() override { top = nullptr; }
 
     // A control with a full-size look and a layout placing it.
-    RCPtr<LControl> Add(const RCPtr<LControl>& parent, const char* name, double x, double y, double w, double h)
+    RCPtr<LControl> Add(const RCPtr<LControl>& parent, const char* name, double x, double y, double w,
+                        double h)
     {
         RCPtr<LControl> control(new TestControl(parent, String(name)));
         Prepare(control, x, y, w, h);
@@ -121,8 +120,9 @@ TEST_F(ControlTreeTest, PaintOrderPutsClippedFirstThenFewerDockedAxesThenZ)
         int32_t z;
     };
     const Child children[] = {
-        {"floating", false, false, false, 0}, {"both", true, true, true, 0}, {"high", true, false, false, 5},
-        {"one", true, true, false, 0},        {"low", true, false, false, 1}, {"first", true, false, false, 1},
+        {"floating", false, false, false, 0}, {"both", true, true, true, 0},
+        {"high", true, false, false, 5},      {"one", true, true, false, 0},
+        {"low", true, false, false, 1},       {"first", true, false, false, 1},
     };
     for (const Child& c : children)
     {
@@ -132,7 +132,8 @@ TEST_F(ControlTreeTest, PaintOrderPutsClippedFirstThenFewerDockedAxesThenZ)
         control->GetLayout()->m_zOrder = c.z;
         control->SetClipToParent(c.clip);
     }
-    const auto order = [this] {
+    const auto order = [this]
+    {
         std::string names;
         for (int32_t i = 0; i < top->GetChildren().GetCount(); ++i)
             names += Utf8(top->GetChildren().GetAt(i, LControl::ChildControlList::Paint)->GetName()) + " ";
@@ -162,7 +163,8 @@ TEST_F(ControlTreeTest, UnclippedCountsSurviveRandomMoves)
         case 0:
             control->SetClipToParent(random() % 2 == 0);
             break;
-        case 1: {
+        case 1:
+        {
             RCPtr<LControl> parent = controls[random() % controls.size()];
             bool cycle = false;
             for (LControl* a = parent.Get(); a; a = a->GetParent().Get())
@@ -189,8 +191,8 @@ TEST_F(ControlTreeTest, ValueIsClampedAndNaNIsTakenAsZero)
         double in;
         double stored;
         size_t notified;
-    } steps[] = {{0.25, 0.25, 1}, {std::nan(""), 0.0, 2}, {std::nan(""), 0.0, 2}, {2.0, 1.0, 3}, {-1.0, 0.0, 4},
-                 {-5.0, 0.0, 4}};
+    } steps[] = {{0.25, 0.25, 1}, {std::nan(""), 0.0, 2}, {std::nan(""), 0.0, 2},
+                 {2.0, 1.0, 3},   {-1.0, 0.0, 4},         {-5.0, 0.0, 4}};
     for (const auto& s : steps)
     {
         knob->SetValue(s.in);
@@ -218,7 +220,8 @@ TEST_F(ControlTreeTest, AListenerMayReleaseTheControlWhileItIsTold)
     RCPtr<Listener> listener(new Listener());
     listener->Register(knob.Get(), u"NID_VALUE_CHANGE");
     LControl* raw = knob.Get();
-    listener->action = [&] {
+    listener->action = [&]
+    {
         knob->SetParent(nullptr);
         knob = nullptr;
     };
@@ -236,13 +239,15 @@ TEST_F(ControlTreeTest, ConditionNotificationsInTheirOrder)
     parent->UpdateConditions();
     child->UpdateConditions();
     RCPtr<Listener> listener(new Listener());
-    for (const char16_t* nid : {u"NID_CONDITION_CHANGE", u"NID_HOVER_CONDITION_CHANGE", u"NID_ENABLED_CONDITION_CHANGE"})
+    for (const char16_t* nid :
+         {u"NID_CONDITION_CHANGE", u"NID_HOVER_CONDITION_CHANGE", u"NID_ENABLED_CONDITION_CHANGE"})
     {
         listener->Register(parent.Get(), nid);
         listener->Register(child.Get(), nid);
     }
     child->SetHighlighted(true);
-    EXPECT_EQ(listener->received, (std::vector<std::string>{"NID_CONDITION_CHANGE@child", "NID_HOVER_CONDITION_CHANGE@child"}));
+    EXPECT_EQ(listener->received,
+              (std::vector<std::string>{"NID_CONDITION_CHANGE@child", "NID_HOVER_CONDITION_CHANGE@child"}));
     listener->received.clear();
     child->SetHover(true); // highlighted already counts as hover
     EXPECT_EQ(listener->received, (std::vector<std::string>{"NID_CONDITION_CHANGE@child"}));

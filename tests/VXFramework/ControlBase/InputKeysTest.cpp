@@ -127,7 +127,8 @@ TEST_F(WindowShortcuts, ControlsShortcutsComeAndGoWithIt)
     const KeyCode key = MakeKeyCode((VK::F1 + 1), true, 0, KeyModifiers::Alt);
     EXPECT_EQ(Utf8(root->GetHotKeyManager()->GetCommandForKey(key)), "NID_TEST_WINDOW_COMMAND");
     // Only the "GHK" strings: the control's own bindings stay its own.
-    EXPECT_TRUE(root->GetHotKeyManager()->GetCommandForKey(MakeKeyCode((VK::F1 + 2), true, 0, KeyModifiers::Alt))
+    EXPECT_TRUE(root->GetHotKeyManager()
+                    ->GetCommandForKey(MakeKeyCode((VK::F1 + 2), true, 0, KeyModifiers::Alt))
                     .IsEmpty());
     recorder->Register(root.Get(), u"NID_TEST_WINDOW_COMMAND");
     ASSERT_GE(controls["x"]->SetFocus(true), 0);
@@ -144,8 +145,9 @@ TEST_F(WindowShortcuts, ControlsShortcutsComeAndGoWithIt)
 TEST_F(WindowShortcuts, ControlLoadsItsOwnBindingsWhenItIsMade)
 {
     ASSERT_TRUE(top->GetKeyBindings());
-    EXPECT_EQ(Utf8(top->GetKeyBindings()->GetCommandForKey(MakeKeyCode((VK::F1 + 2), true, 0, KeyModifiers::Alt))),
-              "NID_TEST_OWN");
+    EXPECT_EQ(
+        Utf8(top->GetKeyBindings()->GetCommandForKey(MakeKeyCode((VK::F1 + 2), true, 0, KeyModifiers::Alt))),
+        "NID_TEST_OWN");
     // Controls whose tables bind nothing have no bindings.
     EXPECT_FALSE(controls["c"]->GetKeyBindings());
 }

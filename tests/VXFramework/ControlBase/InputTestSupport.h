@@ -57,10 +57,14 @@ public:
     // heard ("enter", "over@x,y", "leave", "drop").
     bool CanAcceptDrop(LControl*) override { return acceptsDrop; }
     int32_t GetDragScrollDirections(LControl*) override { return dragScrollDirections; }
-    void OnDragEnter(LControl* dragged) override { dropEvents.push_back("enter " + Utf8(dragged->GetName())); }
+    void OnDragEnter(LControl* dragged) override
+    {
+        dropEvents.push_back("enter " + Utf8(dragged->GetName()));
+    }
     void OnDragOver(LControl*, double x, double y) override
     {
-        dropEvents.push_back("over@" + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
+        dropEvents.push_back("over@" + std::to_string(static_cast<int>(x)) + "," +
+                             std::to_string(static_cast<int>(y)));
     }
     void OnDragLeave(LControl*) override { dropEvents.push_back("leave"); }
     VXRESULT OnDrop(LControl* dragged) override

@@ -42,8 +42,8 @@ protected:
     RCPtr<LFont> font;
 };
 
-RCPtr<LDockedPart> Docked(const RCPtr<LVisualPartDescriptor>& part, int32_t flags, int32_t l, int32_t t, int32_t r,
-                          int32_t b, int32_t w = 0)
+RCPtr<LDockedPart> Docked(const RCPtr<LVisualPartDescriptor>& part, int32_t flags, int32_t l, int32_t t,
+                          int32_t r, int32_t b, int32_t w = 0)
 {
     DockedPartGeometry g;
     g.offsetFlags = flags;
@@ -76,7 +76,8 @@ TEST_F(LookTest, LaysItsPartsAndTextOut)
     EXPECT_EQ(look->GetFontText()->GetBox(), PointT<int32_t>(140, 22));
     EXPECT_EQ(look->GetTextOrigin(), PointT<int32_t>(0, 4));
     RCPtr<LLookDescriptor> wide = LLookDescriptor::Create(u"wide");
-    wide->SetClientPart(Docked(SolidPart("client", 0xFF0000FFu), DockedPartGeometry::AllOffsets, 200, 0, 0, 0));
+    wide->SetClientPart(
+        Docked(SolidPart("client", 0xFF0000FFu), DockedPartGeometry::AllOffsets, 200, 0, 0, 0));
     RCPtr<LLook> offset = LLook::Create(wide, false);
     offset->SetSize(PointT<int32_t>(140, 32));
     EXPECT_EQ(offset->GetClientRect(), RectT<int32_t>(140, 0, 0, 32));
@@ -89,8 +90,8 @@ TEST_F(LookTest, LaysItsPartsAndTextOut)
 
 TEST_F(LookTest, TextInATransparentOrUnsupportedColourDrawsNoTextAndNeverThrows)
 {
-    const RCPtr<LColorizer> gradient =
-        LColorizer::Create(u"g", LColorizer::LinearGradient, RGBAColor(0xFF000000u), RGBAColor(0xFFFFFFFFu), 0, 0, 1, 1);
+    const RCPtr<LColorizer> gradient = LColorizer::Create(
+        u"g", LColorizer::LinearGradient, RGBAColor(0xFF000000u), RGBAColor(0xFFFFFFFFu), 0, 0, 1, 1);
     struct Case
     {
         const char* what;
@@ -100,7 +101,8 @@ TEST_F(LookTest, TextInATransparentOrUnsupportedColourDrawsNoTextAndNeverThrows)
     const Case cases[] = {
         {"solid", SolidPart("ink", 0xFF102030u), true},
         {"alpha 0", SolidPart("ink0", 0xFF102030u, 1, 1, 0, 0.0f), true},
-        {"gradient", LVisualPartDescriptor::CreateFromColorizer(u"grad", gradient, 4, 4, 0, 1.0f, ImageSourceRect()),
+        {"gradient",
+         LVisualPartDescriptor::CreateFromColorizer(u"grad", gradient, 4, 4, 0, 1.0f, ImageSourceRect()),
          false},
     };
     for (const Case& c : cases)
@@ -116,10 +118,13 @@ TEST_F(LookTest, TextInATransparentOrUnsupportedColourDrawsNoTextAndNeverThrows)
         look->SetFont(font);
         look->SetText(u"Hello");
         std::string calls;
-        ASSERT_NO_THROW(calls = Draw([&](auto& r, auto& region) {
-            look->DrawImage(r, region);
-            look->DrawLabelText(r, region, PointT<double>(0, 0));
-        })) << c.what;
+        ASSERT_NO_THROW(calls = Draw(
+                            [&](auto& r, auto& region)
+                            {
+                                look->DrawImage(r, region);
+                                look->DrawLabelText(r, region, PointT<double>(0, 0));
+                            }))
+            << c.what;
         EXPECT_EQ(calls.find("DrawText") != std::string::npos, c.drawn) << c.what << "\n" << calls;
         if (c.drawn && std::string(c.what) == "alpha 0")
             EXPECT_NE(calls.find("#00102030"), std::string::npos) << calls;
@@ -128,7 +133,8 @@ TEST_F(LookTest, TextInATransparentOrUnsupportedColourDrawsNoTextAndNeverThrows)
 
 TEST_F(LookTest, FlatPartsFillTheirRectangle)
 {
-    const RCPtr<LColorizer> red = LColorizer::Create(u"r", 0, RGBAColor(0xFFFF0000u), RGBAColor(), 0, 0, 0, 0);
+    const RCPtr<LColorizer> red =
+        LColorizer::Create(u"r", 0, RGBAColor(0xFFFF0000u), RGBAColor(), 0, 0, 0, 0);
     struct Case
     {
         int32_t resize;
@@ -142,7 +148,8 @@ TEST_F(LookTest, FlatPartsFillTheirRectangle)
     };
     for (const Case& c : cases)
     {
-        RCPtr<LVisualPart> part = LVisualPart::Create(u"p", red, PointT<int32_t>(10, 10), c.resize, c.alpha, nullptr);
+        RCPtr<LVisualPart> part =
+            LVisualPart::Create(u"p", red, PointT<int32_t>(10, 10), c.resize, c.alpha, nullptr);
         const std::string calls = Draw([&](auto& r, auto&) { part->Draw(r, PointT<float>(15, 15)); });
         EXPECT_EQ(calls.substr(0, calls.find(" @")), c.calls);
         EXPECT_EQ(part->GetColorAtPoint(PointT<int32_t>(3, 3)) >> 24, c.alpha > 0 ? 0xFFu : 0u);
@@ -156,7 +163,8 @@ TEST_F(LookTest, ColourSamplingFollowsTheResizeType)
     EXPECT_EQ(tile->GetColorAtPoint(PointT<float>(130.4f, 10), PointT<float>(200, 100)), 0xFF336699u);
     EXPECT_EQ(tile->GetColorAtPoint(PointT<float>(200, 10), PointT<float>(200, 100)), 0x00FFFFFFu);
     // A tile of no width has nothing to repeat: transparent, never a division by zero.
-    const RCPtr<LColorizer> flat = LColorizer::Create(u"f", 0, RGBAColor(0xFF00FF00u), RGBAColor(), 0, 0, 0, 0);
+    const RCPtr<LColorizer> flat =
+        LColorizer::Create(u"f", 0, RGBAColor(0xFF00FF00u), RGBAColor(), 0, 0, 0, 0);
     RCPtr<LVisualPart> empty = LVisualPart::Create(u"empty", flat, PointT<int32_t>(0, 0), 1, 1.0f, nullptr);
     EXPECT_EQ(empty->GetColorAtPoint(PointT<float>(5, 5), PointT<float>(20, 20)), 0x00FFFFFFu);
     RCPtr<LVisualPart> centre = LVisualPart::Create(u"c", flat, PointT<int32_t>(10, 10), 2, 1.0f, nullptr);

@@ -20,8 +20,8 @@ std::string Bounds(const RectRegion& region)
     return RectText(RectT<double>(b.left, b.top, b.right - b.left, b.bottom - b.top));
 }
 
-RCPtr<LControl> MakeControl(const RCPtr<LControl>& parent, const char* name, double x, double y, double w, double h,
-                            uint32_t colour)
+RCPtr<LControl> MakeControl(const RCPtr<LControl>& parent, const char* name, double x, double y, double w,
+                            double h, uint32_t colour)
 {
     RCPtr<LControl> control(new TestControl(parent, String(name)));
     RCPtr<LLayoutDescriptor> layout = LLayoutDescriptor::Create();
@@ -181,10 +181,12 @@ TEST(RootWindowThreadTest, RectanglesAddedFromAnotherThreadAllArrive)
     TestServices services;
     ThreadSafeOSWindow os;
     RCPtr<LRootWindow> root(new LRootWindow(services.renderer, &os));
-    std::thread worker([&] {
-        for (int32_t i = 0; i < 200; ++i)
-            root->Invalidate(RectT<int32_t>(i % 20 * 10, i / 20 * 10, 10, 10));
-    });
+    std::thread worker(
+        [&]
+        {
+            for (int32_t i = 0; i < 200; ++i)
+                root->Invalidate(RectT<int32_t>(i % 20 * 10, i / 20 * 10, 10, 10));
+        });
     RectRegion collected;
     for (int32_t round = 0; round < 50; ++round)
     {
@@ -199,7 +201,8 @@ TEST(RootWindowThreadTest, RectanglesAddedFromAnotherThreadAllArrive)
     collected.Normalize();
     RectEdges bounds;
     ASSERT_TRUE(collected.GetBounds(bounds));
-    EXPECT_EQ(RectText(RectT<double>(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top)),
+    EXPECT_EQ(RectText(RectT<double>(bounds.left, bounds.top, bounds.right - bounds.left,
+                                     bounds.bottom - bounds.top)),
               "(0, 0, 200, 100)");
     EXPECT_EQ(collected.GetCount(), 1);
     EXPECT_EQ(os.invalidations.load(), 200);

@@ -12,13 +12,12 @@ namespace
 using Test::Narrow;
 
 // A look list, a look and a part that are complete before the faulty line of every case.
-const std::string
-    Prefix =
-        "<r>\n"                                                                                           // 1
-        "<Colorizers><Colorizer Name=\"C\" ColorType=\"SolidFill\" Color=\"0xFF000000\"/></Colorizers>\n" // 2
-        "<Parts><Part Name=\"P\" Width=\"1\" Height=\"1\" ResizeType=\"Stretch\" "
-        "ColorizerName=\"C\"/></Parts>\n"      // 3
-        "<Looks><Look Name=\"L\"/></Looks>\n"; // 4
+const std::string Prefix =
+    "<r>\n"                                                                                           // 1
+    "<Colorizers><Colorizer Name=\"C\" ColorType=\"SolidFill\" Color=\"0xFF000000\"/></Colorizers>\n" // 2
+    "<Parts><Part Name=\"P\" Width=\"1\" Height=\"1\" ResizeType=\"Stretch\" "
+    "ColorizerName=\"C\"/></Parts>\n"      // 3
+    "<Looks><Look Name=\"L\"/></Looks>\n"; // 4
 
 std::string Nested(int depth)
 {

@@ -10,16 +10,19 @@ struct Looks
 {
     RCPtr<LLookList> background = MakeLookList({MakeLook("background", SolidPart("bg", BackgroundColor))});
     RCPtr<LLookList> header = MakeLookList({MakeLook("header", SolidPart("header", HeaderColor))});
-    RCPtr<LLookList> button = MakeLookList({MakeLook("button", SolidPart("button", ButtonColor), 0xFFFFFFFFu)});
+    RCPtr<LLookList> button =
+        MakeLookList({MakeLook("button", SolidPart("button", ButtonColor), 0xFFFFFFFFu)});
     RCPtr<LLookList> label =
         MakeLookList({MakeLook("label", SolidPart("clear", 0xFF000000u, 8, 8, 0, 0.0f), LabelTextColor)});
-    RCPtr<LLookList> clear = MakeLookList({MakeLook("clear", SolidPart("clear2", 0xFF000000u, 8, 8, 0, 0.0f))});
+    RCPtr<LLookList> clear =
+        MakeLookList({MakeLook("clear", SolidPart("clear2", 0xFF000000u, 8, 8, 0, 0.0f))});
     RCPtr<LLookList> bar = MakeLookList({MakeLook("bar", SolidPart("bar", BarColor), 0, {2, 2, -2, -2})});
     RCPtr<LLookList> overlay = MakeLookList({MakeLook("overlay", SolidPart("overlay", OverlayColor))});
     RCPtr<LLookList> list = MakeLookList({MakeLook("list", SolidPart("list", ListColor))});
     RCPtr<LLookList> row = MakeLookList({MakeLook("row", SolidPart("row", RowColor), LabelTextColor)});
     RCPtr<LLookList> corner = MakeLookList({MakeLook("corner", SolidPart("corner", CornerColor))});
-    RCPtr<LLookList> tip = MakeLookList({MakeLook("tip", SolidPart("tip", TipColor), 0xFF000000u | 0x00000001u)});
+    RCPtr<LLookList> tip =
+        MakeLookList({MakeLook("tip", SolidPart("tip", TipColor), 0xFF000000u | 0x00000001u)});
     RCPtr<LLookList> led = MakeLookList({MakeLook("led", SolidPart("led", LedColor))});
     RCPtr<LLookList> status = MakeLookList({MakeLook("status", SolidPart("status", StatusColor))});
 };
@@ -55,63 +58,73 @@ RCPtr<LControlDescriptor> MakeMainSkin()
     for (int i = 0; i < 10; ++i)
     {
         const std::string previous = "row" + std::to_string(i - 1);
-        rows.push_back(Control(("row" + std::to_string(i)).c_str(), k.row, [i, previous](LLayoutDescriptor& l) {
-            Place(l, 0, 0, 0, 20);
-            l.m_xSizeMode = LLayoutDescriptor::SizeClient;
-            l.m_xSizeRel = 1;
-            if (i > 0)
-            {
-                l.m_yPositionMode = LLayoutDescriptor::PositionNamed;
-                l.m_yPositionToControl = String(previous.c_str());
-                l.m_yPositionRel = 1;
-            }
-        }));
+        rows.push_back(Control(("row" + std::to_string(i)).c_str(), k.row,
+                               [i, previous](LLayoutDescriptor& l)
+                               {
+                                   Place(l, 0, 0, 0, 20);
+                                   l.m_xSizeMode = LLayoutDescriptor::SizeClient;
+                                   l.m_xSizeRel = 1;
+                                   if (i > 0)
+                                   {
+                                       l.m_yPositionMode = LLayoutDescriptor::PositionNamed;
+                                       l.m_yPositionToControl = String(previous.c_str());
+                                       l.m_yPositionRel = 1;
+                                   }
+                               }));
     }
-    rows.push_back(Control("scrollCorner", k.corner, [](LLayoutDescriptor& l) {
-        Place(l, 290, 190, 10, 10);
-        l.m_xIsDocked = l.m_yIsDocked = true;
-    }));
+    rows.push_back(Control("scrollCorner", k.corner,
+                           [](LLayoutDescriptor& l)
+                           {
+                               Place(l, 290, 190, 10, 10);
+                               l.m_xIsDocked = l.m_yIsDocked = true;
+                           }));
     std::vector<Spec> leds;
     for (int i = 0; i < 10; ++i)
     {
         const std::string previous = "led" + std::to_string(i - 1);
-        leds.push_back(Control(("led" + std::to_string(i)).c_str(), k.led, [i, previous](LLayoutDescriptor& l) {
-            Place(l, 4, 14, 12, 12);
-            if (i > 0)
-            {
-                l.m_xPositionMode = LLayoutDescriptor::PositionNamed;
-                l.m_xPositionToControl = String(previous.c_str());
-                l.m_xPositionRel = 1;
-            }
-        }));
+        leds.push_back(Control(("led" + std::to_string(i)).c_str(), k.led,
+                               [i, previous](LLayoutDescriptor& l)
+                               {
+                                   Place(l, 4, 14, 12, 12);
+                                   if (i > 0)
+                                   {
+                                       l.m_xPositionMode = LLayoutDescriptor::PositionNamed;
+                                       l.m_xPositionToControl = String(previous.c_str());
+                                       l.m_xPositionRel = 1;
+                                   }
+                               }));
     }
     Spec deferred = Control("deferredPanel", k.header, At(0, 0, 50, 50));
     deferred.params[u"DEFER_CREATE"] = u" TRUE ";
     Spec focusable = Control("buttonUpdateFirmware", k.button, At(20, 60, 150, 30),
-                             {Control("floatingTip", k.tip, [](LLayoutDescriptor& l) {
-                                 Place(l, 100, 20, 120, 24);
-                                 l.m_clipToParent = false;
-                                 l.m_zOrder = 9999;
-                             })});
+                             {Control("floatingTip", k.tip,
+                                      [](LLayoutDescriptor& l)
+                                      {
+                                          Place(l, 100, 20, 120, 24);
+                                          l.m_clipToParent = false;
+                                          l.m_zOrder = 9999;
+                                      })});
     Spec main = Control(
         "mainControl", k.background, At(0, 0, 640, 480),
         {
             Control("header", k.header,
-                    [](LLayoutDescriptor& l) {
+                    [](LLayoutDescriptor& l)
+                    {
                         Place(l, 0, 0, 0, 40);
                         l.m_xSizeMode = LLayoutDescriptor::SizeClient;
                         l.m_xSizeRel = 1;
                     },
-                    {Control("title", k.label, At(10, 10, 200, 20)),
-                     Control("buttonExit", k.button,
-                             [](LLayoutDescriptor& l) {
-                                 Place(l, -10, 5, 80, 30);
-                                 l.m_xPlacementAnchor = 1;
-                                 l.m_xPositionRel = 1;
-                             })}),
+                    {Control("title", k.label, At(10, 10, 200, 20)), Control("buttonExit", k.button,
+                                                                             [](LLayoutDescriptor& l)
+                                                                             {
+                                                                                 Place(l, -10, 5, 80, 30);
+                                                                                 l.m_xPlacementAnchor = 1;
+                                                                                 l.m_xPositionRel = 1;
+                                                                             })}),
             focusable,
             Control("buttonReinitialize", k.button,
-                    [](LLayoutDescriptor& l) {
+                    [](LLayoutDescriptor& l)
+                    {
                         Place(l, 10, 60, 120, 30);
                         l.m_xPositionMode = LLayoutDescriptor::PositionNamed;
                         l.m_xPositionToControl = u"buttonUpdateFirmware";
@@ -119,26 +132,30 @@ RCPtr<LControlDescriptor> MakeMainSkin()
                         l.m_isVisible = false;
                     }),
             Control("buttonScanForDevice", k.button,
-                    [](LLayoutDescriptor& l) {
+                    [](LLayoutDescriptor& l)
+                    {
                         Place(l, 10, 60, 120, 30);
                         l.m_xPositionMode = LLayoutDescriptor::PositionNamed;
                         l.m_xPositionToControl = u"buttonReinitialize";
                         l.m_xPositionRel = 1;
                     }),
             Control("labelDeviceInformation", k.label,
-                    [](LLayoutDescriptor& l) {
+                    [](LLayoutDescriptor& l)
+                    {
                         Place(l, 20, 100, -20, 40);
                         l.m_xSizeMode = LLayoutDescriptor::SizeClient;
                         l.m_xSizeRel = 1;
                         l.m_textOverflowXType = LLayoutDescriptor::OverflowWrap;
                     }),
             Control("labelExpand", k.label,
-                    [](LLayoutDescriptor& l) {
+                    [](LLayoutDescriptor& l)
+                    {
                         Place(l, 20, 150, 10, 20);
                         l.m_textOverflowXType = LLayoutDescriptor::OverflowExpand;
                     }),
             Control("labelMax", k.label,
-                    [](LLayoutDescriptor& l) {
+                    [](LLayoutDescriptor& l)
+                    {
                         Place(l, 20, 180, 0, 20);
                         l.m_xSizeMode = LLayoutDescriptor::SizeClient;
                         l.m_xSizeRel = 1;
@@ -147,20 +164,23 @@ RCPtr<LControlDescriptor> MakeMainSkin()
             Control("progressBar", k.bar, At(20, 220, 400, 24),
                     {Control("activeOverlay", k.overlay, At(0, 0, 198, 20)),
                      Control("percentCompleteLabel", k.label,
-                             [](LLayoutDescriptor& l) {
+                             [](LLayoutDescriptor& l)
+                             {
                                  Place(l, 0, 0, 40, 20);
                                  l.m_xPositionRel = 0.5f;
                                  l.m_xPlacementAnchor = 0.5f;
                              }),
                      Control("percentSymbolLabel", k.label,
-                             [](LLayoutDescriptor& l) {
+                             [](LLayoutDescriptor& l)
+                             {
                                  Place(l, 0, 0, 12, 20);
                                  l.m_xPositionMode = LLayoutDescriptor::PositionNamed;
                                  l.m_xPositionToControl = u"percentCompleteLabel";
                                  l.m_xPositionRel = 1;
                              }),
                      Control("timeRemainingLabel", k.label,
-                             [](LLayoutDescriptor& l) {
+                             [](LLayoutDescriptor& l)
+                             {
                                  Place(l, 300, 0, 90, 20);
                                  l.m_isVisible = false;
                              })}),
@@ -178,7 +198,8 @@ RCPtr<LControlDescriptor> MakeSecondSkin()
     Spec main = Control("mainControl", k.header, At(0, 0, 640, 480),
                         {
                             Control("header", k.background,
-                                    [](LLayoutDescriptor& l) {
+                                    [](LLayoutDescriptor& l)
+                                    {
                                         Place(l, 0, 0, 0, 60);
                                         l.m_xSizeMode = LLayoutDescriptor::SizeClient;
                                         l.m_xSizeRel = 1;

@@ -37,7 +37,8 @@ TEST(WindowPixelTest, EveryControlShowsItsColourWhereItLies)
         FakeOSWindow os;
         RCPtr<LGDIRenderer> gdi(new LGDIRenderer());
         RCPtr<LRenderContextInfo> context;
-        ASSERT_EQ(gdi->InitRenderContextInfo(RectT<int32_t>(0, 0, os.size.x, os.size.y), nullptr, 1, context), S_OK);
+        ASSERT_EQ(gdi->InitRenderContextInfo(RectT<int32_t>(0, 0, os.size.x, os.size.y), nullptr, 1, context),
+                  S_OK);
         RCPtr<LRootWindow> root(new LRootWindow(gdi, &os));
         ASSERT_EQ(root->CreateRootControl(u"mainControl"), S_OK);
         RectRegion region;

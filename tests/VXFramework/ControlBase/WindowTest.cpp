@@ -74,12 +74,45 @@ TEST_F(WindowTest, CreatesTheTreeFromTheSkin)
     std::vector<std::string> names;
     for (const RCPtr<LControl>& control : all)
         names.push_back(Utf8(control->GetName()));
-    const std::vector<std::string> expected = {
-        "header", "title", "buttonExit", "buttonUpdateFirmware", "floatingTip", "buttonReinitialize",
-        "buttonScanForDevice", "labelDeviceInformation", "labelExpand", "labelMax", "progressBar", "activeOverlay",
-        "percentCompleteLabel", "percentSymbolLabel", "timeRemainingLabel", "listPanel", "row0", "row1", "row2",
-        "row3", "row4", "row5", "row6", "row7", "row8", "row9", "scrollCorner", "statusRow", "led0", "led1", "led2",
-        "led3", "led4", "led5", "led6", "led7", "led8", "led9", "transparentLabel"};
+    const std::vector<std::string> expected = {"header",
+                                               "title",
+                                               "buttonExit",
+                                               "buttonUpdateFirmware",
+                                               "floatingTip",
+                                               "buttonReinitialize",
+                                               "buttonScanForDevice",
+                                               "labelDeviceInformation",
+                                               "labelExpand",
+                                               "labelMax",
+                                               "progressBar",
+                                               "activeOverlay",
+                                               "percentCompleteLabel",
+                                               "percentSymbolLabel",
+                                               "timeRemainingLabel",
+                                               "listPanel",
+                                               "row0",
+                                               "row1",
+                                               "row2",
+                                               "row3",
+                                               "row4",
+                                               "row5",
+                                               "row6",
+                                               "row7",
+                                               "row8",
+                                               "row9",
+                                               "scrollCorner",
+                                               "statusRow",
+                                               "led0",
+                                               "led1",
+                                               "led2",
+                                               "led3",
+                                               "led4",
+                                               "led5",
+                                               "led6",
+                                               "led7",
+                                               "led8",
+                                               "led9",
+                                               "transparentLabel"};
     EXPECT_EQ(names, expected); // the deferred panel is not made
     EXPECT_EQ(Utf8(main->GetText()), "Tidewell Updater");
     EXPECT_EQ(Utf8(Find("header/buttonExit")->GetText()), "EXIT");
@@ -178,22 +211,16 @@ TEST_F(WindowTest, HitTestsATableOfPoints)
         const char* expected;
     };
     const Case cases[] = {
-        {{5, 300}, "mainControl"},
-        {{600, 20}, "buttonExit"},
-        {{5, 5}, "header"},
-        {{30, 70}, "buttonUpdateFirmware"},
-        {{130, 95}, "floatingTip"},           // floats above the label below it
-        {{200, 70}, "mainControl"},           // the hidden button is not hit
-        {{450, 155}, "mainControl"},          // a transparent label lets the point through
-        {{30, 155}, "mainControl"},           // a label with a clear background is transparent too
-        {{25, 325}, "row3"},
-        {{315, 455}, "scrollCorner"},
-        {{345, 280}, "led0"},
-        {{30, 225}, "activeOverlay"},
-        {{300, 230}, "progressBar"},
-        {{21, 221}, "mainControl"},           // the bar's frame: no part is drawn there
-        {{639, 479}, "mainControl"},
-        {{640, 10}, ""},                      // outside the window
+        {{5, 300}, "mainControl"},   {{600, 20}, "buttonExit"},
+        {{5, 5}, "header"},          {{30, 70}, "buttonUpdateFirmware"},
+        {{130, 95}, "floatingTip"},  // floats above the label below it
+        {{200, 70}, "mainControl"},  // the hidden button is not hit
+        {{450, 155}, "mainControl"}, // a transparent label lets the point through
+        {{30, 155}, "mainControl"},  // a label with a clear background is transparent too
+        {{25, 325}, "row3"},         {{315, 455}, "scrollCorner"},
+        {{345, 280}, "led0"},        {{30, 225}, "activeOverlay"},
+        {{300, 230}, "progressBar"}, {{21, 221}, "mainControl"}, // the bar's frame: no part is drawn there
+        {{639, 479}, "mainControl"}, {{640, 10}, ""},            // outside the window
     };
     for (const Case& c : cases)
     {

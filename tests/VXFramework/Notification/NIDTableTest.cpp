@@ -7,8 +7,10 @@
 #include "VXFramework/Notification/NIDTable.h"
 #include "VXFramework/Utilities/Storage/String.h"
 
-namespace VX {
-namespace {
+namespace VX
+{
+namespace
+{
 
 TEST(NIDTableTest, SameTextGivesTheSameAddressWhateverBufferItComesFrom)
 {
@@ -43,7 +45,8 @@ TEST(NIDTableTest, IdsStayValidWhileTheTableGrows)
     const NID longId = NIDTable::Intern(u"NID_A_NAME_LONG_ENOUGH_FOR_THE_HEAP");
     for (int i = 0; i < 2000; ++i)
         NIDTable::Intern((u"NID_GROWTH_" + std::u16string(1, char16_t(u'A' + i % 26)) +
-                          std::u16string(size_t(i / 26 + 1), u'X')).c_str());
+                          std::u16string(size_t(i / 26 + 1), u'X'))
+                             .c_str());
     EXPECT_EQ(NIDTable::Intern(u"NID_A"), shortId);
     EXPECT_EQ(std::u16string(shortId), u"NID_A");
     EXPECT_EQ(NIDTable::Intern(u"NID_A_NAME_LONG_ENOUGH_FOR_THE_HEAP"), longId);

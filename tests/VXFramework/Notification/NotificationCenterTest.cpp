@@ -8,8 +8,10 @@
 #include "VXFramework/Notification/NotificationCenter.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 
-namespace VX {
-namespace {
+namespace VX
+{
+namespace
+{
 
 using Testing::CountingPayload;
 using Testing::Names;
@@ -48,7 +50,8 @@ TEST(NotificationCenterManagerTest, ProcessAllQueuesVisitsTheNewestCenterFirst)
         EXPECT_EQ(center->Post(LNotification::Create(u"NID_VALUE_CHANGE")), S_OK);
     }
     // One handler posts again: the pass reports that items remain.
-    clients[1]->onReceive = [&](const ConstRCPtr<LNotification>&) {
+    clients[1]->onReceive = [&](const ConstRCPtr<LNotification>&)
+    {
         clients[1]->onReceive = nullptr;
         manager->FindCenter(u"second")->Post(LNotification::Create(u"NID_VALUE_CHANGE"));
     };
@@ -68,7 +71,8 @@ TEST(NotificationCenterTest, CenterLeftWithOnlyInternalReferencesShutsDownAndIsF
         const RCPtr<LNotificationCenterManager> manager(new LNotificationCenterManager());
         const RCPtr<LNotificationCenter> center = manager->GetCenter(u"doomed");
         client->Register(center.Get(), u"NID_VALUE_CHANGE");
-        center->Post(LNotification::Create(u"NID_VALUE_CHANGE", RCPtr<LRefCountedObject>(new CountingPayload(live))));
+        center->Post(
+            LNotification::Create(u"NID_VALUE_CHANGE", RCPtr<LRefCountedObject>(new CountingPayload(live))));
         receiver = center->GetPostingReceiver();
         EXPECT_EQ(live, 1);
     }

@@ -8,8 +8,10 @@
 #include "VXFramework/Notification/NotificationClient.h"
 #include "VXFramework/Notification/NotificationDistributor.h"
 
-namespace VX {
-namespace {
+namespace VX
+{
+namespace
+{
 
 using Testing::Names;
 using Testing::Received;
@@ -142,14 +144,13 @@ TEST_P(RemovalDuringDeliveryTest, NobodyIsSkippedOrCalledTwice)
     EXPECT_EQ(Names(m_log), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RemovalDuringDeliveryTest,
-    ::testing::Values(RemovalCase{"EarlierClient", "C", "A", {"D", "C", "B"}},
-                      RemovalCase{"NextClient", "C", "B", {"D", "C", "A"}},
-                      RemovalCase{"ItselfInTheMiddle", "C", "C", {"D", "C", "B", "A"}},
-                      RemovalCase{"AlreadyServedClient", "B", "D", {"D", "C", "B", "A"}},
-                      RemovalCase{"FirstServedRemovesLast", "D", "A", {"D", "C", "B"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RemovalDuringDeliveryTest,
+                         ::testing::Values(RemovalCase{"EarlierClient", "C", "A", {"D", "C", "B"}},
+                                           RemovalCase{"NextClient", "C", "B", {"D", "C", "A"}},
+                                           RemovalCase{"ItselfInTheMiddle", "C", "C", {"D", "C", "B", "A"}},
+                                           RemovalCase{"AlreadyServedClient", "B", "D", {"D", "C", "B", "A"}},
+                                           RemovalCase{"FirstServedRemovesLast", "D", "A", {"D", "C", "B"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NotificationDistributorTest, ClientRegisteredDuringDeliveryGetsOnlyLaterNotifications)
 {
@@ -229,7 +230,10 @@ TEST_F(NotificationDistributorTest, ReferenceCountsReturnToTheirStartAfterUnregi
 class TrackedClient : public RecordingClient
 {
 public:
-    TrackedClient(std::vector<Received>& log, bool& destroyed) : RecordingClient("T", log), m_destroyed(destroyed) {}
+    TrackedClient(std::vector<Received>& log, bool& destroyed)
+        : RecordingClient("T", log), m_destroyed(destroyed)
+    {
+    }
     ~TrackedClient() override { m_destroyed = true; }
 
 private:

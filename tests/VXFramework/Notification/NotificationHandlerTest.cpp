@@ -7,8 +7,10 @@
 #include "VXFramework/Notification/NotificationClient.h"
 #include "VXFramework/Notification/NotificationHandler.h"
 
-namespace VX {
-namespace {
+namespace VX
+{
+namespace
+{
 
 class Owner : public LNotificationClient
 {

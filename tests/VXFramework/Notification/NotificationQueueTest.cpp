@@ -8,8 +8,10 @@
 #include "NotificationTestSupport.h"
 #include "VXFramework/Notification/NotificationQueue.h"
 
-namespace VX {
-namespace {
+namespace VX
+{
+namespace
+{
 
 using Testing::CountingPayload;
 using Testing::Names;
@@ -111,7 +113,8 @@ TEST_F(NotificationQueueTest, HandlerThatPostsIsServedOnTheNextPass)
 {
     const RCPtr<RecordingClient> client = AddClient("A", u"NID_VALUE_CHANGE");
     int reposts = 0;
-    client->onReceive = [&](const ConstRCPtr<LNotification>&) {
+    client->onReceive = [&](const ConstRCPtr<LNotification>&)
+    {
         if (reposts++ == 0)
         {
             EXPECT_EQ(m_queue->Post(LNotification::Create(u"NID_VALUE_CHANGE")), S_OK);
@@ -226,7 +229,8 @@ TEST_F(NotificationQueueTest, ManyThreadsPostingAreDeliveredOnceInOrderPerThread
     std::vector<std::vector<int>> received(Threads);
     int total = 0;
     const RCPtr<RecordingClient> client = AddClient("drain", u"NID_FIRMWARE_UPDATE_PROGRESS");
-    client->onReceive = [&](const ConstRCPtr<LNotification>& notification) {
+    client->onReceive = [&](const ConstRCPtr<LNotification>& notification)
+    {
         const RCPtr<Stamp> stamp = DynamicCast<Stamp>(notification->data);
         ASSERT_TRUE(stamp);
         received[size_t(stamp->thread)].push_back(stamp->sequence);
@@ -237,15 +241,17 @@ TEST_F(NotificationQueueTest, ManyThreadsPostingAreDeliveredOnceInOrderPerThread
     std::vector<std::thread> posters;
     for (int t = 0; t < Threads; ++t)
     {
-        posters.emplace_back([&, t] {
-            const NID nid = NIDTable::Intern(u"NID_FIRMWARE_UPDATE_PROGRESS");
-            for (int s = 0; s < PerThread; ++s)
+        posters.emplace_back(
+            [&, t]
             {
-                if (m_queue->Post(LNotification::Create(nid, RCPtr<LRefCountedObject>(new Stamp(t, s)))) !=
-                    S_OK)
-                    ++refused;
-            }
-        });
+                const NID nid = NIDTable::Intern(u"NID_FIRMWARE_UPDATE_PROGRESS");
+                for (int s = 0; s < PerThread; ++s)
+                {
+                    if (m_queue->Post(
+                            LNotification::Create(nid, RCPtr<LRefCountedObject>(new Stamp(t, s)))) != S_OK)
+                        ++refused;
+                }
+            });
     }
     while (total < Threads * PerThread && refused == 0)
         m_queue->Process(false);
@@ -266,8 +272,10 @@ TEST_F(NotificationQueueTest, ManyThreadsPostingAreDeliveredOnceInOrderPerThread
 } // namespace
 } // namespace VX
 
-namespace VX {
-namespace {
+namespace VX
+{
+namespace
+{
 
 // Posting threads write the latest-only slots while this thread registers, unregisters and
 // drains: every slot access must be ordered (TSan checks it), and no slot may keep a notification
@@ -290,17 +298,19 @@ TEST_F(NotificationQueueTest, LatestOnlySlotsAreSafeWhilePostersRaceRegistration
         std::vector<std::thread> posters;
         for (int t = 0; t < 2; ++t)
         {
-            posters.emplace_back([&] {
-                for (int i = 0; i < PerPoster; ++i)
+            posters.emplace_back(
+                [&]
                 {
-                    // Keep the backlog small, as a worker waiting for its device does.
-                    while (m_queue->GetCount() > 64)
-                        std::this_thread::yield();
-                    m_queue->Post(LNotification::Create(u"NID_SET_STATUS_TEXT",
-                                                        RCPtr<LRefCountedObject>(new CountingPayload(live))));
-                }
-                ++finished;
-            });
+                    for (int i = 0; i < PerPoster; ++i)
+                    {
+                        // Keep the backlog small, as a worker waiting for its device does.
+                        while (m_queue->GetCount() > 64)
+                            std::this_thread::yield();
+                        m_queue->Post(LNotification::Create(
+                            u"NID_SET_STATUS_TEXT", RCPtr<LRefCountedObject>(new CountingPayload(live))));
+                    }
+                    ++finished;
+                });
         }
         for (int round = 0; finished.load() < 2 || round < 50; ++round)
         {
@@ -336,7 +346,8 @@ TEST_F(NotificationQueueTest, FlushInsideAPassEndsIt)
     const RCPtr<LNotification> first = PostNew(u"NID_VALUE_CHANGE");
     const RCPtr<LNotification> dropped = PostNew(u"NID_VALUE_CHANGE");
     RCPtr<LNotification> late;
-    client->onReceive = [&](const ConstRCPtr<LNotification>& n) {
+    client->onReceive = [&](const ConstRCPtr<LNotification>& n)
+    {
         if (n.Get() != first.Get())
             return;
         EXPECT_FALSE(m_queue->Flush());
@@ -355,7 +366,6 @@ TEST_F(NotificationQueueTest, FlushInsideAPassEndsIt)
     EXPECT_FALSE(late->IsPosted());
 }
 
-
 // A throwing handler ends the pass: what the pass had not delivered stays queued in order, and
 // no notification keeps a stale posted mark into its next use.
 TEST_F(NotificationQueueTest, HandlerThatThrowsLeavesTheRestQueuedInOrder)
@@ -365,7 +375,8 @@ TEST_F(NotificationQueueTest, HandlerThatThrowsLeavesTheRestQueuedInOrder)
     std::vector<const LNotification*> posted;
     for (int i = 0; i < 5; ++i)
         posted.push_back(PostNew(u"NID_VALUE_CHANGE").Get());
-    client->onReceive = [&](const ConstRCPtr<LNotification>& n) {
+    client->onReceive = [&](const ConstRCPtr<LNotification>& n)
+    {
         if (n.Get() == posted[1])
             throw std::runtime_error("handler failed");
     };

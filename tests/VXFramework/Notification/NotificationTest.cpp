@@ -5,8 +5,10 @@
 #include "NotificationTestSupport.h"
 #include "VXFramework/Notification/Notification.h"
 
-namespace VX {
-namespace {
+namespace VX
+{
+namespace
+{
 
 using Testing::CountingPayload;
 
@@ -90,8 +92,8 @@ TEST(NotificationTest, CreateWithoutPoolingMakesNewObjectsAndNullForEmptyNames)
     ASSERT_FALSE(LNotification::IsPoolingEnabled());
     std::atomic<int> live{0};
     {
-        const RCPtr<LNotification> a =
-            LNotification::Create(u"NID_SELECTION_CHANGE", RCPtr<LRefCountedObject>(new CountingPayload(live)));
+        const RCPtr<LNotification> a = LNotification::Create(
+            u"NID_SELECTION_CHANGE", RCPtr<LRefCountedObject>(new CountingPayload(live)));
         const RCPtr<LNotification> b = LNotification::CreateNew(u"NID_SELECTION_CHANGE");
         ASSERT_TRUE(a && b);
         EXPECT_NE(a.Get(), b.Get());

@@ -11,7 +11,8 @@
 #include "VXFramework/Notification/NotificationClient.h"
 #include "VXFramework/Notification/NotificationDistributor.h"
 
-namespace VX::Testing {
+namespace VX::Testing
+{
 
 // A one-way gate between threads: Wait blocks until Open.
 class Gate
@@ -71,7 +72,8 @@ public:
     VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
                                  const ConstRCPtr<LNotification>& notification) override
     {
-        m_log.push_back({m_name, notification ? notification->nid : nullptr, notification.Get(), sender.Get()});
+        m_log.push_back(
+            {m_name, notification ? notification->nid : nullptr, notification.Get(), sender.Get()});
         if (onReceive)
             onReceive(notification);
         return S_OK;

@@ -9,8 +9,10 @@
 #include "NotificationTestSupport.h"
 #include "VXFramework/Notification/RetriggerableThreader.h"
 
-namespace VX {
-namespace {
+namespace VX
+{
+namespace
+{
 
 using Testing::Gate;
 
@@ -116,9 +118,8 @@ TEST(RetriggerableThreaderTest, TaskWithoutCompletionEventStillFreesTheWorker)
 TEST(RetriggerableThreaderTest, WorkerWithoutARunningThreadRefusesTasks)
 {
     ThreadOptions options;
-    options.launcher = [](std::function<void()>) -> std::thread {
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    };
+    options.launcher = [](std::function<void()>) -> std::thread
+    { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); };
     const RCPtr<CountingWorker> worker(new CountingWorker());
     const RCPtr<LEvent> done(new LEvent());
     {
@@ -135,11 +136,14 @@ ThreadOptions ObservedThread(std::shared_ptr<Gate> ended, uint32_t teardownMs)
 {
     ThreadOptions options;
     options.teardownJoinMs = teardownMs;
-    options.launcher = [ended](std::function<void()> routine) {
-        return std::thread([routine = std::move(routine), ended] {
-            routine();
-            ended->Open();
-        });
+    options.launcher = [ended](std::function<void()> routine)
+    {
+        return std::thread(
+            [routine = std::move(routine), ended]
+            {
+                routine();
+                ended->Open();
+            });
     };
     return options;
 }

@@ -10,8 +10,10 @@
 #include "NotificationTestSupport.h"
 #include "VXFramework/Notification/Thread.h"
 
-namespace VX {
-namespace {
+namespace VX
+{
+namespace
+{
 
 using Testing::Gate;
 
@@ -37,9 +39,8 @@ struct Task
 
 ThreadLauncher FailingLauncher()
 {
-    return [](std::function<void()>) -> std::thread {
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    };
+    return [](std::function<void()>) -> std::thread
+    { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); };
 }
 
 TEST(ThreadTest, StartRunsTheCallbackOnceAndJoinWaitsForIt)
@@ -117,11 +118,14 @@ TEST(ThreadTest, ThreadThatOutlivesTheTeardownIsDetachedNotKilled)
     auto task = std::make_shared<Task>();
     task->release = release.get();
     // The launcher reports when the routine, state and all, is done with.
-    ThreadLauncher launcher = [ended](std::function<void()> routine) {
-        return std::thread([routine = std::move(routine), ended] {
-            routine();
-            ended->Open();
-        });
+    ThreadLauncher launcher = [ended](std::function<void()> routine)
+    {
+        return std::thread(
+            [routine = std::move(routine), ended]
+            {
+                routine();
+                ended->Open();
+            });
     };
     ::testing::internal::CaptureStderr();
     {

@@ -281,7 +281,7 @@ TEST(RefCountedObject, DefaultTextNamesTheClass)
     Tally tally;
     RCPtr<LRefCountedObject> object(new LProbe(tally));
     const String expected("LRefCountedObject::ToString() not overridden. Returning "
-                                           "TypeName: VX::(anonymous namespace)::LProbe");
+                          "TypeName: VX::(anonymous namespace)::LProbe");
     EXPECT_TRUE(object->ToString() == expected);
 }
 

@@ -24,7 +24,8 @@ TEST(UserDirs, DocumentsEntryIsParsedLikeXdgUserDir)
         const char* expected;
     } cases[] = {
         {"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", "/home/u/Dokumente"},
-        {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_DOCUMENTS_DIR = \"/data/docs/\"\n", "/data/docs"},
+        {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_DOCUMENTS_DIR = \"/data/docs/\"\n",
+         "/data/docs"},
         {"XDG_DOCUMENTS_DIR=\"$HOME\"\n", "/home/u"},
         {"XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n", "/home/u/My \"Docs\""},
         // Relative values, unclosed quotes and "$HOMEX" are not paths xdg-user-dir accepts.
@@ -84,9 +85,18 @@ TEST(Locale, LanguageIdsOfLocaleNames)
         const char* name;
         uint16_t id;
     } cases[] = {
-        {"de_DE.UTF-8", 0x0407}, {"de_AT.UTF-8", 0x0C07}, {"en_GB.UTF-8", 0x0809}, {"en_US", 0x0409},
-        {"en_NZ.UTF-8", 0x0409}, {"fr_FR@euro", 0x040C},  {"ja_JP.eucJP", 0x0411}, {"C", 0x0409},
-        {"POSIX", 0x0409},       {"C.UTF-8", 0x0409},     {"", 0x0409},            {"xx_YY", 0x0409},
+        {"de_DE.UTF-8", 0x0407},
+        {"de_AT.UTF-8", 0x0C07},
+        {"en_GB.UTF-8", 0x0809},
+        {"en_US", 0x0409},
+        {"en_NZ.UTF-8", 0x0409},
+        {"fr_FR@euro", 0x040C},
+        {"ja_JP.eucJP", 0x0411},
+        {"C", 0x0409},
+        {"POSIX", 0x0409},
+        {"C.UTF-8", 0x0409},
+        {"", 0x0409},
+        {"xx_YY", 0x0409},
         {"english", 0x0409},
     };
     for (const Case& c : cases)
@@ -133,7 +143,8 @@ TEST(CommandLine, SplittingGivesEveryArgumentBackWhole)
     };
     for (const auto& argv : vectors)
     {
-        const String line = Platform::DecodeArgument(Platform::JoinCommandLine(int(argv.size()), argv.data()).c_str());
+        const String line =
+            Platform::DecodeArgument(Platform::JoinCommandLine(int(argv.size()), argv.data()).c_str());
         const std::vector<String> split = Platform::SplitCommandLine(line);
         ASSERT_EQ(argv.size(), split.size()) << line.ToUTF8().GetData();
         for (size_t i = 0; i < argv.size(); ++i)
@@ -160,7 +171,8 @@ TEST(CommandLine, BytesThatAreNotUtf8StayInTheirOwnArgument)
 
     const char* argv[] = {"prog", "-X\xc3", "-RETURN_UPDATE_MODE_STATUS"};
     Platform::SetCommandLineArguments(3, argv);
-    EXPECT_TRUE(Platform::HasCommandLineOption(Platform::GetCommandLineText(), u"-RETURN_UPDATE_MODE_STATUS"));
+    EXPECT_TRUE(
+        Platform::HasCommandLineOption(Platform::GetCommandLineText(), u"-RETURN_UPDATE_MODE_STATUS"));
     EXPECT_EQ(Platform::GetCommandLine(), "prog -X\xef\xbf\xbd -RETURN_UPDATE_MODE_STATUS");
 }
 

@@ -108,8 +108,7 @@ TEST(BitmapTest, PngFilesDecodeAndDamagedOnesGiveNoImage)
     ASSERT_FALSE(png.empty());
 
     TempFolder folder;
-    const RCPtr<LBitmap> good =
-        LBitmap::GetBitmap(String(folder.Write("good.png", png).c_str()));
+    const RCPtr<LBitmap> good = LBitmap::GetBitmap(String(folder.Write("good.png", png).c_str()));
     ASSERT_TRUE(good);
     ASSERT_EQ(good->GetRect(), RectT<int32_t>(0, 0, 7, 5));
     for (int32_t y = 0; y < 5; ++y)

@@ -123,9 +123,7 @@ TEST(TextTest, UnknownFamiliesFallBackToSansSerif)
     int32_t h1 = 0, a1 = 0, d1 = 0, h2 = 0, a2 = 0, d2 = 0;
     ASSERT_EQ(renderer->GetFontMetrics(Font(u"No Such Family Anywhere", 10.0f), h1, a1, d1), S_OK);
     const std::string sans = MatchedFamily("sans-serif");
-    ASSERT_EQ(
-        renderer->GetFontMetrics(Font(String(sans.c_str()).GetData(), 10.0f), h2, a2, d2),
-        S_OK);
+    ASSERT_EQ(renderer->GetFontMetrics(Font(String(sans.c_str()).GetData(), 10.0f), h2, a2, d2), S_OK);
     EXPECT_EQ(h1, h2);
     EXPECT_EQ(a1, a2);
     EXPECT_EQ(d1, d2);

@@ -139,10 +139,12 @@ TEST_F(DebugOutputTest, SeveralThreadsPrintWholeTexts)
     constexpr int Lines = 200;
     std::vector<std::thread> threads;
     for (int t = 0; t < Threads; ++t)
-        threads.emplace_back([t] {
-            for (int i = 0; i < Lines; ++i)
-                DebugOutput::Print("thread " + std::to_string(t) + " line " + std::to_string(i) + "\n");
-        });
+        threads.emplace_back(
+            [t]
+            {
+                for (int i = 0; i < Lines; ++i)
+                    DebugOutput::Print("thread " + std::to_string(t) + " line " + std::to_string(i) + "\n");
+            });
     for (std::thread& thread : threads)
         thread.join();
     ASSERT_EQ(m_texts.size(), size_t(Threads * Lines));

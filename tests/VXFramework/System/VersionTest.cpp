@@ -29,11 +29,31 @@ struct BlockCase
 TEST(Version, TranslationIsChosenByUserThenSystemThenEnglishThenFirst)
 {
     const BlockCase cases[] = {
-        {"german user", {{0x0407, 1200, germanStrings, 1}, {0x0409, 1200, englishStrings, 2}}, 0x0407, 0x0407, 0x0407, 1200},
-        {"french user, english system", {{0x0407, 1200, germanStrings, 1}, {0x0409, 1200, englishStrings, 2}}, 0x040C, 0x0409, 0x0409, 1200},
-        {"british user, first english wins", {{0x0409, 1252, englishStrings, 2}, {0x0809, 1200, britishStrings, 1}}, 0x0809, 0x0809, 0x0409, 1252},
+        {"german user",
+         {{0x0407, 1200, germanStrings, 1}, {0x0409, 1200, englishStrings, 2}},
+         0x0407,
+         0x0407,
+         0x0407,
+         1200},
+        {"french user, english system",
+         {{0x0407, 1200, germanStrings, 1}, {0x0409, 1200, englishStrings, 2}},
+         0x040C,
+         0x0409,
+         0x0409,
+         1200},
+        {"british user, first english wins",
+         {{0x0409, 1252, englishStrings, 2}, {0x0809, 1200, britishStrings, 1}},
+         0x0809,
+         0x0809,
+         0x0409,
+         1252},
         {"only japanese", {{0x0411, 932, japaneseStrings, 1}}, 0x0407, 0x0407, 0x0411, 932},
-        {"french everywhere, english fallback", {{0x0411, 932, japaneseStrings, 1}, {0x0809, 1200, britishStrings, 1}}, 0x040C, 0x040C, 0x0809, 1200},
+        {"french everywhere, english fallback",
+         {{0x0411, 932, japaneseStrings, 1}, {0x0809, 1200, britishStrings, 1}},
+         0x040C,
+         0x040C,
+         0x0809,
+         1200},
     };
     for (const BlockCase& c : cases)
     {
@@ -46,7 +66,8 @@ TEST(Version, TranslationIsChosenByUserThenSystemThenEnglishThenFirst)
 
 TEST(Version, QueriesAnswerFromTheChosenTranslation)
 {
-    const VersionTranslation translations[] = {{0x0407, 1200, germanStrings, 1}, {0x0409, 1200, englishStrings, 2}};
+    const VersionTranslation translations[] = {{0x0407, 1200, germanStrings, 1},
+                                               {0x0409, 1200, englishStrings, 2}};
     const VersionBlock block{"flashwright", translations, 2};
     const Version german(&block, 0x0407, 0x0407);
     EXPECT_EQ(Utf8(german.GetProductName()), "Blitzschreiber");
@@ -78,9 +99,10 @@ TEST(Version, UnreadableBlocksRaiseTheirErrorCodes)
         catch (const Exception<std::runtime_error>& error)
         {
             const std::string text = error.what();
-            const std::string expected = "Runtime Error : The application encountered problems during startup and "
-                                         "will now close.  (Error code = " +
-                                         std::to_string(c.code) + ") : VX::Version::Version : ";
+            const std::string expected =
+                "Runtime Error : The application encountered problems during startup and "
+                "will now close.  (Error code = " +
+                std::to_string(c.code) + ") : VX::Version::Version : ";
             EXPECT_EQ(text.substr(0, expected.size()), expected);
             EXPECT_NE(text.find("System/Version : Line "), std::string::npos) << text;
         }

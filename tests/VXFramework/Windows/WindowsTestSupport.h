@@ -148,7 +148,6 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-
 class LRoadTestApplication : public LApplicationBase<LRoadTestApplication>
 {
 public:

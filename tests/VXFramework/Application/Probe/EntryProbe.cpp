@@ -34,8 +34,8 @@ const String& GetUniqueAppName()
 class LProbeApplication : public LApplicationBase<LProbeApplication>
 {
 public:
-    static RCPtr<LProbeApplication> Create(const RCPtr<LRefCountedObject>& factory, const RCPtr<LRefCountedObject>& table,
-                                           const String& commandLine)
+    static RCPtr<LProbeApplication> Create(const RCPtr<LRefCountedObject>& factory,
+                                           const RCPtr<LRefCountedObject>& table, const String& commandLine)
     {
         return RCPtr<LProbeApplication>(new LProbeApplication(factory, table, commandLine));
     }
@@ -78,10 +78,7 @@ public:
     }
     VXRESULT CreateMainControl() override { return S_OK; }
 
-    void OnBeforeRun() override
-    {
-        std::ofstream(Env("PROBE_READY")) << "ready\n";
-    }
+    void OnBeforeRun() override { std::ofstream(Env("PROBE_READY")) << "ready\n"; }
 
     VXRESULT ProcessRemoteCommandLine(const String& commandLine) override
     {

@@ -51,19 +51,21 @@ public:
     // Reads what the peer writes until the text ends with the marker (or the peer ends).
     bool ReadUntil(const std::string& marker)
     {
-        return ::VX::Test::PumpUntil([&] {
-            pollfd p{m_out, POLLIN, 0};
-            if (::poll(&p, 1, 0) > 0)
+        return ::VX::Test::PumpUntil(
+            [&]
             {
-                char buffer[256];
-                const ssize_t n = ::read(m_out, buffer, sizeof buffer);
-                if (n <= 0)
-                    return true;
-                output.append(buffer, size_t(n));
-            }
-            return !marker.empty() && output.size() >= marker.size() &&
-                   output.compare(output.size() - marker.size(), marker.size(), marker) == 0;
-        });
+                pollfd p{m_out, POLLIN, 0};
+                if (::poll(&p, 1, 0) > 0)
+                {
+                    char buffer[256];
+                    const ssize_t n = ::read(m_out, buffer, sizeof buffer);
+                    if (n <= 0)
+                        return true;
+                    output.append(buffer, size_t(n));
+                }
+                return !marker.empty() && output.size() >= marker.size() &&
+                       output.compare(output.size() - marker.size(), marker.size(), marker) == 0;
+            });
     }
 
     int Finish()
@@ -97,7 +99,8 @@ TEST(ClipboardX11, GivesTextToAnotherProgram)
 {
     VX_REQUIRE_X11();
     const auto clipboard = LClipboard::Create();
-    const std::string text = "Gr\xc3\xbc\xc3\x9f" "e \xe2\x9c\x93 from Flashwright";
+    const std::string text = "Gr\xc3\xbc\xc3\x9f"
+                             "e \xe2\x9c\x93 from Flashwright";
     ASSERT_EQ(clipboard->SetData(NewStringObject(String(text.c_str()))), S_OK);
     Peer peer({"get"});
     EXPECT_EQ(peer.Finish(), 0);

@@ -37,10 +37,12 @@ TEST(SplashX11, PaintsPictureAndProgressCentred)
     std::vector<uint32_t> seen;
     // The bar: 4 from the sides, 4 from the bottom, 16 high; half of its inside filled.
     const int barY = H - 20 + 8;
-    ASSERT_TRUE(::VX::Test::PumpUntil([&] {
-        seen = ::VX::Test::ReadPixels(root, x0, y0, W, H);
-        return seen.size() == size_t(W) * H && seen[size_t(barY) * W + 10] == 0x06B025;
-    }));
+    ASSERT_TRUE(::VX::Test::PumpUntil(
+        [&]
+        {
+            seen = ::VX::Test::ReadPixels(root, x0, y0, W, H);
+            return seen.size() == size_t(W) * H && seen[size_t(barY) * W + 10] == 0x06B025;
+        }));
     EXPECT_EQ(seen[size_t(10) * W + 10], 0x204080u);
     EXPECT_EQ(seen[size_t(40) * W + 120], 0xF0D020u);
     EXPECT_EQ(seen[size_t(barY) * W + 4], 0xBCBCBCu);
@@ -54,7 +56,8 @@ TEST(SplashX11, PaintsPictureAndProgressCentred)
 
     splash.Stop();
     EXPECT_FALSE(splash.IsShown());
-    EXPECT_TRUE(::VX::Test::PumpUntil([&] { return ::VX::Test::ReadPixels(root, x0 + 10, y0 + 10, 1, 1).at(0) != 0x204080u; }));
+    EXPECT_TRUE(::VX::Test::PumpUntil(
+        [&] { return ::VX::Test::ReadPixels(root, x0 + 10, y0 + 10, 1, 1).at(0) != 0x204080u; }));
 }
 
 } // namespace

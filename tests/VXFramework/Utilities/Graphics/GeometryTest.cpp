@@ -89,7 +89,8 @@ TEST(GeometryTest, AddingDoublePointRoundsBeforeTheSum)
     EXPECT_EQ(PointT<int32_t>(1, 1) + PointT<double>(-0.5, 2.5), PointT<int32_t>(0, 4));
     EXPECT_EQ(PointT<int32_t>(10, -10) + PointT<double>(kNaN, 0.0), PointT<int32_t>(INT32_MIN + 10, -10));
     // At the range's edge the sum saturates instead of wrapping to the other side.
-    EXPECT_EQ(PointT<int32_t>(INT32_MAX, INT32_MIN) + PointT<double>(1.0, -1.0), PointT<int32_t>(INT32_MAX, INT32_MIN));
+    EXPECT_EQ(PointT<int32_t>(INT32_MAX, INT32_MIN) + PointT<double>(1.0, -1.0),
+              PointT<int32_t>(INT32_MAX, INT32_MIN));
 }
 
 TEST(GeometryTest, AxisIndexSelectsXOnlyForZero)
@@ -113,16 +114,22 @@ struct IntersectCase
 
 const IntersectCase kIntersectCases[] = {
     {{0, 0, 10, 10}, {5, 5, 10, 10}, {5, 5, 5, 5}, true},
-    {{0, 0, 10, 10}, {10, 0, 5, 5}, {10, 0, 0, 5}, false},  // touching edges share no pixel
-    {{0, 0, 2, 2}, {5, 6, 2, 2}, {5, 6, -3, -4}, false},     // disjoint: negative extent
-    {{0, 0, 10, 10}, {2, 3, 4, 5}, {2, 3, 4, 5}, true},      // contained
-    {{0, 0, 10, 10}, {9, 9, 1, 1}, {9, 9, 1, 1}, true},      // one pixel
-    {{0, 0, 10, 10}, {3, 3, 0, 5}, {3, 3, 0, 5}, false},     // empty input
+    {{0, 0, 10, 10}, {10, 0, 5, 5}, {10, 0, 0, 5}, false}, // touching edges share no pixel
+    {{0, 0, 2, 2}, {5, 6, 2, 2}, {5, 6, -3, -4}, false},   // disjoint: negative extent
+    {{0, 0, 10, 10}, {2, 3, 4, 5}, {2, 3, 4, 5}, true},    // contained
+    {{0, 0, 10, 10}, {9, 9, 1, 1}, {9, 9, 1, 1}, true},    // one pixel
+    {{0, 0, 10, 10}, {3, 3, 0, 5}, {3, 3, 0, 5}, false},   // empty input
     {{-5, -5, 3, 3}, {-4, -4, 10, 10}, {-4, -4, 2, 2}, true},
     // Edges past the int range: summed in 32 bits these wrap and the overlap is lost.
     {{INT32_MAX - 1, 0, 10, 10}, {0, 0, INT32_MAX, 10}, {INT32_MAX - 1, 0, 1, 10}, true},
-    {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {INT32_MAX - 5, 0, 100, 1}, {INT32_MAX - 5, 0, INT32_MIN + 5, -1}, false},
-    {{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MAX, 1, 1}, {INT32_MAX, INT32_MAX, 1, 1}, true},
+    {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+     {INT32_MAX - 5, 0, 100, 1},
+     {INT32_MAX - 5, 0, INT32_MIN + 5, -1},
+     false},
+    {{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+     {INT32_MAX, INT32_MAX, 1, 1},
+     {INT32_MAX, INT32_MAX, 1, 1},
+     true},
 };
 
 TEST(GeometryTest, IntersectWritesOutInEveryCase)

@@ -110,7 +110,8 @@ TYPED_TEST(ValueArrayTest, BoundaryPositionsAndClampedAdvance)
     EXPECT_EQ(a.First(), d);
     EXPECT_EQ(a.Last(), d + 2);
     EXPECT_EQ(a.PastEnd(), d + 3);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(a.BeforeFirst()), reinterpret_cast<uintptr_t>(d) - sizeof(uint32_t));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a.BeforeFirst()),
+              reinterpret_cast<uintptr_t>(d) - sizeof(uint32_t));
     EXPECT_EQ(a.Advance(a.First(), -5), a.BeforeFirst());
     EXPECT_EQ(a.Advance(a.Last(), 5), a.PastEnd());
     EXPECT_EQ(a.Advance(a.First(), 2), a.Last());
@@ -124,7 +125,8 @@ TYPED_TEST(ValueArrayTest, IteratorsWalkBothWays)
     std::vector<uint32_t> forward, backward;
     for (auto it = a.Begin(); it.position != a.End().position; it.position = a.Advance(it.position, it.step))
         forward.push_back(a.GetAtPosition(it.position));
-    for (auto it = a.RBegin(); it.position != a.REnd().position; it.position = a.Advance(it.position, it.step))
+    for (auto it = a.RBegin(); it.position != a.REnd().position;
+         it.position = a.Advance(it.position, it.step))
         backward.push_back(a.GetAtPosition(it.position));
     EXPECT_EQ(forward, (std::vector<uint32_t>{4, 5, 6}));
     EXPECT_EQ(backward, (std::vector<uint32_t>{6, 5, 4}));
@@ -306,7 +308,10 @@ TEST(ArrayDefaultsTest, RemoveAllFailsWhenStorageKeepsItems)
     class StickyArray : public VX::Array<uint32_t>
     {
     public:
-        int32_t SetCount(uint32_t count) override { return VX::Array<uint32_t>::SetCount(count == 0 ? 1 : count); }
+        int32_t SetCount(uint32_t count) override
+        {
+            return VX::Array<uint32_t>::SetCount(count == 0 ? 1 : count);
+        }
     };
     StickyArray a;
     a.Add(1);

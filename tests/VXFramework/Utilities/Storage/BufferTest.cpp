@@ -20,7 +20,10 @@ public:
         ++allocs;
         return failNext ? nullptr : std::malloc(size);
     }
-    void* AllocZeroed(size_t count, size_t size) override { return failNext ? nullptr : std::calloc(count, size); }
+    void* AllocZeroed(size_t count, size_t size) override
+    {
+        return failNext ? nullptr : std::calloc(count, size);
+    }
     void* Realloc(void* block, size_t size) override
     {
         ++reallocs;
@@ -72,7 +75,10 @@ TEST_F(BufferTest, SetSizeFollowsTheKeepRule)
     // Granularity 4, no slack: K = 3.
     Recorded<4, 0> buffer(4);
     const std::vector<Step> steps = {
-        {5, 8, true}, {8, 8, false}, {4, 4, true}, {0, 0, true},
+        {5, 8, true},
+        {8, 8, false},
+        {4, 4, true},
+        {0, 0, true},
     };
     for (const Step& step : steps)
     {

@@ -12,7 +12,6 @@ namespace VX
 namespace
 {
 
-
 std::u16string Text(const String& s)
 {
     return std::u16string(s.GetData(), size_t(s.GetLength()));
@@ -55,7 +54,8 @@ TEST(FormatTest, ConversionsFollowTheWidePrintfFamily)
         {FormatText(u"[%6s][%-6s][%.2s]", u"ab", u"ab", u"abcdef"), u"[    ab][ab    ][ab]"},
         {FormatText(u"%s|%S", nullWide, nullNarrow), u"(null)|(null)"},
         {FormatText(u"%c%c%C%hc|[%3c]", u'\u00E9', u'b', 'c', 'd', u'e'), u"\u00E9bcd|[  e]"},
-        {FormatText(u"%lf|%.2lf|%g|%e|%.1f", 2.5, 3.14159, 0.0001, 1234.5, 0.25), u"2.500000|3.14|0.0001|1.234500e+03|0.2"},
+        {FormatText(u"%lf|%.2lf|%g|%e|%.1f", 2.5, 3.14159, 0.0001, 1234.5, 0.25),
+         u"2.500000|3.14|0.0001|1.234500e+03|0.2"},
         {FormatText(u"[%8.3f][%-8.1f][%+.0f]", 3.14159, 2.0, 2.5), u"[   3.142][2.0     ][+2]"},
         {FormatText(u"%G|%E", 1e20, 1.0), u"1E+20|1.000000E+00"},
         {FormatText(u"100%%"), u"100%"},
@@ -101,11 +101,20 @@ TEST(FormatTest, IntegerToStringPlacesTheDecimalPoint)
         const char16_t* expected;
     };
     const Case cases[] = {
-        {5, 2, u".05"},        {123, 2, u"1.23"},        {0, 2, u".00"},         {1234, 0, u"1234"},
-        {7, 1, u".7"},         {12345, 3, u"12.345"},    {12345, 5, u".12345"},  {12345, 6, u".012345"},
-        {-42, 0, u"-42"},      {-42, -3, u"-42"},        {-1234, 2, u"-12.34"},
+        {5, 2, u".05"},
+        {123, 2, u"1.23"},
+        {0, 2, u".00"},
+        {1234, 0, u"1234"},
+        {7, 1, u".7"},
+        {12345, 3, u"12.345"},
+        {12345, 5, u".12345"},
+        {12345, 6, u".012345"},
+        {-42, 0, u"-42"},
+        {-42, -3, u"-42"},
+        {-1234, 2, u"-12.34"},
         // The sign stays in front of the padding.
-        {-5, 2, u"-.05"},      {INT_MIN, 3, u"-2147483.648"},
+        {-5, 2, u"-.05"},
+        {INT_MIN, 3, u"-2147483.648"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Text(ToString(c.value, c.decimals)), c.expected) << c.value << " / " << c.decimals;

@@ -13,7 +13,6 @@ namespace
 
 using TestSupport::Utf8;
 
-
 struct SplitCase
 {
     const char* path;

@@ -101,7 +101,7 @@ TEST_F(RCPtrArrayTest, RemoveItemMovesTheReferenceOut)
     EXPECT_EQ(a.RemoveItem(1, out), 2);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->id, 2);
-    EXPECT_EQ(out->GetRefCount(), 1); // moved, not copied
+    EXPECT_EQ(out->GetRefCount(), 1);            // moved, not copied
     EXPECT_EQ(m_destroyed, std::vector<int>{9}); // what out held is released
     EXPECT_EQ(Ids(a), (std::vector<int>{1, 3}));
 }
@@ -117,11 +117,13 @@ TEST_F(RCPtrArrayTest, RemoveItemAtBadIndexThrowsAndChangesNothing)
 
     const std::string rcText = OutOfRangeText([&] { rc.RemoveItem(2, out); });
     const std::string ccText = OutOfRangeText([&] { cc.RemoveItem(7, constOut); });
-    EXPECT_TRUE(std::regex_match(rcText, std::regex("Out of Range : VX::RCPtrArray<class RCPtrArrayTests::Probe,1,0>"
-                                                    "::RemoveItem : .*RCPtrArray : Line [0-9]+")))
+    EXPECT_TRUE(
+        std::regex_match(rcText, std::regex("Out of Range : VX::RCPtrArray<class RCPtrArrayTests::Probe,1,0>"
+                                            "::RemoveItem : .*RCPtrArray : Line [0-9]+")))
         << rcText;
-    EXPECT_TRUE(std::regex_match(ccText, std::regex("Out of Range : VX::ConstRCPtrArray<class RCPtrArrayTests::Probe,"
-                                                    "1,0>::RemoveItem : .*ConstRCPtrArray : Line [0-9]+")))
+    EXPECT_TRUE(
+        std::regex_match(ccText, std::regex("Out of Range : VX::ConstRCPtrArray<class RCPtrArrayTests::Probe,"
+                                            "1,0>::RemoveItem : .*ConstRCPtrArray : Line [0-9]+")))
         << ccText;
     EXPECT_EQ(out->id, 9);
     EXPECT_EQ(out->GetRefCount(), 2);

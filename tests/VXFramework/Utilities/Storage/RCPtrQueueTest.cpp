@@ -148,8 +148,9 @@ TEST_F(RCPtrQueueTest, DequeueOfEmptyQueueThrowsAndChangesNothing)
     {
         text = e.what();
     }
-    EXPECT_TRUE(std::regex_match(text, std::regex("Runtime Error : VX::RCPtrQueue<class RCPtrQueueTests::Note,256>"
-                                                  "::Dequeue : .*RCPtrQueue : Line [0-9]+")))
+    EXPECT_TRUE(
+        std::regex_match(text, std::regex("Runtime Error : VX::RCPtrQueue<class RCPtrQueueTests::Note,256>"
+                                          "::Dequeue : .*RCPtrQueue : Line [0-9]+")))
         << text;
     EXPECT_EQ(m_queue.GetCount(), 0);
     Enqueue(3, 5);
@@ -202,12 +203,14 @@ TEST(RCPtrQueueThreadTest, ManyProducersOneConsumer)
     std::vector<std::thread> producers;
     for (int p = 0; p < kProducers; ++p)
     {
-        producers.emplace_back([&, p] {
-            while (!go.load())
-                std::this_thread::yield();
-            for (int i = 0; i < kPerProducer; ++i)
-                queue.Enqueue(MakeNote(i, p));
-        });
+        producers.emplace_back(
+            [&, p]
+            {
+                while (!go.load())
+                    std::this_thread::yield();
+                for (int i = 0; i < kPerProducer; ++i)
+                    queue.Enqueue(MakeNote(i, p));
+            });
     }
 
     // The consumer drains while the producers still post, growing the ring under it.

@@ -7,7 +7,6 @@ namespace VX
 namespace
 {
 
-
 class StringArrayTest : public ::testing::Test
 {
 protected:
@@ -30,8 +29,8 @@ TEST_F(StringArrayTest, FindMatchesFromTheStart)
         int32_t expected;
     };
     const Case cases[] = {
-        {u"abc", true, 0, 0},  {u"abc", true, 1, 4},  {u"ABC", true, 0, 2},  {u"abc", false, 1, 2},
-        {u"DEF", false, 0, 1}, {u"DEF", true, 0, -1}, {u"xyz", false, 0, -1}, {u"abc", true, 5, -1},
+        {u"abc", true, 0, 0},    {u"abc", true, 1, 4},  {u"ABC", true, 0, 2},   {u"abc", false, 1, 2},
+        {u"DEF", false, 0, 1},   {u"DEF", true, 0, -1}, {u"xyz", false, 0, -1}, {u"abc", true, 5, -1},
         {u"abc", false, 99, -1}, {u"abc", true, -3, 0}, {u"ab", false, 0, -1},
     };
     for (const Case& c : cases)

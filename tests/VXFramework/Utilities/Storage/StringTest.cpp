@@ -13,7 +13,6 @@ namespace
 
 using TestSupport::Utf8;
 
-
 std::u16string Text(const String& s)
 {
     return std::u16string(s.GetData(), size_t(s.GetLength()));
@@ -207,7 +206,11 @@ TEST(StringInsertTest, InsertAtEveryPosition)
         const char16_t* expected;
     };
     const Case cases[] = {
-        {0, S_OK, u"xab"}, {1, S_OK, u"axb"}, {2, S_OK, u"abx"}, {3, E_INVALIDARG, u"ab"}, {0xFFFFFFFFu, E_INVALIDARG, u"ab"},
+        {0, S_OK, u"xab"},
+        {1, S_OK, u"axb"},
+        {2, S_OK, u"abx"},
+        {3, E_INVALIDARG, u"ab"},
+        {0xFFFFFFFFu, E_INVALIDARG, u"ab"},
     };
     for (const Case& c : cases)
     {
@@ -351,7 +354,7 @@ TEST(StringCompareTest, LessThanIsOrdinalOnUnsignedUnits)
         bool less;
     };
     const Case cases[] = {
-        {u"ab", u"abc", true}, {u"abc", u"ab", false}, {u"B", u"a", true}, {u"a", u"B", false},
+        {u"ab", u"abc", true}, {u"abc", u"ab", false}, {u"B", u"a", true},       {u"a", u"B", false},
         {u"ab", u"ab", false}, {u"", u"a", true},      {u"\uFFFF", u"a", false}, {u"a", u"\uFFFF", true},
     };
     for (const Case& c : cases)
@@ -371,7 +374,8 @@ TEST(StringFindTest, FindTextAndCharacters)
         int32_t expected;
     };
     const Case cases[] = {
-        {u"bc", 0, 1}, {u"bc", 2, 4}, {u"bc", 5, -1}, {u"", 0, 0}, {u"", 3, 3}, {u"abcabcd", 0, -1}, {u"x", 0, -1},
+        {u"bc", 0, 1}, {u"bc", 2, 4},       {u"bc", 5, -1}, {u"", 0, 0},
+        {u"", 3, 3},   {u"abcabcd", 0, -1}, {u"x", 0, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(s.Find(String(c.needle), c.start), c.expected) << Utf8(String(c.needle)) << "@" << c.start;

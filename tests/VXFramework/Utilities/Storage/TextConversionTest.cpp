@@ -11,7 +11,6 @@ namespace VX
 namespace
 {
 
-
 std::u16string Units(const RCPtr<LIBuffer>& buffer)
 {
     return std::u16string(static_cast<const char16_t*>(buffer->GetData()));

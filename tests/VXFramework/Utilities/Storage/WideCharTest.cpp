@@ -31,7 +31,8 @@ TEST(WideCharTest, CaseInsensitiveCompareFoldsAsciiOnly)
         {u"", u"", 0},
         {u"", u"a", -1},
         {u"\u00C9", u"\u00E9", -1}, // not folded in the C locale
-        // Folding is to lower case, so '_' (0x5F) sorts before 'a' but after 'Z' folded to 'z'? No: 'z' is 0x7A.
+        // Folding is to lower case, so '_' (0x5F) sorts before 'a' but after 'Z' folded to 'z'? No: 'z' is
+        // 0x7A.
         {u"_", u"A", -1},
         {u"[", u"a", -1},
     };
@@ -93,9 +94,8 @@ TEST(WideCharTest, ToDoubleTable)
         double value;
     };
     const Case cases[] = {
-        {u"1.5e2", 150.0}, {u"  -2.25xyz", -2.25}, {u".5", 0.5},  {u"abc", 0.0},
-        {u"", 0.0},        {u"3.", 3.0},           {u"1e", 1.0},  {u"+7E-1", 0.7},
-        {u"12\u00E9", 12.0}, {u"1,5", 1.0},
+        {u"1.5e2", 150.0}, {u"  -2.25xyz", -2.25}, {u".5", 0.5},    {u"abc", 0.0},       {u"", 0.0},
+        {u"3.", 3.0},      {u"1e", 1.0},           {u"+7E-1", 0.7}, {u"12\u00E9", 12.0}, {u"1,5", 1.0},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_DOUBLE_EQ(WToF(cases[i].text), cases[i].value) << "case " << i;
