@@ -118,8 +118,8 @@ VXRESULT LDulcevoHIDEngine::WriteBlock(const uint8_t* data, uint32_t offset)
 
 VXRESULT LDulcevoHIDEngine::FindDevice(DeviceDefinitionEx& device)
 {
-    cancelRequested = false;
-    const VXRESULT connected = ConnectWithRetry(device, devicePath);
+    m_cancelRequested = false;
+    const VXRESULT connected = ConnectWithRetry(device, m_devicePath);
     if (FAILED(connected))
         return connected;
     DeviceOpenScope scope(*this);
@@ -133,7 +133,7 @@ VXRESULT LDulcevoHIDEngine::FindDevice(DeviceDefinitionEx& device)
     VersionFromByte(version, device.version);
     if (EngineLog::IsOn())
         EngineLog::Print("search: controller in update mode at %s, firmware version %s (byte %02x)",
-                         devicePath.ToUTF8().GetData(),
+                         m_devicePath.ToUTF8().GetData(),
                          device.version.text.IsEmpty() ? "none" : device.version.text.ToUTF8().GetData(),
                          unsigned(version));
     return S_OK;
@@ -141,33 +141,33 @@ VXRESULT LDulcevoHIDEngine::FindDevice(DeviceDefinitionEx& device)
 
 VXRESULT LDulcevoHIDEngine::RefreshDevices()
 {
-    const int32_t state = deviceState.load();
+    const int32_t state = m_deviceState.load();
     const bool refused = state == DeviceStateScanning || state == DeviceStateEnteringUpdateMode ||
                          state == DeviceStateUpdating;
     if (!refused && !IsTaskOutstanding())
-        updateDone = false;
+        m_updateDone = false;
     return LUpdateEngine::RefreshDevices();
 }
 
 VXRESULT LDulcevoHIDEngine::SelectDevice(uint32_t index)
 {
-    const int32_t state = deviceState.load();
+    const int32_t state = m_deviceState.load();
     const bool refused = state < DeviceStateDevicesAvailable || state == DeviceStateEnteringUpdateMode ||
                          state == DeviceStateUpdating;
     if (!refused && !IsTaskOutstanding())
-        updateDone = false;
+        m_updateDone = false;
     return LUpdateEngine::SelectDevice(index);
 }
 
 VXRESULT LDulcevoHIDEngine::RefreshSelectedDevice()
 {
-    const int32_t selected = selectedDevice.load();
-    if (deviceState.load() <= DeviceStateDevicesAvailable || selected < 0 ||
+    const int32_t selected = m_selectedDevice.load();
+    if (m_deviceState.load() <= DeviceStateDevicesAvailable || selected < 0 ||
         uint32_t(selected) >= GetFoundDeviceCount())
         return E_FAIL;
     if (IsTaskOutstanding())
         return E_FAIL;
-    if (!updateDone.load())
+    if (!m_updateDone.load())
         return LUpdateEngine::RefreshSelectedDevice();
     // After a good run the controller resets: it is asked once, without the search's retries, so
     // a caller polling for its return sets the pace. Back, it gives the version it now holds and
@@ -177,7 +177,7 @@ VXRESULT LDulcevoHIDEngine::RefreshSelectedDevice()
         return E_FAIL;
     uint8_t version = 0;
     bool answered = false;
-    if (SUCCEEDED(FindUpdateModeInterface(entry, devicePath)))
+    if (SUCCEEDED(FindUpdateModeInterface(entry, m_devicePath)))
     {
         DeviceOpenScope scope(*this);
         answered = scope.IsOpen() && SUCCEEDED(QueryVersion(&version));
@@ -230,7 +230,7 @@ VXRESULT LDulcevoHIDEngine::RunUpdate()
             ReportProgress(size, 0);
             for (uint64_t offset = 0; offset < size; offset += kBlockSize)
             {
-                if (cancelRequested.load())
+                if (m_cancelRequested.load())
                 {
                     cancelled = true;
                     break;
@@ -254,7 +254,7 @@ VXRESULT LDulcevoHIDEngine::RunUpdate()
                 FirmwareVersion reported;
                 VersionFromByte(version, reported);
                 SetFoundDeviceVersion(uint32_t(selected), reported);
-                updateDone = true;
+                m_updateDone = true;
             }
         }
     }

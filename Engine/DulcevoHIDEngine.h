@@ -48,7 +48,7 @@ protected:
 
     // Set once a run has finished with its closing commands; the device has left update mode then.
     // Cleared when the device is searched or selected again.
-    std::atomic<bool> updateDone{false};
+    std::atomic<bool> m_updateDone{false};
 
 private:
     static const char* CommandName(uint8_t code);

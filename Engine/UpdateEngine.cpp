@@ -37,7 +37,7 @@ int32_t ParseTaggedHex(const String& path, const String& upper, const char16_t* 
 
 LUpdateEngine::LUpdateEngine(ThreadOptions workerOptions) : LUpdateEngineInterface(std::move(workerOptions))
 {
-    timing.retryDelayMs = RetryDelayFromEnvironment(timing.retryDelayMs);
+    m_timing.retryDelayMs = RetryDelayFromEnvironment(m_timing.retryDelayMs);
 }
 
 uint32_t LUpdateEngine::RetryDelayFromEnvironment(uint32_t fallback)
@@ -53,9 +53,9 @@ uint32_t LUpdateEngine::RetryDelayFromEnvironment(uint32_t fallback)
 
 LUpdateEngine::~LUpdateEngine()
 {
-    if (openCount > 0)
+    if (m_openCount > 0)
     {
-        openCount = 1;
+        m_openCount = 1;
         CloseDevice();
     }
 }
@@ -69,10 +69,10 @@ VXRESULT LUpdateEngine::Initialize(const String commandLine)
 
 VXRESULT LUpdateEngine::BindHidLibrary()
 {
-    if (hid)
+    if (m_hid)
         return S_OK;
-    hid = HidLibrary::Bind(HidLibrary::DefaultPath());
-    return hid ? S_OK : E_FAIL;
+    m_hid = HidLibrary::Bind(HidLibrary::DefaultPath());
+    return m_hid ? S_OK : E_FAIL;
 }
 
 VXRESULT LUpdateEngine::SetDeviceDefinitions(const Array<DeviceDefinition>& definitions)
@@ -83,16 +83,16 @@ VXRESULT LUpdateEngine::SetDeviceDefinitions(const Array<DeviceDefinition>& defi
 VXRESULT LUpdateEngine::GetFoundDevices(Array<DeviceDefinition>& out)
 {
     out.RemoveAll();
-    std::lock_guard<std::mutex> guard(foundDevicesLock);
-    for (int32_t i = 0; i < foundDevices.GetCount(); ++i)
-        out.Add(static_cast<const DeviceDefinition&>(foundDevices.GetAt(uint32_t(i))));
+    std::lock_guard<std::mutex> guard(m_foundDevicesLock);
+    for (int32_t i = 0; i < m_foundDevices.GetCount(); ++i)
+        out.Add(static_cast<const DeviceDefinition&>(m_foundDevices.GetAt(uint32_t(i))));
     return S_OK;
 }
 
 VXRESULT LUpdateEngine::RefreshSelectedDevice()
 {
-    const int32_t selected = selectedDevice.load();
-    if (deviceState.load() <= DeviceStateDevicesAvailable || selected < 0 ||
+    const int32_t selected = m_selectedDevice.load();
+    if (m_deviceState.load() <= DeviceStateDevicesAvailable || selected < 0 ||
         uint32_t(selected) >= GetFoundDeviceCount())
         return E_FAIL;
     // The device belongs to the run until it has ended.
@@ -107,9 +107,9 @@ VXRESULT LUpdateEngine::RefreshSelectedDevice()
         return S_OK;
     }
     {
-        std::lock_guard<std::mutex> guard(foundDevicesLock);
-        if (uint32_t(selected) < uint32_t(foundDevices.GetCount()))
-            foundDevices.GetAt(uint32_t(selected)) = entry;
+        std::lock_guard<std::mutex> guard(m_foundDevicesLock);
+        if (uint32_t(selected) < uint32_t(m_foundDevices.GetCount()))
+            m_foundDevices.GetAt(uint32_t(selected)) = entry;
     }
     SetDeviceState(entry.inUpdateMode ? DeviceStateInUpdateMode : DeviceStateNotInUpdateMode);
     return S_OK;
@@ -117,14 +117,14 @@ VXRESULT LUpdateEngine::RefreshSelectedDevice()
 
 VXRESULT LUpdateEngine::DoEnterUpdateMode()
 {
-    const int32_t state = deviceState.load();
+    const int32_t state = m_deviceState.load();
     if (state == DeviceStateInUpdateMode)
         return S_FALSE;
     if (state != DeviceStateNotInUpdateMode)
         return E_FAIL;
     // No engine here can switch a device itself.
     SetDeviceState(DeviceStateEnteringUpdateMode);
-    const int32_t selected = selectedDevice.load();
+    const int32_t selected = m_selectedDevice.load();
     if (selected >= 0)
         SetFoundDeviceStatus(uint32_t(selected), DeviceFailureDeviceAccess);
     SetDeviceState(DeviceStateDeviceFailed);
@@ -133,83 +133,83 @@ VXRESULT LUpdateEngine::DoEnterUpdateMode()
 
 VXRESULT LUpdateEngine::CancelUpdate()
 {
-    if (deviceState.load() != DeviceStateUpdating)
+    if (m_deviceState.load() != DeviceStateUpdating)
         return E_FAIL;
-    cancelRequested = true;
+    m_cancelRequested = true;
     return S_OK;
 }
 
 VXRESULT LUpdateEngine::RefreshDeviceList()
 {
     {
-        std::lock_guard<std::mutex> guard(foundDevicesLock);
-        foundDevices.RemoveAll();
+        std::lock_guard<std::mutex> guard(m_foundDevicesLock);
+        m_foundDevices.RemoveAll();
     }
-    for (int32_t i = 0; i < deviceDefinitions.GetCount(); ++i)
+    for (int32_t i = 0; i < m_deviceDefinitions.GetCount(); ++i)
     {
-        DeviceDefinitionEx entry(deviceDefinitions.GetAt(uint32_t(i)));
+        DeviceDefinitionEx entry(m_deviceDefinitions.GetAt(uint32_t(i)));
         if (FAILED(FindDevice(entry)))
             continue;
-        std::lock_guard<std::mutex> guard(foundDevicesLock);
-        foundDevices.Add(entry);
+        std::lock_guard<std::mutex> guard(m_foundDevicesLock);
+        m_foundDevices.Add(entry);
     }
     return S_OK;
 }
 
 uint32_t LUpdateEngine::GetFoundDeviceCount()
 {
-    std::lock_guard<std::mutex> guard(foundDevicesLock);
-    return uint32_t(foundDevices.GetCount());
+    std::lock_guard<std::mutex> guard(m_foundDevicesLock);
+    return uint32_t(m_foundDevices.GetCount());
 }
 
 bool LUpdateEngine::IsDeviceInUpdateMode(uint32_t index)
 {
-    std::lock_guard<std::mutex> guard(foundDevicesLock);
-    return index < uint32_t(foundDevices.GetCount()) && foundDevices.GetAt(index).inUpdateMode;
+    std::lock_guard<std::mutex> guard(m_foundDevicesLock);
+    return index < uint32_t(m_foundDevices.GetCount()) && m_foundDevices.GetAt(index).inUpdateMode;
 }
 
 VXRESULT LUpdateEngine::GetDeviceStatus(uint32_t index, int32_t* status)
 {
-    std::lock_guard<std::mutex> guard(foundDevicesLock);
-    const bool inRange = index < uint32_t(foundDevices.GetCount());
+    std::lock_guard<std::mutex> guard(m_foundDevicesLock);
+    const bool inRange = index < uint32_t(m_foundDevices.GetCount());
     if (status)
-        *status = inRange ? foundDevices.GetAt(index).status : DeviceFailureNoReason;
+        *status = inRange ? m_foundDevices.GetAt(index).status : DeviceFailureNoReason;
     return inRange ? S_OK : E_FAIL;
 }
 
 VXRESULT LUpdateEngine::GetDeviceVersion(uint32_t index, FirmwareVersion& out)
 {
-    std::lock_guard<std::mutex> guard(foundDevicesLock);
-    if (index >= uint32_t(foundDevices.GetCount()))
+    std::lock_guard<std::mutex> guard(m_foundDevicesLock);
+    if (index >= uint32_t(m_foundDevices.GetCount()))
         return E_FAIL;
-    out = foundDevices.GetAt(index).version;
+    out = m_foundDevices.GetAt(index).version;
     return S_OK;
 }
 
 bool LUpdateEngine::CopyFoundDevice(uint32_t index, DeviceDefinitionEx& out)
 {
-    std::lock_guard<std::mutex> guard(foundDevicesLock);
-    if (index >= uint32_t(foundDevices.GetCount()))
+    std::lock_guard<std::mutex> guard(m_foundDevicesLock);
+    if (index >= uint32_t(m_foundDevices.GetCount()))
         return false;
-    out = foundDevices.GetAt(index);
+    out = m_foundDevices.GetAt(index);
     return true;
 }
 
 bool LUpdateEngine::SetFoundDeviceStatus(uint32_t index, int32_t status)
 {
-    std::lock_guard<std::mutex> guard(foundDevicesLock);
-    if (index >= uint32_t(foundDevices.GetCount()))
+    std::lock_guard<std::mutex> guard(m_foundDevicesLock);
+    if (index >= uint32_t(m_foundDevices.GetCount()))
         return false;
-    foundDevices.GetAt(index).status = status;
+    m_foundDevices.GetAt(index).status = status;
     return true;
 }
 
 bool LUpdateEngine::SetFoundDeviceVersion(uint32_t index, const FirmwareVersion& version)
 {
-    std::lock_guard<std::mutex> guard(foundDevicesLock);
-    if (index >= uint32_t(foundDevices.GetCount()))
+    std::lock_guard<std::mutex> guard(m_foundDevicesLock);
+    if (index >= uint32_t(m_foundDevices.GetCount()))
         return false;
-    foundDevices.GetAt(index).version = version;
+    m_foundDevices.GetAt(index).version = version;
     return true;
 }
 
@@ -226,7 +226,7 @@ void LUpdateEngine::ParseVidPid(const String& path, int32_t* vid, int32_t* pid)
 
 void LUpdateEngine::SetTiming(const Timing& newTiming)
 {
-    timing = newTiming;
+    m_timing = newTiming;
 }
 
 RunFailure LUpdateEngine::GetLastRunFailure() const
@@ -260,8 +260,8 @@ void LUpdateEngine::NoteRefused(int answered, int expected)
 
 void LUpdateEngine::Sleep(uint32_t milliseconds)
 {
-    if (timing.sleep)
-        timing.sleep(milliseconds);
+    if (m_timing.sleep)
+        m_timing.sleep(milliseconds);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
@@ -269,7 +269,7 @@ void LUpdateEngine::Sleep(uint32_t milliseconds)
 bool LUpdateEngine::EnumerateHidDevices(std::vector<HidLibrary::DeviceInfo>& out)
 {
     out.clear();
-    return hid && hid->Enumerate(out);
+    return m_hid && m_hid->Enumerate(out);
 }
 
 VXRESULT LUpdateEngine::FindUpdateModeInterface(const DeviceDefinition& definition, String& path)
@@ -306,45 +306,45 @@ VXRESULT LUpdateEngine::ConnectWithRetry(const DeviceDefinition& definition, Str
 {
     for (uint32_t attempt = 0; attempt < kConnectAttempts; ++attempt)
     {
-        if (cancelRequested.load())
+        if (m_cancelRequested.load())
             return E_FAIL;
         if (SUCCEEDED(FindUpdateModeInterface(definition, path)))
             return S_OK;
-        Sleep(timing.retryDelayMs);
+        Sleep(m_timing.retryDelayMs);
     }
     return E_FAIL;
 }
 
 bool LUpdateEngine::OpenDevice()
 {
-    if (openCount > 0)
+    if (m_openCount > 0)
     {
-        ++openCount;
+        ++m_openCount;
         return true;
     }
-    openCount = 0;
-    if (!hid || devicePath.IsEmpty())
+    m_openCount = 0;
+    if (!m_hid || m_devicePath.IsEmpty())
         return false;
     errno = 0;
-    deviceHandle = hid->openPath(devicePath.ToUTF8().GetData());
-    if (!deviceHandle)
+    m_deviceHandle = m_hid->openPath(m_devicePath.ToUTF8().GetData());
+    if (!m_deviceHandle)
     {
         m_openError = errno;
         return false;
     }
-    openCount = 1;
+    m_openCount = 1;
     return true;
 }
 
 void LUpdateEngine::CloseDevice()
 {
-    if (openCount <= 0)
+    if (m_openCount <= 0)
         return;
-    if (--openCount > 0)
+    if (--m_openCount > 0)
         return;
-    if (deviceHandle && hid)
-        hid->close(deviceHandle);
-    deviceHandle = nullptr;
+    if (m_deviceHandle && m_hid)
+        m_hid->close(m_deviceHandle);
+    m_deviceHandle = nullptr;
 }
 
 LUpdateEngine::DeviceOpenScope::DeviceOpenScope(LUpdateEngine& engine)
@@ -364,7 +364,7 @@ bool LUpdateEngine::DrainInput()
     for (int i = 0; i < kMaxDrainedReports; ++i)
     {
         errno = 0;
-        const int read = hid->readTimeout(deviceHandle, input, sizeof input, 0);
+        const int read = m_hid->readTimeout(m_deviceHandle, input, sizeof input, 0);
         if (read == 0)
             return true;
         if (read < 0)
@@ -387,7 +387,7 @@ VXRESULT LUpdateEngine::WriteReport(const uint8_t* request, uint32_t requestLeng
         std::memcpy(report + 1, request, requestLength);
     // Anything short of the whole report leaves the device with a part of a command.
     errno = 0;
-    const int written = hid->write(deviceHandle, report, kReportSize);
+    const int written = m_hid->write(m_deviceHandle, report, kReportSize);
     if (written == int(kReportSize))
         return S_OK;
     if (written < 0)
@@ -404,7 +404,7 @@ VXRESULT LUpdateEngine::WriteReport(const uint8_t* request, uint32_t requestLeng
 
 VXRESULT LUpdateEngine::SendReport(const uint8_t* request, uint32_t requestLength)
 {
-    if (requestLength > kMaxTransferLength || (requestLength > 0 && !request) || !hid || !deviceHandle)
+    if (requestLength > kMaxTransferLength || (requestLength > 0 && !request) || !m_hid || !m_deviceHandle)
         return E_FAIL;
     // Every request first reads away what is waiting: a reply sent twice, or one that came after
     // its time-out, would otherwise be taken as this request's answer, and a refusal of this
@@ -426,13 +426,13 @@ VXRESULT LUpdateEngine::TransferReport(const uint8_t* request, uint32_t requestL
     // The input report carries no report-id byte: reply byte i is input byte i.
     uint8_t input[kMaxTransferLength];
     errno = 0;
-    const int read = hid->readTimeout(deviceHandle, input, sizeof input, int(timing.exchangeTimeoutMs));
+    const int read = m_hid->readTimeout(m_deviceHandle, input, sizeof input, int(m_timing.exchangeTimeoutMs));
     if (read <= 0)
     {
         if (read == 0)
         {
             NoteFailure(RunFailure::Cause::NoReply);
-            m_failure.timeoutMs = timing.exchangeTimeoutMs;
+            m_failure.timeoutMs = m_timing.exchangeTimeoutMs;
         }
         else
         {
@@ -456,38 +456,39 @@ VXRESULT LUpdateEngine::TransferReport(const uint8_t* request, uint32_t requestL
 
 VXRESULT LUpdateEngine::BeginRun(int32_t& selected, std::vector<uint8_t>& image)
 {
-    updateResult = UpdateResultRunning;
+    m_updateResult = UpdateResultRunning;
     m_failure = RunFailure();
-    selected = selectedDevice.load();
+    selected = m_selectedDevice.load();
     DeviceDefinitionEx entry;
     if (selected < 0 || !CopyFoundDevice(uint32_t(selected), entry))
     {
         NoteFailure(RunFailure::Cause::NotFound);
         return E_FAIL;
     }
-    const VXRESULT result = ConnectWithRetry(entry, devicePath);
+    const VXRESULT result = ConnectWithRetry(entry, m_devicePath);
     if (FAILED(result))
     {
         NoteFailure(RunFailure::Cause::NotFound);
-        if (cancelRequested.load())
+        if (m_cancelRequested.load())
             m_failure.detail = "the search was cancelled";
         return result;
     }
-    if (FAILED(ReadImageFile(runImagePath, image)))
+    if (FAILED(ReadImageFile(m_runImagePath, image)))
     {
         NoteFailure(RunFailure::Cause::ImageUnreadable);
         std::string problem;
         // Gone, swapped or changed since it was chosen: say what it is now.
-        m_failure.detail = CheckImageFile(runImagePath, &problem) ? "it changed while it was read" : problem;
+        m_failure.detail =
+            CheckImageFile(m_runImagePath, &problem) ? "it changed while it was read" : problem;
         if (EngineLog::IsOn())
-            EngineLog::Print("update: the image %s cannot be read: %s", runImagePath.ToUTF8().GetData(),
+            EngineLog::Print("update: the image %s cannot be read: %s", m_runImagePath.ToUTF8().GetData(),
                              m_failure.detail.c_str());
         SetFirmwareFileState(FirmwareFileStateInvalid);
         return E_FAIL;
     }
     if (EngineLog::IsOn())
-        EngineLog::Print("update: begins at %s with %s, %zu bytes", devicePath.ToUTF8().GetData(),
-                         runImagePath.ToUTF8().GetData(), image.size());
+        EngineLog::Print("update: begins at %s with %s, %zu bytes", m_devicePath.ToUTF8().GetData(),
+                         m_runImagePath.ToUTF8().GetData(), image.size());
     return S_OK;
 }
 
@@ -516,7 +517,7 @@ VXRESULT LUpdateEngine::EndRun(VXRESULT result, bool cancelled, int32_t selected
     }
     if (FAILED(result))
     {
-        updateResult = UpdateResultFailed;
+        m_updateResult = UpdateResultFailed;
         if (selected >= 0)
             SetFoundDeviceStatus(uint32_t(selected), DeviceFailureDeviceAccess);
         SetDeviceState(DeviceStateDeviceFailed);
@@ -525,12 +526,12 @@ VXRESULT LUpdateEngine::EndRun(VXRESULT result, bool cancelled, int32_t selected
     }
     if (cancelled)
     {
-        updateResult = UpdateResultCancelled;
+        m_updateResult = UpdateResultCancelled;
         SetDeviceState(DeviceStateInUpdateMode);
         PostUpdateCompleted(false);
         return E_ABORT;
     }
-    updateResult = UpdateResultSucceeded;
+    m_updateResult = UpdateResultSucceeded;
     // The device leaves update mode; the refresh after completion finds it again.
     SetDeviceState(DeviceStateNotInUpdateMode);
     PostUpdateCompleted(true);

@@ -136,20 +136,20 @@ protected:
     bool SetFoundDeviceStatus(uint32_t index, int32_t status);
     bool SetFoundDeviceVersion(uint32_t index, const FirmwareVersion& version);
 
-    const HidLibrary* hid = nullptr;
-    Timing timing;
-    mutable std::mutex foundDevicesLock;
-    VX::Array<DeviceDefinitionEx> foundDevices;
-    hid_device_* deviceHandle = nullptr;
-    VX::String devicePath;
-    int32_t openCount = 0;
+    const HidLibrary* m_hid = nullptr;
+    Timing m_timing;
+    mutable std::mutex m_foundDevicesLock;
+    VX::Array<DeviceDefinitionEx> m_foundDevices;
+    hid_device_* m_deviceHandle = nullptr;
+    VX::String m_devicePath;
+    int32_t m_openCount = 0;
     // The image stream of the record run while it has one open.
 
     // State of the record run.
-    int32_t checksumMode = 0;
-    uint32_t regionBounds[4] = {0, 0, 0, 0};
-    double linesRemaining = 0.0;
-    double linesTotal = 0.0;
+    int32_t m_checksumMode = 0;
+    uint32_t m_regionBounds[4] = {0, 0, 0, 0};
+    double m_linesRemaining = 0.0;
+    double m_linesTotal = 0.0;
 
     // The record run's commands (Engine/UpdateEngineBase.cpp); each fails unless its reply passes.
     // The image is read whole and every record checked before anything is sent.

@@ -116,15 +116,15 @@ VXRESULT LUpdateEngine::CheckRegion(uint8_t type, uint16_t address)
 {
     if (type >= RecordProtocol::kRecordTypes)
         return E_FAIL;
-    if (regionBounds[type] == 0)
+    if (m_regionBounds[type] == 0)
     {
         RecordProtocol::RegionReply region;
         if (FAILED(QueryRegion(type, region)))
             return E_FAIL;
-        regionBounds[type] = (uint32_t(region.start) << 16) | region.end;
+        m_regionBounds[type] = (uint32_t(region.start) << 16) | region.end;
     }
-    const uint32_t start = regionBounds[type] >> 16;
-    const uint32_t end = regionBounds[type] & 0xFFFF;
+    const uint32_t start = m_regionBounds[type] >> 16;
+    const uint32_t end = m_regionBounds[type] & 0xFFFF;
     return address >= start && address <= end ? S_OK : E_FAIL;
 }
 
@@ -167,7 +167,8 @@ VXRESULT LUpdateEngine::EndProgramming()
 
 void LUpdateEngine::ReportRecordProgress()
 {
-    const double fraction = linesRemaining > 0.0 ? (100.0 - linesRemaining * 100.0 / linesTotal) * 0.01 : 1.0;
+    const double fraction =
+        m_linesRemaining > 0.0 ? (100.0 - m_linesRemaining * 100.0 / m_linesTotal) * 0.01 : 1.0;
     PostUpdateProgress(0, fraction, true, -1, false, String());
 }
 
@@ -198,11 +199,11 @@ VXRESULT LUpdateEngine::RunUpdate()
         // QueryDevice opens a programming session, which clears the device's flash.
         NoteControllerWritten();
 
-        linesTotal = double(image.records.size());
-        linesRemaining = linesTotal;
-        for (uint32_t& bounds : regionBounds)
+        m_linesTotal = double(image.records.size());
+        m_linesRemaining = m_linesTotal;
+        for (uint32_t& bounds : m_regionBounds)
             bounds = 0;
-        checksumMode = 0;
+        m_checksumMode = 0;
 
         RecordProtocol::DeviceReply device;
         if (SUCCEEDED(result))
@@ -221,12 +222,12 @@ VXRESULT LUpdateEngine::RunUpdate()
             ReportRecordProgress();
             for (const RecordProtocol::Record& record : image.records)
             {
-                if (cancelRequested.load())
+                if (m_cancelRequested.load())
                 {
                     cancelled = true;
                     break;
                 }
-                linesRemaining -= 1.0;
+                m_linesRemaining -= 1.0;
                 result = SendRecord(record);
                 if (SUCCEEDED(result))
                     result = CommitRecord(record.type, record.address);

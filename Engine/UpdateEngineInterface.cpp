@@ -36,8 +36,8 @@ void Post(NID id, const RCPtr<LRefCountedObject>& data)
 } // namespace
 
 LUpdateEngineInterface::LUpdateEngineInterface(ThreadOptions workerOptions)
-    : worker(std::make_unique<RetriggerableThreader>(String(), std::move(workerOptions))),
-      completionEvent(new LEvent())
+    : m_worker(std::make_unique<RetriggerableThreader>(String(), std::move(workerOptions))),
+      m_completionEvent(new LEvent())
 {
 }
 
@@ -47,27 +47,27 @@ LUpdateEngineInterface::~LUpdateEngineInterface()
     {
         // The last reference went with the task on the worker thread itself, which cannot wait for
         // its own end: another thread stops and joins it once the task has unwound.
-        std::thread([threader = std::move(worker)]() mutable { threader.reset(); }).detach();
+        std::thread([threader = std::move(m_worker)]() mutable { threader.reset(); }).detach();
         return;
     }
     // Stops the thread; a task still running is waited for (up to the worker's join time-out).
-    worker.reset();
+    m_worker.reset();
 }
 
 VXRESULT LUpdateEngineInterface::Initialize(const String commandLine)
 {
-    if (IsTaskOutstanding() || worker->IsBusy())
+    if (IsTaskOutstanding() || m_worker->IsBusy())
         return S_OK;
     // A worker whose thread is not running would refuse every update: find that out now.
     const RCPtr<LEvent> probe(new LEvent());
-    if (FAILED(worker->Trigger(nullptr, nullptr, probe, 0)))
+    if (FAILED(m_worker->Trigger(nullptr, nullptr, probe, 0)))
         return E_FAIL;
     return probe->Wait(kProbeWaitMs) == WAIT_OBJECT_0 ? S_OK : E_FAIL;
 }
 
 LUpdateEngineInterface::DeviceState LUpdateEngineInterface::GetDeviceState()
 {
-    return DeviceState(deviceState.load());
+    return DeviceState(m_deviceState.load());
 }
 
 VXRESULT LUpdateEngineInterface::ReservedHook(intptr_t argument)
@@ -89,19 +89,19 @@ bool IsBusyState(int32_t state)
 
 VXRESULT LUpdateEngineInterface::SetDeviceDefinitions(const Array<DeviceDefinition>& definitions)
 {
-    if (IsBusyState(deviceState.load()))
+    if (IsBusyState(m_deviceState.load()))
         return E_FAIL;
-    deviceDefinitions = definitions;
-    selectedDevice = -1;
+    m_deviceDefinitions = definitions;
+    m_selectedDevice = -1;
     SetDeviceState(DeviceStateNoDeviceFound);
     return S_OK;
 }
 
 VXRESULT LUpdateEngineInterface::RefreshDevices()
 {
-    if (IsBusyState(deviceState.load()))
+    if (IsBusyState(m_deviceState.load()))
         return E_FAIL;
-    selectedDevice = -1;
+    m_selectedDevice = -1;
     const VXRESULT result = RefreshDeviceList();
     const uint32_t count = GetFoundDeviceCount();
     if (count == 0 || FAILED(result))
@@ -109,7 +109,7 @@ VXRESULT LUpdateEngineInterface::RefreshDevices()
     else if (count == 1)
     {
         // The selection's notification is the only one, and its old state reads 3.
-        deviceState = DeviceStateDevicesAvailable;
+        m_deviceState = DeviceStateDevicesAvailable;
         SelectDevice(0);
     }
     else
@@ -119,17 +119,17 @@ VXRESULT LUpdateEngineInterface::RefreshDevices()
 
 VXRESULT LUpdateEngineInterface::SelectDevice(uint32_t index)
 {
-    const int32_t state = deviceState.load();
+    const int32_t state = m_deviceState.load();
     if (state < DeviceStateDevicesAvailable || state == DeviceStateEnteringUpdateMode ||
         state == DeviceStateUpdating)
         return E_FAIL;
-    selectedDevice = -1;
+    m_selectedDevice = -1;
     if (index >= GetFoundDeviceCount())
     {
         SetDeviceState(DeviceStateDevicesAvailable);
         return E_INVALIDARG;
     }
-    selectedDevice = int32_t(index);
+    m_selectedDevice = int32_t(index);
     int32_t status = 0;
     if (FAILED(GetDeviceStatus(index, &status)) || status != DeviceFailureNoReason)
     {
@@ -142,28 +142,28 @@ VXRESULT LUpdateEngineInterface::SelectDevice(uint32_t index)
 
 int32_t LUpdateEngineInterface::GetSelectedDeviceIndex()
 {
-    return selectedDevice.load();
+    return m_selectedDevice.load();
 }
 
 VXRESULT LUpdateEngineInterface::GetSelectedDeviceStatus(int32_t* status)
 {
-    if (deviceState.load() != DeviceStateDeviceFailed)
+    if (m_deviceState.load() != DeviceStateDeviceFailed)
     {
         if (status)
             *status = DeviceFailureNoReason;
         return E_FAIL;
     }
-    return GetDeviceStatus(uint32_t(selectedDevice.load()), status);
+    return GetDeviceStatus(uint32_t(m_selectedDevice.load()), status);
 }
 
 VXRESULT LUpdateEngineInterface::GetSelectedDeviceVersionText(String& out)
 {
     out = u"N/A";
-    const int32_t state = deviceState.load();
+    const int32_t state = m_deviceState.load();
     if (state < DeviceStateDeviceFailed || state > DeviceStateUpdating)
         return E_FAIL;
     FirmwareVersion version;
-    if (FAILED(GetDeviceVersion(uint32_t(selectedDevice.load()), version)))
+    if (FAILED(GetDeviceVersion(uint32_t(m_selectedDevice.load()), version)))
         return E_FAIL;
     out = version.text;
     return S_OK;
@@ -179,7 +179,7 @@ VXRESULT LUpdateEngineInterface::EnterUpdateMode()
     if (IsEnterUpdateModeAsync())
     {
         const DeviceState previous = GetDeviceState();
-        cancelRequested = false;
+        m_cancelRequested = false;
         SetDeviceState(DeviceStateEnteringUpdateMode);
         return HandOver(TaskEnterUpdateMode, previous);
     }
@@ -188,10 +188,10 @@ VXRESULT LUpdateEngineInterface::EnterUpdateMode()
 
 bool LUpdateEngineInterface::IsFirmwareFileNewer()
 {
-    if (firmwareFileState.load() != FirmwareFileStateVersionKnown ||
-        deviceState.load() <= DeviceStateDevicesAvailable)
+    if (m_firmwareFileState.load() != FirmwareFileStateVersionKnown ||
+        m_deviceState.load() <= DeviceStateDevicesAvailable)
         return false;
-    const int32_t selected = selectedDevice.load();
+    const int32_t selected = m_selectedDevice.load();
     if (selected < 0 || uint32_t(selected) >= GetFoundDeviceCount())
         return false;
     // A half-written controller may report any version, the new one included.
@@ -200,8 +200,8 @@ bool LUpdateEngineInterface::IsFirmwareFileNewer()
     FirmwareVersion device;
     if (FAILED(GetDeviceVersion(uint32_t(selected), device)))
         return false;
-    const uint32_t image[3] = {uint32_t(firmwareVersion.major), uint32_t(firmwareVersion.minor),
-                               uint32_t(firmwareVersion.build)};
+    const uint32_t image[3] = {uint32_t(m_firmwareVersion.major), uint32_t(m_firmwareVersion.minor),
+                               uint32_t(m_firmwareVersion.build)};
     const uint32_t present[3] = {uint32_t(device.major), uint32_t(device.minor), uint32_t(device.build)};
     // A controller that reports no version (0, or erased 0xFF) holds no usable firmware.
     if (present[0] == 0 && present[1] == 0 && present[2] == 0)
@@ -219,12 +219,12 @@ bool LUpdateEngineInterface::ReservedQuery()
 
 VXRESULT LUpdateEngineInterface::StartUpdate()
 {
-    const int32_t fileState = firmwareFileState.load();
+    const int32_t fileState = m_firmwareFileState.load();
     if ((fileState != FirmwareFileStateVersionUnknown && fileState != FirmwareFileStateVersionKnown) ||
-        deviceState.load() != DeviceStateInUpdateMode)
+        m_deviceState.load() != DeviceStateInUpdateMode)
         return E_FAIL;
-    cancelRequested = false;
-    runImagePath = firmwareFilePath;
+    m_cancelRequested = false;
+    m_runImagePath = m_firmwareFilePath;
     SetDeviceState(DeviceStateUpdating);
     return HandOver(TaskUpdateFirmware, DeviceStateInUpdateMode);
 }
@@ -235,7 +235,7 @@ VXRESULT LUpdateEngineInterface::HandOver(ThreadWorkerTask task, DeviceState pre
     // The worker keeps the engine until the task has returned.
     const RCPtr<LThreadWorker> self(static_cast<LThreadWorker*>(this));
     m_taskOutstanding = true;
-    const VXRESULT result = worker->Trigger(self, argument, completionEvent, 0);
+    const VXRESULT result = m_worker->Trigger(self, argument, m_completionEvent, 0);
     if (FAILED(result))
     {
         m_taskOutstanding = false;
@@ -249,7 +249,7 @@ bool LUpdateEngineInterface::IsTaskOutstanding()
     if (!m_taskOutstanding.load())
         return false;
     // The worker sets the event once the task has ended (and never before it took it).
-    if (completionEvent->IsSet())
+    if (m_completionEvent->IsSet())
     {
         m_taskOutstanding = false;
         return false;
@@ -266,7 +266,7 @@ VXRESULT LUpdateEngineInterface::WaitForUpdate(uint32_t timeoutMs)
 {
     if (!m_taskOutstanding.load())
         return S_OK;
-    if (completionEvent->Wait(timeoutMs) != WAIT_OBJECT_0)
+    if (m_completionEvent->Wait(timeoutMs) != WAIT_OBJECT_0)
         return E_FAIL;
     m_taskOutstanding = false;
     return S_OK;
@@ -274,16 +274,16 @@ VXRESULT LUpdateEngineInterface::WaitForUpdate(uint32_t timeoutMs)
 
 LUpdateEngineInterface::UpdateResult LUpdateEngineInterface::GetUpdateResult(bool reset)
 {
-    int32_t result = updateResult.load();
+    int32_t result = m_updateResult.load();
     // Only a final result is cleared, and only when no run has replaced it meanwhile.
     if (reset && result > UpdateResultRunning)
-        updateResult.compare_exchange_strong(result, UpdateResultNone);
+        m_updateResult.compare_exchange_strong(result, UpdateResultNone);
     return UpdateResult(result);
 }
 
 LUpdateEngineInterface::FirmwareFileState LUpdateEngineInterface::GetFirmwareFileState()
 {
-    return FirmwareFileState(firmwareFileState.load());
+    return FirmwareFileState(m_firmwareFileState.load());
 }
 
 VXRESULT LUpdateEngineInterface::ReadImageFile(const String& path, std::vector<uint8_t>& image)
@@ -374,8 +374,8 @@ bool LUpdateEngineInterface::IsFirmwareFileUsable(const String& path)
 
 VXRESULT LUpdateEngineInterface::SetFirmwareFileAndVersion(const String path, const FirmwareVersion& version)
 {
-    firmwareFilePath = path;
-    firmwareVersion = version;
+    m_firmwareFilePath = path;
+    m_firmwareVersion = version;
     if (IsFirmwareFileUsable(path))
     {
         SetFirmwareFileState(FirmwareFileStateVersionKnown);
@@ -387,7 +387,7 @@ VXRESULT LUpdateEngineInterface::SetFirmwareFileAndVersion(const String path, co
 
 VXRESULT LUpdateEngineInterface::SetFirmwareFile(const String path)
 {
-    firmwareFilePath = path;
+    m_firmwareFilePath = path;
     if (!IsFirmwareFileUsable(path))
     {
         if (EngineLog::IsOn())
@@ -399,11 +399,11 @@ VXRESULT LUpdateEngineInterface::SetFirmwareFile(const String path)
         SetFirmwareFileState(FirmwareFileStateInvalid);
         return E_FAIL;
     }
-    firmwareVersion.major = 1;
-    firmwareVersion.minor = 10;
-    firmwareVersion.build = 0;
-    firmwareVersion.extra = 0;
-    firmwareVersion.text = u"1.10";
+    m_firmwareVersion.major = 1;
+    m_firmwareVersion.minor = 10;
+    m_firmwareVersion.build = 0;
+    m_firmwareVersion.extra = 0;
+    m_firmwareVersion.text = u"1.10";
     if (EngineLog::IsOn())
     {
         struct stat info
@@ -411,7 +411,7 @@ VXRESULT LUpdateEngineInterface::SetFirmwareFile(const String path)
         };
         ::stat(ToNativePath(path).c_str(), &info);
         EngineLog::Print("image: %s, %lld bytes, version %s", path.ToUTF8().GetData(),
-                         (long long)info.st_size, firmwareVersion.text.ToUTF8().GetData());
+                         (long long)info.st_size, m_firmwareVersion.text.ToUTF8().GetData());
     }
     SetFirmwareFileState(FirmwareFileStateVersionKnown);
     return S_OK;
@@ -419,30 +419,30 @@ VXRESULT LUpdateEngineInterface::SetFirmwareFile(const String path)
 
 void LUpdateEngineInterface::SetFirmwareVersion(const FirmwareVersion& version)
 {
-    firmwareVersion = version;
-    if (firmwareFileState.load() == FirmwareFileStateVersionUnknown)
+    m_firmwareVersion = version;
+    if (m_firmwareFileState.load() == FirmwareFileStateVersionUnknown)
         SetFirmwareFileState(FirmwareFileStateVersionKnown);
 }
 
 VXRESULT LUpdateEngineInterface::GetFirmwareFilePath(String& out)
 {
-    out = firmwareFilePath;
-    return firmwareFilePath.IsEmpty() ? E_FAIL : S_OK;
+    out = m_firmwareFilePath;
+    return m_firmwareFilePath.IsEmpty() ? E_FAIL : S_OK;
 }
 
 VXRESULT LUpdateEngineInterface::GetFirmwareVersionText(String& out)
 {
     out = u"N/A";
-    if (firmwareFileState.load() != FirmwareFileStateVersionKnown)
+    if (m_firmwareFileState.load() != FirmwareFileStateVersionKnown)
         return E_FAIL;
-    out = firmwareVersion.text;
+    out = m_firmwareVersion.text;
     return S_OK;
 }
 
 VXRESULT LUpdateEngineInterface::GetFirmwareVersion(FirmwareVersion& out)
 {
-    out = firmwareVersion;
-    return firmwareFileState.load() == FirmwareFileStateVersionKnown ? S_OK : E_FAIL;
+    out = m_firmwareVersion;
+    return m_firmwareFileState.load() == FirmwareFileStateVersionKnown ? S_OK : E_FAIL;
 }
 
 namespace
@@ -495,14 +495,14 @@ bool LUpdateEngineInterface::ParseVersionFromFileName()
 
 void LUpdateEngineInterface::SetDeviceState(DeviceState state)
 {
-    const int32_t old = deviceState.exchange(state);
+    const int32_t old = m_deviceState.exchange(state);
     if (old != state)
         PostDeviceStateChange(state, old);
 }
 
 bool LUpdateEngineInterface::IsEnterUpdateModeAsync()
 {
-    return enterUpdateModeAsync;
+    return m_enterUpdateModeAsync;
 }
 
 void LUpdateEngineInterface::PostUpdateProgress(int32_t stage, double fraction, bool estimateTimeRemaining,
@@ -601,7 +601,7 @@ void LUpdateEngineInterface::PostUpdateCompleted(bool success)
 
 void LUpdateEngineInterface::SetFirmwareFileState(FirmwareFileState state)
 {
-    const int32_t old = firmwareFileState.exchange(state);
+    const int32_t old = m_firmwareFileState.exchange(state);
     if (old != state)
         PostFirmwareFileStateChange(state, old);
 }

@@ -240,20 +240,20 @@ public:
     static bool CheckImageFile(const VX::String& path, std::string* problem);
 
 protected:
-    std::unique_ptr<VX::RetriggerableThreader> worker;
-    VX::RCPtr<VX::LEvent> completionEvent;
+    std::unique_ptr<VX::RetriggerableThreader> m_worker;
+    VX::RCPtr<VX::LEvent> m_completionEvent;
     // Written by the worker during a run and read by the user-interface thread.
-    std::atomic<int32_t> deviceState{DeviceStateNoDeviceDefined};
-    VX::Array<DeviceDefinition> deviceDefinitions;
-    std::atomic<int32_t> selectedDevice{-1};
-    std::atomic<int32_t> updateResult{UpdateResultNone};
-    std::atomic<bool> cancelRequested{false};
-    bool enterUpdateModeAsync = false;
-    std::atomic<int32_t> firmwareFileState{FirmwareFileStateNone};
-    VX::String firmwareFilePath;
-    FirmwareVersion firmwareVersion;
+    std::atomic<int32_t> m_deviceState{DeviceStateNoDeviceDefined};
+    VX::Array<DeviceDefinition> m_deviceDefinitions;
+    std::atomic<int32_t> m_selectedDevice{-1};
+    std::atomic<int32_t> m_updateResult{UpdateResultNone};
+    std::atomic<bool> m_cancelRequested{false};
+    bool m_enterUpdateModeAsync = false;
+    std::atomic<int32_t> m_firmwareFileState{FirmwareFileStateNone};
+    VX::String m_firmwareFilePath;
+    FirmwareVersion m_firmwareVersion;
     // The image path as it was when the update was handed over; the run reads only this copy.
-    VX::String runImagePath;
+    VX::String m_runImagePath;
 
 private:
     // Progress reports in flight, reused in turn once the queue has let go of them, so a run posts

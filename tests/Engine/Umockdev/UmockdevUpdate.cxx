@@ -17,10 +17,10 @@ public:
         DeviceDefinitionEx entry(definition);
         entry.inUpdateMode = true;
         {
-            std::lock_guard<std::mutex> guard(foundDevicesLock);
-            foundDevices.Add(entry);
+            std::lock_guard<std::mutex> guard(m_foundDevicesLock);
+            m_foundDevices.Add(entry);
         }
-        selectedDevice = 0;
+        m_selectedDevice = 0;
         SetDeviceState(DeviceStateInUpdateMode);
     }
 };
