@@ -28,6 +28,9 @@ public:
 
     void SetEnv(const std::string& name, const std::string& value) { m_env[name] = value; }
     void UnsetEnv(const std::string& name) { m_env.erase(name); }
+    // What the programs it starts are given: this process's environment without a display, and the
+    // changes made since.
+    const std::map<std::string, std::string>& GetEnv() const { return m_env; }
 
     // Starts the program with the given arguments (argv[0] is the program's path).
     int Start(const std::string& program, const std::vector<std::string>& args);

@@ -26,8 +26,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace apptest
 {
 namespace
@@ -190,24 +188,9 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        // The same environment as the runner's, for the programs this fixture starts itself.
-        for (char** entry = environ; *entry; ++entry)
-        {
-            const std::string text = *entry;
-            const size_t equals = text.find('=');
-            if (equals != std::string::npos)
-                m_env[text.substr(0, equals)] = text.substr(equals + 1);
-        }
-        m_env.erase("DISPLAY");
-        m_env.erase("WAYLAND_DISPLAY");
-        m_env["HOME"] = m_temp.Path();
-        m_env["XDG_CONFIG_HOME"] = m_temp.File("config");
-        m_env["XDG_RUNTIME_DIR"] = m_temp.File("run");
-        m_env["VX_COMMON_APPDATA"] = m_temp.File("common");
-        for (const auto& [name, value] :
-             TestSupport::FwSimVariables(TestSupport::FwSimFilesIn(m_temp.Path()), FWSIM_LIBRARY_PATH))
-            m_env[name] = value;
-        m_env["FLASHWRIGHT_CONNECT_RETRY_MS"] = "0";
+        // The runner's environment (home, folders, the simulated controller), for the programs
+        // this fixture starts itself.
+        m_env = m_runner.GetEnv();
     }
     void TearDown() override
     {
