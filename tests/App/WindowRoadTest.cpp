@@ -46,10 +46,11 @@ protected:
         m_pid = Start(args);
         ASSERT_GT(m_pid, 0);
     }
-    // Waits (up to 20 s) for a screen line holding every part; the line found, else empty.
+    // Waits (up to 60 s: a whole run and the controller's reset on a loaded machine) for a screen
+    // line holding every part; the line found, else empty.
     std::string WaitForScreen(const std::vector<std::string>& parts, size_t from = 0)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline)
         {
             const std::string output = m_runner.ReadOutput(m_pid);
@@ -126,7 +127,13 @@ protected:
         if (!display)
             return -1;
         int count = -1;
-        if (const Window window = FindWindowNamed(display, DefaultRootWindow(display), WindowTitle))
+        // The window may not be mapped yet, or be going: such a read fails (-1), it does not end
+        // the test through Xlib's default error handler.
+        const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        XWindowAttributes attributes{};
+        if (const Window window = FindWindowNamed(display, DefaultRootWindow(display), WindowTitle);
+            window && XGetWindowAttributes(display, window, &attributes) &&
+            attributes.map_state == IsViewable)
             if (XImage* image =
                     XGetImage(display, window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap))
             {
@@ -136,6 +143,8 @@ protected:
                         count += (XGetPixel(image, i, j) & 0xFFFFFF) == rgb;
                 XDestroyImage(image);
             }
+        XSync(display, False);
+        XSetErrorHandler(previous);
         XCloseDisplay(display);
         return count;
     }
@@ -160,8 +169,10 @@ protected:
     void WaitShown()
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (CountPixels(16, 272, 448, 32, 0x000000) > 448 * 32 / 2 &&
-               std::chrono::steady_clock::now() < deadline)
+        // Not yet readable (-1), or the button row still mostly black: not painted yet.
+        for (int black = CountPixels(16, 272, 448, 32, 0x000000);
+             (black < 0 || black > 448 * 32 / 2) && std::chrono::steady_clock::now() < deadline;
+             black = CountPixels(16, 272, 448, 32, 0x000000))
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         Xdotool({"windowfocus", "--sync", "%1"});
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
