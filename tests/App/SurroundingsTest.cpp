@@ -246,6 +246,21 @@ protected:
         m_started.push_back(pid);
         return pid;
     }
+    // The X server ends, or another client kills our connection to it (as xkill does).
+    void LoseDisplay(OwnXvfb& server, bool killServer)
+    {
+        if (killServer)
+        {
+            server.Kill();
+            return;
+        }
+        Display* display = XOpenDisplay(server.Name().c_str());
+        ASSERT_TRUE(display);
+        const Window window = FindOurWindow(display);
+        ASSERT_NE(window, 0u);
+        XKillClient(display, window);
+        XCloseDisplay(display);
+    }
     Window FindOurWindow(Display* display)
     {
         for (int attempt = 0; attempt < 1000; ++attempt)
@@ -381,17 +396,7 @@ TEST_F(SurroundingsTest, LostDisplayDuringAnUpdateLetsTheUpdateFinish)
         UseImage(16 * 1024);
         const int pid = OpenWindow(server, {ImageOption(), "-START_UPDATE_AUTOMATICALLY"});
         ASSERT_TRUE(WaitForCommands(0xC2, 100));
-        if (killServer)
-            server.Kill();
-        else
-        {
-            Display* display = XOpenDisplay(server.Name().c_str());
-            ASSERT_TRUE(display);
-            const Window window = FindOurWindow(display);
-            ASSERT_NE(window, 0u);
-            XKillClient(display, window);
-            XCloseDisplay(display);
-        }
+        LoseDisplay(server, killServer);
         const ProgramResult r = m_runner.Wait(pid);
         EXPECT_EQ(VX::Platform::ExitCodeDisplayLost, r.exitStatus) << r.output;
         EXPECT_NE(r.output.find("the connection to the display"), std::string::npos) << r.output;
@@ -416,17 +421,7 @@ TEST_F(SurroundingsTest, LostDisplayWhileIdleEndsAtOnce)
         ASSERT_TRUE(server.Start()) << "no Xvfb";
         const int pid = OpenWindow(server, {ImageOption()});
         ASSERT_TRUE(WaitForOutput(pid, "screen: r="));
-        if (killServer)
-            server.Kill();
-        else
-        {
-            Display* display = XOpenDisplay(server.Name().c_str());
-            ASSERT_TRUE(display);
-            const Window window = FindOurWindow(display);
-            ASSERT_NE(window, 0u);
-            XKillClient(display, window);
-            XCloseDisplay(display);
-        }
+        LoseDisplay(server, killServer);
         const bool ended = EndsWithin(pid, 5000);
         EXPECT_TRUE(ended) << "still running, " << CpuTicks(pid) << " ticks of CPU";
         const ProgramResult r = m_runner.Wait(pid);
