@@ -106,7 +106,7 @@ public:
         CollectDescendants(controls);
         for (const RCPtr<LControl>& control : controls)
         {
-            // The bars' and buttons' inner parts would drown the page's own controls.
+            // The inner parts of bars and lists would drown the page's own controls.
             if (IsInnerPart(*control))
                 continue;
             for (const char16_t* nid : ReportedNids)
@@ -168,10 +168,11 @@ private:
 
     static bool IsInnerPart(const LControl& control)
     {
-        for (const LControl* up = control.GetParent().Get(); up; up = up->GetParent().Get())
-            if (dynamic_cast<const LScrollbar*>(up))
+        // A list's rows and their check boxes too: the list reports what they do.
+        for (const LControl* up = &control; up; up = up->GetParent().Get())
+            if (dynamic_cast<const LScrollbar*>(up) || dynamic_cast<const LListBoxItem*>(up))
                 return true;
-        return dynamic_cast<const LScrollbar*>(&control) != nullptr;
+        return false;
     }
 
     int32_t OnReported(const ConstRCPtr<LNotificationDistributor>& sender,

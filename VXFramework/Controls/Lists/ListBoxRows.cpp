@@ -188,9 +188,10 @@ VXRESULT LListBox::EnsureRows()
         return 1;
     RCPtr<LControl> self(this);
     m_rowsGrowing = true;
+    // The visible part of the content (the client rectangle is in content coordinates).
     RectT<double> client;
     GetClientRect(client);
-    const double bottom = client.y + client.height + GetScrollOffset().y;
+    const double bottom = client.y + client.height;
     // Enough rows to cover the visible height, with one row of height 1 at the least: a row that
     // comes out with no height (or a failed creation) ends the growth instead of repeating forever.
     const int64_t most = int64_t(std::ceil(std::max(0.0, client.height) / std::max(1, m_rowHeight))) + 1;
@@ -343,14 +344,15 @@ int32_t LListBox::FindRowControl(const RCPtr<LControl>& row) const
 int32_t LListBox::ItemAtPoint(const PointT<double>& point) const
 {
     RectT<double> client;
-    GetClientRect(client);
-    const PointT<double>& scroll = GetScrollOffset();
-    // Rows are docked: their rectangles are in content coordinates, like the point plus the offset.
-    const double x = point.x + scroll.x;
-    const double y = point.y + scroll.y;
+    GetLookClientRect(client, -1);
     if (point.x < client.x || point.y < client.y || point.x >= client.x + client.width ||
         point.y >= client.y + client.height)
         return -1;
+    // Rows lie in the content of the client area: the point moved by the client's origin and the
+    // scroll offset.
+    const PointT<double>& scroll = GetScrollOffset();
+    const double x = point.x - client.x + scroll.x;
+    const double y = point.y - client.y + scroll.y;
     for (int32_t r = GetRowCount() - 1; r >= 0; --r)
     {
         const RCPtr<LListBoxItem> row = GetRowControl(r);
@@ -463,9 +465,10 @@ int32_t LListBox::NearestShownItem(int32_t item) const
 
 int32_t LListBox::FullyVisibleRowsMinusOne() const
 {
+    // The visible part of the content (the client rectangle is in content coordinates).
     RectT<double> client;
     GetClientRect(client);
-    const double bottom = client.y + client.height + GetScrollOffset().y;
+    const double bottom = client.y + client.height;
     int32_t full = 0;
     for (int32_t r = 0; r < GetRowCount(); ++r)
     {
