@@ -5,7 +5,6 @@
 #include "VXFramework/ObjectBase/StringObject.h"
 
 #include <algorithm>
-#include <map>
 
 namespace VX
 {
@@ -654,27 +653,24 @@ VXRESULT LListBox::LoadItemsFromStringTable(const RCPtr<LStringTable>& table)
     // A number from the table may be anything: a negative one or one far beyond the table's size
     // would write outside the texts or allocate billions of them. Such ids are ignored.
     const int64_t limit = std::min<int64_t>(MaxItemsFromTable, int64_t(pairs.size()) * 16 + 16);
-    std::map<int32_t, String> texts;
+    std::vector<int32_t> numbers(pairs.size());
     int32_t size = 0;
-    for (const auto& [id, text] : pairs)
+    for (size_t k = 0; k < pairs.size(); ++k)
     {
-        const int32_t n = id.Mid(ItemPrefixLength).ToInt();
-        if (n < 0 || n >= limit)
-            continue;
-        texts[n] = text;
-        size = std::max(size, n + 1);
+        const int32_t n = pairs[k].first.Mid(ItemPrefixLength).ToInt();
+        numbers[k] = n >= 0 && n < limit ? n : -1;
+        size = std::max(size, numbers[k] + 1);
     }
+    // In id order, so a later id of the same number replaces the earlier text.
+    std::vector<String> texts(static_cast<size_t>(size));
+    for (size_t k = 0; k < pairs.size(); ++k)
+        if (numbers[k] >= 0)
+            texts[size_t(numbers[k])] = pairs[k].second;
     const bool wasBulk = m_bulkLoading;
     m_bulkLoading = true;
     SetItemCount(uint32_t(size));
-    auto next = texts.begin();
     for (int32_t i = 0; i < size; ++i)
-    {
-        String text;
-        if (next != texts.end() && next->first == i)
-            text = (next++)->second;
-        SetItemData(uint32_t(i), WrapString(text));
-    }
+        SetItemData(uint32_t(i), WrapString(texts[size_t(i)]));
     m_bulkLoading = wasBulk;
     RefreshRows(m_firstVisibleItem);
     UpdateClientExtent();
