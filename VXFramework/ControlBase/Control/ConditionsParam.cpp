@@ -1,4 +1,4 @@
-#include "VXFramework/ControlBase/ConditionsParam.h"
+#include "VXFramework/ControlBase/Control/ConditionsParam.h"
 
 #include "VXFramework/Utilities/Storage/ReuseAllocator.h"
 #include "VXFramework/Utilities/Storage/String.h"

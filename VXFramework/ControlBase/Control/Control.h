@@ -4,12 +4,12 @@
 #include "VXFramework/Application/KeyParam.h"            // input
 #include "VXFramework/Application/MouseButtonParam.h"    // input
 #include "VXFramework/Application/MouseWheelParam.h"     // input
-#include "VXFramework/ControlBase/ConditionsParam.h"
-#include "VXFramework/ControlBase/ControlDescriptor.h"
-#include "VXFramework/ControlBase/InputTypes.h"
-#include "VXFramework/ControlBase/LayoutDescriptor.h"
-#include "VXFramework/ControlBase/Nids.h"
-#include "VXFramework/ControlBase/StringTable.h"
+#include "VXFramework/ControlBase/Control/ConditionsParam.h"
+#include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
+#include "VXFramework/ControlBase/Control/InputTypes.h"
+#include "VXFramework/ControlBase/Skin/LayoutDescriptor.h"
+#include "VXFramework/ControlBase/Control/Nids.h"
+#include "VXFramework/ControlBase/Skin/StringTable.h"
 #include "VXFramework/Notification/NotificationClient.h"
 #include "VXFramework/Notification/NotificationDistributor.h"
 #include "VXFramework/Notification/NotificationHandler.h"

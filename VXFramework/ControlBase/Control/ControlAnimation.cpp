@@ -1,11 +1,11 @@
 // Scroll animations of a control: the fling after a content drag and the automatic scrolling of a
 // container while a dragged control stays near its edge. Each running axis holds one idle request;
 // the window's idle pass ("NID_IDLE") moves the content by the time passed on the application clock.
-#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/Control/Control.h"
 
 #include "VXFramework/Application/PointWithModifiersParam.h"
-#include "VXFramework/ControlBase/ControlServices.h"
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 
 #include <algorithm>
 #include <cmath>

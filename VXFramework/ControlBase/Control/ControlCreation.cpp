@@ -1,10 +1,10 @@
 // Creating a control from its skin descriptor, applying a descriptor again on a skin switch.
-#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/Control/Control.h"
 
-#include "VXFramework/ControlBase/ControlDescriptor.h"
-#include "VXFramework/ControlBase/ControlServices.h"
-#include "VXFramework/ControlBase/Look.h"
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/Control/Look.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 
 #include <climits>
 #include <set>

@@ -1,9 +1,9 @@
 // Drags of a left press: moving or sizing the control inside its parent's visible area (with the
 // parent scrolling near its edges), dragging it onto a drop target, or scrolling its own content.
-#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/Control/Control.h"
 
 #include "VXFramework/Application/PointWithModifiersParam.h"
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // Drawing a control and its subtree, the second pass for controls that float above their parents,
 // and hit testing.
-#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/Control/Control.h"
 
-#include "VXFramework/ControlBase/Look.h"
+#include "VXFramework/ControlBase/Control/Look.h"
 #include "VXFramework/Renderer/RenderContextInfo.h"
 #include "VXFramework/Renderer/Renderer.h"
 

@@ -1,10 +1,10 @@
 // Drag and drop of a control (drag mode 1): the dragged control floats above its window and
 // follows the pointer; the control beneath it that accepts it is told the drag's enter, moves,
 // leave and drop, and scrolls while the pointer stays near its edges.
-#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/Control/Control.h"
 
-#include "VXFramework/ControlBase/ControlServices.h"
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 
 #include <algorithm>
 #include <cmath>

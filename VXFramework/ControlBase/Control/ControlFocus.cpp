@@ -1,7 +1,7 @@
 // Condition flags and their notifications, the keyboard focus, enabling and showing.
-#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/Control/Control.h"
 
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/Notification/Notification.h"
 
 namespace VX

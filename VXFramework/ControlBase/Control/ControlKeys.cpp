@@ -1,13 +1,13 @@
 // The road of a key from the focus control: its own bindings, the control itself, the bindings of
 // its siblings, the window's and the application's shortcuts, and Tab navigation.
-#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/Control/Control.h"
 
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h"
 #include "VXFramework/Application/KeyParam.h"
-#include "VXFramework/ControlBase/RootWindow.h"
-#include "VXFramework/ControlBase/SiblingKeyParam.h"
-#include "VXFramework/ControlBase/StringTable.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
+#include "VXFramework/ControlBase/Control/SiblingKeyParam.h"
+#include "VXFramework/ControlBase/Skin/StringTable.h"
 #include "VXFramework/Notification/NIDTable.h"
 #include "VXFramework/Notification/Notification.h"
 

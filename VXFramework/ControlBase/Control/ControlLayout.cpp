@@ -1,12 +1,12 @@
 // The layout engine and placement of a control: rules to rect, the rect's consequences, and the
 // way an invalid rectangle travels up to the root window.
-#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/Control/Control.h"
 
-#include "VXFramework/ControlBase/ControlServices.h"
-#include "VXFramework/ControlBase/FontText.h"
-#include "VXFramework/ControlBase/Look.h"
-#include "VXFramework/ControlBase/LookDescriptor.h"
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/Control/FontText.h"
+#include "VXFramework/ControlBase/Control/Look.h"
+#include "VXFramework/ControlBase/Skin/LookDescriptor.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 
 #include <algorithm>
 #include <cmath>

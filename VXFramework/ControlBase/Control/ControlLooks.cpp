@@ -1,9 +1,9 @@
 // A control's looks and their weights, its text and its font.
-#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/Control/Control.h"
 
-#include "VXFramework/ControlBase/ControlServices.h"
-#include "VXFramework/ControlBase/Look.h"
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/Control/Look.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/Renderer/Font.h"
 
 #include <algorithm>

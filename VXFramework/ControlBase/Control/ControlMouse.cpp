@@ -1,12 +1,12 @@
 // Pointer input of a control: presses become a capture, a drag or a click; the wheel climbs until
 // some control uses the turn.
-#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/Control/Control.h"
 
 #include "VXFramework/Application/MouseButtonParam.h"
 #include "VXFramework/Application/MouseWheelParam.h"
 #include "VXFramework/Application/PointWithModifiersParam.h"
-#include "VXFramework/ControlBase/ControlServices.h"
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 
 #include <algorithm>
 #include <cmath>

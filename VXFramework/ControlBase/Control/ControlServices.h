@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VXFramework/ControlBase/ControlFactory.h"
+#include "VXFramework/ControlBase/Skin/ControlFactory.h"
 #include "VXFramework/ObjectBase/RCPtr.h"
 #include "VXFramework/Utilities/Graphics/Point.h"
 #include "VXFramework/Utilities/Graphics/Rect.h"

@@ -1,9 +1,9 @@
 // A control's tool tip: made from the current skin's "toolTip" descriptor as a child of the control
 // when the root window makes the control the tip's owner, and sent away when it stops being one.
-#include "VXFramework/ControlBase/Control.h"
-#include "VXFramework/ControlBase/ControlFactory.h"
-#include "VXFramework/ControlBase/ControlServices.h"
-#include "VXFramework/ControlBase/ToolTipBox.h"
+#include "VXFramework/ControlBase/Control/Control.h"
+#include "VXFramework/ControlBase/Skin/ControlFactory.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/RootWindow/ToolTipBox.h"
 
 namespace VX
 {

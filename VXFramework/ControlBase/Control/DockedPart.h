@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VXFramework/ControlBase/VisualPartDescriptor.h"
+#include "VXFramework/ControlBase/Skin/VisualPartDescriptor.h"
 #include "VXFramework/ObjectBase/RCPtr.h"
 #include "VXFramework/ObjectBase/RefCountedObject.h"
 

@@ -1,6 +1,6 @@
-#include "VXFramework/ControlBase/FontText.h"
+#include "VXFramework/ControlBase/Control/FontText.h"
 
-#include "VXFramework/ControlBase/ControlServices.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
 #include "VXFramework/Renderer/Renderer.h"
 #include "VXFramework/Utilities/Storage/StringArray.h"
 

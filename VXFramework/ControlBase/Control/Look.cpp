@@ -1,6 +1,6 @@
-#include "VXFramework/ControlBase/Look.h"
+#include "VXFramework/ControlBase/Control/Look.h"
 
-#include "VXFramework/ControlBase/DockedPart.h"
+#include "VXFramework/ControlBase/Control/DockedPart.h"
 #include "VXFramework/Renderer/RenderContextInfo.h"
 #include "VXFramework/Renderer/Renderer.h"
 #include "VXFramework/System/DebugOutput.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VXFramework/ControlBase/FontText.h"
-#include "VXFramework/ControlBase/LookDescriptor.h"
-#include "VXFramework/ControlBase/VisualPart.h"
+#include "VXFramework/ControlBase/Control/FontText.h"
+#include "VXFramework/ControlBase/Skin/LookDescriptor.h"
+#include "VXFramework/ControlBase/Control/VisualPart.h"
 #include "VXFramework/ObjectBase/RCPtr.h"
 #include "VXFramework/ObjectBase/RefCountedObject.h"
 #include "VXFramework/Renderer/Stencil.h"

@@ -1,6 +1,6 @@
-#include "VXFramework/ControlBase/SiblingKeyParam.h"
+#include "VXFramework/ControlBase/Control/SiblingKeyParam.h"
 
-#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/Control/Control.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "VXFramework/ControlBase/ValueParam.h"
+#include "VXFramework/ControlBase/Control/ValueParam.h"
 
 #include "VXFramework/Utilities/Storage/ReuseAllocator.h"
 #include "VXFramework/Utilities/Storage/String.h"

@@ -1,6 +1,6 @@
-#include "VXFramework/ControlBase/VisualPart.h"
+#include "VXFramework/ControlBase/Control/VisualPart.h"
 
-#include "VXFramework/ControlBase/VisualPartDescriptor.h"
+#include "VXFramework/ControlBase/Skin/VisualPartDescriptor.h"
 #include "VXFramework/ObjectBase/Exception.h"
 #include "VXFramework/Renderer/Renderer.h"
 

@@ -1,7 +1,7 @@
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 
-#include "VXFramework/ControlBase/Control.h"
-#include "VXFramework/ControlBase/ControlServices.h"
+#include "VXFramework/ControlBase/Control/Control.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/Renderer/AutoClip.h"
 #include "VXFramework/Renderer/RenderContextInfo.h"

@@ -3,7 +3,7 @@
 #include "VXFramework/Application/EditRouter.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h" // input routing
 #include "VXFramework/Application/KeyParam.h"            // input routing
-#include "VXFramework/ControlBase/WindowOSServices.h"
+#include "VXFramework/ControlBase/RootWindow/WindowOSServices.h"
 #include "VXFramework/Notification/NotificationDistributor.h"
 #include "VXFramework/Notification/NotificationQueue.h"
 #include "VXFramework/ObjectBase/Mutex.h"

@@ -1,6 +1,6 @@
 // Which control of a window receives each input event: capture, hit testing, focus, keys, and
 // the window's close request.
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h"
@@ -8,7 +8,7 @@
 #include "VXFramework/Application/MouseButtonParam.h"
 #include "VXFramework/Application/MouseWheelParam.h"
 #include "VXFramework/Application/PointWithModifiersParam.h"
-#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/Control/Control.h"
 #include "VXFramework/Platform/VirtualKeys.h"
 
 #include <cmath>

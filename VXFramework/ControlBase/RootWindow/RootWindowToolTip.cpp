@@ -1,8 +1,8 @@
 // The tool-tip owner of a root window: the control under the pointer that has a tip (or, marked
 // USE_PARENT_TOOLTIP without a text of its own, its nearest ancestor with one). Presses, the wheel
 // and keys take the tip away.
-#include "VXFramework/ControlBase/Control.h"
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/Control/Control.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 
 namespace VX
 {

@@ -1,9 +1,9 @@
-#include "VXFramework/ControlBase/WaitCursor.h"
+#include "VXFramework/ControlBase/RootWindow/WaitCursor.h"
 
 #include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Application/FrameworkApp.h"
-#include "VXFramework/ControlBase/ControlServices.h"
-#include "VXFramework/ControlBase/WindowOSServices.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/RootWindow/WindowOSServices.h"
 
 namespace VX
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/ObjectBase/RCPtr.h"
 #include "VXFramework/Utilities/Storage/String.h"
 

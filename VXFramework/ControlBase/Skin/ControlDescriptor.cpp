@@ -1,4 +1,4 @@
-#include "VXFramework/ControlBase/ControlDescriptor.h"
+#include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
 
 namespace VX
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "VXFramework/ControlBase/ControlCreateFunction.h"
-#include "VXFramework/ControlBase/LayoutDescriptor.h"
-#include "VXFramework/ControlBase/SkinDescriptor.h"
-#include "VXFramework/ControlBase/StringTable.h"
+#include "VXFramework/ControlBase/Skin/ControlCreateFunction.h"
+#include "VXFramework/ControlBase/Skin/LayoutDescriptor.h"
+#include "VXFramework/ControlBase/Skin/SkinDescriptor.h"
+#include "VXFramework/ControlBase/Skin/StringTable.h"
 #include "VXFramework/ObjectBase/RCPtr.h"
 #include "VXFramework/ObjectBase/RefCountedObject.h"
 #include "VXFramework/Utilities/Storage/RCPtrArray.h"

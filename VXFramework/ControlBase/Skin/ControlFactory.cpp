@@ -1,4 +1,4 @@
-#include "VXFramework/ControlBase/ControlFactory.h"
+#include "VXFramework/ControlBase/Skin/ControlFactory.h"
 
 #include "VXFramework/ObjectBase/Exception.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "VXFramework/Application/SkinLoader.h"
-#include "VXFramework/ControlBase/ControlCreateFunction.h"
-#include "VXFramework/ControlBase/ControlDescriptor.h"
-#include "VXFramework/ControlBase/LayoutDescriptor.h"
-#include "VXFramework/ControlBase/LookDescriptor.h"
-#include "VXFramework/ControlBase/StringTable.h"
-#include "VXFramework/ControlBase/VisualPartDescriptor.h"
+#include "VXFramework/ControlBase/Skin/ControlCreateFunction.h"
+#include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
+#include "VXFramework/ControlBase/Skin/LayoutDescriptor.h"
+#include "VXFramework/ControlBase/Skin/LookDescriptor.h"
+#include "VXFramework/ControlBase/Skin/StringTable.h"
+#include "VXFramework/ControlBase/Skin/VisualPartDescriptor.h"
 #include "VXFramework/ObjectBase/RCPtr.h"
 #include "VXFramework/ObjectBase/RefCountedObject.h"
 #include "VXFramework/Renderer/Colorizer.h"

@@ -1,8 +1,8 @@
 // The two factory operations that need the control itself: creating a window's top control by name
 // and applying a new skin to an existing control.
-#include "VXFramework/ControlBase/Control.h"
-#include "VXFramework/ControlBase/ControlFactory.h"
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/Control/Control.h"
+#include "VXFramework/ControlBase/Skin/ControlFactory.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 
 namespace VX
 {

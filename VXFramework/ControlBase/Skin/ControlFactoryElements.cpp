@@ -1,8 +1,8 @@
 // The element handlers of skin and string-table documents.
-#include "VXFramework/ControlBase/ControlFactory.h"
+#include "VXFramework/ControlBase/Skin/ControlFactory.h"
 
-#include "VXFramework/ControlBase/DockedPart.h"
-#include "VXFramework/ControlBase/SkinValueSyntax.h"
+#include "VXFramework/ControlBase/Control/DockedPart.h"
+#include "VXFramework/ControlBase/Skin/SkinValueSyntax.h"
 #include "VXFramework/ObjectBase/Exception.h"
 
 #include <algorithm>

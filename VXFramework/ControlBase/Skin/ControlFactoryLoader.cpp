@@ -1,5 +1,5 @@
 // Where documents come from, how their bytes reach expat, and the load operations.
-#include "VXFramework/ControlBase/ControlFactory.h"
+#include "VXFramework/ControlBase/Skin/ControlFactory.h"
 
 #include "FwEmbed.h"
 #include "VXFramework/ObjectBase/Exception.h"

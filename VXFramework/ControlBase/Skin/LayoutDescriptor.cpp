@@ -1,4 +1,4 @@
-#include "VXFramework/ControlBase/LayoutDescriptor.h"
+#include "VXFramework/ControlBase/Skin/LayoutDescriptor.h"
 
 namespace VX
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VXFramework/ControlBase/DockedPart.h"
-#include "VXFramework/ControlBase/VisualPartDescriptor.h"
+#include "VXFramework/ControlBase/Control/DockedPart.h"
+#include "VXFramework/ControlBase/Skin/VisualPartDescriptor.h"
 #include "VXFramework/ObjectBase/RCPtr.h"
 #include "VXFramework/ObjectBase/RefCountedObject.h"
 #include "VXFramework/Utilities/Storage/RCPtrArray.h"

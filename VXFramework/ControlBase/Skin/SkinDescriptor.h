@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VXFramework/ControlBase/LookDescriptor.h"
+#include "VXFramework/ControlBase/Skin/LookDescriptor.h"
 #include "VXFramework/ObjectBase/RCPtr.h"
 #include "VXFramework/ObjectBase/RefCountedObject.h"
 #include "VXFramework/Utilities/Storage/String.h"

@@ -1,4 +1,4 @@
-#include "VXFramework/ControlBase/SkinValueSyntax.h"
+#include "VXFramework/ControlBase/Skin/SkinValueSyntax.h"
 
 #include "VXFramework/Utilities/Storage/WideChar.h"
 

@@ -1,4 +1,4 @@
-#include "VXFramework/ControlBase/StringTable.h"
+#include "VXFramework/ControlBase/Skin/StringTable.h"
 
 namespace VX
 {

@@ -1,6 +1,6 @@
-#include "VXFramework/ControlBase/VisualPartDescriptor.h"
+#include "VXFramework/ControlBase/Skin/VisualPartDescriptor.h"
 
-#include "VXFramework/ControlBase/VisualPart.h"
+#include "VXFramework/ControlBase/Control/VisualPart.h"
 #include "VXFramework/Renderer/Bitmap.h"
 
 namespace VX

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VXFramework/ControlBase/ImageSourceRect.h"
+#include "VXFramework/ControlBase/Control/ImageSourceRect.h"
 #include "VXFramework/ObjectBase/RCPtr.h"
 #include "VXFramework/ObjectBase/RefCountedObject.h"
 #include "VXFramework/Renderer/Colorizer.h"
