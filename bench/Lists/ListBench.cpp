@@ -3,12 +3,12 @@
 // times the time), one scroll step by a row with 1,000 and 100,000 items (it must not depend on the
 // count), and one repaint of a scrolled list. The figures against their goals are printed at the end.
 #include "tests/Support/BenchMedians.h"
-#include "VXFramework/ControlBase/ControlDescriptor.h"
-#include "VXFramework/ControlBase/ControlServices.h"
-#include "VXFramework/ControlBase/DockedPart.h"
-#include "VXFramework/ControlBase/LookDescriptor.h"
-#include "VXFramework/ControlBase/RootWindow.h"
-#include "VXFramework/ControlBase/StringTable.h"
+#include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/Control/DockedPart.h"
+#include "VXFramework/ControlBase/Skin/LookDescriptor.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
+#include "VXFramework/ControlBase/Skin/StringTable.h"
 #include "VXFramework/Controls/Lists/ListBox.h"
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Renderer/Colorizer.h"

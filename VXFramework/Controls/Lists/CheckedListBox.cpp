@@ -1,9 +1,9 @@
 #include "VXFramework/Controls/Lists/CheckedListBox.h"
 
-#include "VXFramework/ControlBase/DockedPart.h"
-#include "VXFramework/ControlBase/Look.h"
-#include "VXFramework/ControlBase/LookDescriptor.h"
-#include "VXFramework/ControlBase/VisualPart.h"
+#include "VXFramework/ControlBase/Control/DockedPart.h"
+#include "VXFramework/ControlBase/Control/Look.h"
+#include "VXFramework/ControlBase/Skin/LookDescriptor.h"
+#include "VXFramework/ControlBase/Control/VisualPart.h"
 #include "VXFramework/Controls/Button.h"
 #include "VXFramework/Notification/AutoNotificationDisabler.h"
 #include "VXFramework/Notification/NIDTable.h"

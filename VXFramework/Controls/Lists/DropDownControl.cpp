@@ -1,7 +1,7 @@
 #include "VXFramework/Controls/Lists/DropDownControl.h"
 
 #include "VXFramework/Application/MouseButtonParam.h"
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 
 namespace VX
 {

@@ -1,7 +1,7 @@
 // The list's items and selection; rows and scrolling are ListBoxRows.cpp, input ListBoxInput.cpp.
 #include "VXFramework/Controls/Lists/ListBox.h"
 
-#include "VXFramework/ControlBase/StringTable.h"
+#include "VXFramework/ControlBase/Skin/StringTable.h"
 #include "VXFramework/ObjectBase/StringObject.h"
 
 #include <algorithm>

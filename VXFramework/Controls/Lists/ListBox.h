@@ -2,7 +2,7 @@
 
 #include "VXFramework/Application/KeyParam.h"
 #include "VXFramework/Application/MouseButtonParam.h"
-#include "VXFramework/ControlBase/ConditionsParam.h"
+#include "VXFramework/ControlBase/Control/ConditionsParam.h"
 #include "VXFramework/Controls/Lists/ListBoxItem.h"
 #include "VXFramework/Controls/ScrollView.h"
 #include "VXFramework/ObjectBase/RefCountedObject.h"

@@ -2,9 +2,9 @@
 // scrolling by whole rows, and the sizes that fit a list to its content.
 #include "VXFramework/Controls/Lists/ListBox.h"
 
-#include "VXFramework/ControlBase/ControlDescriptor.h"
-#include "VXFramework/ControlBase/ControlServices.h"
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/Controls/Scrollbar.h"
 #include "VXFramework/Renderer/Font.h"
 #include "VXFramework/Renderer/Renderer.h"

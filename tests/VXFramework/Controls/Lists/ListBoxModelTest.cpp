@@ -2,7 +2,7 @@
 // from a string table, and indices out of range answered without touching memory.
 #include "ListsTestSkin.h"
 
-#include "VXFramework/ControlBase/StringTable.h"
+#include "VXFramework/ControlBase/Skin/StringTable.h"
 
 #include <gtest/gtest.h>
 
