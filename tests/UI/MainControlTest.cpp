@@ -479,9 +479,11 @@ TEST_F(MainControlTest, SearchRunsWhileTheWindowStaysLive)
     Click("buttonUpdateFirmware");
     EXPECT_EQ(engine->CallCount("StartDeviceSearch"), 1);
     EXPECT_FALSE(engine->Called("StartUpdate"));
+    DrainExits();
+    const int exitsBefore = exits->requests;
     Click("buttonExit");
     DrainExits();
-    EXPECT_EQ(exits->requests, 1);
+    EXPECT_EQ(exits->requests, exitsBefore + 1);
     EXPECT_EQ(settled, 0);
     EndSearch();
     EXPECT_EQ(settled, 1);
