@@ -315,7 +315,8 @@ private:
     std::atomic<VX::VXRESULT> m_searchResult{VX::S_OK};
     std::atomic<bool> m_searchCancelRequested{false};
     std::atomic<std::thread::id> m_searchThreadId{};
-    // Under the lock: the search is listing (from its start until it has posted its listing).
+    // Under the lock: the search is listing (from its start until it has listed, just before its
+    // notice is posted).
     std::mutex m_searchLock;
     std::condition_variable m_searchChanged;
     bool m_searchListing = false;
