@@ -5,6 +5,8 @@
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/ProgressBar.h"
 #include "VXFramework/Controls/Scrollbar.h"
+#include "VXFramework/Controls/Text/NumericUpDown.h"
+#include "VXFramework/Controls/Text/TextBox.h"
 #include "VXFramework/Controls/ToolTip.h"
 
 namespace VX
@@ -19,6 +21,8 @@ const ControlTypeEntry CoreControlTypes[] = {
     {u"Framework.ScrollChannel", &CreateControlOfClass<LPanel>},
     {u"Framework.ComboSlider.DropDownPanel", &CreateControlOfClass<LPanel>},
     {u"Framework.Label", &CreateControlOfClass<LLabel>},
+    {u"Framework.TextBox", &CreateControlOfClass<LTextBox>},
+    {u"Framework.NumericUpDown", &CreateControlOfClass<LNumericUpDown>},
     {u"Framework.Panel", &CreateControlOfClass<LPanel>},
     {u"Framework.ToolTip", &CreateControlOfClass<LToolTip>},
     {u"Framework.ProgressBar", &CreateControlOfClass<LProgressBar>},
