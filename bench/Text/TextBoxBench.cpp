@@ -2,11 +2,11 @@
 // window: one typed character (the edit, the caret's place, the looks), and one step of a drag
 // that selects (the point's index by bisection over measured prefixes, the selection's looks).
 // Each must stay well under a frame (16 ms).
-#include "VXFramework/ControlBase/ControlDescriptor.h"
-#include "VXFramework/ControlBase/ControlServices.h"
-#include "VXFramework/ControlBase/DockedPart.h"
-#include "VXFramework/ControlBase/LookDescriptor.h"
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/Control/DockedPart.h"
+#include "VXFramework/ControlBase/Skin/LookDescriptor.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/Text/TextBox.h"
 #include "VXFramework/Renderer/Colorizer.h"
