@@ -114,8 +114,11 @@ VXRESULT LTextBox::SetText(const String& text)
     return ApplyText(text, true);
 }
 
-VXRESULT LTextBox::ApplyText(const String& text, bool resetCaret)
+VXRESULT LTextBox::ApplyText(const String& given, bool resetCaret)
 {
+    // The box holds whole characters only: a lone surrogate (from a caller) becomes U+FFFD, so
+    // nothing ever measures or draws half a character.
+    const String text = Sanitized(given);
     if (!SetTextAndLayout(text, true))
         return 1;
     RCPtr<LControl> self(this);
@@ -707,6 +710,10 @@ float LTextBox::MeasureText(const String& text) const
 
 float LTextBox::MeasurePrefix(int32_t count) const
 {
+    // Half a character is never measured (a lone surrogate is no text a renderer takes).
+    if (count > 0 && count < GetTextLength() && IsTrail(GetText().GetData()[count]) &&
+        IsLead(GetText().GetData()[count - 1]))
+        --count;
     return count > 0 ? MeasureText(GetText().Left(count)) : 0.0f;
 }
 
@@ -741,8 +748,14 @@ RectT<float> LTextBox::GetCharRect(int32_t index) const
     const int32_t length = GetTextLength();
     if (index < 0 || index > length)
         return {0, 0, 0, 0};
+    // Either unit of a character beyond U+FFFF has the whole character's box.
+    const int32_t first = index > 0 && index < length && IsTrail(GetText().GetData()[index]) &&
+                                  IsLead(GetText().GetData()[index - 1])
+                              ? index - 1
+                              : index;
+    const int32_t units = NextBoundary(first) - first;
     const PointT<float> origin = GetTextOrigin();
-    const float x = origin.x + MeasurePrefix(index);
+    const float x = origin.x + MeasurePrefix(first);
     float width = 0.0f;
     float height = 0.0f;
     if (index < length)
@@ -751,7 +764,7 @@ RectT<float> LTextBox::GetCharRect(int32_t index) const
         if (renderer)
         {
             const RectT<float> box =
-                renderer->MeasureText(GetText().Mid(index, 1), ConstRCPtr<LFont>(GetFont().Get()));
+                renderer->MeasureText(GetText().Mid(first, units), ConstRCPtr<LFont>(GetFont().Get()));
             width = box.width;
             height = box.height;
         }

@@ -16,6 +16,8 @@ class LTextValidationParams : public virtual LRefCountedObject
 {
 public:
     static RCPtr<LTextValidationParams> Create(const String& text);
+    // The text to apply.
+    String ToString() const override { return text; }
 
     String text;
     String enteredText;

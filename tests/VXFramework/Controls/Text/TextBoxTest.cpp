@@ -158,6 +158,18 @@ TEST_F(TextEntryFixture, TypesAnyLanguageAndKeepsCharactersWhole)
     Type(u"\U0001F600");
     Keys({TbKey(VirtualKey::Left), TbKey(VirtualKey::Delete)});
     EXPECT_EQ(U16(*box), u"Gr\u00fc\u00dfe \u65e5\u672c ");
+    // Selecting it whole measures whole characters only: half of one is no text for a renderer
+    // (cairo refuses it, and its drawing stops).
+    services.renderer->ClearCalls();
+    box->SelectRange(0, -1);
+    const RectT<float> all = box->GetRangeRect(0, box->GetTextLength() - 1);
+    EXPECT_GT(all.width, box->GetCharRect(box->GetTextLength() - 2).x - all.x);
+    for (const auto& call : services.renderer->GetCalls("MeasureText"))
+        EXPECT_EQ(call.arguments.find("\xED"), std::string::npos) << "half a character measured";
+    box->SetText(String(u"x\xD800y"));
+    EXPECT_EQ(U16(*box), u"x\uFFFDy") << "a caller's lone surrogate";
+    box->SetText(String(u"Gr\u00fc\u00dfe \u65e5\u672c "));
+    Key(TbKey(VirtualKey::End));
     // A lone half of a pair, a tab and a control character are no text.
     Type(std::u16string(1, char16_t(0xD83D)));
     Type(u"\t");
