@@ -124,7 +124,8 @@ public:
         // "RANGES": name=min:max pairs given to the controls' SetValueRange (linear), before VALUES.
         std::istringstream ranges(Utf8(GetString(String(u"RANGES"))));
         for (std::string pair; ranges >> pair;)
-            if (const size_t equals = pair.find('='), colon = pair.find(':'); equals < colon && colon != std::string::npos)
+            if (const size_t equals = pair.find('='), colon = pair.find(':');
+                equals < colon && colon != std::string::npos)
                 if (LControl* control = Find(controls, pair.substr(0, equals)))
                     control->SetValueRange(std::strtod(pair.c_str() + equals + 1, nullptr),
                                            std::strtod(pair.c_str() + colon + 1, nullptr), 0);
