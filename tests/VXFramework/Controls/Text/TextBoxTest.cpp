@@ -388,6 +388,14 @@ TEST_F(TextEntryFixture, EditCommandsReachTheFocusedBoxThroughTheClipboard)
     EXPECT_EQ(U16(*box), u"alpha  gamma");
     EXPECT_EQ(Selection(), "[0,0) anchor 6 caret 6");
     EXPECT_FALSE(clipboard->CanPerformEdit(LClipboard::EditDelete));
+    // A menu's entries ask the same: Cut, Copy and Delete need a selection, Paste a text.
+    LMenuItemState state;
+    state.enabled = true;
+    EXPECT_EQ(box->UpdateMenuItemState(nullptr, 0, u"NID_EDIT_CUT_REQ", state), 0);
+    EXPECT_FALSE(state.enabled);
+    EXPECT_EQ(box->UpdateMenuItemState(nullptr, 0, u"NID_EDIT_PASTE_REQ", state), 0);
+    EXPECT_TRUE(state.enabled);
+    EXPECT_EQ(box->UpdateMenuItemState(nullptr, 0, u"NID_APP_EXIT_REQ", state), 1);
     // Another program's text is pasted at the caret; into a selection it replaces it.
     backend.text = "\xce\xb4\xce\xad\xce\xbb\xcf\x84\xce\xb1"; // delta...
     EXPECT_EQ(clipboard->PerformEdit(LClipboard::EditPaste), S_OK);
