@@ -8,6 +8,7 @@
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/ProgressBar.h"
 #include "VXFramework/Controls/Scrollbar.h"
+#include "VXFramework/Controls/Text/ComboBox.h"
 #include "VXFramework/Controls/Text/NumericUpDown.h"
 #include "VXFramework/Controls/Text/TextBox.h"
 #include "VXFramework/Controls/ToolTip.h"
@@ -29,6 +30,8 @@ const ControlTypeEntry CoreControlTypes[] = {
     {u"Framework.ListBoxWithIcons", &CreateControlOfClass<LCheckedListBox>},
     {u"Framework.ScrollBar", &CreateControlOfClass<LScrollbar>},
     {u"Framework.ScrollChannel", &CreateControlOfClass<LPanel>},
+    {u"Framework.ComboBox", &CreateControlOfClass<LComboBox>},
+    {u"Framework.ComboTextBox", &CreateControlOfClass<LComboBox>},
     {u"Framework.ComboSlider.DropDownPanel", &CreateControlOfClass<LPanel>},
     {u"Framework.Label", &CreateControlOfClass<LLabel>},
     {u"Framework.TextBox", &CreateControlOfClass<LTextBox>},

@@ -36,6 +36,7 @@ protected:
                 l.m_tabStop = stop;
             };
         };
+        services.topLevel.clear(); // a test may make several windows
         Spec text = Make("Framework.TextBox", "textBox", tab(0, 0, 80, 24, 1), {}, NumberedLooks(12, true));
         Spec up = Make("Framework.Button", "buttonUp", At(80, 0, 20, 12), {}, NumberedLooks(14));
         Spec down = Make("Framework.Button", "buttonDown", At(80, 12, 20, 12), {}, NumberedLooks(14));
