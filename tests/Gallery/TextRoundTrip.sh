@@ -62,5 +62,6 @@ sleep 1.5
 xdotool mouseup 1
 fw_gallery_wait 'numberCount NID_VALUE_CHANGE value=0\.4[4-9]' 10
 shoot text-stepped
+
 fw_gallery_close
 echo "text page: typed, selected, copied, pasted and stepped"

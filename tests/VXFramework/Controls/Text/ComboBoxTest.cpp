@@ -23,8 +23,15 @@ protected:
     void MakeCombo(double y, double height, std::vector<std::string> items, bool withTextBox = false)
     {
         services.topLevel.clear(); // a test may make several windows
-        std::vector<Spec> children{ListSpec("Framework.ListBox", "listBox", 0, height, 200,
-                                            10 * RowHeight + 2, RowTemplate(), true)};
+        Spec listSpec =
+            ListSpec("Framework.ListBox", "listBox", 0, height, 200, 10 * RowHeight + 2, RowTemplate(), true);
+        // The list shows outside the combo box, above or below it.
+        listSpec.layout = [layout = listSpec.layout](LLayoutDescriptor& l)
+        {
+            layout(l);
+            l.m_clipToParent = false;
+        };
+        std::vector<Spec> children{listSpec};
         if (withTextBox)
             children.push_back(Make(
                 "Framework.TextBox", "textBox",
@@ -141,6 +148,24 @@ TEST_F(ComboFixture, KeysOpenAndCloseAndATypedTextChooses)
     box->SetText(String(u"purple"));
     box->Validate();
     EXPECT_EQ(combo->GetSelectedIndex(), -1);
+}
+
+TEST_F(ComboFixture, APressOpensTheListAndAClickOnARowChooses)
+{
+    MakeCombo(300, 24, Items(6));
+    Press(100, 312);
+    Release(100, 312);
+    ASSERT_TRUE(combo->IsDroppedDown());
+    // Six rows fit below (151 pixels of room): the list opens downwards.
+    PointT<double> at;
+    list->GetWindowPosition(at);
+    EXPECT_DOUBLE_EQ(at.y, 324);
+    const int32_t y = int32_t(at.y) + 1 + 2 * 20 + 10;
+    Press(100, y);
+    Release(100, y);
+    EXPECT_EQ(combo->GetSelectedIndex(), 2);
+    EXPECT_EQ(combo->GetText(), u"Item 2");
+    EXPECT_FALSE(combo->IsDroppedDown());
 }
 
 } // namespace
