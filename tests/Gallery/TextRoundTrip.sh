@@ -20,7 +20,9 @@ shoot text-start
 
 typed='Grüße 日本 😀'
 fw_click 200 51
-xdotool type --delay 40 "${typed}"
+# xdotool maps a spare key to each letter the keyboard lacks only while it types that letter: the
+# long delay lets the window read the letter before the key goes back.
+xdotool type --delay 150 "${typed}"
 xdotool key Return
 fw_gallery_wait "textName NID_TEXTBOX_VALIDATED .*\\[${typed}\\]" 10
 shoot text-typed
