@@ -539,6 +539,18 @@ VXRESULT ApplicationBaseCore::RunApplicationStartup()
     const KeyCode altF4 = KeyCode::Parse(String(u"Alt+VKEY_F4"));
     if (m_hotKeyManager && m_hotKeyManager->GetCommandForKey(altF4).IsEmpty())
         m_hotKeyManager->AddBinding(altF4, String(u"NID_APP_EXIT_REQ"));
+    // The edit keys reach the focused text entry through the clipboard's edit commands (a key
+    // the focused control uses itself never gets here); loaded bindings win here too.
+    static const char16_t* const editKeys[][2] = {{u"Ctrl+VKEY_X", u"NID_EDIT_CUT_REQ"},
+                                                  {u"Ctrl+VKEY_C", u"NID_EDIT_COPY_REQ"},
+                                                  {u"Ctrl+VKEY_V", u"NID_EDIT_PASTE_REQ"},
+                                                  {u"VKEY_DELETE", u"NID_EDIT_DELETE_REQ"}};
+    for (const auto& [key, command] : editKeys)
+    {
+        const KeyCode code = KeyCode::Parse(String(key));
+        if (m_hotKeyManager && m_hotKeyManager->GetCommandForKey(code).IsEmpty())
+            m_hotKeyManager->AddBinding(code, String(command));
+    }
     return S_OK;
 }
 

@@ -23,6 +23,9 @@ public:
 
     KeyCode key;
     int32_t pressState = 0;
+    // A typed character beyond U+FFFF comes whole: the key holds its first UTF-16 unit and this
+    // its second; 0 for every other key.
+    char16_t trailSurrogate = 0;
     RCPtrArray<LRefCountedObject, 1, 0> route;
 };
 

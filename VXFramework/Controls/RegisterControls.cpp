@@ -8,6 +8,9 @@
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/ProgressBar.h"
 #include "VXFramework/Controls/Scrollbar.h"
+#include "VXFramework/Controls/Text/ComboBox.h"
+#include "VXFramework/Controls/Text/NumericUpDown.h"
+#include "VXFramework/Controls/Text/TextBox.h"
 #include "VXFramework/Controls/ToolTip.h"
 
 namespace VX
@@ -27,8 +30,12 @@ const ControlTypeEntry CoreControlTypes[] = {
     {u"Framework.ListBoxWithIcons", &CreateControlOfClass<LCheckedListBox>},
     {u"Framework.ScrollBar", &CreateControlOfClass<LScrollbar>},
     {u"Framework.ScrollChannel", &CreateControlOfClass<LPanel>},
+    {u"Framework.ComboBox", &CreateControlOfClass<LComboBox>},
+    {u"Framework.ComboTextBox", &CreateControlOfClass<LComboBox>},
     {u"Framework.ComboSlider.DropDownPanel", &CreateControlOfClass<LPanel>},
     {u"Framework.Label", &CreateControlOfClass<LLabel>},
+    {u"Framework.TextBox", &CreateControlOfClass<LTextBox>},
+    {u"Framework.NumericUpDown", &CreateControlOfClass<LNumericUpDown>},
     {u"Framework.Panel", &CreateControlOfClass<LPanel>},
     {u"Framework.ToolTip", &CreateControlOfClass<LToolTip>},
     {u"Framework.ProgressBar", &CreateControlOfClass<LProgressBar>},

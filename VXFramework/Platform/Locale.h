@@ -15,4 +15,10 @@ uint16_t GetUserDefaultLangID();
 // The system's language: the LANG of /etc/default/locale, else the user's.
 uint16_t GetSystemDefaultLangID();
 
+// Character classes of Unicode code points, the same whatever the process's locale (the "C"
+// locale would call every letter beyond ASCII unprintable). Printable: letters, digits,
+// punctuation, symbols and blanks; surrogates and control characters are not.
+bool IsPrintableCharacter(char32_t codePoint);
+bool IsWhiteSpaceCharacter(char32_t codePoint);
+
 } // namespace VX::Platform

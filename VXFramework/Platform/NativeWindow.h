@@ -84,6 +84,11 @@ public:
     virtual bool SetIcon(const PixelImage& icon) = 0;
     // Keeps pointer events coming while the pointer is outside the window.
     virtual bool CaptureMouse(bool capture) = 0;
+    // Typed text (the input method's committed text) is wanted while a text entry of the window
+    // has the focus; without it the window gets key events only. The window system's text input
+    // follows the wish of the window with the keyboard focus.
+    virtual void SetTextInput(bool) {}
+    virtual bool WantsTextInput() const { return false; }
 
     // Copies the given rectangles of a drawn picture (0xAARRGGBB rows, stride in pixels, the
     // client area's size) to the screen; the rectangles are clipped to both. Count 0 presents all.

@@ -19,7 +19,8 @@ struct WindowEvent
         Wheel,      // wheelDelta (120 a notch; positive away from the user / to the right), horizontal
         KeyDown,    // virtualKey (0 when the key has none), repeat, modifiers
         KeyUp,      // virtualKey, modifiers
-        Character,  // character (one UTF-16 unit), modifiers (Ctrl, Shift, Alt only)
+        Character,  // character, trailSurrogate (a character beyond U+FFFF comes whole as its two
+                    // UTF-16 units, else 0), modifiers (Ctrl, Shift, Alt only)
         FocusGained,
         FocusLost,
         SizeChanged, // width, height of the client area
@@ -45,6 +46,7 @@ struct WindowEvent
     int32_t virtualKey = 0;
     uint8_t repeat = 0;
     char16_t character = 0;
+    char16_t trailSurrogate = 0;
     int32_t modifiers = 0;
 };
 

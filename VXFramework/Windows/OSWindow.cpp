@@ -308,8 +308,15 @@ void OSWindow::Character(const WindowEvent& event)
     const int32_t mask = event.modifiers & (KeyModifiers::Ctrl | KeyModifiers::Shift | KeyModifiers::Alt);
     RCPtr<LKeyParam> param;
     LKeyParam::Create(param, KeyCode(event.character, mask), 1);
+    param->trailSurrogate = event.trailSurrogate;
     RCPtr<LRootWindow> root = m_rootWindow;
     root->DispatchKey(param);
+}
+
+void OSWindow::SetTextInputFocus(bool enabled, intptr_t)
+{
+    if (m_native)
+        m_native->SetTextInput(enabled);
 }
 
 void OSWindow::Resize(int32_t width, int32_t height)

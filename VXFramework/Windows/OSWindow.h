@@ -78,6 +78,7 @@ public:
     VXRESULT Redraw() override;
     int32_t GetMouseButtons() override;
     PointT<int32_t> GetCursorPos() override;
+    void SetTextInputFocus(bool enabled, intptr_t data) override;
     intptr_t SetCursor(intptr_t cursor) override;
     bool IsModal() override { return m_modal; }
     // A modal window's loop ends with the result; any other window closes.

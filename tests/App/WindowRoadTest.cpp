@@ -632,6 +632,8 @@ TEST_F(WindowRoadTest, DoubleClickOrDoubleReturnOnUpdateNeverAborts)
 TEST_F(WindowRoadTest, KeyboardOnlyUpdateToExit)
 {
     UseImage(4096);
+    // Slow enough for the updating screen to be seen before the end.
+    m_scenario.latencyMs = 2;
     Open({ImageOption()});
     WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "focus=update"});
     WaitShown();

@@ -7,9 +7,10 @@
 // A page is the skin Pages/<page>.skin.xml (its main control is named "galleryPage", of the class
 // "Gallery.Page") with the string tables Pages/<page>.strings.xml; both are built into the program.
 // The page's own table ("Gallery|galleryPage") may say DISABLED (control names, blank-separated:
-// shown disabled), VALUES (name=value pairs: given to SetValue), HIDDEN (not shown at first), SHOWS
-// (button=control pairs: the button's click shows the control and gives it the focus), and for
-// lists MULTIPLE_SELECTION and DROP_DOWN (names: those modes on).
+// shown disabled), VALUES (name=value pairs: given to SetValue), RANGES (name=min:max pairs: given to
+// SetValueRange, linear, before the values), HIDDEN (not shown at first), SHOWS (button=control
+// pairs: the button's click shows the control and gives it the focus), and for lists
+// MULTIPLE_SELECTION and DROP_DOWN (names: those modes on).
 // On stdout the gallery says "gallery: ready <page>" once the page is made, then one line for each
 // notification a control of the page sends that a person would act on:
 //   gallery: <control> <NID> value=<value> [payload] [selected=<i,j,...> caret=<i>]
@@ -66,6 +67,7 @@ const char16_t* const ReportedNids[] = {
     u"NID_ITEM_CHECK_CHANGE",
     u"NID_ITEM_CHECKBOX_CLICKED",
     u"NID_VALUE_CHANGE",
+    u"NID_TEXTBOX_VALIDATED",
 };
 
 // Reads the page's documents instead of a program's.
@@ -124,6 +126,14 @@ public:
         for (std::string name; names >> name;)
             if (LControl* control = Find(controls, name))
                 control->SetEnabled(false);
+        // "RANGES": name=min:max pairs given to the controls' SetValueRange (linear), before VALUES.
+        std::istringstream ranges(Utf8(GetString(String(u"RANGES"))));
+        for (std::string pair; ranges >> pair;)
+            if (const size_t equals = pair.find('='), colon = pair.find(':');
+                equals < colon && colon != std::string::npos)
+                if (LControl* control = Find(controls, pair.substr(0, equals)))
+                    control->SetValueRange(std::strtod(pair.c_str() + equals + 1, nullptr),
+                                           std::strtod(pair.c_str() + colon + 1, nullptr), 0);
         // Lists: "MULTIPLE_SELECTION" and "DROP_DOWN" (names) set those modes.
         std::istringstream multiple(Utf8(GetString(String(u"MULTIPLE_SELECTION"))));
         for (std::string name; multiple >> name;)

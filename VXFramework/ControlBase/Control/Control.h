@@ -221,6 +221,8 @@ public:
     void SetAlpha(float alpha) { m_alpha = alpha; }
     double GetValue() const { return m_value; }
     const String& GetText() const { return m_text; }
+    // The looks draw the text moved by the scroll offset (a text entry's text scrolls).
+    void SetTextScrolls(bool scrolls) { m_textScrolls = scrolls; }
     int32_t GetIdleRequestCount() const { return m_idleRequestCount; }
 
     // The last child of the name, null when none.

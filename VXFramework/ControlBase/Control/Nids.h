@@ -58,6 +58,11 @@ inline constexpr const char16_t* EditCopyRequest = u"NID_EDIT_COPY_REQ";
 inline constexpr const char16_t* EditPasteRequest = u"NID_EDIT_PASTE_REQ";
 inline constexpr const char16_t* EditDeleteRequest = u"NID_EDIT_DELETE_REQ";
 
+// Text entry.
+inline constexpr const char16_t* TextBoxTextChange = u"NID_TEXTBOX_TEXT_CHANGE";
+inline constexpr const char16_t* TextBoxValidating = u"NID_TEXTBOX_VALIDATING";
+inline constexpr const char16_t* TextBoxValidated = u"NID_TEXTBOX_VALIDATED";
+
 // The application's requests.
 inline constexpr const char16_t* AppExitRequest = u"NID_APP_EXIT_REQ";
 

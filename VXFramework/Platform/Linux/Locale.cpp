@@ -1,8 +1,11 @@
 #include "VXFramework/Platform/Locale.h"
 #include "VXFramework/Platform/Linux/Environment.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
+#include <locale.h>
 #include <fstream>
 #include <string>
 
@@ -79,6 +82,42 @@ uint16_t GetSystemDefaultLangID()
             return LanguageIdFromLocaleName(value.c_str());
     }
     return GetUserDefaultLangID();
+}
+
+namespace
+{
+
+// Classes from the C.UTF-8 locale, made once and never freed; null when glibc lacks it.
+locale_t UnicodeClasses()
+{
+    static const locale_t classes = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    return classes;
+}
+
+bool IsCodePoint(char32_t c)
+{
+    return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+}
+
+} // namespace
+
+bool IsPrintableCharacter(char32_t codePoint)
+{
+    if (!IsCodePoint(codePoint))
+        return false;
+    if (const locale_t classes = UnicodeClasses())
+        return iswprint_l(wint_t(codePoint), classes) != 0;
+    // Without the table: everything but the control characters.
+    return codePoint >= 0x20 && codePoint != 0x7F && !(codePoint >= 0x80 && codePoint < 0xA0);
+}
+
+bool IsWhiteSpaceCharacter(char32_t codePoint)
+{
+    if (!IsCodePoint(codePoint))
+        return false;
+    if (const locale_t classes = UnicodeClasses())
+        return iswspace_l(wint_t(codePoint), classes) != 0;
+    return codePoint == ' ' || (codePoint >= 0x09 && codePoint <= 0x0D);
 }
 
 } // namespace VX::Platform

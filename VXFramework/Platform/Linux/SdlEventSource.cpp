@@ -86,7 +86,12 @@ int32_t SdlEventSource::Deliver(const SDL_Event& event)
         }
     }
     else
+    {
+        // Text input follows the window that takes the keys.
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+            SdlNativeWindow::ApplyTextInputOfFocused(event.window.windowID);
         TranslateSdlEvent(event, uint16_t(SDL_GetModState()), m_translated);
+    }
     int32_t delivered = 0;
     for (const WindowEvent& e : m_translated)
     {

@@ -272,11 +272,10 @@ void AppendUtf8AsUnits(const char* text, int32_t modifiers, uint32_t windowId, s
         e.modifiers = modifiers;
         if (cp >= 0x10000)
         {
-            // Two units, as the framework's UTF-16 text takes them.
+            // One event with both UTF-16 units, so that nothing takes half a character.
             cp -= 0x10000;
             e.character = char16_t(0xD800 + (cp >> 10));
-            out.push_back(e);
-            e.character = char16_t(0xDC00 + (cp & 0x3FF));
+            e.trailSurrogate = char16_t(0xDC00 + (cp & 0x3FF));
         }
         else
             e.character = char16_t(cp);

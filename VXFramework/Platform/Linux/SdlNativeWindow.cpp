@@ -171,6 +171,28 @@ bool SdlNativeWindow::SetInputFocus()
     return SDL_SetWindowInputFocus(m_window) == 0;
 }
 
+void SdlNativeWindow::SetTextInput(bool on)
+{
+    m_textInput = on;
+    // SDL's text input is one for the program: it follows the focused window (or, with no
+    // window focused yet, the last wish).
+    SDL_Window* focused = SDL_GetKeyboardFocus();
+    if (!focused || focused == m_window)
+        ApplyTextInputOfFocused(m_id);
+}
+
+void SdlNativeWindow::ApplyTextInputOfFocused(uint32_t focusedId)
+{
+    const SdlNativeWindow* window = FromId(focusedId);
+    const bool wanted = window && window->m_textInput;
+    if (wanted == bool(SDL_IsTextInputActive()))
+        return;
+    if (wanted)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
 bool SdlNativeWindow::HasInputFocus() const
 {
     return SDL_GetKeyboardFocus() == m_window;

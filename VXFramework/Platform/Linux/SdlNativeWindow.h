@@ -40,6 +40,10 @@ public:
     bool SetModalFor(INativeWindow* owner) override;
     bool SetIcon(const PixelImage& icon) override;
     bool CaptureMouse(bool capture) override;
+    void SetTextInput(bool on) override;
+    bool WantsTextInput() const override { return m_textInput; }
+    // The window system's text input on or off as the focused window (of this id) wants it.
+    static void ApplyTextInputOfFocused(uint32_t focusedId);
     bool Present(const uint32_t* pixels, int32_t stride, int32_t width, int32_t height,
                  const PresentRect* rects, int32_t count) override;
     bool PresentAgain() override;
@@ -65,6 +69,7 @@ private:
     uint32_t m_id;
     IWindowEventSink* m_sink = nullptr;
     bool m_openGL = false;
+    bool m_textInput = false;
 };
 
 } // namespace VX::Platform

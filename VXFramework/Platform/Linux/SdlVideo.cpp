@@ -127,6 +127,8 @@ bool EnsureSdlVideo()
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The close box of the last window is that window's close request, not a second, separate quit.
     SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
+    // The framework shows no text being composed: the input method shows it in its own window.
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -144,7 +146,9 @@ bool EnsureSdlVideo()
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         SDL_AddEventWatch(&WatchDestroyedWindows, nullptr);
     }
-    SDL_StartTextInput();
+    // SDL starts with text input on; it is turned on only while a text entry has the focus, so
+    // that an input method takes no keys meant for buttons and shortcuts.
+    SDL_StopTextInput();
     return true;
 }
 

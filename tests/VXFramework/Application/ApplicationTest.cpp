@@ -346,6 +346,30 @@ TEST(ApplicationHotKeys, AltF4IsBoundAtStartupAndAsksToExit)
     app->RunApplicationShutdown();
 }
 
+TEST(ApplicationHotKeys, EditKeysReachTheClipboardAndLoadedBindingsWin)
+{
+    const LPairTable table({{String(u"GHK.NID_TEST_OTHER"), String(u"Ctrl+VKEY_V")}});
+    LRecordingRouter router;
+    const RCPtr<LTestApplication> app(new LTestApplication());
+    app->stringPairs = &table;
+    ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+    app->GetClipboard()->SetEditRouter(&router);
+    const RCPtr<LGlobalHotKeyManager> keys = app->GetHotKeyManager();
+    EXPECT_TRUE(keys->GetCommandForKey(Key(u"Ctrl+VKEY_X")) == u"NID_EDIT_CUT_REQ");
+    EXPECT_TRUE(keys->GetCommandForKey(Key(u"Ctrl+VKEY_C")) == u"NID_EDIT_COPY_REQ");
+    EXPECT_TRUE(keys->GetCommandForKey(Key(u"VKEY_DELETE")) == u"NID_EDIT_DELETE_REQ");
+    EXPECT_TRUE(keys->GetCommandForKey(Key(u"Ctrl+VKEY_V")) == u"NID_TEST_OTHER");
+    // The character Ctrl+C also makes (3) is no binding of the copy.
+    EXPECT_TRUE(keys->GetCommandForKey(KeyCode(3, 0x1)).IsEmpty());
+    EXPECT_EQ(keys->ProcessKey(Key(u"Ctrl+VKEY_X")), S_OK);
+    EXPECT_EQ(keys->ProcessKey(Key(u"Ctrl+VKEY_C")), S_OK);
+    EXPECT_EQ(keys->ProcessKey(Key(u"VKEY_DELETE")), S_OK);
+    app->ProcessIdle(true);
+    EXPECT_EQ(router.performed,
+              (std::vector<int32_t>{LClipboard::EditCut, LClipboard::EditCopy, LClipboard::EditDelete}));
+    app->RunApplicationShutdown();
+}
+
 TEST(ApplicationHotKeys, BindingsOfTheApplicationStringTableComeFirst)
 {
     const LPairTable table({{String(u"GHK.NID_TEST_HELP"), String(u"VKEY_F1")},

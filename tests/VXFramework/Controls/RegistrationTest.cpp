@@ -33,7 +33,9 @@ TEST(RegistrationTest, NamesInOrderAndAFailureStopsTheRegistration)
                          "Framework.Button", "Framework.OverlayButton", "Framework.ListBox",
                          "Framework.listboxNoScroll", "Framework.ListBoxItem", "Framework.CheckedListBox",
                          "Framework.CheckedListBoxItem", "Framework.ListBoxWithIcons", "Framework.ScrollBar",
-                         "Framework.ScrollChannel", "Framework.ComboSlider.DropDownPanel", "Framework.Label",
+                         "Framework.ScrollChannel", "Framework.ComboBox", "Framework.ComboTextBox",
+                         "Framework.ComboSlider.DropDownPanel", "Framework.Label",
+                         "Framework.TextBox", "Framework.NumericUpDown",
                          "Framework.Panel", "Framework.ToolTip", "Framework.ProgressBar",
                          "Framework.CenteredSliderBounds"}));
     int32_t calls = 0;

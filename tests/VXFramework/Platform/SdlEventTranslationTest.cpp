@@ -142,18 +142,25 @@ TEST(SdlKeys, ControlCharactersFromKeyDowns)
     }
 }
 
-TEST(SdlKeys, TextInputBecomesUtf16Units)
+TEST(SdlKeys, TextInputBecomesOneEventPerCharacter)
 {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
     e.text.windowID = 3;
     std::strcpy(e.text.text, "\xc3\xa4\xf0\x9f\x8e\xb5"); // a-umlaut, then a note outside the BMP
     const auto events = Translate(e, KMOD_LSHIFT);
-    ASSERT_EQ(events.size(), 3u);
+    ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].character, 0xE4);
+    EXPECT_EQ(events[0].trailSurrogate, 0);
+    // A character beyond U+FFFF comes whole, both of its UTF-16 units in one event.
     EXPECT_EQ(events[1].character, 0xD83C);
-    EXPECT_EQ(events[2].character, 0xDFB5);
+    EXPECT_EQ(events[1].trailSurrogate, 0xDFB5);
     EXPECT_EQ(events[0].modifiers, KeyModifiers::Shift);
+    // Bytes that are no UTF-8 (a lone surrogate's encoding, a cut sequence) give nothing.
+    std::strcpy(e.text.text, "\xed\xa0\x80x\xf0\x9f");
+    const auto broken = Translate(e);
+    ASSERT_EQ(broken.size(), 1u);
+    EXPECT_EQ(broken[0].character, u'x');
     // AltGr text (the layout's third level) is delivered; Alt and Win text is not.
     std::strcpy(e.text.text, "@");
     EXPECT_EQ(Translate(e, KMOD_MODE).size(), 1u);

@@ -117,6 +117,25 @@ TEST_F(OSWindowEvents, KeysBecomeKeyCodesWithPressStateAndModifiers)
     EXPECT_EQ(button->keys.size(), 5u);
 }
 
+TEST_F(OSWindowEvents, CharactersBeyondTheBasicPlaneArriveWholeAndTextInputFollowsTheFocus)
+{
+    ASSERT_GE(button->SetFocus(true), 0);
+    Platform::WindowEvent e = Event(Type::Character);
+    e.character = 0xD83D;
+    e.trailSurrogate = 0xDE00;
+    Send(main, e);
+    ASSERT_EQ(button->keys.size(), 1u);
+    EXPECT_EQ(button->keys[0].GetCharacter(), 0xD83D);
+    EXPECT_EQ(button->trails[0], 0xDE00);
+    // The root window switches the native window's text input only for the focused control.
+    const RCPtr<LRootWindow> root = button->GetRootWindow();
+    ASSERT_TRUE(root);
+    root->SetTextInputFocus(true, button.Get(), 0);
+    root->SetTextInputFocus(true, nullptr, 0);
+    root->SetTextInputFocus(false, button.Get(), 0);
+    EXPECT_EQ(mainState->textInput, (std::vector<bool>{true, false}));
+}
+
 TEST_F(OSWindowEvents, PressTakesTheCaptureAndReleaseOutsideGivesItBack)
 {
     Mouse(Type::MouseMove, 20, 20);

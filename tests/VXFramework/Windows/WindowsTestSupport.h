@@ -49,6 +49,8 @@ public:
         bool skipTaskbar = false;
         INativeWindow* modalFor = nullptr;
         Platform::NativeWindowOptions options;
+        // Each text-input switch, in order.
+        std::vector<bool> textInput;
     };
 
     FakeNativeWindow(const Platform::NativeWindowOptions& options, std::shared_ptr<State> state)
@@ -112,6 +114,7 @@ public:
         return true;
     }
     bool HasInputFocus() const override { return m_state->focus; }
+    void SetTextInput(bool on) override { m_state->textInput.push_back(on); }
     bool SetAlwaysOnTop(bool) override { return true; }
     bool SetModalFor(INativeWindow* owner) override
     {
@@ -189,6 +192,7 @@ public:
     int32_t ProcessKey(const RCPtr<LKeyParam>& param) override
     {
         keys.push_back(param->key);
+        trails.push_back(param->trailSurrogate);
         return 0;
     }
     int32_t OnMouseWheel(const RCPtr<LMouseWheelParam>& param) override
@@ -211,6 +215,7 @@ public:
     bool redrawWhileDrawing = false;
 
     std::vector<KeyCode> keys;
+    std::vector<char16_t> trails;
     std::vector<int32_t> wheel;
     int32_t clicks = 0;
     int32_t draws = 0;

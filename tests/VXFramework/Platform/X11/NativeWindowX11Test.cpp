@@ -142,6 +142,7 @@ TEST(NativeWindowX11, ReceivesRealKeysAndClicks)
               0);
     window->SetInputFocus();
     ASSERT_TRUE(::VX::Test::PumpUntil([&] { return window->HasInputFocus(); }));
+    window->SetTextInput(true);
     sink.events.clear();
 
     ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "click", "1"}), 0);
@@ -175,6 +176,88 @@ TEST(NativeWindowX11, ReceivesRealKeysAndClicks)
         sink.Has([](const WindowEvent& e) { return e.type == Type::Character && e.character == u'z'; }));
     EXPECT_TRUE(
         sink.Has([](const WindowEvent& e) { return e.type == Type::Character && e.character == 13; }));
+}
+
+// Gives keysyms keys of their own for the server's life, so that xdotool types them with that key
+// instead of remapping a spare key only while it presses it (the window reads the mapping later).
+bool MapKeysyms(const std::vector<KeySym>& keysyms)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    int low = 0, high = 0, perCode = 0;
+    XDisplayKeycodes(display, &low, &high);
+    KeySym* map = XGetKeyboardMapping(display, static_cast<unsigned char>(low), high - low + 1, &perCode);
+    size_t next = 0;
+    for (int code = high; code >= low && next < keysyms.size(); --code)
+    {
+        bool unused = true;
+        for (int i = 0; i < perCode; ++i)
+            unused = unused && map[(code - low) * perCode + i] == NoSymbol;
+        if (!unused)
+            continue;
+        std::vector<KeySym> syms(size_t(perCode), keysyms[next++]);
+        XChangeKeyboardMapping(display, code, perCode, syms.data(), 1);
+    }
+    XFree(map);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return next == keysyms.size();
+}
+
+// Typed text comes only while the window wants it (a text entry has the focus); keys always do.
+// Characters beyond U+FFFF arrive whole.
+TEST(NativeWindowX11, TextInputOnlyWhileWantedAndCharactersWhole)
+{
+    VX_REQUIRE_X11("xdotool");
+    RecordingSink sink;
+    auto window = OpenWindow(sink);
+    ASSERT_TRUE(window);
+    window->SetInputFocus();
+    ASSERT_TRUE(::VX::Test::PumpUntil([&] { return window->HasInputFocus(); }));
+    EXPECT_FALSE(window->WantsTextInput());
+    const auto keyUp = [&](int32_t vk)
+    {
+        return ::VX::Test::PumpUntil(
+            [&] {
+                return sink.Has([&](const WindowEvent& e)
+                                { return e.type == Type::KeyUp && e.virtualKey == vk; });
+            });
+    };
+    const auto typed = [&](char16_t c, char16_t trail)
+    {
+        return sink.Has(
+            [&](const WindowEvent& e)
+            { return e.type == Type::Character && e.character == c && e.trailSurrogate == trail; });
+    };
+    sink.events.clear();
+    ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "key", "a", "Escape"}), 0);
+    ASSERT_TRUE(keyUp(VirtualKey::Escape));
+    EXPECT_TRUE(
+        sink.Has([](const WindowEvent& e) { return e.type == Type::KeyDown && e.virtualKey == 'A'; }));
+    EXPECT_FALSE(typed(u'a', 0)) << "no text without a text entry";
+    EXPECT_TRUE(typed(0x1B, 0)) << "control characters come from the keys";
+
+    window->SetTextInput(true);
+    EXPECT_TRUE(window->WantsTextInput());
+    ASSERT_TRUE(MapKeysyms({0xE9, 0x0101F600})); // e-acute, U+1F600
+    sink.events.clear();
+    ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "key", "Escape"}), 0);
+    ASSERT_TRUE(keyUp(VirtualKey::Escape)) << "the new mapping is read";
+    sink.events.clear();
+    ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "type", "a\xc3\xa9\xf0\x9f\x98\x80"}), 0);
+    ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "key", "Escape"}), 0);
+    ASSERT_TRUE(keyUp(VirtualKey::Escape));
+    EXPECT_TRUE(typed(u'a', 0));
+    EXPECT_TRUE(typed(0xE9, 0));
+    EXPECT_TRUE(typed(0xD83D, 0xDE00)) << "the emoji as one event with both units";
+    EXPECT_FALSE(typed(0xDE00, 0));
+
+    window->SetTextInput(false);
+    sink.events.clear();
+    ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "key", "b", "Escape"}), 0);
+    ASSERT_TRUE(keyUp(VirtualKey::Escape));
+    EXPECT_FALSE(typed(u'b', 0));
 }
 
 using VX::Test::CursorSignature;

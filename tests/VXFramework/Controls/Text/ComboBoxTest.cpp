@@ -1,0 +1,172 @@
+// The combo box: where its list opens, how the choice follows the text and the list, its keys.
+#include "VXFramework/Controls/Lists/ListsTestSkin.h"
+
+#include "VXFramework/Controls/Text/ComboBox.h"
+#include "VXFramework/Controls/Text/TextBox.h"
+
+namespace ListsTest
+{
+namespace
+{
+
+class ComboFixture : public ListsFixture
+{
+protected:
+    void TearDown() override
+    {
+        combo = nullptr;
+        list = nullptr;
+        ListsFixture::TearDown();
+    }
+
+    // A combo box of the height at y with a list of ten rows' room and the items; a text box when asked.
+    void MakeCombo(double y, double height, std::vector<std::string> items, bool withTextBox = false)
+    {
+        services.topLevel.clear(); // a test may make several windows
+        Spec listSpec =
+            ListSpec("Framework.ListBox", "listBox", 0, height, 200, 10 * RowHeight + 2, RowTemplate(), true);
+        // The list shows outside the combo box, above or below it.
+        listSpec.layout = [layout = listSpec.layout](LLayoutDescriptor& l)
+        {
+            layout(l);
+            l.m_clipToParent = false;
+        };
+        std::vector<Spec> children{listSpec};
+        if (withTextBox)
+            children.push_back(Make(
+                "Framework.TextBox", "textBox",
+                [=](LLayoutDescriptor& l)
+                {
+                    Place(l, 0, 0, 180, height);
+                    l.m_tabStop = 1;
+                },
+                {}, NumberedLooks(12, true)));
+        Create({Make(
+            "Framework.ComboTextBox", "combo",
+            [=](LLayoutDescriptor& l)
+            {
+                Place(l, 20, y, 200, height);
+                l.m_tabStop = 1;
+            },
+            children, NumberedLooks(7, true))});
+        combo = RCPtr<LComboBox>(FindAs<LComboBox>("combo"));
+        ASSERT_TRUE(combo);
+        list = combo->GetListBox();
+        ASSERT_TRUE(list);
+        for (const std::string& item : items)
+            combo->AddItemText(String(item.c_str()));
+    }
+
+    static std::vector<std::string> Items(int32_t count)
+    {
+        std::vector<std::string> items;
+        for (int32_t i = 0; i < count; ++i)
+            items.push_back("Item " + std::to_string(i));
+        return items;
+    }
+
+    RCPtr<LComboBox> combo;
+    RCPtr<LListBox> list;
+};
+
+TEST_F(ComboFixture, OpensWhereThereIsRoomAndNeverWithANegativeSize)
+{
+    // Near the bottom of the 480-pixel window: 151 below, 295 above, 200 of content: upwards.
+    MakeCombo(300, 24, Items(10));
+    ASSERT_EQ(combo->SetDropDownOpen(true), S_OK);
+    EXPECT_TRUE(combo->IsDroppedDown());
+    EXPECT_GT(list->GetRect().height, 0);
+    EXPECT_DOUBLE_EQ(list->GetRect().y + list->GetRect().height, 0) << "its bottom at the combo box's top";
+    combo->SetDropDownOpen(false);
+    EXPECT_FALSE(combo->IsDroppedDown());
+    TearDown();
+    SetUp();
+
+    // Near the top: downwards.
+    MakeCombo(40, 24, Items(10));
+    ASSERT_EQ(combo->SetDropDownOpen(true), S_OK);
+    EXPECT_DOUBLE_EQ(list->GetRect().y, 24) << "its top at the combo box's bottom";
+    TearDown();
+    SetUp();
+
+    // A combo box as tall as the window: no room on either side, and none less than none.
+    MakeCombo(2, 476, Items(10));
+    ASSERT_EQ(combo->SetDropDownOpen(true), S_OK);
+    EXPECT_GE(list->GetRect().height, 0);
+    LimitSpec minimum;
+    LimitSpec maximum;
+    list->GetLayout()->GetAxisSizeLimits(1, minimum, maximum);
+    EXPECT_GE(maximum.abs, 0);
+}
+
+TEST_F(ComboFixture, TheChoiceFollowsTextListAndCount)
+{
+    MakeCombo(40, 24, {"Alpha", "Beta", "Gamma", "Beta", "Delta"});
+    RCPtr<Listener> listener = Listener::Create();
+    listener->Listen(combo.Get(), u"NID_SELECTION_CHANGE");
+    // A text two items share chooses the later; opening the list selects the earlier.
+    EXPECT_EQ(combo->SetText(String(u"beta")), S_OK);
+    EXPECT_EQ(combo->GetSelectedIndex(), 3);
+    EXPECT_EQ(listener->events.size(), 1u);
+    combo->SetTextAndLayout(String(u"Beta"), true);
+    combo->SetDropDownOpen(true);
+    EXPECT_EQ(Selected(list.Get()), std::vector<uint32_t>{1});
+    combo->SetDropDownOpen(false);
+    // No match clears the choice.
+    combo->SetText(String(u"Omega"));
+    EXPECT_EQ(combo->GetSelectedIndex(), -1);
+    // Keeping two items drops a choice beyond them.
+    EXPECT_EQ(combo->SetSelectedIndex(3), 3);
+    EXPECT_EQ(combo->GetText(), u"Beta");
+    combo->SetItemCount(2);
+    EXPECT_EQ(list->GetItemCount(), 2u);
+    EXPECT_EQ(combo->GetSelectedIndex(), -1);
+    EXPECT_EQ(combo->InsertItem(0, nullptr), E_INVALIDARG);
+    listener->UnregisterAll();
+    listener->lastData = nullptr;
+}
+
+TEST_F(ComboFixture, KeysOpenAndCloseAndATypedTextChooses)
+{
+    MakeCombo(40, 24, {"Red", "Green", "Blue"}, true);
+    RCPtr<LKeyParam> escape;
+    LKeyParam::Create(escape, KeyCode::FromParts(0x201B0000u, 0, 0), 1);
+    EXPECT_EQ(combo->ProcessKey(escape), 1) << "Escape with the list closed is not the combo box's";
+    RCPtr<LKeyParam> down;
+    LKeyParam::Create(down, KeyCode::FromParts(0x20280000u, 0, 0), 1);
+    EXPECT_EQ(combo->ProcessKey(down), 0);
+    EXPECT_TRUE(combo->IsDroppedDown());
+    EXPECT_EQ(combo->ProcessKey(escape), 0);
+    EXPECT_FALSE(combo->IsDroppedDown());
+    // Typed and confirmed in the text box: the first match from the start, ignoring case.
+    RCPtr<LTextBox> box = combo->GetTextBox();
+    ASSERT_TRUE(box);
+    box->SetText(String(u"gREEN"));
+    box->Validate();
+    EXPECT_EQ(combo->GetSelectedIndex(), 1);
+    EXPECT_EQ(combo->GetText(), u"Green");
+    box->SetText(String(u"purple"));
+    box->Validate();
+    EXPECT_EQ(combo->GetSelectedIndex(), -1);
+}
+
+TEST_F(ComboFixture, APressOpensTheListAndAClickOnARowChooses)
+{
+    MakeCombo(300, 24, Items(6));
+    Press(100, 312);
+    Release(100, 312);
+    ASSERT_TRUE(combo->IsDroppedDown());
+    // Six rows fit below (151 pixels of room): the list opens downwards.
+    PointT<double> at;
+    list->GetWindowPosition(at);
+    EXPECT_DOUBLE_EQ(at.y, 324);
+    const int32_t y = int32_t(at.y) + 1 + 2 * 20 + 10;
+    Press(100, y);
+    Release(100, y);
+    EXPECT_EQ(combo->GetSelectedIndex(), 2);
+    EXPECT_EQ(combo->GetText(), u"Item 2");
+    EXPECT_FALSE(combo->IsDroppedDown());
+}
+
+} // namespace
+} // namespace ListsTest
