@@ -6,6 +6,10 @@
 #include "VXFramework/Controls/ProgressBar.h"
 #include "VXFramework/Controls/Scrollbar.h"
 #include "VXFramework/Controls/ToolTip.h"
+#include "VXFramework/Controls/Values/CenteredSlider.h"
+#include "VXFramework/Controls/Values/Knob.h"
+#include "VXFramework/Controls/Values/LevelMeter.h"
+#include "VXFramework/Controls/Values/Slider.h"
 
 namespace VX
 {
@@ -18,10 +22,14 @@ const ControlTypeEntry CoreControlTypes[] = {
     {u"Framework.ScrollBar", &CreateControlOfClass<LScrollbar>},
     {u"Framework.ScrollChannel", &CreateControlOfClass<LPanel>},
     {u"Framework.ComboSlider.DropDownPanel", &CreateControlOfClass<LPanel>},
+    {u"Framework.Slider", &CreateControlOfClass<LSlider>},
+    {u"Framework.Knob", &CreateControlOfClass<LKnob>},
     {u"Framework.Label", &CreateControlOfClass<LLabel>},
     {u"Framework.Panel", &CreateControlOfClass<LPanel>},
     {u"Framework.ToolTip", &CreateControlOfClass<LToolTip>},
+    {u"Framework.LevelMeter", &CreateControlOfClass<LLevelMeter>},
     {u"Framework.ProgressBar", &CreateControlOfClass<LProgressBar>},
+    {u"Framework.CenteredSlider", &CreateControlOfClass<LCenteredSlider>},
     {u"Framework.CenteredSliderBounds", &CreateControlOfClass<LPanel>},
 };
 } // namespace
