@@ -2,8 +2,8 @@
 
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/Application/PointWithModifiersParam.h"
-#include "VXFramework/ControlBase/Look.h"
-#include "VXFramework/ControlBase/ValueParam.h"
+#include "VXFramework/ControlBase/Control/Look.h"
+#include "VXFramework/ControlBase/Control/ValueParam.h"
 #include "VXFramework/Controls/Values/ValueMath.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VXFramework/ControlBase/ConditionsParam.h"
+#include "VXFramework/ControlBase/Control/ConditionsParam.h"
 #include "VXFramework/Notification/Notification.h"
 #include "VXFramework/Utilities/Graphics/Point.h"
 

@@ -2,7 +2,7 @@
 // deferred value, paging on the fake clock, keys, wheel, looks, and skins that lack parts.
 #include "VXFramework/Controls/ControlsFixture.h"
 
-#include "VXFramework/ControlBase/ValueParam.h"
+#include "VXFramework/ControlBase/Control/ValueParam.h"
 #include "VXFramework/Controls/Button.h"
 #include "VXFramework/Controls/Values/Slider.h"
 
