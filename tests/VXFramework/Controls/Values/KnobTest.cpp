@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/PngEncode.h"
+#include "Support/TempFolder.h"
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -27,9 +32,16 @@ RCPtr<LLookList> KnobLooks(int32_t positions, bool overlays = false)
     RCPtr<LLookList> plain = NumberedLooks(positions);
     for (int32_t i = 0; i < positions; ++i)
         list->GetAt(uint32_t(i)) = plain->GetAt(uint32_t(i));
-    // The overlays' pictures are cut from the program's own skin picture.
-    std::string source = __FILE__;
-    source = source.substr(0, source.rfind("tests/")) + "Resources/Pictures/SkinParts.png";
+    // The overlays' pictures: one PNG of two 8 x 8 cells, written for the test.
+    static const TestSupport::TempFolder folder("knobtest");
+    const std::string source = folder.Path() + "/overlays.png";
+    if (!std::filesystem::exists(source))
+    {
+        const std::vector<unsigned char> png =
+            TestSupport::EncodePng(16, 8, std::vector<uint32_t>(16 * 8, 0x80FFFFFFu));
+        std::ofstream(source, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    }
     for (int32_t i = 0; i < 2; ++i)
     {
         const std::string name = "knob.overlay." + std::to_string(i);
