@@ -288,7 +288,9 @@ TEST_F(ValuesKnobTest, DegenerateKnobsNeverGiveNaN)
         EXPECT_TRUE(knob->GetStartAngle() >= 0 && knob->GetStartAngle() < 360) << row.what;
         EXPECT_TRUE(knob->GetEndAngle() >= 0 && knob->GetEndAngle() < 360) << row.what;
         if (!knob->IsRadial())
+        {
             EXPECT_GT(knob->GetLinearFullRange(), 0) << row.what;
+        }
         for (int32_t modifiers : {0, 0x1})
         {
             Drag({{121, 119}, {150, 100}, {90, 150}, {121, 121}}, modifiers);
