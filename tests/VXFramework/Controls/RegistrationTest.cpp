@@ -28,11 +28,12 @@ TEST(RegistrationTest, NamesInOrderAndAFailureStopsTheRegistration)
                       return create ? VXRESULT(S_OK) : VXRESULT(E_FAIL);
                   }),
               S_OK);
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "Framework.Button", "Framework.ScrollBar", "Framework.ScrollChannel",
-                         "Framework.ComboSlider.DropDownPanel", "Framework.Slider", "Framework.Knob",
-                         "Framework.Label", "Framework.Panel", "Framework.ToolTip", "Framework.LevelMeter",
-                         "Framework.ProgressBar", "Framework.CenteredSlider", "Framework.CenteredSliderBounds"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Framework.Button", "Framework.ScrollBar", "Framework.ScrollChannel",
+                                        "Framework.ComboSlider.DropDownPanel", "Framework.Slider",
+                                        "Framework.Knob", "Framework.Label", "Framework.Panel",
+                                        "Framework.ToolTip", "Framework.LevelMeter", "Framework.ProgressBar",
+                                        "Framework.CenteredSlider", "Framework.CenteredSliderBounds"}));
     int32_t calls = 0;
     EXPECT_EQ(RegisterCoreControls(
                   [&](const char16_t*, ControlCreateFunction)
