@@ -9,7 +9,9 @@
 // The page's own table ("Gallery|galleryPage") may say DISABLED (control names, blank-separated:
 // shown disabled), VALUES (name=value pairs: given to SetValue), HIDDEN (not shown at first), SHOWS
 // (button=control pairs: the button's click shows the control and gives it the focus), and for
-// lists MULTIPLE_SELECTION and DROP_DOWN (names: those modes on).
+// lists MULTIPLE_SELECTION and DROP_DOWN (names: those modes on), RANGES (name=minimum:maximum
+// pairs: the controls' value ranges), and for level meters FEED (names: fed from the clock) and LATCH
+// (names: clip lights that stay lit until clicked).
 // On stdout the gallery says "gallery: ready <page>" once the page is made, then one line for each
 // notification a control of the page sends that a person would act on:
 //   gallery: <control> <NID> value=<value> [payload] [selected=<i,j,...> caret=<i>]
@@ -149,6 +151,14 @@ public:
                 if (LControl* button = Find(controls, pair.substr(0, equals)))
                     if (LControl* shown = Find(controls, pair.substr(equals + 1)))
                         m_shows[button] = shown;
+        // "RANGES": name=minimum:maximum pairs given to the controls' SetValueRange (linear).
+        std::istringstream ranges(Utf8(GetString(String(u"RANGES"))));
+        for (std::string pair; ranges >> pair;)
+            if (const size_t equals = pair.find('='), colon = pair.find(':');
+                colon != std::string::npos && equals < colon)
+                if (LControl* control = Find(controls, pair.substr(0, equals)))
+                    control->SetValueRange(std::strtod(pair.c_str() + equals + 1, nullptr),
+                                           std::strtod(pair.c_str() + colon + 1, nullptr), 0);
         // "VALUES": name=value pairs given to the controls' SetValue (a progress bar's fraction...).
         std::istringstream values(Utf8(GetString(String(u"VALUES"))));
         for (std::string pair; values >> pair;)

@@ -255,6 +255,14 @@ def bounds(name, anchor, lookl):
                    f' XPlacementAnchor="{anchor}" TabStop="-1"')
 
 
+def combo(name, box, tab):
+    panel_w, panel_h = 220, 40
+    inner = slider("slider", (4, (panel_h - 28) // 2, panel_w - 8, 28), 1)
+    panel = control("Framework.ComboSlider.DropDownPanel", "dropDownPanel", (0, box[3] + 2, panel_w, panel_h),
+                    "Values.LookList.DropPanel", [inner], ' ClipToParent="False" Z_Order="100"')
+    return control("Framework.ComboSlider", name, box, "Values.LookList.Field", [panel], f' TabStop="{tab}"')
+
+
 def knob(name, box, tab, params=None):
     return control("Framework.Knob", name, box, "Values.LookList.Knob", (), f' TabStop="{tab}"', params)
 
@@ -289,6 +297,9 @@ def make_skin():
              solid("Values.Text.Dim", "TextDim"), solid("Values.Cover", "Cover"), solid("Values.Peak", "TextLight"),
              solid("Values.Low", "Accent"), solid("Values.High", "Warm"), solid("Values.MeterBack", "Frame"),
              solid("Values.ToolTip.Back", "ToolTipBack"), solid("Values.ToolTip.Text", "ToolTipText"),
+             solid("Values.Field", "Field"), solid("Values.FieldHot", "FieldHot"),
+             solid("Values.FieldOpen", "FieldOpen"), solid("Values.Frame.Dark", "Frame"),
+             solid("Values.Frame.Accent", "Accent"), solid("Values.Text.Disabled", "Panel"),
              part("Values.MeterV", METER_V[0], METER_V[1], 0, ROW_METER),
              part("Values.MeterH", METER_H[0], METER_H[1], 20, ROW_METER, "Tile"),
              part("Values.Clip.Off", 10, 10, 330, ROW_METER), part("Values.Clip.On", 10, 10, 340, ROW_METER)]
@@ -326,6 +337,22 @@ def make_skin():
              look("Values.Look.Clear", "Values.Clear"),
              look("Values.Look.MeterBar", "Values.MeterH"),
              look("Values.Look.Clip.Off", "Values.Clip.Off"), look("Values.Look.Clip.On", "Values.Clip.On")]
+    # The combo slider's field: a frame (accent with the focus) round its value text.
+    def frame(p):
+        return [f'<NonClientPart Name="{p}" OffsetLeft="0" OffsetTop="0" OffsetRight="0" Height="1"/>',
+                f'<NonClientPart Name="{p}" OffsetLeft="0" OffsetBottom="0" OffsetRight="0" Height="1"/>',
+                f'<NonClientPart Name="{p}" OffsetLeft="0" OffsetTop="0" OffsetBottom="0" Width="1"/>',
+                f'<NonClientPart Name="{p}" OffsetRight="0" OffsetTop="0" OffsetBottom="0" Width="1"/>']
+
+    field_states = [("Normal", "Values.Field", "Values.Frame.Dark", "Values.Text.Light"),
+                    ("Focus", "Values.Field", "Values.Frame.Accent", "Values.Text.Light"),
+                    ("Hot", "Values.FieldHot", "Values.Frame.Dark", "Values.Text.Light"),
+                    ("HotFocus", "Values.FieldHot", "Values.Frame.Accent", "Values.Text.Light"),
+                    ("Open", "Values.FieldOpen", "Values.Frame.Accent", "Values.Text.Light"),
+                    ("OpenHot", "Values.FieldOpen", "Values.Frame.Accent", "Values.Text.Light"),
+                    ("Disabled", "Values.Field", "Values.Frame.Dark", "Values.Text.Disabled")]
+    looks += [look(f"Values.Look.Field.{n}", c, (1, 1, -1, -1), frame(f), (0.5, t)) for n, c, f, t in field_states]
+    looks += [look("Values.Look.DropPanel", "Values.Field", (1, 1, -1, -1), frame("Values.Frame.Accent"))]
     looks += [look(f"Values.Look.Knob.{i}", f"Values.Knob.{i}") for i in range(KNOB_POSITIONS + 2)]
     looks += [look(f"Values.Look.Thumb.{i}", f"Values.Thumb.{i}") for i in range(len(THUMB_STATES))]
     looks += [look(f"Values.Look.Fader.{i}", f"Values.Fader.{i}") for i in range(len(THUMB_STATES))]
@@ -346,6 +373,8 @@ def make_skin():
              look_list("Values.LookList.Thumb", thumb + thumb),
              look_list("Values.LookList.Fader", fader_thumb + fader_thumb),
              look_list("Values.LookList.Clear", ["Values.Look.Clear"]),
+             look_list("Values.LookList.Field", [f"Values.Look.Field.{n}" for n, _, _, _ in field_states]),
+             look_list("Values.LookList.DropPanel", ["Values.Look.DropPanel"]),
              look_list("Values.LookList.Low", ["Values.Look.Low"]),
              look_list("Values.LookList.High", ["Values.Look.High"]),
              look_list("Values.LookList.Knob", knob_looks),
@@ -383,7 +412,8 @@ def make_skin():
         vmeter("meterLeft", (560, 20, 14, 202)), vmeter("meterRight", (584, 20, 14, 202)),
         control("Framework.Label", "labelFaders", (424, 226, 120, 16), "Values.LookList.Label.Centred"),
         control("Framework.Label", "labelMeters", (552, 226, 56, 16), "Values.LookList.Label.Centred"),
-        control("Framework.Label", "labelHint", (16, 340, 608, 120), "Values.LookList.Label.Title", (),
+        label("labelGain", (16, 334, 70, 18)), combo("comboGain", (90, 330, 80, 22), 11),
+        control("Framework.Label", "labelHint", (16, 420, 608, 50), "Values.LookList.Label.Title", (),
                 ' TextOverflowXType="Wrap"'),
     ]
     tooltip = ('<SubControl Class="Framework.ToolTip" Name="toolTip" XPositionToControl="Client" XPositionAbs="0" '
@@ -394,7 +424,8 @@ def make_skin():
     colorizers = [("Background", "0xFF1B1F24"), ("Transparent", "0x00000000"), ("Frame", "0xFF0E1114"),
                   ("Panel", "0xFF2C333B"), ("Accent", "0xFF2A7FC4"), ("Warm", "0xFFE0913A"),
                   ("TextLight", "0xFFE8ECF0"), ("TextDim", "0xFF9AA3AD"), ("Cover", "0xE0101317"),
-                  ("ToolTipBack", "0xFFEEF2F6"), ("ToolTipText", "0xFF1B1F24")]
+                  ("ToolTipBack", "0xFFEEF2F6"), ("ToolTipText", "0xFF1B1F24"),
+                  ("Field", "0xFF242A31"), ("FieldHot", "0xFF2F3740"), ("FieldOpen", "0xFF1F4E78")]
     out = ['<?xml version="1.0" encoding="utf-8" standalone="yes"?>',
            "<!-- The gallery's values page (sliders, a centred slider, knobs, level meters, faders). Written by",
            "     values_page.py with its picture ValuesArt.png: edit the script, not this file. -->",
