@@ -78,5 +78,11 @@ step 'dropDownList NID_ITEM_ACTIVATED .*selected=2 caret=2' "a click in the drop
   mousemove --window "$w" 100 350 click 1
 fw_shoot "${shots}/7-drop-down-chosen.png"
 fw_gallery_close
+# Under the sanitizers, what they found goes to the gallery's output.
+if grep -q -E 'ERROR: [A-Za-z]*Sanitizer|runtime error:' "${fw_work}/log"; then
+  echo "FAILED: a sanitizer reported:" >&2
+  grep -E -A20 'ERROR: [A-Za-z]*Sanitizer|runtime error:' "${fw_work}/log" >&2 || true
+  failures=$((failures + 1))
+fi
 echo "screenshots in ${shots}"
 [ "${failures}" -eq 0 ]

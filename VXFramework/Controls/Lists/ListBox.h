@@ -209,7 +209,7 @@ public:
     VXRESULT SetWidestItemWidth(int32_t width);
     VXRESULT RecomputeWidestItemWidth();
     bool SetWidthForContent(double clientWidth);
-    // 1 while loading in bulk, else SetAxisSpecs' result (0 changed).
+    // 1 while loading in bulk; else 0 when the height spec is as asked (SetAxisSpecs' result).
     int32_t FitHeightToContent(double contentHeight);
     void SnapHeightToRows();
     int32_t GetRowHeight() const { return m_rowHeight; }

@@ -715,7 +715,7 @@ int32_t LListBox::FitHeightToContent(double contentHeight)
     size.mode = LLayoutDescriptor::SizeSelf;
     size.rel = 0;
     size.abs = RoundHalfAway(GetRect().height - client.height + contentHeight);
-    return SetAxisSpecs(1, position, size) ? 0 : 1;
+    return SetAxisSpecs(1, position, size) ? 1 : 0;
 }
 
 void LListBox::SnapHeightToRows()

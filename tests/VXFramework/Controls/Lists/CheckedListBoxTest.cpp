@@ -106,4 +106,12 @@ TEST_F(CheckedListTest, ARowWithoutACheckBoxIsToleratedEverywhere)
     EXPECT_EQ(Selected(list), std::vector<uint32_t>{1});
 }
 
+TEST(IndexedDataParamTest, TextsNameTheIndexTheDataAndTheValue)
+{
+    EXPECT_EQ(Utf8(LIndexedDataWithValueParam::Create(nullptr, 3, 1.0)->ToString()),
+              "LIndexedDataParam: Index = 3, Data =  Value = 1.000000");
+    RCPtr<LRefCountedObject> data(LListBox::WrapString(String(u"Deck A")).Get());
+    EXPECT_EQ(Utf8(LIndexedDataParam(data, 0).ToString()), "LIndexedDataParam: Index = 0, Data = Deck A");
+}
+
 } // namespace

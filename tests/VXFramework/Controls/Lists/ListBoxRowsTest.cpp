@@ -244,6 +244,30 @@ TEST_F(ListRowsTest, APressedSelectedMarkedRowShowsTwelve)
     Release(at.x + 3, at.y);
 }
 
+TEST_F(ListRowsTest, SizesFollowTheContentAndWholeRows)
+{
+    LListBox* list = MakeList(3, 5);
+    // The frame is one pixel on each side: 2 pixels of height outside the client area.
+    EXPECT_EQ(list->FitHeightToContent(60), 0);
+    list->UpdateLayout();
+    EXPECT_EQ(list->GetRect().height, 62);
+    SizeSpec size;
+    PositionSpec position;
+    list->GetLayout()->GetAxisSpecs(1, position, size);
+    size.abs = 105;
+    list->SetAxisSpecs(1, position, size);
+    list->UpdateLayout();
+    list->SnapHeightToRows();
+    list->GetLayout()->GetAxisSpecs(1, position, size);
+    EXPECT_EQ(size.abs, 2 + 5 * RowHeight) << "the size spec is divided without the frame";
+    size.abs = 10;
+    list->SetAxisSpecs(1, position, size);
+    list->UpdateLayout();
+    list->SnapHeightToRows();
+    list->GetLayout()->GetAxisSpecs(1, position, size);
+    EXPECT_EQ(size.abs, 2 + RowHeight) << "one row at the least";
+}
+
 TEST_F(ListRowsTest, AnIndentMovesATreeRowByCheckBoxWidths)
 {
     services.Register("Framework.TreeViewItem", &CreateControlOfClass<LTreeViewItem>);
