@@ -101,5 +101,11 @@ xdotool mousemove --window "$w" 620 470
 sleep 0.2
 fw_shoot "${shots}/8-clip-clicked.png"
 fw_gallery_close
+# Under the sanitizers, what they found goes to the gallery's output.
+if grep -q -E 'ERROR: [A-Za-z]*Sanitizer|runtime error:' "${fw_work}/log"; then
+  echo "FAILED: a sanitizer reported:" >&2
+  grep -E -A20 'ERROR: [A-Za-z]*Sanitizer|runtime error:' "${fw_work}/log" >&2 || true
+  failures=$((failures + 1))
+fi
 echo "screenshots in ${shots}"
 [ "${failures}" -eq 0 ]
