@@ -32,6 +32,10 @@ static_assert(ExitStatusCannotOpenDisplay != Platform::ExitCodeDisplayLost &&
 namespace
 {
 
+// A cancelled search stops within one of its steps (a listing of the HID devices, or a 50 ms wait
+// for a reply); a HID stack that hangs is not waited for longer than this.
+constexpr uint32_t SearchStopWaitMs = 10000;
+
 // On a command line that may end without a window (a status query, a silent or a conditional run)
 // the start-up reads no documents: the string tables are read when a text is first asked for (the
 // start-up error's, say), the skins when a window road opens.
@@ -234,6 +238,9 @@ VXRESULT LApplication::RunApplicationStartup()
     }
 
     m_processor = CreateUpdateProcessor();
+    // The window opens at once and shows that it is looking for the controller; a road that may
+    // end without a window searches before it decides.
+    m_processor->SetSearchInBackground(!IsSilentCommandLine(commandLine));
     const VXRESULT result = m_processor->Initialize(commandLine);
     if (result == 0 && IsSilentCommandLine(commandLine) && !OpenDisplay(problem))
     {
@@ -254,6 +261,7 @@ VXRESULT LApplication::RunApplicationStartup()
         context.getAllowDowngrade = [processor] { return processor->GetAllowDowngrade(); };
         context.setAllowDowngrade = [processor](bool allow) { processor->SetAllowDowngrade(allow); };
         context.updaterVersion = GetProductVersion();
+        context.searchSettled = [processor] { processor->ContinueAfterStartupSearch(); };
         LMainControl::SetContext(context);
         OpenWindowRoad();
     }
@@ -379,6 +387,14 @@ VXRESULT LApplication::RunApplicationShutdown()
         {
             std::fputs("flashwright: waiting for the firmware update to end\n", stderr);
             m_processor->WaitForRunToEnd();
+        }
+        // A search still looking (the window closed meanwhile) stops at its next step; nothing is
+        // written to the controller during a search.
+        if (engine)
+        {
+            engine->CancelDeviceSearch();
+            if (!engine->WaitForDeviceSearch(SearchStopWaitMs))
+                std::fputs("flashwright: the device search does not stop; ending without it\n", stderr);
         }
     }
     SetWindowRoad(nullptr);

@@ -149,6 +149,14 @@ VXRESULT LDulcevoHIDEngine::RefreshDevices()
     return LUpdateEngine::RefreshDevices();
 }
 
+VXRESULT LDulcevoHIDEngine::StartDeviceSearch()
+{
+    const VXRESULT result = LUpdateEngine::StartDeviceSearch();
+    if (SUCCEEDED(result))
+        m_updateDone = false;
+    return result;
+}
+
 VXRESULT LDulcevoHIDEngine::SelectDevice(uint32_t index)
 {
     const int32_t state = m_deviceState.load();

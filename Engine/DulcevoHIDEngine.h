@@ -27,6 +27,7 @@ public:
     // A search or a selection starts afresh: the device found may be another one, or the same
     // one put back into update mode, and the next refresh asks it again.
     VX::VXRESULT RefreshDevices() override;
+    VX::VXRESULT StartDeviceSearch() override;
     VX::VXRESULT SelectDevice(uint32_t index) override;
     VX::VXRESULT RefreshSelectedDevice() override;
     VX::VXRESULT RunUpdate() override;

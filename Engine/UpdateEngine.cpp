@@ -18,6 +18,8 @@ namespace
 
 // Stale input reports read away before a request; a device that keeps sending more is broken.
 constexpr int kMaxDrainedReports = 256;
+// The step in which a search waits for a reply.
+constexpr long long kSearchReadStepMs = 50;
 
 int32_t ParseTaggedHex(const String& path, const String& upper, const char16_t* tag)
 {
@@ -262,6 +264,8 @@ void LUpdateEngine::Sleep(uint32_t milliseconds)
 {
     if (m_timing.sleep)
         m_timing.sleep(milliseconds);
+    else if (IsOnSearchThread())
+        SearchPause(milliseconds);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
@@ -306,7 +310,7 @@ VXRESULT LUpdateEngine::ConnectWithRetry(const DeviceDefinition& definition, Str
 {
     for (uint32_t attempt = 0; attempt < kConnectAttempts; ++attempt)
     {
-        if (m_cancelRequested.load())
+        if (m_cancelRequested.load() || IsSearchCancelled())
             return E_FAIL;
         if (SUCCEEDED(FindUpdateModeInterface(definition, path)))
             return S_OK;
@@ -426,7 +430,7 @@ VXRESULT LUpdateEngine::TransferReport(const uint8_t* request, uint32_t requestL
     // The input report carries no report-id byte: reply byte i is input byte i.
     uint8_t input[kMaxTransferLength];
     errno = 0;
-    const int read = m_hid->readTimeout(m_deviceHandle, input, sizeof input, int(m_timing.exchangeTimeoutMs));
+    const int read = ReadReply(input, sizeof input);
     if (read <= 0)
     {
         if (read == 0)
@@ -452,6 +456,28 @@ VXRESULT LUpdateEngine::TransferReport(const uint8_t* request, uint32_t requestL
         std::memcpy(reply, input, replyLength);
     }
     return S_OK;
+}
+
+int LUpdateEngine::ReadReply(uint8_t* input, size_t size)
+{
+    const int timeoutMs = int(m_timing.exchangeTimeoutMs);
+    if (!IsOnSearchThread())
+        return m_hid->readTimeout(m_deviceHandle, input, size, timeoutMs);
+    // A search waits in short steps, so that a cancelled one (the window closing) stops at once;
+    // a reply that comes meanwhile is read as it would be in one wait.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                .count();
+        if (left <= 0 || IsSearchCancelled())
+            return 0;
+        const int read = m_hid->readTimeout(m_deviceHandle, input, size,
+                                            int(std::min<long long>(left, kSearchReadStepMs)));
+        if (read != 0)
+            return read;
+    }
 }
 
 VXRESULT LUpdateEngine::BeginRun(int32_t& selected, std::vector<uint8_t>& image)

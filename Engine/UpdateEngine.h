@@ -176,6 +176,8 @@ private:
     RunFailure m_lastFailure;
 
     VX::VXRESULT WriteReport(const uint8_t* request, uint32_t requestLength);
+    // One input report, waited for up to the exchange time-out; 0 when none came.
+    int ReadReply(uint8_t* input, size_t size);
     // Discards input reports that are already waiting; false (and the cause noted) when reading
     // fails or input keeps coming.
     bool DrainInput();

@@ -1,6 +1,7 @@
 #include "Engine/UpdateEngineInterface.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <fcntl.h>
@@ -20,6 +21,8 @@ namespace
 {
 
 constexpr uint32_t kProbeWaitMs = 60000;
+// A search that has listed has only to return: a new search waits this long for that.
+constexpr uint32_t kSearchReturnWaitMs = 10000;
 
 // Callers pass ids interned once: interning a name's text takes the framework lock, and progress
 // is posted once a block. A notification the queue refuses is dropped without a report.
@@ -41,17 +44,31 @@ LUpdateEngineInterface::LUpdateEngineInterface(ThreadOptions workerOptions)
 {
 }
 
+// The search's work: the engine is held until the search has returned, as the worker holds it
+// for an update.
+class LUpdateEngineInterface::SearchTask final : public LThreadWorker
+{
+public:
+    explicit SearchTask(LUpdateEngineInterface* engine) : m_engine(engine) {}
+    VXRESULT DoWork(const ConstRCPtr<LRefCountedObject>&) override { return m_engine->RunDeviceSearch(); }
+
+private:
+    RCPtr<LUpdateEngineInterface> m_engine;
+};
+
 LUpdateEngineInterface::~LUpdateEngineInterface()
 {
-    if (IsOnWorkerThread())
+    // The last reference may go with a task on one of the engine's own threads, which cannot wait
+    // for its own end: another thread stops and joins it once the task has unwound.
+    const auto release = [](std::unique_ptr<RetriggerableThreader>& threader, bool own)
     {
-        // The last reference went with the task on the worker thread itself, which cannot wait for
-        // its own end: another thread stops and joins it once the task has unwound.
-        std::thread([threader = std::move(m_worker)]() mutable { threader.reset(); }).detach();
-        return;
-    }
-    // Stops the thread; a task still running is waited for (up to the worker's join time-out).
-    m_worker.reset();
+        if (own && threader)
+            std::thread([released = std::move(threader)]() mutable { released.reset(); }).detach();
+        else
+            threader.reset(); // a task still running is waited for (up to the join time-out)
+    };
+    release(m_searcher, IsOnSearchThread());
+    release(m_worker, IsOnWorkerThread());
 }
 
 VXRESULT LUpdateEngineInterface::Initialize(const String commandLine)
@@ -103,8 +120,14 @@ VXRESULT LUpdateEngineInterface::RefreshDevices()
         return E_FAIL;
     m_selectedDevice = -1;
     const VXRESULT result = RefreshDeviceList();
+    SettleFoundDevices(result);
+    return result;
+}
+
+void LUpdateEngineInterface::SettleFoundDevices(VXRESULT listed)
+{
     const uint32_t count = GetFoundDeviceCount();
-    if (count == 0 || FAILED(result))
+    if (count == 0 || FAILED(listed))
         SetDeviceState(DeviceStateNoDeviceFound);
     else if (count == 1)
     {
@@ -114,7 +137,112 @@ VXRESULT LUpdateEngineInterface::RefreshDevices()
     }
     else
         SetDeviceState(DeviceStateDevicesAvailable);
+}
+
+VXRESULT LUpdateEngineInterface::StartDeviceSearch()
+{
+    if (IsBusyState(m_deviceState.load()) || m_searchStarted || IsTaskOutstanding())
+        return E_FAIL;
+    if (!m_searcher)
+    {
+        m_searcher = std::make_unique<RetriggerableThreader>(String(u"search"));
+        m_searcherIdle = RCPtr<LEvent>(new LEvent());
+    }
+    // The last search posted its listing as its last step; it has only to return.
+    if (m_searcher->IsBusy() && m_searcherIdle->Wait(kSearchReturnWaitMs) != WAIT_OBJECT_0)
+        return E_FAIL;
+    const DeviceState previous = GetDeviceState();
+    {
+        std::lock_guard<std::mutex> guard(m_searchLock);
+        m_searchCancelRequested = false;
+        m_searchListing = true;
+    }
+    m_selectedDevice = -1;
+    SetDeviceState(DeviceStateScanning);
+    const RCPtr<LThreadWorker> task(new SearchTask(this));
+    if (FAILED(m_searcher->Trigger(task, nullptr, m_searcherIdle, 0)))
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_searchLock);
+            m_searchListing = false;
+        }
+        SetDeviceState(previous);
+        return E_FAIL;
+    }
+    m_searchStarted = true;
+    return S_OK;
+}
+
+VXRESULT LUpdateEngineInterface::RunDeviceSearch()
+{
+    m_searchThreadId = std::this_thread::get_id();
+    VXRESULT result = E_FAIL;
+    try
+    {
+        result = RefreshDeviceList();
+    }
+    catch (const std::exception&)
+    {
+        // Found nothing, as a search that failed.
+    }
+    m_searchResult = result;
+    {
+        std::lock_guard<std::mutex> guard(m_searchLock);
+        m_searchListing = false;
+    }
+    m_searchChanged.notify_all();
+    // Only the user-interface thread changes the state: it settles the search on this notice.
+    PostFoundDeviceListChange();
     return result;
+}
+
+VXRESULT LUpdateEngineInterface::FinishDeviceSearch()
+{
+    if (!m_searchStarted)
+        return E_FAIL;
+    {
+        std::lock_guard<std::mutex> guard(m_searchLock);
+        if (m_searchListing)
+            return S_FALSE;
+    }
+    m_searchStarted = false;
+    const VXRESULT result = m_searchCancelRequested.load() ? E_ABORT : m_searchResult.load();
+    SettleFoundDevices(result);
+    return result;
+}
+
+void LUpdateEngineInterface::CancelDeviceSearch()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_searchLock);
+        m_searchCancelRequested = true;
+    }
+    m_searchChanged.notify_all();
+}
+
+bool LUpdateEngineInterface::WaitForDeviceSearch(uint32_t timeoutMs)
+{
+    // Until the searcher has let go of the engine, not only until the listing was posted.
+    if (!m_searcher || !m_searcher->IsBusy())
+        return true;
+    return m_searcherIdle->Wait(timeoutMs) == WAIT_OBJECT_0 || !m_searcher->IsBusy();
+}
+
+bool LUpdateEngineInterface::IsOnSearchThread() const
+{
+    return m_searchThreadId.load() == std::this_thread::get_id();
+}
+
+bool LUpdateEngineInterface::IsSearchCancelled() const
+{
+    return m_searchCancelRequested.load() && IsOnSearchThread();
+}
+
+void LUpdateEngineInterface::SearchPause(uint32_t milliseconds)
+{
+    std::unique_lock<std::mutex> lock(m_searchLock);
+    m_searchChanged.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                             [this] { return m_searchCancelRequested.load(); });
 }
 
 VXRESULT LUpdateEngineInterface::SelectDevice(uint32_t index)

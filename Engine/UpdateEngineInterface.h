@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -206,6 +208,22 @@ public:
     virtual VX::VXRESULT GetDeviceVersion(uint32_t index, FirmwareVersion& out) = 0;
     virtual VX::VXRESULT RunUpdate() = 0;
 
+    // The device search in the background, for a window that must not wait for it.
+    // StartDeviceSearch enters DeviceStateScanning and lists the devices on a thread of its own;
+    // once listed it posts NID_FOUND_DEVICE_LIST_CHANGE, and FinishDeviceSearch settles the device
+    // state as RefreshDevices does (the selection's notifications follow). Both belong to the
+    // user-interface thread; StartDeviceSearch is refused (E_FAIL) where RefreshDevices is, and
+    // while an update task or an earlier search has not ended.
+    virtual VX::VXRESULT StartDeviceSearch();
+    // The search's result once listed (a cancelled search: E_ABORT, no device found); S_FALSE
+    // while it still lists, E_FAIL when no search was started.
+    virtual VX::VXRESULT FinishDeviceSearch();
+    // The search gives up at its next attempt, pause or wait for a reply; any thread.
+    virtual void CancelDeviceSearch();
+    // Waits until the search has ended and let go of the engine (true), or no longer than
+    // timeoutMs (false). True when none runs.
+    bool WaitForDeviceSearch(uint32_t timeoutMs);
+
     // While off, no device-state, file-state or completion notification is posted (on from construction).
     void SetNotificationsEnabled(bool enabled);
     bool AreNotificationsEnabled() const;
@@ -224,6 +242,14 @@ protected:
     bool IsTaskOutstanding();
     // True on the engine's own worker thread.
     bool IsOnWorkerThread() const;
+    // True on the background search's thread.
+    bool IsOnSearchThread() const;
+    // True on the background search's thread once the search was cancelled: it tries nothing more.
+    bool IsSearchCancelled() const;
+    // The search thread's pause: returns early when the search is cancelled.
+    void SearchPause(uint32_t milliseconds);
+    // What RefreshDevices makes of a listing: no device, one (selected), or several.
+    void SettleFoundDevices(VX::VXRESULT listed);
     // A usable image: an existing, readable regular file of 1 to 16,777,216 bytes.
     virtual bool IsFirmwareFileUsable(const VX::String& path);
     // Records how a run ended (EndRun of the engines): a run that failed or was cancelled leaves
@@ -276,6 +302,24 @@ private:
     std::atomic<bool> m_lastRunIncomplete{false};
     std::atomic<bool> m_taskOutstanding{false};
     std::atomic<std::thread::id> m_workerThreadId{};
+
+    // The background search: its own thread, made at the first search, so that a search never
+    // holds up an update's worker and a road without a window starts no thread for it.
+    class SearchTask;
+    VX::VXRESULT RunDeviceSearch();
+    std::unique_ptr<VX::RetriggerableThreader> m_searcher;
+    // The searcher's own completion signal, for a new search that comes while the last returns.
+    VX::RCPtr<VX::LEvent> m_searcherIdle;
+    // User-interface thread: a search was started and not yet finished.
+    bool m_searchStarted = false;
+    std::atomic<VX::VXRESULT> m_searchResult{VX::S_OK};
+    std::atomic<bool> m_searchCancelRequested{false};
+    std::atomic<std::thread::id> m_searchThreadId{};
+    // Under the lock: the search is listing (from its start until it has listed, just before its
+    // notice is posted).
+    std::mutex m_searchLock;
+    std::condition_variable m_searchChanged;
+    bool m_searchListing = false;
 };
 
 // Creates the program's update engine, the controller's HID engine.

@@ -272,7 +272,16 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
     if (state == Engine::DeviceStateNoDeviceDefined)
         SetDeviceDefinitionsFromCommandLine();
     if (m_engine->GetDeviceState() == Engine::DeviceStateNoDeviceFound)
+    {
+        // The window shows while it looks; the rest of the start-up follows the search.
+        if (m_searchInBackground && !IsSilentCommandLine(m_commandLine) &&
+            SUCCEEDED(m_engine->StartDeviceSearch()))
+        {
+            m_startupSearchPending = true;
+            return 0;
+        }
         m_engine->RefreshDevices();
+    }
 
     state = m_engine->GetDeviceState();
     if (returnStatus)
@@ -320,31 +329,52 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
 
     bool started = false;
     if (wanted && (silent || HasOption(OptionStartAutomatically)))
-    {
-        // From here until the run has ended a signal cancels the run instead of killing the process.
-        if (!m_deferringTermination)
-        {
-            Platform::DeferTermination();
-            m_deferringTermination = true;
-        }
-        if (state == Engine::DeviceStateNotInUpdateMode)
-        {
-            m_engine->EnterUpdateMode();
-            if (m_engine->GetDeviceState() == Engine::DeviceStateInUpdateMode)
-                started = SUCCEEDED(m_engine->StartUpdate());
-        }
-        else
-        {
-            started = SUCCEEDED(m_engine->StartUpdate());
-        }
-        if (!started)
-            EndTerminationDeferral();
-    }
+        started = StartAsAsked(state);
 
     if (!silent)
         return 0;
     ExitStatus = FinishSilentUpdate(wanted, started);
     return QuitWithoutWindow;
+}
+
+bool LUpdateProcessor::StartAsAsked(LUpdateEngineInterface::DeviceState state)
+{
+    // From here until the run has ended a signal cancels the run instead of killing the process.
+    if (!m_deferringTermination)
+    {
+        Platform::DeferTermination();
+        m_deferringTermination = true;
+    }
+    bool started = false;
+    if (state == LUpdateEngineInterface::DeviceStateNotInUpdateMode)
+    {
+        m_engine->EnterUpdateMode();
+        if (m_engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateInUpdateMode)
+            started = SUCCEEDED(m_engine->StartUpdate());
+    }
+    else
+    {
+        started = SUCCEEDED(m_engine->StartUpdate());
+    }
+    if (!started)
+        EndTerminationDeferral();
+    return started;
+}
+
+void LUpdateProcessor::ContinueAfterStartupSearch()
+{
+    using Engine = LUpdateEngineInterface;
+    if (!m_startupSearchPending)
+        return;
+    m_startupSearchPending = false;
+    // The window road's rest of the start-up: only -START_UPDATE_AUTOMATICALLY acts here.
+    const Engine::DeviceState state = m_engine->GetDeviceState();
+    if (state <= Engine::DeviceStateDeviceFailed ||
+        m_engine->GetFirmwareFileState() != Engine::FirmwareFileStateVersionKnown ||
+        !HasOption(OptionStartAutomatically))
+        return;
+    if (m_engine->IsFirmwareFileNewer() || m_allowDowngrade)
+        StartAsAsked(state);
 }
 
 void LUpdateProcessor::EndTerminationDeferral()

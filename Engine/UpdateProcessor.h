@@ -83,6 +83,16 @@ public:
     // What the wait calls between its slices; the default drains the application's queues.
     void SetPump(std::function<void()> pump);
 
+    // The window road: the start-up search runs in the background, so that the window shows at
+    // once, and the screen calls ContinueAfterStartupSearch once it has settled the search. Off
+    // (and on every road without a window) the search runs inside Initialize.
+    void SetSearchInBackground(bool background) { m_searchInBackground = background; }
+    // True from a start-up search left to the background until ContinueAfterStartupSearch.
+    bool IsStartupSearchPending() const { return m_startupSearchPending; }
+    // What the start-up does once the controller was found: with -START_UPDATE_AUTOMATICALLY, an
+    // update that is wanted is started. Acts once, for the start-up search only.
+    void ContinueAfterStartupSearch();
+
     void SetDeviceDefinitionsFromCommandLine();
     void SetFirmwareFileFromCommandLine();
 
@@ -101,6 +111,8 @@ private:
     // Whether the device, after a run that ended well, reports the image's version.
     bool DeviceReportsImageVersion();
     void EndTerminationDeferral();
+    // Starts the update for -SILENT or -START_UPDATE_AUTOMATICALLY; true when the engine took it.
+    bool StartAsAsked(LUpdateEngineInterface::DeviceState state);
 
     VX::String m_commandLine;
     VX::RCPtr<LUpdateEngineInterface> m_engine;
@@ -111,4 +123,6 @@ private:
     std::function<void()> m_pump;
     // Signals are held back from just before a run is started until it has ended.
     bool m_deferringTermination = false;
+    bool m_searchInBackground = false;
+    bool m_startupSearchPending = false;
 };

@@ -208,6 +208,7 @@ VXRESULT LMainControl::Initialize()
                                       {NID_FIRMWARE_FILE_STATE_CHANGE, &LMainControl::OnFileStateChange},
                                       {NID_FIRMWARE_UPDATE_PROGRESS, &LMainControl::OnUpdateProgress},
                                       {NID_FIRMWARE_UPDATE_COMPLETED, &LMainControl::OnUpdateCompleted},
+                                      {NID_FOUND_DEVICE_LIST_CHANGE, &LMainControl::OnDevicesListed},
                                       {Nid::AppExitRequest, &LMainControl::OnExitRequest}};
     const Request menuRequests[] = {{MenuFileSelect, &LMainControl::OnMenuFileSelect},
                                     {MenuFileExit, &LMainControl::OnMenuFileExit},
@@ -247,7 +248,6 @@ MainScreenInput LMainControl::ReadInput()
 {
     MainScreenInput input;
     input.updateStarted = m_updateStarted;
-    input.searching = m_searching;
     input.lastRunUnfinished = m_lastRunUnfinished;
     input.allowDowngrade = m_context.getAllowDowngrade && m_context.getAllowDowngrade();
     const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
@@ -423,11 +423,6 @@ void LMainControl::ShowTransition(bool shown)
 
 void LMainControl::OnIdle()
 {
-    if (m_dropQueuedClicks)
-    {
-        m_dropQueuedClicks = false;
-        RemoveIdleRequest();
-    }
     auto* bar = dynamic_cast<LProgressBar*>(m_transition.Get());
     const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
     if (!bar || !engine || engine->GetDeviceState() != LUpdateEngineInterface::DeviceStateEnteringUpdateMode)
@@ -447,10 +442,6 @@ int32_t LMainControl::OnButtonClick(const Sender& sender, const Notification&)
     const LNotificationDistributor* from = sender.Get();
     const auto is = [from](const RCPtr<LButton>& button)
     { return button && static_cast<const LNotificationDistributor*>(button.Get()) == from; };
-    if (m_dropQueuedClicks && !is(m_exit) &&
-        (is(m_update) || is(m_reinitialize) || is(m_scan) || is(m_selectFile) || is(m_manualReady) ||
-         is(m_manualRescan)))
-        return 1;
     if (is(m_update))
         OnUpdateFirmwareClick();
     else if (is(m_exit))
@@ -542,6 +533,18 @@ int32_t LMainControl::OnFileStateChange(const Sender&, const Notification&)
     return 1;
 }
 
+int32_t LMainControl::OnDevicesListed(const Sender&, const Notification&)
+{
+    const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
+    // The engine settles its state here, on this thread; its notifications refresh the screen.
+    if (!engine || engine->FinishDeviceSearch() == S_FALSE)
+        return 1;
+    if (m_context.searchSettled)
+        m_context.searchSettled();
+    Refresh();
+    return 1;
+}
+
 int32_t LMainControl::OnMenuFileSelect(const Sender&, const Notification&)
 {
     OnSelectFirmwareFileClick();
@@ -593,29 +596,11 @@ void LMainControl::OnExitClick()
 void LMainControl::Search()
 {
     const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
-    if (!engine)
-        return;
-    // The search can take seconds and blocks the window: say so on screen first (only EXIT
-    // offered, no focus), with the busy cursor.
-    m_searching = true;
-    Refresh();
-    const LWaitCursor wait(String(u"Looking for device."));
-    PaintNow();
-    try
-    {
-        engine->RefreshDevices();
-        if (engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateDevicesAvailable)
-            engine->SelectDevice(0);
-    }
-    catch (const std::exception&)
-    {
-        // The engine reports the failed search as its device state.
-    }
-    m_searching = false;
-    // Clicks made while the window could not answer are not run as new searches or updates
-    // afterwards: until the next idle pass only EXIT counts.
-    if (!m_dropQueuedClicks && SUCCEEDED(AddIdleRequest()))
-        m_dropQueuedClicks = true;
+    // The engine looks on a thread of its own: the window stays live and shows that it is looking
+    // (only EXIT offered, nothing focused), and its result comes back as notifications. A search
+    // already under way is not started again.
+    if (engine)
+        engine->StartDeviceSearch();
 }
 
 void LMainControl::PaintNow()
@@ -653,10 +638,16 @@ void LMainControl::WaitForDeviceReset()
     m_inHandler = false;
 }
 
+bool LMainControl::IsSearching() const
+{
+    return m_context.engine &&
+           m_context.engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateScanning;
+}
+
 void LMainControl::OnReinitializeClick()
 {
     const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
-    if (!engine || m_inHandler || ComputeMainScreenView(ReadInput()).busy)
+    if (!engine || m_inHandler || IsSearching() || ComputeMainScreenView(ReadInput()).busy)
         return;
     // Only the search again: the command line's roads (silent waits, automatic starts, its image)
     // belong to the start, and the file the user chose stays.
@@ -668,7 +659,7 @@ void LMainControl::OnReinitializeClick()
 
 void LMainControl::OnScanForDeviceClick()
 {
-    if (m_inHandler || ComputeMainScreenView(ReadInput()).busy)
+    if (m_inHandler || IsSearching() || ComputeMainScreenView(ReadInput()).busy)
         return;
     Search();
     Refresh();

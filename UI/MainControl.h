@@ -27,6 +27,9 @@ struct MainScreenContext
     VX::String updaterVersion;
     // What the waits for the controller take their time from; null: the system clock.
     VX::IClock* clock = nullptr;
+    // Called on the user-interface thread each time a background search has been settled (the
+    // start-up's own rest follows its search).
+    std::function<void()> searchSettled;
 };
 
 // The updater's one screen ("Flashwright.MainControl"): the controller's and the image's
@@ -81,13 +84,17 @@ private:
     int32_t OnExitRequest(const Sender& sender, const Notification& notification);
     int32_t OnDeviceStateChange(const Sender& sender, const Notification& notification);
     int32_t OnFileStateChange(const Sender& sender, const Notification& notification);
+    // The background search has listed the devices: the screen settles it.
+    int32_t OnDevicesListed(const Sender& sender, const Notification& notification);
     int32_t OnMenuFileSelect(const Sender& sender, const Notification& notification);
     int32_t OnMenuFileExit(const Sender& sender, const Notification& notification);
     int32_t OnMenuAllowDowngrade(const Sender& sender, const Notification& notification);
 
     VX::RCPtr<VX::LButton> FindButton(const char16_t* name, bool required);
     VX::RCPtr<VX::LLabel> FindLabel(const char16_t* name, bool required);
+    // Starts the background search; nothing while one looks.
     void Search();
+    bool IsSearching() const;
     void PaintNow();
     // Until the controller is back in normal mode after a good run, or the wait is over.
     void WaitForDeviceReset();
@@ -117,9 +124,6 @@ private:
     int32_t m_loggedPercent = -1;
     // How far the present or last run got, from its progress reports.
     MainScreenInput::RunReach m_runReach = MainScreenInput::RunReach::None;
-    bool m_searching = false;
-    // Set from the end of a search to the next idle pass (holding an idle request).
-    bool m_dropQueuedClicks = false;
     // A close or EXIT refused during the run: the screen says why it stays open.
     bool m_exitRefused = false;
     // The file dialog could not be shown: said until the next choice.

@@ -204,7 +204,7 @@ MainScreenView ComputeButtonsAndTexts(const MainScreenInput& input)
 // run or start another search. EXIT only where nothing is left half-done.
 MainScreenFocus ChooseFocus(const MainScreenInput& input, const MainScreenView& view)
 {
-    if (view.busy || input.searching || input.device == Engine::DeviceStateScanning)
+    if (view.busy || input.device == Engine::DeviceStateScanning)
         return MainScreenFocus::None;
     if (view.showUpdate)
         return MainScreenFocus::Update;
@@ -232,8 +232,8 @@ MainScreenView ComputeMainScreenView(const MainScreenInput& input)
     // file can be chosen once the search is over.
     if (view.showReinitialize)
         view.showSelectFile = false;
-    // The engine's own search state comes while the screen searches: the same look.
-    if ((input.searching || input.device == Engine::DeviceStateScanning) && !view.busy)
+    // The engine's search state: the screen looks for the device.
+    if (input.device == Engine::DeviceStateScanning && !view.busy)
     {
         // While the screen looks for the device only EXIT is offered: nothing queues another search.
         view.showUpdate = view.showScan = view.showReinitialize = view.showSelectFile = false;

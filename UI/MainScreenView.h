@@ -30,7 +30,6 @@ struct MainScreenInput
         AllBlocks,
     };
     RunReach lastRunReach = RunReach::None;
-    bool searching = false; // the screen is looking for the device
 };
 
 // The button that holds the keyboard focus: the one the screen's text asks for.

@@ -3,7 +3,7 @@
 #
 #   screenshot.sh [build folder] [out.png]     the README's picture: a controller at version 1.3 in
 #                                              update mode and an image of version 1.10 (update offered)
-#   screenshot.sh --all [build folder] [dir]   one picture per state a user meets: no device, update
+#   screenshot.sh --all [build folder] [dir]   one picture per state a user meets: searching, no device, update
 #                                              offered, up to date, image missing, updating, success,
 #                                              success unknown, failure, aborted; a tool tip; the window
 #                                              made larger and made too small
@@ -60,6 +60,13 @@ fi
 
 dir=${2:-build/screens}
 mkdir -p "${dir}"
+
+# Looking for the controller: the window shows at once while the search goes on (each attempt a
+# minute apart here).
+FLASHWRIGHT_CONNECT_RETRY_MS=60000 fw_first_screen='screen: r=0 d=2 ' \
+  fw_window_open "$(scenario 0x13 'appear_at = 1000')" "-ABSOLUTE_FIRMWARE_FILE_PATH=${image}"
+fw_shoot "${dir}/searching.png"
+fw_window_close
 
 # No controller: it appears only after the start-up search has given up.
 fw_window_open "$(scenario 0x13 'appear_at = 1000')" "-ABSOLUTE_FIRMWARE_FILE_PATH=${image}"

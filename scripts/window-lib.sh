@@ -57,8 +57,9 @@ fw_window_open() {
   fw_app=$!
   fw_window=$(timeout 30 xdotool search --sync --onlyvisible --pid "${fw_app}" --name "Firmware Updater" 2>/dev/null | head -n 1)
   [ -n "${fw_window}" ] || { echo "window-lib: no window" >&2; cat "${fw_work}/log" >&2; return 1; }
-  # The first screen line: the start-up search has ended and the screen has painted its state.
-  fw_wait_screen 'screen: r=' 30
+  # The first screen line after the start-up search (which shows d=2 while it looks): the screen
+  # has painted what it found. fw_first_screen names another line to wait for.
+  fw_wait_screen "${fw_first_screen:-screen: r=[0-9]+ d=[013-9]}" 30
 }
 
 fw_wait_screen() {

@@ -33,6 +33,11 @@ struct NativeWindowOptions
     bool resizable = true;
     bool borderless = false;
     bool skipTaskbar = false;
+    // The frame's boxes, as far as the window manager honours them: the window menu (with the close
+    // box), the minimise box, and the maximise box (only for a resizable window).
+    bool systemMenu = true;
+    bool minimizeBox = true;
+    bool maximizeBox = true;
     bool visible = false;
     // The window is drawn with OpenGL (CreateGLContext) instead of presented pictures.
     bool openGL = false;

@@ -174,6 +174,11 @@ VXRESULT LApplicationWindows::CreateMainWindow(int32_t rendererType)
     options.width = std::max(1, Truncate(layout.m_xSizeAbs));
     options.height = std::max(1, Truncate(layout.m_ySizeAbs));
     options.resizable = frame.resizable;
+    // The main window's frame: its window menu and minimise box always, the maximise box when
+    // its layout lets it grow without limit.
+    options.systemMenu = true;
+    options.minimizeBox = true;
+    options.maximizeBox = frame.maximizable;
     options.visible = false;
     OSWindow* window = MakeWindow(options);
     if (!window)
@@ -363,9 +368,10 @@ OSWindow* LApplicationWindows::CreateRootWindowFor(const RCPtr<LControl>& contro
     options.resizable = resizable;
     // An owned window has no taskbar entry of its own.
     options.skipTaskbar = !freeStanding;
-    (void)systemMenu;
-    (void)minimizeBox;
-    (void)maximizeBox;
+    // A box asked for brings the window menu with it.
+    options.systemMenu = systemMenu || minimizeBox || maximizeBox;
+    options.minimizeBox = minimizeBox;
+    options.maximizeBox = maximizeBox;
     OSWindow* window = MakeWindow(options);
     if (!window)
         return nullptr;

@@ -208,11 +208,31 @@ TEST_F(ApplicationTest, ShutdownWaitsForAnUpdateStartedAutomatically)
     m_engine->waitResults = {E_FAIL};
     auto app = Make(u"flashwright -START_UPDATE_AUTOMATICALLY");
     EXPECT_EQ(S_OK, app->RunApplicationStartup());
+    // The window's start-up search goes on in the background; the update starts once the screen
+    // has settled it.
+    EXPECT_FALSE(m_engine->Called("StartUpdate"));
+    ASSERT_EQ(S_OK, m_engine->FinishDeviceSearch());
+    app->GetUpdateProcessor()->ContinueAfterStartupSearch();
     EXPECT_TRUE(m_engine->Called("StartUpdate"));
     app->RunApplicationShutdown();
     EXPECT_EQ(2u, m_engine->waitTimes.size()) << "waited until the run had ended";
     EXPECT_FALSE(m_engine->Called("CancelUpdate"));
     EXPECT_EQ(Engine::DeviceStateNotInUpdateMode, m_engine->GetDeviceState());
+}
+
+// The window road's start-up search goes on in the background; an exit meanwhile is taken, and
+// the shutdown stops the search (nothing is written during a search).
+TEST_F(ApplicationTest, ShutdownStopsASearchStillLooking)
+{
+    auto app = Make(u"flashwright");
+    EXPECT_EQ(S_OK, app->RunApplicationStartup());
+    EXPECT_TRUE(m_engine->Called("StartDeviceSearch"));
+    EXPECT_FALSE(m_engine->Called("RefreshDevices"));
+    EXPECT_EQ(Engine::DeviceStateScanning, m_engine->GetDeviceState());
+    EXPECT_TRUE(app->CanExit());
+    app->RunApplicationShutdown();
+    EXPECT_TRUE(m_engine->Called("CancelDeviceSearch"));
+    EXPECT_FALSE(m_engine->Called("StartUpdate"));
 }
 
 // Without a display a start-up that needs the window ends with a status of its own, and one that

@@ -81,6 +81,27 @@ public:
         m_state = stateAfterRefresh;
         return S_OK;
     }
+    // The background search as the test drives it: it looks until the test delivers its listing.
+    VXRESULT StartDeviceSearch() override
+    {
+        calls.push_back("StartDeviceSearch");
+        if (m_state == DeviceStateScanning || m_state == DeviceStateEnteringUpdateMode ||
+            m_state == DeviceStateUpdating)
+            return E_FAIL;
+        if (onRefresh)
+            onRefresh();
+        m_state = DeviceStateScanning;
+        return S_OK;
+    }
+    VXRESULT FinishDeviceSearch() override
+    {
+        calls.push_back("FinishDeviceSearch");
+        if (m_state != DeviceStateScanning)
+            return E_FAIL;
+        m_state = stateAfterRefresh;
+        return S_OK;
+    }
+    void CancelDeviceSearch() override { calls.push_back("CancelDeviceSearch"); }
     VXRESULT EnterUpdateMode() override
     {
         calls.push_back("EnterUpdateMode");

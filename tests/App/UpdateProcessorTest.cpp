@@ -253,6 +253,37 @@ TEST_P(StartupDecisionTest, ChoosesTheRoad)
     }
 }
 
+// The window road leaves its start-up search to the background (the window shows while it looks):
+// every road ends as with the search made at once. The roads that may end without a window search
+// before they decide; the window road starts the update of -START_UPDATE_AUTOMATICALLY only once
+// the search has found the controller, and only for the start-up's own search.
+TEST_P(StartupDecisionTest, EndsTheSameWithTheSearchInTheBackground)
+{
+    const DecisionCase& c = GetParam();
+    m_engine->stateAfterRefresh = c.found;
+    m_engine->fileExists = c.fileExists;
+    m_engine->newer = c.newer;
+    auto processor = MakeProcessor();
+    processor->SetSearchInBackground(true);
+    EXPECT_EQ(c.result, processor->Initialize(String(c.line)));
+    const bool windowRoad = !LUpdateProcessor::IsSilentCommandLine(String(c.line));
+    EXPECT_EQ(windowRoad, m_engine->Called("StartDeviceSearch"));
+    EXPECT_EQ(!windowRoad, m_engine->Called("RefreshDevices"));
+    EXPECT_EQ(windowRoad, processor->IsStartupSearchPending());
+    if (windowRoad)
+    {
+        EXPECT_FALSE(m_engine->Called("StartUpdate")) << "started before the controller was found";
+        ASSERT_EQ(S_OK, m_engine->FinishDeviceSearch());
+        processor->ContinueAfterStartupSearch();
+        EXPECT_FALSE(processor->IsStartupSearchPending());
+        // Later searches (SCAN FOR DEVICE, TRY AGAIN) only offer the update.
+        processor->ContinueAfterStartupSearch();
+    }
+    EXPECT_EQ(c.exitStatus, ExitStatus);
+    EXPECT_EQ(c.startsUpdate ? 1 : 0, m_engine->CallCount("StartUpdate"));
+    EXPECT_EQ(c.waits, m_engine->Called("WaitForUpdate"));
+}
+
 constexpr VXRESULT Quit = LUpdateProcessor::QuitWithoutWindow;
 constexpr auto NoDevice = Engine::DeviceStateNoDeviceFound;
 constexpr auto InUpdate = Engine::DeviceStateInUpdateMode;

@@ -327,6 +327,45 @@ TEST_F(WindowRoadTest, ControllerAppearingLateIsFoundBySearchingAgain)
     EXPECT_EQ(Exit().exitStatus, 0);
 }
 
+// A search that takes long (no controller, each of the ten attempts a minute apart): the window
+// shows at once that it is looking, with only EXIT and nothing focused; clicks where the other
+// buttons stand start nothing, and EXIT ends the program at once, with nothing sent.
+TEST_F(WindowRoadTest, ExitDuringALongSearchEndsAtOnce)
+{
+    m_runner.SetEnv("FLASHWRIGHT_CONNECT_RETRY_MS", "60000");
+    m_scenario.present = false;
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=2 f=3 shown=exit, ", "device=LABEL_SCANNING_FOR_DEVICE", "focus=-"});
+    WaitShown();
+    EXPECT_NE(FindWindow(), 0u);
+    ClickAt(ScanX, ButtonY);
+    ClickAt(TryAgainX, ButtonY);
+    Keys("Return");
+    ClickAt(ExitX, ButtonY);
+    EXPECT_TRUE(Ended(20000)) << "EXIT waited for the search";
+    const ProgramResult r = m_runner.Wait(m_pid);
+    m_pid = -1;
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    EXPECT_EQ(r.output.find("screen: r=0 d=1"), std::string::npos) << "the search was not cut short";
+    EXPECT_EQ(CountCommands(0xC4), 0);
+    EXPECT_FALSE(FlashWritten());
+}
+
+// The start-up search finds a controller plugged in while the window already shows: the window
+// says it looks, then offers the update.
+TEST_F(WindowRoadTest, StartupSearchFindsALateController)
+{
+    UseImage(4096);
+    m_runner.SetEnv("FLASHWRIGHT_CONNECT_RETRY_MS", "700");
+    m_scenario.appearAt = 4;
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=2 f=3 shown=exit, ", "device=LABEL_SCANNING_FOR_DEVICE"});
+    WaitShown();
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "device_version=1.3", "focus=update"}, m_seen);
+    EXPECT_EQ(CountCommands(0xC1), 0) << "nothing is written before UPDATE FIRMWARE";
+    EXPECT_EQ(Exit().exitStatus, 0);
+}
+
 // The controller answers a block with a wrong reply: the failure is said with TRY AGAIN, never
 // success; the run stopped there and was not finished.
 TEST_F(WindowRoadTest, BadReplyIsShownAsAFailure)
@@ -441,9 +480,11 @@ TEST_F(WindowRoadTest, AutomaticStartOpensOnTheUpdateAndRefusesTheCloseMessage)
     UseImage(32 * 1024);
     m_scenario.latencyMs = 2;
     Open({ImageOption(), "-START_UPDATE_AUTOMATICALLY"});
+    // The window opens while it looks for the controller; the update starts once it is found.
     const std::string first = WaitForScreen({"screen: r="});
-    EXPECT_NE(first.find("shown=abort,progress,"), std::string::npos) << first;
-    EXPECT_EQ(first.find("exit,"), std::string::npos) << first;
+    EXPECT_NE(first.find("device=LABEL_SCANNING_FOR_DEVICE"), std::string::npos) << first;
+    const std::string updating = WaitForScreen({"shown=abort,progress,"}, m_seen);
+    EXPECT_EQ(updating.find("exit,"), std::string::npos) << updating;
     EXPECT_TRUE(WaitForCommands(0xC1, 1));
     WaitForScreen({"progress="}, m_seen);
     // Sent twice, apart, as the test of an idle window does while it settles.

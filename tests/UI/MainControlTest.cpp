@@ -114,6 +114,11 @@ protected:
             return String(u"/tmp/chosen.bin");
         };
         context.updaterVersion = String(u"1.2.3");
+        context.searchSettled = [this]
+        {
+            if (searchSettled)
+                searchSettled();
+        };
         LMainControl::SetContext(context);
         std::vector<Spec> children;
         double y = 0;
@@ -184,11 +189,23 @@ protected:
                 RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(success)));
     }
     void DrainExits() { LNotificationCenterManager::GetApplicationCenter()->Process(false); }
+    // The button holding the keyboard focus, or "".
+    std::string focused() const
+    {
+        for (const char* name : Buttons)
+            if (const LControl* control = screen->FindChild(String(name)).Get();
+                control && control->HasFocus())
+                return name;
+        return "";
+    }
+    // The background search has listed: its notice reaches the screen.
+    void EndSearch() { Deliver(NID_FOUND_DEVICE_LIST_CHANGE); }
 
     RCPtr<RecordingEngine> engine{new RecordingEngine()};
     RCPtr<LMainControl> screen;
     RCPtr<ExitListener> exits;
     bool allowDowngrade = false;
+    std::function<void()> searchSettled;
     bool withManual = false;
     int dialogs = 0;
     // What the user does while the file dialog is open (its events still reach the window).
@@ -322,7 +339,8 @@ TEST_F(MainControlTest, TryAgainAfterFailureOffersTheUpdateAgain)
     engine->newer = false;
     EXPECT_NE(Text("labelDeviceCannotUpdateError"), "LABEL_UPDATE_NOT_NEEDED");
     Click("buttonReinitialize");
-    EXPECT_TRUE(engine->Called("RefreshDevices"));
+    EndSearch();
+    EXPECT_TRUE(engine->Called("StartDeviceSearch"));
     EXPECT_TRUE(Visible("buttonUpdateFirmware"));
     EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_READY_FOR_UPDATE");
     EXPECT_EQ(Text("labelDeviceCannotUpdateError"), "");
@@ -394,6 +412,9 @@ TEST_F(MainControlTest, RandomSequencesKeepTheRules)
             break;
         case 2:
             Click("buttonReinitialize");
+            // The search ends now or after some more steps.
+            if (random() % 2)
+                EndSearch();
             break;
         case 3:
             Click("buttonAbort");
@@ -432,24 +453,45 @@ TEST_F(MainControlTest, RandomSequencesKeepTheRules)
     EXPECT_EQ(OpenIdleRequests(), idleBefore);
 }
 
-// The search blocks the window for as long as the device takes to answer: by the time the engine
-// is asked, the window already shows that it is looking.
-TEST_F(MainControlTest, SearchShowsItIsLookingBeforeTheEngineIsAsked)
+// The search runs in the background: the click returns at once with the window saying that it
+// looks and offering only EXIT; clicks meanwhile start no second search; EXIT still asks the
+// application; the listing's notice settles the search and the screen shows what was found, and
+// only the start-up's own search continues the start-up.
+TEST_F(MainControlTest, SearchRunsWhileTheWindowStaysLive)
 {
+    int settled = 0;
+    searchSettled = [&] { ++settled; };
+    engine->stateAfterRefresh = Engine::DeviceStateNoDeviceFound;
+    engine->RefreshDevices();
     Open();
-    std::string textDuringSearch;
-    int32_t redrawsBeforeSearch = -1;
-    engine->onRefresh = [&]
-    {
-        textDuringSearch = Text("labelDeviceInformation");
-        redrawsBeforeSearch = window->os.redrawCount;
-    };
-    const int32_t redrawsBefore = window->os.redrawCount;
+    ASSERT_TRUE(Visible("buttonScanForDevice"));
+    engine->stateAfterRefresh = Engine::DeviceStateInUpdateMode;
     Click("buttonScanForDevice");
-    ASSERT_TRUE(engine->Called("RefreshDevices"));
-    EXPECT_EQ(textDuringSearch, "LABEL_SCANNING_FOR_DEVICE");
-    EXPECT_GT(redrawsBeforeSearch, redrawsBefore) << "the window was not painted before the search";
-    engine->onRefresh = nullptr;
+    ASSERT_EQ(engine->GetDeviceState(), Engine::DeviceStateScanning) << "the click waited for the search";
+    EXPECT_EQ(Text("labelDeviceInformation"), "LABEL_SCANNING_FOR_DEVICE");
+    for (const char* hidden : {"buttonScanForDevice", "buttonUpdateFirmware", "buttonReinitialize",
+                               "buttonSelectFirmwareFile", "buttonAbort"})
+        EXPECT_FALSE(Visible(hidden)) << hidden;
+    EXPECT_TRUE(Visible("buttonExit"));
+    // Clicks during the search, also on buttons no longer shown, start nothing.
+    Click("buttonScanForDevice");
+    Click("buttonReinitialize");
+    Click("buttonUpdateFirmware");
+    EXPECT_EQ(engine->CallCount("StartDeviceSearch"), 1);
+    EXPECT_FALSE(engine->Called("StartUpdate"));
+    DrainExits();
+    const int exitsBefore = exits->requests;
+    Click("buttonExit");
+    DrainExits();
+    EXPECT_EQ(exits->requests, exitsBefore + 1);
+    EXPECT_EQ(settled, 0);
+    EndSearch();
+    EXPECT_EQ(settled, 1);
+    EXPECT_EQ(engine->CallCount("FinishDeviceSearch"), 1);
+    EXPECT_TRUE(Visible("buttonUpdateFirmware"));
+    EXPECT_EQ(Text("labelDeviceFirmwareVersion"), "Device's current firmware version: 1.3");
+    EXPECT_EQ(focused(), "buttonUpdateFirmware");
+    EXPECT_FALSE(engine->Called("StartUpdate")) << "a search the user asked for only offers the update";
 }
 
 // After a good run the controller resets: the screen asks for it every 500 ms for at most 10 s,
@@ -580,14 +622,6 @@ TEST_F(MainControlTest, FileMenuRequestsFromTheRootWindow)
 // never the default while the controller may be half-written.
 TEST_F(MainControlTest, FocusIsOnTheButtonTheScreenAsksFor)
 {
-    const auto focused = [this]() -> std::string
-    {
-        for (const char* name : Buttons)
-            if (const LControl* control = screen->FindChild(String(name)).Get();
-                control && control->HasFocus())
-                return name;
-        return "";
-    };
     Open();
     EXPECT_EQ(focused(), "buttonUpdateFirmware");
     Click("buttonUpdateFirmware");
@@ -597,6 +631,8 @@ TEST_F(MainControlTest, FocusIsOnTheButtonTheScreenAsksFor)
     // TRY AGAIN with the controller gone: the text asks for SCAN FOR DEVICE.
     engine->stateAfterRefresh = Engine::DeviceStateNoDeviceFound;
     Click("buttonReinitialize");
+    EXPECT_EQ(focused(), "") << "nothing a key could press during the search";
+    EndSearch();
     ASSERT_EQ(Text("labelDeviceInformation"), "LABEL_NO_DEVICE_FOUND");
     EXPECT_EQ(focused(), "buttonScanForDevice");
     // The user's Tab within one state stays where it is.

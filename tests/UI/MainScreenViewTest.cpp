@@ -19,7 +19,7 @@ std::string Describe(const MainScreenInput& in)
            " unfinished=" + std::to_string(in.lastRunUnfinished) +
            " version=" + std::to_string(in.hasDeviceVersion) +
            " image_version=" + std::to_string(in.deviceReportsImageVersion) +
-           " reach=" + std::to_string(int(in.lastRunReach)) + " searching=" + std::to_string(in.searching);
+           " reach=" + std::to_string(int(in.lastRunReach));
 }
 
 template <class F> void ForEveryInput(F check)
@@ -28,7 +28,7 @@ template <class F> void ForEveryInput(F check)
         for (int32_t d = 0; d <= 8; ++d)
             for (int32_t f = 0; f <= 3; ++f)
                 for (int32_t reason = 0; reason <= 4; ++reason)
-                    for (int32_t bits = 0; bits < 256; ++bits)
+                    for (int32_t bits = 0; bits < 128; ++bits)
                         for (int32_t reach = 0; reach <= 2; ++reach)
                         {
                             MainScreenInput in;
@@ -42,9 +42,8 @@ template <class F> void ForEveryInput(F check)
                             in.lastRunUnfinished = bits & 8;
                             in.hasDeviceVersion = bits & 16;
                             in.deviceReportsImageVersion = bits & 32;
-                            in.searching = bits & 64;
-                            if ((bits & 128) && reach > 0)
-                                continue; // the reach only matters after a run; 128 is spare
+                            if ((bits & 64) && reach > 0)
+                                continue; // the reach only matters after a run; 64 is spare
                             in.lastRunReach = MainScreenInput::RunReach(reach);
                             check(in, ComputeMainScreenView(in));
                         }
@@ -63,7 +62,7 @@ TEST(MainScreenView, EveryCombinationKeepsTheSafetyRules)
                                   in.device == Engine::DeviceStateEnteringUpdateMode;
             const std::string what = Describe(in);
             // While the device is searched for nothing but EXIT is offered.
-            const bool searching = !updating && (in.searching || in.device == Engine::DeviceStateScanning);
+            const bool searching = !updating && in.device == Engine::DeviceStateScanning;
             if (updating)
             {
                 // Nothing that ends the program or starts another run while the device is written.
@@ -353,7 +352,7 @@ TEST(MainScreenView, FocusIsOnTheAskedAction)
         {"aborted", {3, 7, 3}, Focus::Reinitialize},
         {"success", {4, 5, 3, 0, false, false, false, false, true, true}, Focus::Exit},
         {"sent, version kept", {4, 5, 3, 0, false, true, false, false, true, false}, Focus::Reinitialize},
-        {"searching", {0, 1, 3, 0, false, false, false, false, false, false, Reach::None, true}, Focus::None},
+        {"searching", {0, 2, 3}, Focus::None},
     };
     for (const Case& c : cases)
         EXPECT_EQ(int(ComputeMainScreenView(c.in).focus), int(c.focus)) << c.name;

@@ -1,6 +1,7 @@
 #include "VXFramework/Platform/Linux/SdlNativeWindow.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -53,6 +54,9 @@ std::unique_ptr<SdlNativeWindow> SdlNativeWindow::Create(const NativeWindowOptio
         return nullptr;
     std::unique_ptr<SdlNativeWindow> result(new SdlNativeWindow(window));
     result->m_openGL = options.openGL;
+    // A borderless window has no frame; SDL's own hints say so.
+    if (!options.borderless)
+        result->SetFrameHints(FrameHintsFor(options));
     if (options.visible)
         result->Show(ShowCommand::Show);
     return result;
@@ -268,6 +272,72 @@ bool SdlNativeWindow::PresentAgain()
     if (!SDL_GetWindowSurface(m_window))
         return false;
     return SDL_UpdateWindowSurface(m_window) == 0;
+}
+
+namespace
+{
+// The Motif window manager hints, as window managers read them.
+constexpr unsigned long MwmHintsFunctions = 1UL << 0;
+constexpr unsigned long MwmHintsDecorations = 1UL << 1;
+constexpr unsigned long MwmFuncResize = 1UL << 1;
+constexpr unsigned long MwmFuncMove = 1UL << 2;
+constexpr unsigned long MwmFuncMinimize = 1UL << 3;
+constexpr unsigned long MwmFuncMaximize = 1UL << 4;
+constexpr unsigned long MwmFuncClose = 1UL << 5;
+constexpr unsigned long MwmDecorBorder = 1UL << 1;
+constexpr unsigned long MwmDecorResizeH = 1UL << 2;
+constexpr unsigned long MwmDecorTitle = 1UL << 3;
+constexpr unsigned long MwmDecorMenu = 1UL << 4;
+constexpr unsigned long MwmDecorMinimize = 1UL << 5;
+constexpr unsigned long MwmDecorMaximize = 1UL << 6;
+} // namespace
+
+SdlNativeWindow::FrameHints SdlNativeWindow::FrameHintsFor(const NativeWindowOptions& options)
+{
+    FrameHints hints;
+    hints.functions = MwmFuncMove;
+    hints.decorations = MwmDecorBorder | MwmDecorTitle;
+    if (options.resizable)
+    {
+        hints.functions |= MwmFuncResize;
+        hints.decorations |= MwmDecorResizeH;
+    }
+    if (options.systemMenu)
+    {
+        hints.functions |= MwmFuncClose;
+        hints.decorations |= MwmDecorMenu;
+    }
+    if (options.minimizeBox)
+    {
+        hints.functions |= MwmFuncMinimize;
+        hints.decorations |= MwmDecorMinimize;
+    }
+    // A window of a fixed size cannot be maximised.
+    if (options.maximizeBox && options.resizable)
+    {
+        hints.functions |= MwmFuncMaximize;
+        hints.decorations |= MwmDecorMaximize;
+    }
+    return hints;
+}
+
+bool SdlNativeWindow::SetFrameHints(const FrameHints& hints)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(m_window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* display = info.info.x11.display;
+    const Atom atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    if (atom == None)
+        return false;
+    // flags, functions, decorations, input mode, status: five 32-bit items (longs to Xlib).
+    const long data[5] = {long(MwmHintsFunctions | MwmHintsDecorations), long(hints.functions),
+                          long(hints.decorations), 0, 0};
+    XChangeProperty(display, info.info.x11.window, atom, atom, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data), 5);
+    XFlush(display);
+    return true;
 }
 
 unsigned long SdlNativeWindow::GetX11WindowId() const

@@ -47,8 +47,19 @@ public:
     void* GetNativeHandle() const override { return m_window; }
     unsigned long GetX11WindowId() const override;
 
+    // The window manager's hints (_MOTIF_WM_HINTS) for the frame's boxes and what the user may do
+    // with the window: what a frame style is elsewhere. Functions and decorations as set.
+    struct FrameHints
+    {
+        unsigned long functions = 0;
+        unsigned long decorations = 0;
+    };
+    static FrameHints FrameHintsFor(const NativeWindowOptions& options);
+
 private:
     explicit SdlNativeWindow(SDL_Window* window);
+    // Gives the hints to an X11 window; false elsewhere.
+    bool SetFrameHints(const FrameHints& hints);
 
     SDL_Window* m_window;
     uint32_t m_id;

@@ -117,6 +117,10 @@ TEST_F(ApplicationWindows, MainWindowTakesTitleSizeAndFrameFromTheMainControl)
     EXPECT_EQ(mainState->width, 400);
     EXPECT_EQ(mainState->height, 300);
     EXPECT_TRUE(mainState->resizable);
+    // No maximum size: the frame has every box.
+    EXPECT_TRUE(mainState->options.systemMenu);
+    EXPECT_TRUE(mainState->options.minimizeBox);
+    EXPECT_TRUE(mainState->options.maximizeBox);
     EXPECT_TRUE(mainState->visible);
     EXPECT_EQ(top->GetRect(), RectT<double>(0, 0, 400, 300));
     EXPECT_EQ(services->GetRenderer().Get(), main->GetRenderer().Get());
@@ -197,6 +201,35 @@ TEST_F(ApplicationWindows, CloseBoxAndQuitAreRefusedWhileTheProgramCannotEnd)
     EXPECT_TRUE(app->IsQuitPosted());
 }
 
+// The boxes a further window asks for reach its native window; any box brings the window menu,
+// a modal window's boxes are in ModalWindows below.
+TEST_F(ApplicationWindows, FurtherWindowsTakeTheBoxesTheyAskFor)
+{
+    OpenMainWindow();
+    struct Case
+    {
+        bool systemMenu, minimizeBox, maximizeBox;
+        bool menuShown;
+    } cases[] = {{false, false, false, false},
+                 {true, false, false, true},
+                 {false, true, false, true},
+                 {false, false, true, true},
+                 {true, true, true, true}};
+    for (const Case& c : cases)
+    {
+        const RCPtr<LControl> dialog = windows->CreateControl(String(u"dialog"));
+        ASSERT_GE(windows->CreateWindow(dialog, c.systemMenu, c.minimizeBox, c.maximizeBox), 1);
+        const Platform::NativeWindowOptions& made = states.back()->options;
+        const std::string what =
+            std::to_string(c.systemMenu) + std::to_string(c.minimizeBox) + std::to_string(c.maximizeBox);
+        EXPECT_EQ(made.systemMenu, c.menuShown) << what;
+        EXPECT_EQ(made.minimizeBox, c.minimizeBox) << what;
+        EXPECT_EQ(made.maximizeBox, c.maximizeBox) << what;
+        windows->GetWindows().back()->GetRootWindow()->RequestClose(0);
+        app->ProcessIdle(true);
+    }
+}
+
 TEST_F(ApplicationWindows, WindowsThatCloseInTheirOwnStepAreGoneSafely)
 {
     OpenMainWindow();
@@ -265,6 +298,23 @@ protected:
     }
     ScriptedSource source;
 };
+
+// A modal window has its window menu when asked, never a minimise or a maximise box.
+TEST_F(ModalWindows, ModalWindowHasNoMinimiseOrMaximiseBox)
+{
+    UseScriptedSource();
+    for (const bool systemMenu : {true, false})
+    {
+        const RCPtr<LControl> dialog = windows->CreateControl(String(u"dialog"));
+        source.script = [&](int) { windows->GetWindows().back()->GetRootWindow()->RequestClose(3); };
+        EXPECT_EQ(windows->RunModalWindow(dialog, systemMenu), 3);
+        const Platform::NativeWindowOptions& made = states.back()->options;
+        EXPECT_EQ(made.systemMenu, systemMenu);
+        EXPECT_FALSE(made.minimizeBox);
+        EXPECT_FALSE(made.maximizeBox);
+        EXPECT_FALSE(made.resizable);
+    }
+}
 
 TEST_F(ModalWindows, ModalWindowBlocksTheOthersAndEndsWithItsResult)
 {

@@ -48,6 +48,7 @@ public:
         bool resizable = false;
         bool skipTaskbar = false;
         INativeWindow* modalFor = nullptr;
+        Platform::NativeWindowOptions options;
     };
 
     FakeNativeWindow(const Platform::NativeWindowOptions& options, std::shared_ptr<State> state)
@@ -61,6 +62,7 @@ public:
         m_state->visible = options.visible;
         m_state->resizable = options.resizable;
         m_state->skipTaskbar = options.skipTaskbar;
+        m_state->options = options;
     }
     ~FakeNativeWindow() override { m_state->alive = false; }
 

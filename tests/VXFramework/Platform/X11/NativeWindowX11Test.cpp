@@ -318,6 +318,66 @@ TEST(NativeWindowX11, AWindowDestroyedByAnotherClientIsAskedToClose)
     ::VX::Test::PumpUntil([&] { return ++passes > 20; });
 }
 
+// The frame's boxes reach the window manager as Motif hints, read back from the X server once the
+// window shows: what the user may do with the window (functions) and which boxes its frame has
+// (decorations).
+TEST(NativeWindowX11, FrameBoxesBecomeWindowManagerHints)
+{
+    VX_REQUIRE_X11();
+    // Functions: resize 2, move 4, minimise 8, maximise 16, close 32. Decorations: border 2,
+    // resize handles 4, title 8, window menu 16, minimise 32, maximise 64.
+    struct Case
+    {
+        const char* what;
+        bool resizable, systemMenu, minimizeBox, maximizeBox;
+        unsigned long functions, decorations;
+    } cases[] = {
+        {"a main window that may grow", true, true, true, true, 2 | 4 | 8 | 16 | 32,
+         2 | 4 | 8 | 16 | 32 | 64},
+        {"a main window with a maximum size", true, true, true, false, 2 | 4 | 8 | 32, 2 | 4 | 8 | 16 | 32},
+        {"a fixed window asking for a maximise box", false, true, true, true, 4 | 8 | 32, 2 | 8 | 16 | 32},
+        {"a window without boxes", false, false, false, false, 4, 2 | 8},
+    };
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    const Atom hintsAtom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    for (const Case& c : cases)
+    {
+        Platform::NativeWindowOptions options;
+        options.title = c.what;
+        options.width = Width;
+        options.height = Height;
+        options.resizable = c.resizable;
+        options.systemMenu = c.systemMenu;
+        options.minimizeBox = c.minimizeBox;
+        options.maximizeBox = c.maximizeBox;
+        options.visible = true;
+        RecordingSink sink;
+        auto window = Platform::CreateNativeWindow(options);
+        ASSERT_TRUE(window) << c.what;
+        window->SetEventSink(&sink);
+        ASSERT_TRUE(::VX::Test::PumpUntil(
+            [&] { return sink.Has([](const WindowEvent& e) { return e.type == Type::Exposed; }); }))
+            << c.what;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        ASSERT_EQ(XGetWindowProperty(display, window->GetX11WindowId(), hintsAtom, 0, 5, False, hintsAtom,
+                                     &type, &format, &count, &after, &data),
+                  Success)
+            << c.what;
+        ASSERT_EQ(format, 32) << c.what;
+        ASSERT_EQ(count, 5u) << c.what;
+        const auto* hints = reinterpret_cast<const long*>(data);
+        EXPECT_EQ(hints[0], 3) << c.what << ": functions and decorations given";
+        EXPECT_EQ((unsigned long)hints[1], c.functions) << c.what;
+        EXPECT_EQ((unsigned long)hints[2], c.decorations) << c.what;
+        XFree(data);
+    }
+    XCloseDisplay(display);
+}
+
 TEST(NativeWindowX11, TakesTheProgramIcon)
 {
     VX_REQUIRE_X11();
