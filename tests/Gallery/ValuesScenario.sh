@@ -64,10 +64,12 @@ step 'knobDrive NID_VALUE_CHANGE value=0.645669 ' "a knob dragged up 50 pixels" 
 step 'knobTone NID_VALUE_CHANGE value=0.833333 ' "a radial knob follows the pointer's angle" \
   mousemove --window "$w" 108 194 mousedown 1 mousemove --window "$w" 108 170 mousemove --window "$w" 125 175 \
   mousemove --window "$w" 140 194 mouseup 1
-# Mix with Ctrl held: 30 pixels up is 3 of 127 steps at a tenth, on a grid of 1279.
+# Mix with Ctrl held: 30 pixels up is 3 of 127 steps at a tenth, on a grid of 1279. The pauses let
+# the window see Ctrl down before the first move and still down at the last (a loaded machine may
+# take in several events at once).
 step 'knobMix NID_VALUE_CHANGE value=0.523847 ' "Ctrl gives a knob fine steps" \
-  mousemove --window "$w" 176 194 keydown ctrl sleep 0.2 mousedown 1 sleep 0.1 mousemove --window "$w" 176 180 \
-  sleep 0.05 mousemove --window "$w" 176 164 mouseup 1 keyup ctrl
+  mousemove --window "$w" 176 194 keydown ctrl sleep 0.3 mousedown 1 sleep 0.1 mousemove --window "$w" 176 180 \
+  sleep 0.1 mousemove --window "$w" 176 164 sleep 0.3 mouseup 1 sleep 0.3 keyup ctrl
 fw_shoot "${shots}/4-knobs.png"
 # Fader 2 at (470, 32), 28 x 190: its thumb (14 high) at 0.5 is at y 120; dragged up to y 53.
 step 'fader2 NID_VALUE_CHANGE value=0.880682 ' "a vertical fader dragged up" \
