@@ -12,6 +12,11 @@
 #include "VXFramework/Controls/Text/NumericUpDown.h"
 #include "VXFramework/Controls/Text/TextBox.h"
 #include "VXFramework/Controls/ToolTip.h"
+#include "VXFramework/Controls/Values/CenteredSlider.h"
+#include "VXFramework/Controls/Values/ComboSlider.h"
+#include "VXFramework/Controls/Values/Knob.h"
+#include "VXFramework/Controls/Values/LevelMeter.h"
+#include "VXFramework/Controls/Values/Slider.h"
 
 namespace VX
 {
@@ -32,13 +37,18 @@ const ControlTypeEntry CoreControlTypes[] = {
     {u"Framework.ScrollChannel", &CreateControlOfClass<LPanel>},
     {u"Framework.ComboBox", &CreateControlOfClass<LComboBox>},
     {u"Framework.ComboTextBox", &CreateControlOfClass<LComboBox>},
+    {u"Framework.ComboSlider", &CreateControlOfClass<LComboSlider>},
     {u"Framework.ComboSlider.DropDownPanel", &CreateControlOfClass<LPanel>},
+    {u"Framework.Slider", &CreateControlOfClass<LSlider>},
+    {u"Framework.Knob", &CreateControlOfClass<LKnob>},
     {u"Framework.Label", &CreateControlOfClass<LLabel>},
     {u"Framework.TextBox", &CreateControlOfClass<LTextBox>},
     {u"Framework.NumericUpDown", &CreateControlOfClass<LNumericUpDown>},
     {u"Framework.Panel", &CreateControlOfClass<LPanel>},
     {u"Framework.ToolTip", &CreateControlOfClass<LToolTip>},
+    {u"Framework.LevelMeter", &CreateControlOfClass<LLevelMeter>},
     {u"Framework.ProgressBar", &CreateControlOfClass<LProgressBar>},
+    {u"Framework.CenteredSlider", &CreateControlOfClass<LCenteredSlider>},
     {u"Framework.CenteredSliderBounds", &CreateControlOfClass<LPanel>},
 };
 } // namespace

@@ -10,12 +10,14 @@
 // shown disabled), VALUES (name=value pairs: given to SetValue), RANGES (name=min:max pairs: given to
 // SetValueRange, linear, before the values), HIDDEN (not shown at first), SHOWS (button=control
 // pairs: the button's click shows the control and gives it the focus), and for lists
-// MULTIPLE_SELECTION and DROP_DOWN (names: those modes on).
+// MULTIPLE_SELECTION and DROP_DOWN (names: those modes on), and for level meters FEED (names: fed
+// from the clock) and LATCH (names: clip lights that stay lit until clicked).
 // On stdout the gallery says "gallery: ready <page>" once the page is made, then one line for each
 // notification a control of the page sends that a person would act on:
 //   gallery: <control> <NID> value=<value> [payload] [selected=<i,j,...> caret=<i>]
 // Scripts wait for these lines (scripts/screenshot.sh --gallery).
 #include "VXFramework/Application/MFCFrameworkApp.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
 #include "VXFramework/ControlBase/Skin/ControlFactory.h"
 #include "VXFramework/ControlBase/Skin/StringTable.h"
 #include "VXFramework/Controls/Lists/CheckedListBox.h"
@@ -23,10 +25,13 @@
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/RegisterControls.h"
 #include "VXFramework/Controls/Scrollbar.h"
+#include "VXFramework/Controls/Values/LevelMeter.h"
+#include "VXFramework/Notification/NIDTable.h"
 #include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/Windows/ApplicationWindows.h"
 #include "VXFramework/Windows/WindowControlServices.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +73,7 @@ const char16_t* const ReportedNids[] = {
     u"NID_ITEM_CHECKBOX_CLICKED",
     u"NID_VALUE_CHANGE",
     u"NID_TEXTBOX_VALIDATED",
+    u"NID_CLIPLIGHT_UNLATCHED",
 };
 
 // Reads the page's documents instead of a program's.
@@ -160,12 +166,63 @@ public:
             if (const size_t equals = pair.find('='); equals != std::string::npos)
                 if (LControl* control = Find(controls, pair.substr(0, equals)))
                     control->SetValue(std::strtod(pair.c_str() + equals + 1, nullptr));
+        FeedLevelMeters(controls);
         std::printf("gallery: ready %s\n", g_page.c_str());
         std::fflush(stdout);
         return LPanel::PostInitialize();
     }
 
+    void OnIdle() override
+    {
+        // A made-up signal, the same on every run: two waves that now and then pass full scale; a
+        // pass is a clip (a change of meter mode lights the clip light). The peak holds 1.5 s.
+        const double t = LControlServices::Get().GetMilliseconds() / 1000.0;
+        for (size_t k = 0; k < m_fed.size(); ++k)
+        {
+            Fed& fed = m_fed[k];
+            const double level = 0.5 + 0.36 * std::sin(2.83 * t + 1.3 * double(k)) +
+                                 0.16 * std::sin(14.5 * t + 0.7 * double(k));
+            if (level >= fed.peak || t - fed.peakTime > 1.5)
+            {
+                fed.peak = level;
+                fed.peakTime = t;
+            }
+            const bool clips = level >= 0.98 && !fed.clipping;
+            fed.clipping = level >= 0.98;
+            const int32_t mode = clips ? 1 - fed.meter->GetMeterMode() : fed.meter->GetMeterMode();
+            fed.meter->SetLevelsWithMode(level, fed.peak, mode);
+        }
+    }
+
 private:
+    // "FEED" of the page's table: level meters fed on every idle pass (their value notices are
+    // not reported); "LATCH": meters whose clip light stays lit until clicked.
+    void FeedLevelMeters(const std::vector<RCPtr<LControl>>& controls)
+    {
+        std::istringstream feed(Utf8(GetString(String(u"FEED"))));
+        for (std::string name; feed >> name;)
+            if (auto* meter = dynamic_cast<LLevelMeter*>(Find(controls, name)))
+            {
+                UnregisterNotification(ConstRCPtr<LNotificationDistributor>(meter),
+                                       NIDTable::Intern(u"NID_VALUE_CHANGE"));
+                m_fed.push_back(Fed{RCPtr<LLevelMeter>(meter)});
+            }
+        std::istringstream latch(Utf8(GetString(String(u"LATCH"))));
+        for (std::string name; latch >> name;)
+            if (auto* meter = dynamic_cast<LLevelMeter*>(Find(controls, name)))
+                meter->SetClipLatchEnabled(true);
+        if (!m_fed.empty())
+            AddIdleRequest();
+    }
+
+    struct Fed
+    {
+        RCPtr<LLevelMeter> meter;
+        double peak = 0.0;
+        double peakTime = 0.0;
+        bool clipping = false;
+    };
+    std::vector<Fed> m_fed;
     std::map<const LControl*, LControl*> m_shows;
 
     static LControl* Find(const std::vector<RCPtr<LControl>>& controls, const std::string& name)

@@ -51,6 +51,9 @@ public:
     const RCPtr<LLookDescriptor>& GetDescriptor() const { return m_descriptor; }
     LFontText* GetFontText() const { return m_fontText.Get(); }
     const RectT<int32_t>& GetClientRect() const { return m_clientRect; }
+    // The part drawn in the client rectangle (null without one); a film-strip knob lays its picture
+    // over other looks.
+    const RCPtr<LVisualPart>& GetClientPart() const { return m_clientPart; }
     const PointT<int32_t>& GetSize() const { return m_size; }
     int32_t GetPartCount() const { return static_cast<int32_t>(m_partRects.size()); }
     const RectT<int32_t>& GetPartRect(int32_t index) const { return m_partRects.at(size_t(index)); }

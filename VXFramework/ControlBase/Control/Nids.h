@@ -33,6 +33,13 @@ inline constexpr const char16_t* ScrollOffsetChange = u"NID_SCROLL_OFFSET_CHANGE
 inline constexpr const char16_t* ClientExtentChange = u"NID_CLIENT_EXTENT_CHANGE";
 inline constexpr const char16_t* Idle = u"NID_IDLE";
 
+// Value controls: a drag of the value begins or ends, an arrow key goes down or up, a latched clip
+// light is put out.
+inline constexpr const char16_t* ValueChangeCapture = u"NID_VALUE_CHANGE_CAPTURE";
+inline constexpr const char16_t* ValueChangeKeyDown = u"NID_VALUE_CHANGE_KEY_DOWN";
+inline constexpr const char16_t* ValueChangeKeyUp = u"NID_VALUE_CHANGE_KEY_UP";
+inline constexpr const char16_t* ClipLightUnlatched = u"NID_CLIPLIGHT_UNLATCHED";
+
 // Keys a control passes to the controls beside it.
 inline constexpr const char16_t* SiblingKey = u"NID_SIBLING_KEY";
 

@@ -38,6 +38,27 @@ TEST(RegistrationTest, NamesInOrderAndAFailureStopsTheRegistration)
                          "Framework.TextBox", "Framework.NumericUpDown",
                          "Framework.Panel", "Framework.ToolTip", "Framework.ProgressBar",
                          "Framework.CenteredSliderBounds"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Framework.Button",
+                                               "Framework.OverlayButton",
+                                               "Framework.ListBox",
+                                               "Framework.listboxNoScroll",
+                                               "Framework.ListBoxItem",
+                                               "Framework.CheckedListBox",
+                                               "Framework.CheckedListBoxItem",
+                                               "Framework.ListBoxWithIcons",
+                                               "Framework.ScrollBar",
+                                               "Framework.ScrollChannel",
+                                               "Framework.ComboSlider",
+                                               "Framework.ComboSlider.DropDownPanel",
+                                               "Framework.Slider",
+                                               "Framework.Knob",
+                                               "Framework.Label",
+                                               "Framework.Panel",
+                                               "Framework.ToolTip",
+                                               "Framework.LevelMeter",
+                                               "Framework.ProgressBar",
+                                               "Framework.CenteredSlider",
+                                               "Framework.CenteredSliderBounds"}));
     int32_t calls = 0;
     EXPECT_EQ(RegisterCoreControls(
                   [&](const char16_t*, ControlCreateFunction)
