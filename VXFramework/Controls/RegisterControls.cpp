@@ -1,6 +1,10 @@
 #include "VXFramework/Controls/RegisterControls.h"
 
 #include "VXFramework/Controls/Button.h"
+#include "VXFramework/Controls/Containers/FileDropper.h"
+#include "VXFramework/Controls/Containers/Splitter.h"
+#include "VXFramework/Controls/Containers/StatusBar.h"
+#include "VXFramework/Controls/Containers/TabControl.h"
 #include "VXFramework/Controls/Label.h"
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/ProgressBar.h"
@@ -12,15 +16,21 @@ namespace VX
 
 namespace
 {
-// In the order of the framework's full list; the other names belong to controls built elsewhere.
+// The framework's type names in their registration order: one table for every control family.
+// A family that lands puts its rows at their places in this order.
 const ControlTypeEntry CoreControlTypes[] = {
     {u"Framework.Button", &CreateControlOfClass<LButton>},
     {u"Framework.ScrollBar", &CreateControlOfClass<LScrollbar>},
     {u"Framework.ScrollChannel", &CreateControlOfClass<LPanel>},
     {u"Framework.ComboSlider.DropDownPanel", &CreateControlOfClass<LPanel>},
+    {u"Framework.TabControl", &CreateControlOfClass<LTabControl>},
     {u"Framework.Label", &CreateControlOfClass<LLabel>},
     {u"Framework.Panel", &CreateControlOfClass<LPanel>},
     {u"Framework.ToolTip", &CreateControlOfClass<LToolTip>},
+    {u"Framework.FileDropper", &CreateControlOfClass<LFileDropper>},
+    {u"Framework.StatusBar", &CreateControlOfClass<LStatusBar>},
+    {u"Framework.SplitterH", &CreateControlOfClass<LSplitterH>},
+    {u"Framework.SplitterV", &CreateControlOfClass<LSplitterV>},
     {u"Framework.ProgressBar", &CreateControlOfClass<LProgressBar>},
     {u"Framework.CenteredSliderBounds", &CreateControlOfClass<LPanel>},
 };
