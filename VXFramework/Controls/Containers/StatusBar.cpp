@@ -1,7 +1,7 @@
 #include "VXFramework/Controls/Containers/StatusBar.h"
 
-#include "VXFramework/ControlBase/ControlServices.h"
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/Controls/Label.h"
 #include "VXFramework/ObjectBase/Exception.h"
 #include "VXFramework/ObjectBase/StringObject.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VXFramework/Application/StatusTextTarget.h"
-#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/Control/Control.h"
 #include "VXFramework/Notification/NotificationQueue.h"
 
 namespace VX

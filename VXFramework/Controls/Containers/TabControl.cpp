@@ -1,6 +1,6 @@
 #include "VXFramework/Controls/Containers/TabControl.h"
 
-#include "VXFramework/ControlBase/Nids.h"
+#include "VXFramework/ControlBase/Control/Nids.h"
 #include "VXFramework/Controls/Button.h"
 #include "VXFramework/ObjectBase/Exception.h"
 
