@@ -1,6 +1,7 @@
 #include "VXFramework/Controls/Containers/Splitter.h"
 
 #include "VXFramework/Application/CursorName.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,8 +89,8 @@ VXRESULT LSplitterBase::Initialize()
         if (position.mode == LLayoutDescriptor::PositionNamed)
             GetParent()->RequirePart<LControl>(position.toControl, "VX::LSplitterBase::Initialize");
     }
-    SetCursor(reinterpret_cast<intptr_t>(
-        GetCursorByName(m_orientation == 0 ? CursorName::SizeNS : CursorName::SizeWE)));
+    SetCursor(
+        LControlServices::Get().GetCursor(m_orientation == 0 ? CursorName::SizeNS : CursorName::SizeWE));
     return result;
 }
 
@@ -222,6 +223,7 @@ void LSplitterBase::BeginDrag()
             position.rel = 0.0f;
             position.abs = x;
             SetAxisSpecs(axis, position, size);
+            m_positionSwitched = true;
             PositionSpec panePosition;
             SizeSpec paneSize;
             m_attachedPane->GetLayout()->GetAxisSpecs(axis, panePosition, paneSize);
@@ -267,8 +269,9 @@ void LSplitterBase::ApplyDragDelta(const RCPtr<LPointWithModifiersParam>&)
 void LSplitterBase::EndDrag()
 {
     RCPtr<LControl> self(this);
-    if (m_attachedPane && GetLayout())
+    if (m_positionSwitched && GetLayout())
     {
+        m_positionSwitched = false;
         // The reference name never changed: the splitter stays on the pane's new edge.
         const int32_t axis = MovingAxis();
         PositionSpec position;
@@ -315,6 +318,9 @@ int32_t LSplitterBase::HandleWindowResize(const PointT<int32_t>& size)
         // Growing or shrinking the pane brings the splitter back inside.
         paneSize.abs += (x < lower ? lower : upper) - x;
         pane->SetAxisSpecs(axis, panePosition, paneSize);
+        // Within the parent's own relayout the siblings do not follow the pane by themselves; the
+        // later ones are laid out after this splitter.
+        UpdateLayout();
     }
     return 0;
 }

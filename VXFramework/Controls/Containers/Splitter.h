@@ -59,6 +59,9 @@ private:
     float m_savedPositionRel = 0.0f;
     RCPtr<LControl> m_attachedPane;
     double m_attachedPaneSizeAbs = 0.0;
+    // The drag switched the splitter's own position rule: its end puts the rule back (the
+    // attached pane is let go when the dragging condition goes, which may come first).
+    bool m_positionSwitched = false;
 };
 
 class LSplitterH : public LSplitterBase

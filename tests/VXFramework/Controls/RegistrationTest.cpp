@@ -2,6 +2,8 @@
 #include "ControlsFixture.h"
 
 #include "VXFramework/Controls/Button.h"
+#include "VXFramework/Controls/Containers/FileDropper.h"
+#include "VXFramework/Controls/Containers/Splitter.h"
 #include "VXFramework/Controls/Label.h"
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/ProgressBar.h"
@@ -30,8 +32,10 @@ TEST(RegistrationTest, NamesInOrderAndAFailureStopsTheRegistration)
               S_OK);
     EXPECT_EQ(names, (std::vector<std::string>{
                          "Framework.Button", "Framework.ScrollBar", "Framework.ScrollChannel",
-                         "Framework.ComboSlider.DropDownPanel", "Framework.Label", "Framework.Panel",
-                         "Framework.ToolTip", "Framework.ProgressBar", "Framework.CenteredSliderBounds"}));
+                         "Framework.ComboSlider.DropDownPanel", "Framework.TabControl", "Framework.Label",
+                         "Framework.Panel", "Framework.ToolTip", "Framework.FileDropper", "Framework.StatusBar",
+                         "Framework.SplitterH", "Framework.SplitterV", "Framework.ProgressBar",
+                         "Framework.CenteredSliderBounds"}));
     int32_t calls = 0;
     EXPECT_EQ(RegisterCoreControls(
                   [&](const char16_t*, ControlCreateFunction)
@@ -64,6 +68,9 @@ TEST_F(RegistrationBuildTest, EachNameBuildsItsClass)
         {"Framework.ToolTip", [](LControl* c) { return dynamic_cast<LToolTip*>(c) != nullptr; }},
         {"Framework.ProgressBar", [](LControl* c) { return dynamic_cast<LProgressBar*>(c) != nullptr; }},
         {"Framework.CenteredSliderBounds", [](LControl* c) { return dynamic_cast<LPanel*>(c) != nullptr; }},
+        {"Framework.FileDropper", [](LControl* c) { return dynamic_cast<LFileDropper*>(c) != nullptr; }},
+        {"Framework.SplitterH", [](LControl* c) { return dynamic_cast<LSplitterH*>(c) != nullptr; }},
+        {"Framework.SplitterV", [](LControl* c) { return dynamic_cast<LSplitterV*>(c) != nullptr; }},
     };
     std::vector<Spec> children;
     for (size_t i = 0; i < std::size(rows); ++i)
