@@ -100,7 +100,8 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LRefCountedObject>& controlFactory,
     m_statusTexts = RCPtr<LNotificationQueue>(new LNotificationQueue());
     m_statusTextDistributor = RCPtr<LNotificationDistributor>(new LNotificationDistributor());
     m_statusTextReceiver = RCPtr<StatusTextReceiver>(new StatusTextReceiver(this));
-    m_statusTextReceiver->Register(m_statusTextDistributor.Get(), StatusTextNid, LNotificationDistributor::LatestOnly);
+    m_statusTextReceiver->Register(m_statusTextDistributor.Get(), StatusTextNid,
+                                   LNotificationDistributor::LatestOnly);
     m_statusTexts->SetDistributor(m_statusTextDistributor.Get());
     SetStartupErrorFormatSource(&StartupErrorFormat);
     m_exiting = false;

@@ -15,6 +15,8 @@
 #include "VXFramework/Application/MFCFrameworkApp.h"
 #include "VXFramework/ControlBase/Skin/ControlFactory.h"
 #include "VXFramework/ControlBase/Skin/StringTable.h"
+#include "VXFramework/ControlBase/RootWindow/WaitCursor.h"
+#include "VXFramework/Controls/Containers/StatusBar.h"
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/RegisterControls.h"
 #include "VXFramework/Controls/Scrollbar.h"
@@ -22,12 +24,14 @@
 #include "VXFramework/Windows/ApplicationWindows.h"
 #include "VXFramework/Windows/WindowControlServices.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace VX;
@@ -160,6 +164,14 @@ private:
             line << " [" << Utf8(notification->data->ToString()) << ']';
         std::printf("%s\n", line.str().c_str());
         std::fflush(stdout);
+        // A control whose table says WAIT_TITLE stands for lengthy work when clicked: the wait
+        // cursor and its title in the status bar for a second and a half.
+        if (notification->nid == NIDTable::Intern(u"NID_LEFT_CLICK"))
+            if (const String title = control->GetString(String(u"WAIT_TITLE")); !title.IsEmpty())
+            {
+                LWaitCursor wait(title);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            }
         return 0;
     }
 };
@@ -186,6 +198,11 @@ public:
     // Cairo.
     int32_t GetRendererType() override { return 1; }
     bool CanExit() override { return true; }
+    // The page's "statusBar", when it has one.
+    RCPtr<IStatusTextTarget> GetStatusBar() override
+    {
+        return RCPtr<IStatusTextTarget>(FindStatusBar().Get());
+    }
 
     VXRESULT RunApplicationStartup() override
     {

@@ -33,9 +33,9 @@ TEST(RegistrationTest, NamesInOrderAndAFailureStopsTheRegistration)
     EXPECT_EQ(names, (std::vector<std::string>{
                          "Framework.Button", "Framework.ScrollBar", "Framework.ScrollChannel",
                          "Framework.ComboSlider.DropDownPanel", "Framework.TabControl", "Framework.Label",
-                         "Framework.Panel", "Framework.ToolTip", "Framework.FileDropper", "Framework.StatusBar",
-                         "Framework.SplitterH", "Framework.SplitterV", "Framework.ProgressBar",
-                         "Framework.CenteredSliderBounds"}));
+                         "Framework.Panel", "Framework.ToolTip", "Framework.FileDropper",
+                         "Framework.StatusBar", "Framework.SplitterH", "Framework.SplitterV",
+                         "Framework.ProgressBar", "Framework.CenteredSliderBounds"}));
     int32_t calls = 0;
     EXPECT_EQ(RegisterCoreControls(
                   [&](const char16_t*, ControlCreateFunction)

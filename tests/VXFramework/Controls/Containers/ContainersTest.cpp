@@ -341,3 +341,22 @@ TEST_F(FileDropperContainersTest, TheFirstMoveAfterALeftPressDragsAndTheDropperL
 }
 
 } // namespace
+
+namespace
+{
+
+using namespace ControlsTest;
+
+TEST_F(FileDropperContainersTest, ADropperWithoutParentHidesWhenItsDragEnds)
+{
+    Create({});
+    RCPtr<LFileDropper> dropper(new LFileDropper(nullptr, u"alone"));
+    dropper->SetLayout(LLayoutDescriptor::Create());
+    dropper->SetRect(PointT<double>(0, 0), PointT<double>(10, 10));
+    dropper->PostInitialize();
+    EXPECT_TRUE(dropper->IsVisible(0));
+    dropper->EndDrag();
+    EXPECT_FALSE(dropper->IsVisible(0));
+}
+
+} // namespace

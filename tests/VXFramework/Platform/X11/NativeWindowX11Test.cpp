@@ -330,8 +330,8 @@ TEST(NativeWindowX11, IsNoDropTargetForOtherPrograms)
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    XGetWindowProperty(display, window->GetX11WindowId(), XInternAtom(display, "XdndAware", False), 0, 1, False,
-                       AnyPropertyType, &type, &format, &count, &after, &data);
+    XGetWindowProperty(display, window->GetX11WindowId(), XInternAtom(display, "XdndAware", False), 0, 1,
+                       False, AnyPropertyType, &type, &format, &count, &after, &data);
     if (data)
         XFree(data);
     XCloseDisplay(display);
