@@ -169,7 +169,9 @@ TEST_F(StatusBarContainersTest, TextsFromOtherThreadsReachTheBarOnlyOnTheInterfa
                     const std::string text = "t" + std::to_string(t) + "-" + std::to_string(i);
                     EXPECT_EQ(app->SetStatusText(String(text.c_str()), i % 2 == 0), S_OK);
                     if (i == Posts / 2)
+                    {
                         EXPECT_EQ(app->RefreshStatusText(false), S_OK);
+                    }
                 }
                 --running;
             });
