@@ -6,6 +6,9 @@
 #include "VXFramework/Controls/Containers/StatusBar.h"
 #include "VXFramework/Controls/Containers/TabControl.h"
 #include "VXFramework/Controls/Label.h"
+#include "VXFramework/Controls/Lists/CheckedListBox.h"
+#include "VXFramework/Controls/Lists/ListBox.h"
+#include "VXFramework/Controls/Lists/ListBoxItem.h"
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/ProgressBar.h"
 #include "VXFramework/Controls/Scrollbar.h"
@@ -20,6 +23,13 @@ namespace
 // A family that lands puts its rows at their places in this order.
 const ControlTypeEntry CoreControlTypes[] = {
     {u"Framework.Button", &CreateControlOfClass<LButton>},
+    {u"Framework.OverlayButton", &CreateControlOfClass<LListBoxItem>},
+    {u"Framework.ListBox", &CreateControlOfClass<LListBox>},
+    {u"Framework.listboxNoScroll", &CreateControlOfClass<LListBox>},
+    {u"Framework.ListBoxItem", &CreateControlOfClass<LListBoxItem>},
+    {u"Framework.CheckedListBox", &CreateControlOfClass<LCheckedListBox>},
+    {u"Framework.CheckedListBoxItem", &CreateControlOfClass<LCheckedListBoxItem>},
+    {u"Framework.ListBoxWithIcons", &CreateControlOfClass<LCheckedListBox>},
     {u"Framework.ScrollBar", &CreateControlOfClass<LScrollbar>},
     {u"Framework.ScrollChannel", &CreateControlOfClass<LPanel>},
     {u"Framework.ComboSlider.DropDownPanel", &CreateControlOfClass<LPanel>},
