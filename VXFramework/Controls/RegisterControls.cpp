@@ -2,6 +2,7 @@
 
 #include "VXFramework/Controls/Button.h"
 #include "VXFramework/Controls/Containers/FileDropper.h"
+#include "VXFramework/Controls/Containers/MultiColumnListBox.h"
 #include "VXFramework/Controls/Containers/Splitter.h"
 #include "VXFramework/Controls/Containers/StatusBar.h"
 #include "VXFramework/Controls/Containers/TabControl.h"
@@ -30,6 +31,7 @@ const ControlTypeEntry CoreControlTypes[] = {
     {u"Framework.CheckedListBox", &CreateControlOfClass<LCheckedListBox>},
     {u"Framework.CheckedListBoxItem", &CreateControlOfClass<LCheckedListBoxItem>},
     {u"Framework.ListBoxWithIcons", &CreateControlOfClass<LCheckedListBox>},
+    {u"Framework.listbox2ColumnSortable", &CreateControlOfClass<LMultiColumnListBox>},
     {u"Framework.ScrollBar", &CreateControlOfClass<LScrollbar>},
     {u"Framework.ScrollChannel", &CreateControlOfClass<LPanel>},
     {u"Framework.ComboSlider.DropDownPanel", &CreateControlOfClass<LPanel>},

@@ -3,6 +3,7 @@
 
 #include "VXFramework/Controls/Button.h"
 #include "VXFramework/Controls/Containers/FileDropper.h"
+#include "VXFramework/Controls/Containers/MultiColumnListBox.h"
 #include "VXFramework/Controls/Containers/Splitter.h"
 #include "VXFramework/Controls/Label.h"
 #include "VXFramework/Controls/Lists/CheckedListBox.h"
@@ -39,6 +40,7 @@ TEST(RegistrationTest, NamesInOrderAndAFailureStopsTheRegistration)
                                                "Framework.CheckedListBox",
                                                "Framework.CheckedListBoxItem",
                                                "Framework.ListBoxWithIcons",
+                                               "Framework.listbox2ColumnSortable",
                                                "Framework.ScrollBar",
                                                "Framework.ScrollChannel",
                                                "Framework.ComboSlider.DropDownPanel",
@@ -95,6 +97,8 @@ TEST_F(RegistrationBuildTest, EachNameBuildsItsClass)
         {"Framework.ProgressBar", [](LControl* c) { return dynamic_cast<LProgressBar*>(c) != nullptr; }},
         {"Framework.CenteredSliderBounds", [](LControl* c) { return dynamic_cast<LPanel*>(c) != nullptr; }},
         {"Framework.FileDropper", [](LControl* c) { return dynamic_cast<LFileDropper*>(c) != nullptr; }},
+        {"Framework.listbox2ColumnSortable",
+         [](LControl* c) { return dynamic_cast<LMultiColumnListBox*>(c) != nullptr; }},
         {"Framework.SplitterH", [](LControl* c) { return dynamic_cast<LSplitterH*>(c) != nullptr; }},
         {"Framework.SplitterV", [](LControl* c) { return dynamic_cast<LSplitterV*>(c) != nullptr; }},
     };
