@@ -161,7 +161,7 @@ int32_t LMultiColumnListBox::OnColumnHover(const ConstRCPtr<LNotificationDistrib
             m_columns[i]->SetItemHighlight(param->item, true);
         else if (off)
             m_columns[i]->SetItemHighlight(param->item, false);
-        else if (!on)
+        else
             m_columns[i]->SetItemRowLook(param->item, param->rowLook);
     }
     return 1;
