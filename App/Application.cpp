@@ -6,6 +6,7 @@
 #include "VXFramework/ControlBase/Control/Control.h"
 #include "VXFramework/ControlBase/Skin/ControlFactory.h"
 #include "VXFramework/ControlBase/Skin/StringTable.h"
+#include "VXFramework/Controls/Containers/StatusBar.h"
 #include "VXFramework/Controls/RegisterControls.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
 #include "VXFramework/Platform/CommandLine.h"
@@ -341,8 +342,11 @@ void LApplication::OpenWindowRoad()
     if (LControlFactory* factory = LWindowControlServices::GetFactory())
         m_services->SetControlFactory(RCPtr<LControlFactory>(factory));
     LWindowControlServices* services = m_services.get();
-    RegisterCoreControls([services](const char16_t* name, ControlCreateFunction create)
-                         { return services->RegisterControlType(String(name), create); });
+    if (const VXRESULT registered =
+            RegisterCoreControls([services](const char16_t* name, ControlCreateFunction create)
+                                 { return services->RegisterControlType(String(name), create); });
+        FAILED(registered))
+        ThrowFailedResult(registered, "LApplication::OpenWindowRoad", __FILE__, __LINE__);
     services->RegisterControlType(String(LMainControl::TypeName), &CreateControlOfClass<LMainControl>);
     SetWindowRoad(m_windows.get());
 }
@@ -371,11 +375,9 @@ VX::Platform::CursorHandle LApplication::GetCursor(const String& name)
     return LApplicationBase<LApplication>::GetCursor(name);
 }
 
-RCPtr<LControl> LApplication::GetStatusBar()
+RCPtr<IStatusTextTarget> LApplication::GetStatusBar()
 {
-    // No control of this program is a status bar and the skin names none: texts given to the
-    // status bar (wait-cursor titles, progress texts) show nowhere.
-    return nullptr;
+    return RCPtr<IStatusTextTarget>(FindStatusBar().Get());
 }
 
 VXRESULT LApplication::RunApplicationShutdown()

@@ -49,8 +49,9 @@ public:
     // The drag cursors are the program's own pictures; the splitter, rotate and magnifier cursors
     // have none; every other name is the system's cursor.
     VX::Platform::CursorHandle GetCursor(const String& name) override;
-    // The status bar of the open windows: none in this program.
-    VX::RCPtr<VX::LControl> GetStatusBar();
+    // The first window's status bar (the child "statusBar" of its top control); this program's
+    // skin has none, so its status texts show nowhere.
+    VX::RCPtr<VX::IStatusTextTarget> GetStatusBar() override;
     // A text of the application's own string table; empty when it has none of that id.
     static VX::String GetAppString(const VX::String& id);
 

@@ -37,7 +37,7 @@ run_build() {
 # less to compile than -O2 with full debug information.
 tsan_flags=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 
-threaded="vxframework_tests engine_tests app_tests ui_tests fwsim_tests prefwarden_tests vxapp_tests vxapp_x11_tests controlbase_tests"
+threaded="vxframework_tests engine_tests app_tests ui_tests fwsim_tests prefwarden_tests vxapp_tests vxapp_x11_tests controlbase_tests controls_tests"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-"detect_leaks=1:abort_on_error=0:strict_string_checks=1"}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-"suppressions=$(pwd)/scripts/lsan.supp"}

@@ -5,8 +5,11 @@
 #include "VXFramework/Application/Clipboard.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h"
 #include "VXFramework/Application/SkinLoader.h"
+#include "VXFramework/Application/StatusTextTarget.h"
 #include "VXFramework/Application/StringPairTable.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
+#include "VXFramework/Notification/NotificationQueue.h"
+#include "VXFramework/ObjectBase/StringObject.h"
 #include "VXFramework/Platform/MessageBox.h"
 #include "VXFramework/System/IPrefwarden.h"
 #include "VXFramework/System/Prefwarden.h"
@@ -43,7 +46,37 @@ private:
     Pairs m_pairs;
 };
 
+constexpr const char16_t* StatusTextNid = u"NID_SET_STATUS_TEXT";
+
 } // namespace
+
+// Receives, on the user-interface thread, the latest status text other threads queued, and hands
+// it to the status bar; a notification without text asks for the bar's own text.
+class LFrameworkApp::StatusTextReceiver : public LNotificationClient
+{
+public:
+    explicit StatusTextReceiver(LFrameworkApp* app) : m_app(app) {}
+
+    VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>&,
+                                 const ConstRCPtr<LNotification>& notification) override
+    {
+        if (!m_app || !notification)
+            return S_OK;
+        const RCPtr<IStatusTextTarget> bar = m_app->GetStatusBar();
+        if (!bar)
+            return S_OK;
+        if (const auto* text = dynamic_cast<const LStringObject*>(notification->data.Get()))
+            bar->PostStatusText(*text);
+        else
+            bar->PostStatusText(bar->GetStatusText());
+        return S_OK;
+    }
+
+    void Detach() { m_app = nullptr; }
+
+private:
+    LFrameworkApp* m_app;
+};
 
 bool IsQuitResult(VXRESULT result)
 {
@@ -60,9 +93,16 @@ int32_t ClampSkinIndex(int32_t storedIndex, int32_t skinCount)
 
 LFrameworkApp::LFrameworkApp(const RCPtr<LRefCountedObject>& controlFactory,
                              const RCPtr<LRefCountedObject>& stringTable, const StringUTF8& commandLine)
-    : m_controlFactory(controlFactory), m_stringTable(stringTable), m_commandLine(commandLine)
+    : m_controlFactory(controlFactory), m_stringTable(stringTable), m_commandLine(commandLine),
+      m_userInterfaceThread(std::this_thread::get_id())
 {
     Instance = this;
+    m_statusTexts = RCPtr<LNotificationQueue>(new LNotificationQueue());
+    m_statusTextDistributor = RCPtr<LNotificationDistributor>(new LNotificationDistributor());
+    m_statusTextReceiver = RCPtr<StatusTextReceiver>(new StatusTextReceiver(this));
+    m_statusTextReceiver->Register(m_statusTextDistributor.Get(), StatusTextNid,
+                                   LNotificationDistributor::LatestOnly);
+    m_statusTexts->SetDistributor(m_statusTextDistributor.Get());
     SetStartupErrorFormatSource(&StartupErrorFormat);
     m_exiting = false;
     // The "application" center exists from now on, so the engine and the screen can post into it;
@@ -74,6 +114,9 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LRefCountedObject>& controlFactory,
 
 LFrameworkApp::~LFrameworkApp()
 {
+    m_statusTexts->Shutdown();
+    m_statusTextReceiver->Detach();
+    m_statusTextReceiver->UnregisterAll();
     UnregisterAll();
     LNotificationCenterManager::ReleaseInstance();
     LNotification::SetPoolingEnabled(false);
@@ -177,6 +220,8 @@ bool LFrameworkApp::ProcessIdle(bool sendIdle)
     bool more = false;
     if (const RCPtr<LNotificationCenterManager> manager = LNotificationCenterManager::Instance())
         more = manager->ProcessAllQueues(sendIdle);
+    // Before the windows' step, so the status bar shows the text in this same pass.
+    DeliverQueuedStatusTexts();
     if (ProcessWindowEvents(sendIdle))
         more = true;
     return more;
@@ -184,14 +229,43 @@ bool LFrameworkApp::ProcessIdle(bool sendIdle)
 
 void LFrameworkApp::ApplySkinToWindows() {}
 
-VXRESULT LFrameworkApp::SetStatusText(const String&, bool)
+RCPtr<IStatusTextTarget> LFrameworkApp::GetStatusBar()
 {
-    return E_FAIL;
+    return nullptr;
 }
 
-VXRESULT LFrameworkApp::RefreshStatusText(bool)
+VXRESULT LFrameworkApp::QueueStatusText(const String* text)
 {
-    return E_FAIL;
+    return m_statusTexts->Post(LNotification::Create(StatusTextNid, text ? NewStringObject(*text) : nullptr));
+}
+
+void LFrameworkApp::DeliverQueuedStatusTexts()
+{
+    m_statusTexts->Process(false);
+}
+
+VXRESULT LFrameworkApp::SetStatusText(const String& text, bool immediate)
+{
+    if (!IsUserInterfaceThread())
+        return QueueStatusText(&text);
+    // What other threads queued before this text is older: it must not replace this one later.
+    DeliverQueuedStatusTexts();
+    const RCPtr<IStatusTextTarget> bar = GetStatusBar();
+    if (!bar)
+        return E_FAIL;
+    return immediate ? bar->SetStatusText(text) : bar->PostStatusText(text);
+}
+
+VXRESULT LFrameworkApp::RefreshStatusText(bool immediate)
+{
+    if (!IsUserInterfaceThread())
+        return QueueStatusText(nullptr);
+    DeliverQueuedStatusTexts();
+    const RCPtr<IStatusTextTarget> bar = GetStatusBar();
+    if (!bar)
+        return E_FAIL;
+    const String text = bar->GetStatusText();
+    return immediate ? bar->SetStatusText(text) : bar->PostStatusText(text);
 }
 
 bool LFrameworkApp::OnIdle(int32_t count)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "VXFramework/Notification/NotificationClient.h"
 #include "VXFramework/ObjectBase/RCPtr.h"
@@ -16,6 +17,9 @@ namespace VX
 
 class IPrefwarden;
 class ISkinLoader;
+class IStatusTextTarget;
+class LNotificationDistributor;
+class LNotificationQueue;
 class IStringPairTable;
 class LClipboard;
 class LGlobalHotKeyManager;
@@ -112,11 +116,20 @@ public:
     virtual VXRESULT GetLocalTime(LocalTime& time) = 0;
     virtual int32_t MessageBox(const String& text, const String& caption, uint32_t style) = 0;
 
-    // The status bar's text: immediate shows it now, otherwise on a later idle pass; the refresh
-    // shows the bar's own text again. The framework has no status bar: E_FAIL unless the
-    // application has one.
+    // The status bar's text: immediate shows it now, otherwise on a later idle pass, where of
+    // several texts only the latest shows; the refresh shows the bar's own text again. On the
+    // user-interface thread: E_FAIL without a status bar (GetStatusBar). Any other thread may
+    // call them: its texts go into the application's own latest-only queue (never into the
+    // control tree) and reach the status bar at the next idle pass; 0 once queued, E_FAIL after
+    // the application shut down. Off the user-interface thread immediate cannot be kept and
+    // counts as posted.
     virtual VXRESULT SetStatusText(const String& text, bool immediate);
     virtual VXRESULT RefreshStatusText(bool immediate);
+    // The status bar of the first window; null here (the application that has one says where).
+    // User-interface thread only.
+    virtual RCPtr<IStatusTextTarget> GetStatusBar();
+    // The thread that made the application object.
+    bool IsUserInterfaceThread() const { return std::this_thread::get_id() == m_userInterfaceThread; }
 
     // Window-side services: the cursor of a cursor name, the desktop's work area, the state of a
     // key or mouse button by virtual-key code, the pointer's display counter and position.
@@ -194,7 +207,18 @@ protected:
     int32_t m_skinIndex = 0;
 
 private:
+    // Hands the status texts other threads queued to the status bar (user-interface thread).
+    void DeliverQueuedStatusTexts();
+    VXRESULT QueueStatusText(const String* text);
+
     std::unique_ptr<IStringPairTable> m_applicationPairs;
+    std::thread::id m_userInterfaceThread;
+    // Status texts from other threads: a queue and distributor of the application's own, so that a
+    // posting thread neither walks the control tree nor holds a control.
+    class StatusTextReceiver;
+    RCPtr<LNotificationQueue> m_statusTexts;
+    RCPtr<LNotificationDistributor> m_statusTextDistributor;
+    RCPtr<StatusTextReceiver> m_statusTextReceiver;
 };
 
 } // namespace VX

@@ -1,6 +1,11 @@
 #include "VXFramework/Controls/RegisterControls.h"
 
 #include "VXFramework/Controls/Button.h"
+#include "VXFramework/Controls/Containers/FileDropper.h"
+#include "VXFramework/Controls/Containers/MultiColumnListBox.h"
+#include "VXFramework/Controls/Containers/Splitter.h"
+#include "VXFramework/Controls/Containers/StatusBar.h"
+#include "VXFramework/Controls/Containers/TabControl.h"
 #include "VXFramework/Controls/Label.h"
 #include "VXFramework/Controls/Lists/CheckedListBox.h"
 #include "VXFramework/Controls/Lists/ListBox.h"
@@ -23,7 +28,8 @@ namespace VX
 
 namespace
 {
-// In the order of the framework's full list; the other names belong to controls built elsewhere.
+// The framework's type names in their registration order: one table for every control family.
+// A family that lands puts its rows at their places in this order.
 const ControlTypeEntry CoreControlTypes[] = {
     {u"Framework.Button", &CreateControlOfClass<LButton>},
     {u"Framework.OverlayButton", &CreateControlOfClass<LListBoxItem>},
@@ -33,6 +39,7 @@ const ControlTypeEntry CoreControlTypes[] = {
     {u"Framework.CheckedListBox", &CreateControlOfClass<LCheckedListBox>},
     {u"Framework.CheckedListBoxItem", &CreateControlOfClass<LCheckedListBoxItem>},
     {u"Framework.ListBoxWithIcons", &CreateControlOfClass<LCheckedListBox>},
+    {u"Framework.listbox2ColumnSortable", &CreateControlOfClass<LMultiColumnListBox>},
     {u"Framework.ScrollBar", &CreateControlOfClass<LScrollbar>},
     {u"Framework.ScrollChannel", &CreateControlOfClass<LPanel>},
     {u"Framework.ComboBox", &CreateControlOfClass<LComboBox>},
@@ -41,12 +48,17 @@ const ControlTypeEntry CoreControlTypes[] = {
     {u"Framework.ComboSlider.DropDownPanel", &CreateControlOfClass<LPanel>},
     {u"Framework.Slider", &CreateControlOfClass<LSlider>},
     {u"Framework.Knob", &CreateControlOfClass<LKnob>},
+    {u"Framework.TabControl", &CreateControlOfClass<LTabControl>},
     {u"Framework.Label", &CreateControlOfClass<LLabel>},
     {u"Framework.TextBox", &CreateControlOfClass<LTextBox>},
     {u"Framework.NumericUpDown", &CreateControlOfClass<LNumericUpDown>},
     {u"Framework.Panel", &CreateControlOfClass<LPanel>},
     {u"Framework.ToolTip", &CreateControlOfClass<LToolTip>},
     {u"Framework.LevelMeter", &CreateControlOfClass<LLevelMeter>},
+    {u"Framework.FileDropper", &CreateControlOfClass<LFileDropper>},
+    {u"Framework.StatusBar", &CreateControlOfClass<LStatusBar>},
+    {u"Framework.SplitterH", &CreateControlOfClass<LSplitterH>},
+    {u"Framework.SplitterV", &CreateControlOfClass<LSplitterV>},
     {u"Framework.ProgressBar", &CreateControlOfClass<LProgressBar>},
     {u"Framework.CenteredSlider", &CreateControlOfClass<LCenteredSlider>},
     {u"Framework.CenteredSliderBounds", &CreateControlOfClass<LPanel>},

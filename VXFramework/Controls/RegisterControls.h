@@ -36,9 +36,10 @@ struct ControlTypeEntry
     ControlCreateFunction create;
 };
 
-// Hands every type name this layer builds, in the framework's registration order, to the
-// registration function (the control factory's); stops at and returns the first negative result,
-// else 0.
+// Hands every type name this layer builds (the core controls and every family under Controls/),
+// in the framework's registration order, to the registration function (the control factory's);
+// stops at and returns the first negative result, else 0. The program's start-up calls it once and
+// fails when it fails.
 using ControlTypeRegistrar = std::function<VXRESULT(const char16_t* name, ControlCreateFunction create)>;
 VXRESULT RegisterCoreControls(const ControlTypeRegistrar& registrar);
 

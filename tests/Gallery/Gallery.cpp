@@ -20,6 +20,8 @@
 #include "VXFramework/ControlBase/Control/ControlServices.h"
 #include "VXFramework/ControlBase/Skin/ControlFactory.h"
 #include "VXFramework/ControlBase/Skin/StringTable.h"
+#include "VXFramework/ControlBase/RootWindow/WaitCursor.h"
+#include "VXFramework/Controls/Containers/StatusBar.h"
 #include "VXFramework/Controls/Lists/CheckedListBox.h"
 #include "VXFramework/Controls/Lists/ListBox.h"
 #include "VXFramework/Controls/Panel.h"
@@ -32,6 +34,7 @@
 #include "VXFramework/Windows/WindowControlServices.h"
 
 #include <cmath>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +42,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace VX;
@@ -283,6 +287,14 @@ private:
             }
         std::printf("%s\n", line.str().c_str());
         std::fflush(stdout);
+        // A control whose table says WAIT_TITLE stands for lengthy work when clicked: the wait
+        // cursor and its title in the status bar for a second and a half.
+        if (notification->nid == NIDTable::Intern(u"NID_LEFT_CLICK"))
+            if (const String title = control->GetString(String(u"WAIT_TITLE")); !title.IsEmpty())
+            {
+                LWaitCursor wait(title);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            }
         // The page's "status" label, when it has one, shows the last line for the screenshots.
         if (const RCPtr<LControl> status = FindChild(String(u"status")))
             status->SetText(String(line.str().substr(9).c_str()));
@@ -312,6 +324,11 @@ public:
     // Cairo.
     int32_t GetRendererType() override { return 1; }
     bool CanExit() override { return true; }
+    // The page's "statusBar", when it has one.
+    RCPtr<IStatusTextTarget> GetStatusBar() override
+    {
+        return RCPtr<IStatusTextTarget>(FindStatusBar().Get());
+    }
 
     VXRESULT RunApplicationStartup() override
     {

@@ -69,6 +69,11 @@ inline constexpr const char16_t* EditDeleteRequest = u"NID_EDIT_DELETE_REQ";
 inline constexpr const char16_t* TextBoxTextChange = u"NID_TEXTBOX_TEXT_CHANGE";
 inline constexpr const char16_t* TextBoxValidating = u"NID_TEXTBOX_VALIDATING";
 inline constexpr const char16_t* TextBoxValidated = u"NID_TEXTBOX_VALIDATED";
+// Tab controls and the status bar.
+inline constexpr const char16_t* TabButtonClicked = u"NID_TAB_BUTTON_CLICKED";
+inline constexpr const char16_t* TabBecomingUnselected = u"NID_TAB_BECOMING_UNSELECTED";
+inline constexpr const char16_t* TabSelected = u"NID_TAB_SELECTED";
+inline constexpr const char16_t* SetStatusText = u"NID_SET_STATUS_TEXT";
 
 // The application's requests.
 inline constexpr const char16_t* AppExitRequest = u"NID_APP_EXIT_REQ";

@@ -146,6 +146,11 @@ bool EnsureSdlVideo()
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         SDL_AddEventWatch(&WatchDestroyedWindows, nullptr);
     }
+    // Drags stay within the program: windows do not take files or text dropped from other programs
+    // (nor would anything free the names SDL queues for them). Set before any window is made, so
+    // none announces itself as a drop target.
+    for (const SDL_EventType dropped : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE})
+        SDL_EventState(dropped, SDL_DISABLE);
     // SDL starts with text input on; it is turned on only while a text entry has the focus, so
     // that an input method takes no keys meant for buttons and shortcuts.
     SDL_StopTextInput();

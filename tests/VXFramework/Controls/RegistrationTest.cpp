@@ -2,6 +2,9 @@
 #include "ControlsFixture.h"
 
 #include "VXFramework/Controls/Button.h"
+#include "VXFramework/Controls/Containers/FileDropper.h"
+#include "VXFramework/Controls/Containers/MultiColumnListBox.h"
+#include "VXFramework/Controls/Containers/Splitter.h"
 #include "VXFramework/Controls/Label.h"
 #include "VXFramework/Controls/Lists/CheckedListBox.h"
 #include "VXFramework/Controls/Panel.h"
@@ -29,15 +32,6 @@ TEST(RegistrationTest, NamesInOrderAndAFailureStopsTheRegistration)
                       return create ? VXRESULT(S_OK) : VXRESULT(E_FAIL);
                   }),
               S_OK);
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "Framework.Button", "Framework.OverlayButton", "Framework.ListBox",
-                         "Framework.listboxNoScroll", "Framework.ListBoxItem", "Framework.CheckedListBox",
-                         "Framework.CheckedListBoxItem", "Framework.ListBoxWithIcons", "Framework.ScrollBar",
-                         "Framework.ScrollChannel", "Framework.ComboBox", "Framework.ComboTextBox",
-                         "Framework.ComboSlider.DropDownPanel", "Framework.Label",
-                         "Framework.TextBox", "Framework.NumericUpDown",
-                         "Framework.Panel", "Framework.ToolTip", "Framework.ProgressBar",
-                         "Framework.CenteredSliderBounds"}));
     EXPECT_EQ(names, (std::vector<std::string>{"Framework.Button",
                                                "Framework.OverlayButton",
                                                "Framework.ListBox",
@@ -46,18 +40,19 @@ TEST(RegistrationTest, NamesInOrderAndAFailureStopsTheRegistration)
                                                "Framework.CheckedListBox",
                                                "Framework.CheckedListBoxItem",
                                                "Framework.ListBoxWithIcons",
+                                               "Framework.listbox2ColumnSortable",
                                                "Framework.ScrollBar",
                                                "Framework.ScrollChannel",
-                                               "Framework.ComboSlider",
                                                "Framework.ComboSlider.DropDownPanel",
-                                               "Framework.Slider",
-                                               "Framework.Knob",
+                                               "Framework.TabControl",
                                                "Framework.Label",
                                                "Framework.Panel",
                                                "Framework.ToolTip",
-                                               "Framework.LevelMeter",
+                                               "Framework.FileDropper",
+                                               "Framework.StatusBar",
+                                               "Framework.SplitterH",
+                                               "Framework.SplitterV",
                                                "Framework.ProgressBar",
-                                               "Framework.CenteredSlider",
                                                "Framework.CenteredSliderBounds"}));
     int32_t calls = 0;
     EXPECT_EQ(RegisterCoreControls(
@@ -101,6 +96,11 @@ TEST_F(RegistrationBuildTest, EachNameBuildsItsClass)
         {"Framework.ToolTip", [](LControl* c) { return dynamic_cast<LToolTip*>(c) != nullptr; }},
         {"Framework.ProgressBar", [](LControl* c) { return dynamic_cast<LProgressBar*>(c) != nullptr; }},
         {"Framework.CenteredSliderBounds", [](LControl* c) { return dynamic_cast<LPanel*>(c) != nullptr; }},
+        {"Framework.FileDropper", [](LControl* c) { return dynamic_cast<LFileDropper*>(c) != nullptr; }},
+        {"Framework.listbox2ColumnSortable",
+         [](LControl* c) { return dynamic_cast<LMultiColumnListBox*>(c) != nullptr; }},
+        {"Framework.SplitterH", [](LControl* c) { return dynamic_cast<LSplitterH*>(c) != nullptr; }},
+        {"Framework.SplitterV", [](LControl* c) { return dynamic_cast<LSplitterV*>(c) != nullptr; }},
     };
     std::vector<Spec> children;
     for (size_t i = 0; i < std::size(rows); ++i)

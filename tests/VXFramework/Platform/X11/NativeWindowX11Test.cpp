@@ -461,6 +461,26 @@ TEST(NativeWindowX11, FrameBoxesBecomeWindowManagerHints)
     XCloseDisplay(display);
 }
 
+TEST(NativeWindowX11, IsNoDropTargetForOtherPrograms)
+{
+    VX_REQUIRE_X11();
+    RecordingSink sink;
+    auto window = OpenWindow(sink);
+    ASSERT_TRUE(window);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window->GetX11WindowId(), XInternAtom(display, "XdndAware", False), 0, 1,
+                       False, AnyPropertyType, &type, &format, &count, &after, &data);
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    EXPECT_EQ(type, static_cast<Atom>(None)) << "the window offers itself to drags from other programs";
+}
+
 TEST(NativeWindowX11, TakesTheProgramIcon)
 {
     VX_REQUIRE_X11();
