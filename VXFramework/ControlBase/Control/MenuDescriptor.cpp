@@ -48,7 +48,8 @@ VXRESULT LMenuDescriptor::InsertItem(int32_t index, const RCPtr<LMenuItemDescrip
     return S_OK;
 }
 
-VXRESULT LMenuDescriptor::AddItem(int32_t index, const String& label, const String& nid, bool enabled, bool checked)
+VXRESULT LMenuDescriptor::AddItem(int32_t index, const String& label, const String& nid, bool enabled,
+                                  bool checked)
 {
     return InsertItem(index, LMenuItemDescriptor::Create(label, nid, enabled, checked));
 }

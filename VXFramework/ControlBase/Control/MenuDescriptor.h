@@ -76,7 +76,8 @@ private:
 class LMenuItemDescriptor : public LMenuDescriptor
 {
 public:
-    static RCPtr<LMenuItemDescriptor> Create(const String& label, const String& nid, bool enabled, bool checked);
+    static RCPtr<LMenuItemDescriptor> Create(const String& label, const String& nid, bool enabled,
+                                             bool checked);
     static RCPtr<LMenuItemDescriptor> CreateSeparator();
 
     bool HasSubmenu() const { return GetItemCount() > 0; }
