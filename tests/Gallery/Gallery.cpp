@@ -13,8 +13,8 @@
 //   gallery: <control> <NID> value=<value> [payload] [selected=<i,j,...> caret=<i>]
 // Scripts wait for these lines (scripts/screenshot.sh --gallery).
 #include "VXFramework/Application/MFCFrameworkApp.h"
-#include "VXFramework/ControlBase/ControlFactory.h"
-#include "VXFramework/ControlBase/StringTable.h"
+#include "VXFramework/ControlBase/Skin/ControlFactory.h"
+#include "VXFramework/ControlBase/Skin/StringTable.h"
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/RegisterControls.h"
 #include "VXFramework/Controls/Scrollbar.h"
