@@ -711,6 +711,13 @@ void LMainControl::OnAllowDowngradeMenu()
     Refresh();
 }
 
+int32_t LMainControl::UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state)
+{
+    if (nid && nid == NIDTable::Intern(MenuAllowDowngrade) && m_context.getAllowDowngrade)
+        state.checked = m_context.getAllowDowngrade();
+    return 0;
+}
+
 String LMainControl::ChooseFile()
 {
     // One dialog for the screen's life: it opens in the folder last chosen.
