@@ -7,7 +7,9 @@
 // A page is the skin Pages/<page>.skin.xml (its main control is named "galleryPage", of the class
 // "Gallery.Page") with the string tables Pages/<page>.strings.xml; both are built into the program.
 // The page's own table ("Gallery|galleryPage") may say DISABLED (control names, blank-separated:
-// shown disabled) and VALUES (name=value pairs: given to SetValue).
+// shown disabled), VALUES (name=value pairs: given to SetValue), HIDDEN (not shown at first), SHOWS
+// (button=control pairs: the button's click shows the control and gives it the focus), and for
+// lists MULTIPLE_SELECTION and DROP_DOWN (names: those modes on).
 // On stdout the gallery says "gallery: ready <page>" once the page is made, then one line for each
 // notification a control of the page sends that a person would act on:
 //   gallery: <control> <NID> value=<value> [payload] [selected=<i,j,...> caret=<i>]
@@ -16,6 +18,8 @@
 #include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/ControlBase/Skin/ControlFactory.h"
 #include "VXFramework/ControlBase/Skin/StringTable.h"
+#include "VXFramework/Controls/Lists/CheckedListBox.h"
+#include "VXFramework/Controls/Lists/ListBox.h"
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/RegisterControls.h"
 #include "VXFramework/Controls/Scrollbar.h"
@@ -26,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -102,7 +107,7 @@ public:
         CollectDescendants(controls);
         for (const RCPtr<LControl>& control : controls)
         {
-            // The bars' and buttons' inner parts would drown the page's own controls.
+            // The inner parts of bars and lists would drown the page's own controls.
             if (IsInnerPart(*control))
                 continue;
             for (const char16_t* nid : ReportedNids)
@@ -143,6 +148,26 @@ public:
         for (std::string name; names >> name;)
             if (LControl* control = Find(controls, name))
                 control->SetEnabled(false);
+        // Lists: "MULTIPLE_SELECTION" and "DROP_DOWN" (names) set those modes.
+        std::istringstream multiple(Utf8(GetString(String(u"MULTIPLE_SELECTION"))));
+        for (std::string name; multiple >> name;)
+            if (auto* list = dynamic_cast<LListBox*>(Find(controls, name)))
+                list->SetMultipleSelection(true);
+        std::istringstream dropDown(Utf8(GetString(String(u"DROP_DOWN"))));
+        for (std::string name; dropDown >> name;)
+            if (auto* list = dynamic_cast<LListBox*>(Find(controls, name)))
+                list->SetDropDownMode(true);
+        // "HIDDEN" (names): not shown at first; "SHOWS": button=control pairs, the click shows it.
+        std::istringstream hidden(Utf8(GetString(String(u"HIDDEN"))));
+        for (std::string name; hidden >> name;)
+            if (LControl* control = Find(controls, name))
+                control->SetVisible(false);
+        std::istringstream shows(Utf8(GetString(String(u"SHOWS"))));
+        for (std::string pair; shows >> pair;)
+            if (const size_t equals = pair.find('='); equals != std::string::npos)
+                if (LControl* button = Find(controls, pair.substr(0, equals)))
+                    if (LControl* shown = Find(controls, pair.substr(equals + 1)))
+                        m_shows[button] = shown;
         // "VALUES": name=value pairs given to the controls' SetValue (a progress bar's fraction...).
         std::istringstream values(Utf8(GetString(String(u"VALUES"))));
         for (std::string pair; values >> pair;)
@@ -155,6 +180,8 @@ public:
     }
 
 private:
+    std::map<const LControl*, LControl*> m_shows;
+
     static LControl* Find(const std::vector<RCPtr<LControl>>& controls, const std::string& name)
     {
         for (const RCPtr<LControl>& control : controls)
@@ -165,10 +192,11 @@ private:
 
     static bool IsInnerPart(const LControl& control)
     {
-        for (const LControl* up = control.GetParent().Get(); up; up = up->GetParent().Get())
-            if (dynamic_cast<const LScrollbar*>(up))
+        // A list's rows and their check boxes too: the list reports what they do.
+        for (const LControl* up = &control; up; up = up->GetParent().Get())
+            if (dynamic_cast<const LScrollbar*>(up) || dynamic_cast<const LListBoxItem*>(up))
                 return true;
-        return dynamic_cast<const LScrollbar*>(&control) != nullptr;
+        return false;
     }
 
     int32_t OnMenuCommand(const ConstRCPtr<LNotificationDistributor>&,
@@ -193,8 +221,39 @@ private:
              << " value=" << control->GetValue();
         if (notification->data)
             line << " [" << Utf8(notification->data->ToString()) << ']';
+        if (auto* list = dynamic_cast<LListBox*>(const_cast<LControl*>(control)))
+        {
+            line << " selected=";
+            const char* comma = "";
+            for (const uint32_t i : list->GetSelectedIndices())
+            {
+                line << comma << i;
+                comma = ",";
+            }
+            line << " caret=" << list->GetCaret();
+            if (auto* checked = dynamic_cast<LCheckedListBox*>(list))
+            {
+                line << " checked=";
+                comma = "";
+                for (uint32_t i = 0; i < checked->GetItemCount(); ++i)
+                    if (checked->IsItemChecked(i))
+                    {
+                        line << comma << i;
+                        comma = ",";
+                    }
+            }
+        }
+        if (Utf8(String(notification->nid)) == "NID_LEFT_CLICK")
+            if (const auto shown = m_shows.find(control); shown != m_shows.end())
+            {
+                shown->second->SetVisible(true);
+                shown->second->SetFocus(true);
+            }
         std::printf("%s\n", line.str().c_str());
         std::fflush(stdout);
+        // The page's "status" label, when it has one, shows the last line for the screenshots.
+        if (const RCPtr<LControl> status = FindChild(String(u"status")))
+            status->SetText(String(line.str().substr(9).c_str()));
         return 0;
     }
 };

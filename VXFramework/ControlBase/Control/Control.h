@@ -289,6 +289,7 @@ public:
     virtual VXRESULT ShowToolTip(bool show);
     // Without a text of its own the control shows its parent's tip (USE_PARENT_TOOLTIP).
     bool UsesParentToolTip() const { return m_useParentToolTip; }
+    void SetUseParentToolTip(bool on) { m_useParentToolTip = on; }
     // ----- end tool tips -----
     virtual VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
                                          const ConstRCPtr<LNotification>& notification) override;

@@ -42,6 +42,16 @@ inline constexpr const char16_t* SimulateClick = u"NID_SIMULATE_CLICK";
 inline constexpr const char16_t* DialogClosing = u"NID_DIALOG_CLOSING";
 inline constexpr const char16_t* DialogClosed = u"NID_DIALOG_CLOSED";
 
+// Lists: selection and items (the list's own distributor).
+inline constexpr const char16_t* SelectionChange = u"NID_SELECTION_CHANGE";
+inline constexpr const char16_t* ItemActivated = u"NID_ITEM_ACTIVATED";
+inline constexpr const char16_t* ItemDoubleClicked = u"NID_ITEM_DOUBLE_CLICKED";
+inline constexpr const char16_t* ItemRightClick = u"NID_ITEM_RIGHT_CLICK";
+inline constexpr const char16_t* ItemHoverConditionChange = u"NID_ITEM_HOVER_CONDITION_CHANGE";
+inline constexpr const char16_t* ItemLeftDragConditionChange = u"NID_ITEM_LEFT_DRAG_CONDITION_CHANGE";
+inline constexpr const char16_t* ItemCheckChange = u"NID_ITEM_CHECK_CHANGE";
+inline constexpr const char16_t* ItemCheckBoxClicked = u"NID_ITEM_CHECKBOX_CLICKED";
+
 // Edit requests (the clipboard hears them from the application center).
 inline constexpr const char16_t* EditCutRequest = u"NID_EDIT_CUT_REQ";
 inline constexpr const char16_t* EditCopyRequest = u"NID_EDIT_COPY_REQ";
