@@ -7,6 +7,7 @@
 #include "VXFramework/ControlBase/RootWindow/WaitCursor.h"
 #include "VXFramework/Controls/Button.h"
 #include "VXFramework/Controls/Label.h"
+#include "VXFramework/Controls/Menus/MainMenu.h"
 #include "VXFramework/Controls/ProgressBar.h"
 #include "VXFramework/Notification/NIDTable.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
@@ -221,6 +222,9 @@ VXRESULT LMainControl::Initialize()
     }
     for (const Request& request : menuRequests)
         Require(level.AddDirectHandler(request.handler, request.nid), InitializeMethod);
+    // The menu bar asks this screen for its entries' states.
+    if (const RCPtr<LMainMenu> bar = FindPart<LMainMenu>(String(u"mainMenu")))
+        bar->SetMenuItemUpdater(GetMenuItemUpdater());
     Refresh();
     return result;
 }

@@ -5,6 +5,9 @@
 #include "VXFramework/Controls/Lists/CheckedListBox.h"
 #include "VXFramework/Controls/Lists/ListBox.h"
 #include "VXFramework/Controls/Lists/ListBoxItem.h"
+#include "VXFramework/Controls/Menus/ComboMenu.h"
+#include "VXFramework/Controls/Menus/MainMenu.h"
+#include "VXFramework/Controls/Menus/PopupMenu.h"
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/ProgressBar.h"
 #include "VXFramework/Controls/Scrollbar.h"
@@ -31,6 +34,10 @@ const ControlTypeEntry CoreControlTypes[] = {
     {u"Framework.Label", &CreateControlOfClass<LLabel>},
     {u"Framework.Panel", &CreateControlOfClass<LPanel>},
     {u"Framework.ToolTip", &CreateControlOfClass<LToolTip>},
+    {u"Framework.PopupMenu", &CreateControlOfClass<LPopupMenu>},
+    {u"Framework.MenuItem", &CreateControlOfClass<LMenuListBoxItem>},
+    {u"Framework.ComboMenu", &CreateControlOfClass<LComboMenu>},
+    {u"Framework.MainMenu", &CreateControlOfClass<LMainMenu>},
     {u"Framework.ProgressBar", &CreateControlOfClass<LProgressBar>},
     {u"Framework.CenteredSliderBounds", &CreateControlOfClass<LPanel>},
 };

@@ -4,6 +4,9 @@
 #include "VXFramework/Controls/Button.h"
 #include "VXFramework/Controls/Label.h"
 #include "VXFramework/Controls/Lists/CheckedListBox.h"
+#include "VXFramework/Controls/Menus/ComboMenu.h"
+#include "VXFramework/Controls/Menus/MainMenu.h"
+#include "VXFramework/Controls/Menus/PopupMenu.h"
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/ProgressBar.h"
 #include "VXFramework/Controls/RegisterControls.h"
@@ -29,13 +32,26 @@ TEST(RegistrationTest, NamesInOrderAndAFailureStopsTheRegistration)
                       return create ? VXRESULT(S_OK) : VXRESULT(E_FAIL);
                   }),
               S_OK);
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "Framework.Button", "Framework.OverlayButton", "Framework.ListBox",
-                         "Framework.listboxNoScroll", "Framework.ListBoxItem", "Framework.CheckedListBox",
-                         "Framework.CheckedListBoxItem", "Framework.ListBoxWithIcons", "Framework.ScrollBar",
-                         "Framework.ScrollChannel", "Framework.ComboSlider.DropDownPanel", "Framework.Label",
-                         "Framework.Panel", "Framework.ToolTip", "Framework.ProgressBar",
-                         "Framework.CenteredSliderBounds"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Framework.Button",
+                                               "Framework.OverlayButton",
+                                               "Framework.ListBox",
+                                               "Framework.listboxNoScroll",
+                                               "Framework.ListBoxItem",
+                                               "Framework.CheckedListBox",
+                                               "Framework.CheckedListBoxItem",
+                                               "Framework.ListBoxWithIcons",
+                                               "Framework.ScrollBar",
+                                               "Framework.ScrollChannel",
+                                               "Framework.ComboSlider.DropDownPanel",
+                                               "Framework.Label",
+                                               "Framework.Panel",
+                                               "Framework.ToolTip",
+                                               "Framework.PopupMenu",
+                                               "Framework.MenuItem",
+                                               "Framework.ComboMenu",
+                                               "Framework.MainMenu",
+                                               "Framework.ProgressBar",
+                                               "Framework.CenteredSliderBounds"}));
     int32_t calls = 0;
     EXPECT_EQ(RegisterCoreControls(
                   [&](const char16_t*, ControlCreateFunction)
@@ -76,6 +92,10 @@ TEST_F(RegistrationBuildTest, EachNameBuildsItsClass)
         {"Framework.Label", [](LControl* c) { return dynamic_cast<LLabel*>(c) != nullptr; }},
         {"Framework.Panel", [](LControl* c) { return dynamic_cast<LPanel*>(c) != nullptr; }},
         {"Framework.ToolTip", [](LControl* c) { return dynamic_cast<LToolTip*>(c) != nullptr; }},
+        {"Framework.PopupMenu", [](LControl* c) { return dynamic_cast<LPopupMenu*>(c) != nullptr; }},
+        {"Framework.MenuItem", [](LControl* c) { return dynamic_cast<LMenuListBoxItem*>(c) != nullptr; }},
+        {"Framework.ComboMenu", [](LControl* c) { return dynamic_cast<LComboMenu*>(c) != nullptr; }},
+        {"Framework.MainMenu", [](LControl* c) { return dynamic_cast<LMainMenu*>(c) != nullptr; }},
         {"Framework.ProgressBar", [](LControl* c) { return dynamic_cast<LProgressBar*>(c) != nullptr; }},
         {"Framework.CenteredSliderBounds", [](LControl* c) { return dynamic_cast<LPanel*>(c) != nullptr; }},
     };
