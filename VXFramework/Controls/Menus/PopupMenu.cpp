@@ -468,11 +468,8 @@ VXRESULT LPopupMenu::OpenSubmenu(int32_t index)
         descriptor->GetLayout() ? descriptor->GetLayout()->Clone() : LLayoutDescriptor::Create();
     const String name(u"submenu");
     const RCPtr<LControlDescriptor> copy = factory->CopyControlDescriptor(*descriptor, layout, name);
-    // A closed submenu waits for the next idle pass to go, and a delivery may still be running
-    // inside it: it keeps its object and only gives up its name.
-    static uint32_t closedCount = 0;
-    if (const RCPtr<LControl> closed = FindChild(name))
-        closed->SetName(name + String::FromFormat(u".closed%u", ++closedCount));
+    // The closed submenu leaves now (a new child takes the place of the pending removals); code
+    // still running inside it holds it (every input and idle road pins its control).
     // The new popup hides itself once made: the focus it gives back must not dismiss this one.
     m_focusReturning = true;
     const RCPtr<LControl> created = LControlServices::Get().CreateControl(copy, this);

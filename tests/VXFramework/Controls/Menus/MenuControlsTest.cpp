@@ -291,6 +291,50 @@ TEST_F(MenuControlsTest, SubmenuStaysInsideTheWindowAtTheRightAndBottomEdges)
     EXPECT_EQ(popup->GetOpenSubmenu().Get(), submenu.Get()) << "the open submenu stays";
 }
 
+TEST_F(MenuControlsTest, ASubmenuReopenedWhileTheOldOneIsHeldLeavesTheOldOneUsable)
+{
+    MakeOwnerWithPopup();
+    Show();
+    ASSERT_EQ(popup->OpenSubmenu(4), S_OK);
+    // Held as a delivery inside it holds it.
+    const RCPtr<LPopupMenu> first = popup->GetOpenSubmenu();
+    ASSERT_EQ(popup->OpenSubmenu(4), S_OK);
+    const RCPtr<LPopupMenu> second = popup->GetOpenSubmenu();
+    ASSERT_TRUE(second);
+    EXPECT_NE(first.Get(), second.Get());
+    EXPECT_FALSE(first->GetParent()) << "the closed one left";
+    EXPECT_FALSE(first->IsVisible(0));
+    EXPECT_EQ(first->GetItemCount(), 1u) << "and is still whole while held";
+    EXPECT_EQ(popup->FindChild(u"submenu").Get(), second.Get());
+    EXPECT_EQ(first->ProcessKey(RCPtr<LKeyParam>()), 1);
+    Idle();
+    EXPECT_EQ(second->GetParent().Get(), popup.Get());
+}
+
+TEST_F(MenuControlsTest, ChoicesFollowTheQueueTheyWereLastGiven)
+{
+    MakeOwnerWithPopup();
+    RCPtr<LNotificationQueue> firstQueue(new LNotificationQueue());
+    RCPtr<LNotificationQueue> secondQueue(new LNotificationQueue());
+    RCPtr<LNotificationDistributor> firstOut(new LNotificationDistributor());
+    RCPtr<LNotificationDistributor> secondOut(new LNotificationDistributor());
+    firstQueue->SetDistributor(firstOut.Get());
+    secondQueue->SetDistributor(secondOut.Get());
+    EXPECT_EQ(popup->SetNotificationQueue(nullptr), E_INVALIDARG);
+    EXPECT_EQ(popup->SetNotificationQueue(firstQueue), S_OK);
+    EXPECT_EQ(popup->SetNotificationQueue(secondQueue), S_OK) << "the popup moved to another window";
+    popup->SetAutoDismiss(false);
+    Show();
+    popup->SelectRange(0, -1, true);
+    Key(MenuKeyReturn);
+    EXPECT_EQ(firstQueue->GetCount(), 0);
+    EXPECT_EQ(secondQueue->GetCount(), 1);
+    EXPECT_TRUE(owner->events.empty()) << "queued, not handed to the owner";
+    EXPECT_EQ(popup->GetParent().Get(), owner) << "a popup that does not dismiss itself stays";
+    firstQueue->Shutdown();
+    secondQueue->Shutdown();
+}
+
 TEST_F(MenuControlsTest, ActivationParametersAreNeverShortWhileEarlierOnesAreHeld)
 {
     std::vector<RCPtr<LMenuActivationParam>> held;
@@ -464,6 +508,22 @@ TEST_F(MenuBarTest, ATitleOpensSwitchesOnHoverAndAChoiceReturnsTheFocus)
 
     Title(1)->SetEnabled(false);
     EXPECT_EQ(LookOf(Title(1)), LComboMenu::LookDisabled);
+}
+
+TEST_F(MenuControlsTest, ATitleWithoutPopupIsATitleThatNeverOpens)
+{
+    Create({Make("Framework.ComboMenu", "bare", At(10, 10, 60, 20), {}, NumberedLooks(4, true))});
+    auto* title = FindAs<LComboMenu>("bare");
+    ASSERT_TRUE(title);
+    EXPECT_FALSE(title->GetPopupMenu());
+    EXPECT_FALSE(title->GetMenuDescriptor());
+    title->ShowDropDown(true);
+    EXPECT_FALSE(title->IsDroppedDown());
+    Press(20, 20);
+    Release(20, 20);
+    Move(200, 200);
+    EXPECT_FALSE(title->IsDroppedDown());
+    EXPECT_EQ(LookOf(title), LComboMenu::LookNormal);
 }
 
 TEST_F(MenuBarTest, APopupWiderThanTheRoomLeftIsPushedBackIntoTheWindow)
