@@ -841,15 +841,15 @@ VXRESULT LPopupMenu::PlaceNearAnchor()
         const PointT<int32_t> pointer = window->GetCursorPosition();
         PointT<double> origin;
         parent->GetWindowPosition(origin);
-        if (const RCPtr<LLook>& look = parent->GetLook(-1))
+        // The popup is docked (its place does not follow the parent's scrolling) and placed in the
+        // parent's client area, which begins at the look's client offset.
+        if (parent->GetLook(-1))
         {
             RectT<double> client;
             parent->GetLookClientRect(client, -1);
-            origin.x -= client.x;
-            origin.y -= client.y;
+            origin.x += client.x;
+            origin.y += client.y;
         }
-        origin.x += parent->GetScrollOffset().x;
-        origin.y += parent->GetScrollOffset().y;
         double rootSize[2] = {0, 0};
         if (LControl* top = GetTopLevelControl())
         {

@@ -335,6 +335,37 @@ TEST_F(MenuControlsTest, ChoicesFollowTheQueueTheyWereLastGiven)
     secondQueue->Shutdown();
 }
 
+TEST_F(MenuControlsTest, AContextMenuOpensAtThePointerInsideTheWindow)
+{
+    MakeOwnerWithPopup();
+    const struct
+    {
+        int32_t x, y;
+        bool atPointer;
+    } rows[] = {{100, 120, true}, {630, 470, false}};
+    for (const auto& row : rows)
+    {
+        Move(row.x, row.y);
+        ASSERT_EQ(popup->PlaceNearAnchor(), S_OK);
+        popup->UpdateLayout();
+        PointT<double> at;
+        popup->GetWindowPosition(at);
+        const RectT<double>& size = popup->GetRect();
+        EXPECT_TRUE(popup->IsVisible(0));
+        EXPECT_TRUE(popup->HasFocus());
+        if (row.atPointer)
+        {
+            EXPECT_EQ(at.x, row.x);
+            EXPECT_EQ(at.y, row.y);
+        }
+        else
+        {
+            EXPECT_EQ(at.x + size.width, 640.0) << "pushed back to end at the right edge";
+            EXPECT_EQ(at.y + size.height, 480.0) << "and at the bottom";
+        }
+    }
+}
+
 TEST_F(MenuControlsTest, ActivationParametersAreNeverShortWhileEarlierOnesAreHeld)
 {
     std::vector<RCPtr<LMenuActivationParam>> held;
