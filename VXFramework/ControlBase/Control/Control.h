@@ -251,7 +251,10 @@ public:
     virtual int32_t UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID, LMenuItemState&) { return 1; }
     // ----- context menus (ControlContextMenu.cpp) -----
     // The menu a right click opens; null when none (no reference added).
-    virtual LMenuDescriptor* GetContextMenu() const { return m_extras ? m_extras->contextMenu.Get() : nullptr; }
+    virtual LMenuDescriptor* GetContextMenu() const
+    {
+        return m_extras ? m_extras->contextMenu.Get() : nullptr;
+    }
     // Called with the popup made for the context menu before it shows.
     virtual void OnContextMenuCreated(const RCPtr<LControl>&) {}
     // Keeps the menu; its entries whose ids are bound as window or application shortcuts are
