@@ -187,6 +187,20 @@ TEST_F(MenuControlsTest, ChoosingDeliversTheEntryThenTellsListenersOnceAndTheCon
     listener->UnregisterAll();
 }
 
+TEST_F(MenuControlsTest, ShortcutTextsComeFromTheWindowsBindings)
+{
+    MakeOwnerWithPopup();
+    const KeyCode key = KeyCode::Parse(String(u"Ctrl+VKEY_F7"));
+    ASSERT_EQ(window->root->GetHotKeyManager()->AddBinding(key, u"NID_MENU_TEST_B"), S_OK);
+    menu->GetItem(0)->hotKeyText = u"Given";
+    ASSERT_EQ(popup->SetMenuDescriptor(menu), S_OK);
+    const RCPtr<LMenuDescriptor> shown = popup->GetMenuDescriptor();
+    EXPECT_EQ(shown->GetItem(2)->hotKeyText, key.ToDisplayString());
+    EXPECT_EQ(MenuTestText(shown->GetItem(0)->hotKeyText), "Given") << "a text given stays";
+    EXPECT_TRUE(shown->GetItem(3)->hotKeyText.IsEmpty()) << "no binding, no text";
+    EXPECT_TRUE(menu->GetItem(2)->hotKeyText.IsEmpty()) << "the owner's descriptor is left alone";
+}
+
 TEST_F(MenuControlsTest, StatesComeFromTheOwnerWhenThePopupShows)
 {
     MakeOwnerWithPopup();
