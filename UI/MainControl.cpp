@@ -7,6 +7,7 @@
 #include "VXFramework/ControlBase/RootWindow/WaitCursor.h"
 #include "VXFramework/Controls/Button.h"
 #include "VXFramework/Controls/Label.h"
+#include "VXFramework/Controls/Menus/MainMenu.h"
 #include "VXFramework/Controls/ProgressBar.h"
 #include "VXFramework/Notification/NIDTable.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
@@ -222,6 +223,9 @@ VXRESULT LMainControl::Initialize()
     }
     for (const Request& request : menuRequests)
         Require(level.AddDirectHandler(request.handler, request.nid), InitializeMethod);
+    // The menu bar asks this screen for its entries' states.
+    if (const RCPtr<LMainMenu> bar = FindPart<LMainMenu>(String(u"mainMenu")))
+        bar->SetMenuItemUpdater(GetMenuItemUpdater());
     Refresh();
     return result;
 }
@@ -700,6 +704,13 @@ void LMainControl::OnAllowDowngradeMenu()
         return;
     m_context.setAllowDowngrade(!m_context.getAllowDowngrade());
     Refresh();
+}
+
+int32_t LMainControl::UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state)
+{
+    if (nid && nid == NIDTable::Intern(MenuAllowDowngrade) && m_context.getAllowDowngrade)
+        state.checked = m_context.getAllowDowngrade();
+    return 0;
 }
 
 String LMainControl::ChooseFile()

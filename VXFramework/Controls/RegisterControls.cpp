@@ -10,6 +10,9 @@
 #include "VXFramework/Controls/Lists/CheckedListBox.h"
 #include "VXFramework/Controls/Lists/ListBox.h"
 #include "VXFramework/Controls/Lists/ListBoxItem.h"
+#include "VXFramework/Controls/Menus/ComboMenu.h"
+#include "VXFramework/Controls/Menus/MainMenu.h"
+#include "VXFramework/Controls/Menus/PopupMenu.h"
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/ProgressBar.h"
 #include "VXFramework/Controls/Scrollbar.h"
@@ -54,11 +57,15 @@ const ControlTypeEntry CoreControlTypes[] = {
     {u"Framework.NumericUpDown", &CreateControlOfClass<LNumericUpDown>},
     {u"Framework.Panel", &CreateControlOfClass<LPanel>},
     {u"Framework.ToolTip", &CreateControlOfClass<LToolTip>},
-    {u"Framework.LevelMeter", &CreateControlOfClass<LLevelMeter>},
+    {u"Framework.PopupMenu", &CreateControlOfClass<LPopupMenu>},
+    {u"Framework.MenuItem", &CreateControlOfClass<LMenuListBoxItem>},
+    {u"Framework.ComboMenu", &CreateControlOfClass<LComboMenu>},
+    {u"Framework.MainMenu", &CreateControlOfClass<LMainMenu>},
     {u"Framework.FileDropper", &CreateControlOfClass<LFileDropper>},
     {u"Framework.StatusBar", &CreateControlOfClass<LStatusBar>},
     {u"Framework.SplitterH", &CreateControlOfClass<LSplitterH>},
     {u"Framework.SplitterV", &CreateControlOfClass<LSplitterV>},
+    {u"Framework.LevelMeter", &CreateControlOfClass<LLevelMeter>},
     {u"Framework.ProgressBar", &CreateControlOfClass<LProgressBar>},
     {u"Framework.CenteredSlider", &CreateControlOfClass<LCenteredSlider>},
     {u"Framework.CenteredSliderBounds", &CreateControlOfClass<LPanel>},

@@ -18,6 +18,7 @@
 // Scripts wait for these lines (scripts/screenshot.sh --gallery).
 #include "VXFramework/Application/MFCFrameworkApp.h"
 #include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/ControlBase/Skin/ControlFactory.h"
 #include "VXFramework/ControlBase/Skin/StringTable.h"
 #include "VXFramework/ControlBase/RootWindow/WaitCursor.h"
@@ -124,7 +125,30 @@ public:
             for (const char16_t* nid : ReportedNids)
                 level.AddHandler(&LGalleryPage::OnReported, control.Get(), nid);
         }
+        // Menus: "MENU_COMMANDS" of the page's table names the entries' ids the page reports when
+        // chosen, from its own context menu (the table's "CONTEXT_MENU" keys, opened by a right click
+        // on the page) or from a menu bar through the window.
+        std::istringstream commands(Utf8(GetString(String(u"MENU_COMMANDS"))));
+        for (std::string nid; commands >> nid;)
+        {
+            m_menuCommands.push_back(String(nid.c_str()));
+            level.AddDirectHandler(&LGalleryPage::OnMenuCommand, m_menuCommands.back().GetData());
+        }
+        std::vector<RCPtr<LMenuDescriptor>> menus;
+        BuildContextMenus(menus);
+        if (!menus.empty())
+            SetContextMenu(menus.front());
         return base;
+    }
+
+    void ProcessRootWindowAquired() override
+    {
+        LPanel::ProcessRootWindowAquired();
+        const RCPtr<LRootWindow> window = GetRootWindow();
+        const RCPtr<LNotificationHandler<LGalleryPage>> level = GetLevel<LGalleryPage>();
+        if (window && level)
+            for (const String& nid : m_menuCommands)
+                level->AddHandler(&LGalleryPage::OnMenuCommand, window.Get(), nid.GetData());
     }
 
     VXRESULT PostInitialize() override
@@ -245,6 +269,17 @@ private:
                 return true;
         return false;
     }
+
+    int32_t OnMenuCommand(const ConstRCPtr<LNotificationDistributor>&,
+                          const ConstRCPtr<LNotification>& notification)
+    {
+        std::printf("gallery: menu %s%s\n", Utf8(String(notification->nid)).c_str(),
+                    notification->data ? (" [" + Utf8(notification->data->ToString()) + "]").c_str() : "");
+        std::fflush(stdout);
+        return 1;
+    }
+
+    std::vector<String> m_menuCommands;
 
     int32_t OnReported(const ConstRCPtr<LNotificationDistributor>& sender,
                        const ConstRCPtr<LNotification>& notification)

@@ -6,6 +6,7 @@
 #include "VXFramework/Controls/Label.h"
 #include "VXFramework/Controls/ProgressBar.h"
 #include "Support/FakeClock.h"
+#include "VXFramework/Notification/NIDTable.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 
 #include <functional>
@@ -602,6 +603,36 @@ TEST_F(MainControlTest, AllowDowngradeOffersAnImageThatIsNotNewer)
     window->root->Distribute(
         ConstRCPtr<LNotification>(LNotification::CreateNew(u"NID_MENU_OPTIONS_ALLOW_DOWNGRADE")));
     EXPECT_FALSE(allowDowngrade);
+}
+
+// The menu bar asks the screen for its entries' states: allow-downgrade is checked while it is on;
+// every other entry is answered as it is.
+TEST_F(MainControlTest, MenuEntryStatesShowTheAllowDowngradeSetting)
+{
+    Open();
+    for (const bool allow : {false, true})
+    {
+        allowDowngrade = allow;
+        const struct
+        {
+            const char16_t* nid;
+            bool checked;
+        } rows[] = {{u"NID_MENU_OPTIONS_ALLOW_DOWNGRADE", allow},
+                    {u"NID_MENU_FILE_SELECT", false},
+                    {u"NID_OTHER", false}};
+        for (const auto& row : rows)
+        {
+            LMenuItemState state;
+            state.enabled = true;
+            state.label = u"label";
+            EXPECT_EQ(screen->GetMenuItemUpdater()->UpdateMenuItemState(nullptr, 0, NIDTable::Intern(row.nid),
+                                                                        state),
+                      0);
+            EXPECT_EQ(state.checked, row.checked) << allow;
+            EXPECT_TRUE(state.enabled);
+            EXPECT_EQ(state.label, u"label");
+        }
+    }
 }
 
 // The file menu's requests reach the screen from the root window like the buttons' clicks.

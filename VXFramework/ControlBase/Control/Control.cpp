@@ -260,6 +260,8 @@ VXRESULT LControl::ReleaseInternalReferences()
     m_children.RemoveAll();
     if (m_extras)
         m_extras->pendingRemovals.clear();
+    if (m_extras)
+        m_extras->contextMenu = nullptr;
     UnregisterAll();
     return OnlyCallerReferenceLeft();
 }

@@ -8,6 +8,7 @@
 #include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
 #include "VXFramework/ControlBase/Control/InputTypes.h"
 #include "VXFramework/ControlBase/Skin/LayoutDescriptor.h"
+#include "VXFramework/ControlBase/Control/MenuDescriptor.h"
 #include "VXFramework/ControlBase/Control/Nids.h"
 #include "VXFramework/ControlBase/Skin/StringTable.h"
 #include "VXFramework/Notification/NotificationClient.h"
@@ -250,6 +251,29 @@ public:
     const RCPtr<LMenuItemUpdater>& GetMenuItemUpdater();
     // The state of a menu entry this control owns: 1 = not handled (the state is left as it is).
     virtual int32_t UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID, LMenuItemState&) { return 1; }
+    // ----- context menus (ControlContextMenu.cpp) -----
+    // The menu a right click opens; null when none (no reference added).
+    virtual LMenuDescriptor* GetContextMenu() const
+    {
+        return m_extras ? m_extras->contextMenu.Get() : nullptr;
+    }
+    // Called with the popup made for the context menu before it shows.
+    virtual void OnContextMenuCreated(const RCPtr<LControl>&) {}
+    // Keeps the menu; its entries whose ids are bound as window or application shortcuts are
+    // handed on to the shortcut's owner when chosen. 0.
+    VXRESULT SetContextMenu(const RCPtr<LMenuDescriptor>& menu);
+    // Opens the menu in a popup made from the skin's "contextMenu" descriptor, at the pointer. 0;
+    // nothing shows when the skin has no such descriptor.
+    VXRESULT ShowContextMenu(const RCPtr<LMenuDescriptor>& menu);
+    // The menus of the string table's "CONTEXT_MENU" ids, in the order of their names.
+    void BuildContextMenus(std::vector<RCPtr<LMenuDescriptor>>& out) const;
+    // Adds (or removes) the forwarding of the menu's shortcut-bound entries, submenus included.
+    void RegisterMenuItemHandlers(const LMenuDescriptor* menu, bool add);
+    // Posts the chosen entry's id, without data, to the owner of the shortcut table that binds it
+    // (the window's, else the application's). 1.
+    int32_t ForwardMenuCommand(const ConstRCPtr<LNotificationDistributor>& sender,
+                               const ConstRCPtr<LNotification>& notification);
+    // ----- end context menus -----
     virtual VXRESULT SetValueRange(double minimum, double maximum, int32_t scale);
     // Stores the flag, repaints, re-sorts the parent's paint order and counts the unclipped
     // descendants up the tree; the new flag.
@@ -686,6 +710,7 @@ private:
         int32_t rangeScale = 0;
         RCPtr<LGlobalHotKeyManager> hotKeys;
         RCPtr<LMenuItemUpdater> menuItemUpdater;
+        RCPtr<LMenuDescriptor> contextMenu;
     };
     Occasional& Extras();
     std::unique_ptr<Occasional> m_extras;

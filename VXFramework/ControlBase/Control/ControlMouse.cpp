@@ -343,6 +343,8 @@ VXRESULT LControl::OnRightClick(const RCPtr<LMouseButtonParam>& param)
     RCPtr<LControl> self(this);
     ProcessRightClick(param);
     Notify(Nid::RightClick, RCPtr<LRefCountedObject>(param.Get()));
+    if (LMenuDescriptor* menu = GetContextMenu())
+        ShowContextMenu(RCPtr<LMenuDescriptor>(menu));
     return S_OK;
 }
 

@@ -7,6 +7,9 @@
 #include "VXFramework/Controls/Containers/Splitter.h"
 #include "VXFramework/Controls/Label.h"
 #include "VXFramework/Controls/Lists/CheckedListBox.h"
+#include "VXFramework/Controls/Menus/ComboMenu.h"
+#include "VXFramework/Controls/Menus/MainMenu.h"
+#include "VXFramework/Controls/Menus/PopupMenu.h"
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/ProgressBar.h"
 #include "VXFramework/Controls/RegisterControls.h"
@@ -43,16 +46,29 @@ TEST(RegistrationTest, NamesInOrderAndAFailureStopsTheRegistration)
                                                "Framework.listbox2ColumnSortable",
                                                "Framework.ScrollBar",
                                                "Framework.ScrollChannel",
+                                               "Framework.ComboBox",
+                                               "Framework.ComboTextBox",
+                                               "Framework.ComboSlider",
                                                "Framework.ComboSlider.DropDownPanel",
+                                               "Framework.Slider",
+                                               "Framework.Knob",
                                                "Framework.TabControl",
                                                "Framework.Label",
+                                               "Framework.TextBox",
+                                               "Framework.NumericUpDown",
                                                "Framework.Panel",
                                                "Framework.ToolTip",
+                                               "Framework.PopupMenu",
+                                               "Framework.MenuItem",
+                                               "Framework.ComboMenu",
+                                               "Framework.MainMenu",
                                                "Framework.FileDropper",
                                                "Framework.StatusBar",
                                                "Framework.SplitterH",
                                                "Framework.SplitterV",
+                                               "Framework.LevelMeter",
                                                "Framework.ProgressBar",
+                                               "Framework.CenteredSlider",
                                                "Framework.CenteredSliderBounds"}));
     int32_t calls = 0;
     EXPECT_EQ(RegisterCoreControls(
@@ -94,6 +110,10 @@ TEST_F(RegistrationBuildTest, EachNameBuildsItsClass)
         {"Framework.Label", [](LControl* c) { return dynamic_cast<LLabel*>(c) != nullptr; }},
         {"Framework.Panel", [](LControl* c) { return dynamic_cast<LPanel*>(c) != nullptr; }},
         {"Framework.ToolTip", [](LControl* c) { return dynamic_cast<LToolTip*>(c) != nullptr; }},
+        {"Framework.PopupMenu", [](LControl* c) { return dynamic_cast<LPopupMenu*>(c) != nullptr; }},
+        {"Framework.MenuItem", [](LControl* c) { return dynamic_cast<LMenuListBoxItem*>(c) != nullptr; }},
+        {"Framework.ComboMenu", [](LControl* c) { return dynamic_cast<LComboMenu*>(c) != nullptr; }},
+        {"Framework.MainMenu", [](LControl* c) { return dynamic_cast<LMainMenu*>(c) != nullptr; }},
         {"Framework.ProgressBar", [](LControl* c) { return dynamic_cast<LProgressBar*>(c) != nullptr; }},
         {"Framework.CenteredSliderBounds", [](LControl* c) { return dynamic_cast<LPanel*>(c) != nullptr; }},
         {"Framework.FileDropper", [](LControl* c) { return dynamic_cast<LFileDropper*>(c) != nullptr; }},

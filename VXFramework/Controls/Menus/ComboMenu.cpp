@@ -1,0 +1,177 @@
+#include "VXFramework/Controls/Menus/ComboMenu.h"
+
+#include "VXFramework/Controls/Menus/PopupMenu.h"
+
+#include <cmath>
+
+namespace VX
+{
+
+LComboMenu::LComboMenu(const RCPtr<LControl>& parent, const String& name) : LDropDownControl(parent, name) {}
+
+LComboMenu::~LComboMenu() = default;
+
+RCPtr<LPopupMenu> LComboMenu::GetPopupMenu() const
+{
+    return FindPart<LPopupMenu>(u"popupMenu");
+}
+
+RCPtr<LMenuDescriptor> LComboMenu::GetMenuDescriptor() const
+{
+    const RCPtr<LPopupMenu> popup = GetPopupMenu();
+    return popup ? popup->GetMenuDescriptor() : nullptr;
+}
+
+RCPtr<LControl> LComboMenu::GetDropPart() const
+{
+    return RCPtr<LControl>(GetPopupMenu().Get());
+}
+
+VXRESULT LComboMenu::Initialize()
+{
+    if (FAILED(LDropDownControl::Initialize()))
+        return E_FAIL;
+    LNotificationHandler<LComboMenu>& level = CreateLevel(this);
+    if (const RCPtr<LPopupMenu> popup = GetPopupMenu())
+    {
+        level.AddHandler(&LComboMenu::OnPopupVisibilityChange, popup.Get(), Nid::VisibilityConditionChange);
+        level.AddHandler(&LComboMenu::OnPopupItemActivated, popup.Get(), Nid::ItemActivated);
+        popup->SetAutoDismiss(false);
+    }
+    return S_OK;
+}
+
+VXRESULT LComboMenu::PostInitialize()
+{
+    const VXRESULT result = LDropDownControl::PostInitialize();
+    if (const RCPtr<LPopupMenu> popup = GetPopupMenu(); popup && popup->GetLayout())
+        m_popupOffsetX = popup->GetLayout()->m_xPositionAbs;
+    return result;
+}
+
+bool LComboMenu::IsDroppedDown()
+{
+    const RCPtr<LPopupMenu> popup = GetPopupMenu();
+    return popup && popup->IsVisible(0);
+}
+
+void LComboMenu::ShowRestingLook()
+{
+    SetLook(IsHovered() ? LookHover : LookNormal);
+}
+
+void LComboMenu::ShowDropDown(bool open)
+{
+    const RCPtr<LPopupMenu> popup = GetPopupMenu();
+    if (!popup)
+        return;
+    RCPtr<LControl> self(this);
+    if (open)
+    {
+        // At the skin's offset, pushed left to end at the right edge of the window's top control,
+        // never left of its left edge.
+        LControl* top = GetTopLevelControl();
+        if (top && popup->GetLayout())
+        {
+            PointT<double> point(m_popupOffsetX, 0);
+            top->GetRelativePosition(this, point);
+            double x = point.x;
+            const double width = popup->GetRect().width;
+            if (width + x > top->GetRect().width)
+                x = std::max(0.0, top->GetRect().width - width);
+            PointT<double> back(x, 0);
+            GetRelativePosition(top, back);
+            PositionSpec position;
+            SizeSpec size;
+            popup->GetLayout()->GetAxisSpecs(0, position, size);
+            if (position.abs != back.x)
+            {
+                position.abs = back.x;
+                popup->SetAxisSpecs(0, position, size);
+            }
+        }
+    }
+    popup->SetVisible(open);
+    if (open)
+    {
+        popup->SetFocus(true);
+        SetLook(LookOpen);
+        // The press that opened the menu can be dragged into it and released over an entry.
+        if (IsDragPending(0))
+            popup->BeginCapture(MouseButtonLeft, int32_t(std::lround(m_pressOffset.x)),
+                                int32_t(std::lround(m_pressOffset.y)));
+    }
+    else
+        ShowRestingLook();
+}
+
+void LComboMenu::OnConditionChange(const RCPtr<LConditionsParam>& conditions)
+{
+    if (!conditions)
+    {
+        LDropDownControl::OnConditionChange(conditions);
+        return;
+    }
+    RCPtr<LControl> self(this);
+    if (!IsEnabled(true))
+        SetLook(LookDisabled);
+    else if (IsDroppedDown())
+        SetLook(LookOpen);
+    else
+        ShowRestingLook();
+    const int32_t changed = conditions->oldConditions ^ conditions->newConditions;
+    if ((changed & ConditionHover) && (conditions->newConditions & ConditionHover) && GetParent())
+    {
+        // Another title of the bar is open: the menu moves to this title without a press.
+        const LControl::ChildControlList& titles = GetParent()->GetChildren();
+        for (int32_t i = titles.GetCount() - 1; i >= 0; --i)
+        {
+            auto* title =
+                dynamic_cast<LComboMenu*>(titles.GetAt(i, LControl::ChildControlList::Insertion).Get());
+            if (!title || !title->IsDroppedDown())
+                continue;
+            if (title != this)
+            {
+                RCPtr<LControl> keep(title);
+                if (const RCPtr<LPopupMenu> popup = title->GetPopupMenu())
+                    popup->SetVisible(false);
+                title->ShowRestingLook();
+                ShowDropDown(true);
+            }
+            break;
+        }
+    }
+    if ((changed & ConditionLeftDragPending) && (conditions->newConditions & ConditionLeftDragPending))
+        if (const RCPtr<LPopupMenu> popup = GetPopupMenu())
+        {
+            PointT<double> position;
+            popup->GetPositionInParent(position);
+            m_pressOffset =
+                PointT<double>(conditions->pressPoint.x - position.x, conditions->pressPoint.y - position.y);
+        }
+    LDropDownControl::OnConditionChange(conditions);
+}
+
+int32_t LComboMenu::OnPopupVisibilityChange(const ConstRCPtr<LNotificationDistributor>&,
+                                            const ConstRCPtr<LNotification>&)
+{
+    if (IsDroppedDown())
+        SetLook(LookOpen);
+    else
+        ShowRestingLook();
+    return 0;
+}
+
+int32_t LComboMenu::OnPopupItemActivated(const ConstRCPtr<LNotificationDistributor>&,
+                                         const ConstRCPtr<LNotification>&)
+{
+    const RCPtr<LPopupMenu> popup = GetPopupMenu();
+    // An entry that opened a submenu keeps the menu open.
+    if (!popup || popup->GetOpenSubmenu())
+        return 1;
+    popup->SetVisible(false);
+    ShowRestingLook();
+    return 1;
+}
+
+} // namespace VX

@@ -1,0 +1,592 @@
+// The popup menu, the combo menu and the menu bar in a root window on the fake native window:
+// entries and their states, choosing with keys and the pointer, submenus on the fake clock, edges,
+// the bar built from its string table.
+#include "VXFramework/Controls/ControlsFixture.h"
+
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
+#include "VXFramework/ControlBase/Skin/ControlFactory.h"
+#include "VXFramework/Controls/Menus/ComboMenu.h"
+#include "VXFramework/Controls/Menus/MainMenu.h"
+#include "VXFramework/Controls/Menus/PopupMenu.h"
+#include "VXFramework/Notification/NIDTable.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace ControlsTest;
+
+constexpr uint32_t MenuKeyUp = 0x20260000u;
+constexpr uint32_t MenuKeyDown = 0x20280000u;
+constexpr uint32_t MenuKeyLeft = 0x20250000u;
+constexpr uint32_t MenuKeyRight = 0x20270000u;
+constexpr uint32_t MenuKeyReturn = 0x200D0000u;
+constexpr uint32_t MenuKeyEscape = 0x201B0000u;
+
+std::string MenuTestText(const String& text)
+{
+    return std::string(text.ToUTF8().GetData());
+}
+
+// Receives the menus' choices and answers their entries' states.
+class MenuTestOwner : public LControl
+{
+public:
+    MenuTestOwner(const RCPtr<LControl>& parent, const String& name) : LControl(parent, name) {}
+    VXRESULT Initialize() override
+    {
+        const VXRESULT result = LControl::Initialize();
+        LNotificationHandler<MenuTestOwner>& level = CreateLevel(this);
+        for (const char16_t* nid : {u"NID_MENU_TEST_A", u"NID_MENU_TEST_B", u"NID_MENU_TEST_DEEP"})
+            level.AddDirectHandler(&MenuTestOwner::OnChoice, nid);
+        return result;
+    }
+    int32_t OnChoice(const ConstRCPtr<LNotificationDistributor>&,
+                     const ConstRCPtr<LNotification>& notification)
+    {
+        const auto* param = dynamic_cast<const LMenuActivationParam*>(notification->data.Get());
+        events.push_back(MenuTestText(String(notification->nid)) + "#" +
+                         std::to_string(param ? param->index : -99));
+        return 1;
+    }
+    int32_t UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state) override
+    {
+        ++stateQuestions;
+        if (nid == NIDTable::Intern(u"NID_MENU_TEST_B"))
+        {
+            state.checked = checkB;
+            state.enabled = enableB;
+            if (!labelB.IsEmpty())
+                state.label = labelB;
+        }
+        return 0;
+    }
+    std::vector<std::string> events;
+    int32_t stateQuestions = 0;
+    bool checkB = false;
+    bool enableB = true;
+    String labelB;
+};
+
+Spec MenuTestPopup(const char* name, double x, double y)
+{
+    Spec row = Make("Framework.MenuItem", "templateItem", At(0, 0, 120, 16),
+                    {Make("Framework.Button", "checkBox", At(0, 0, 12, 16), {}, NumberedLooks(14)),
+                     Make("Framework.Label", "hotKeyLabel", At(80, 0, 36, 16), {}, NumberedLooks(1, true))},
+                    NumberedLooks(14, true));
+    Spec popup = Make("Framework.PopupMenu", name, At(x, y, 120, 80), {row}, NumberedLooks(1));
+    popup.layout = [=](LLayoutDescriptor& l)
+    {
+        Place(l, x, y, 120, 80);
+        l.m_clipToParent = false;
+        l.m_zOrder = 999;
+    };
+    return popup;
+}
+
+class MenuControlsTest : public ControlsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ControlsFixture::SetUp();
+        services.Register("Test.MenuOwner", &CreateControlOfClass<MenuTestOwner>);
+        // Submenus are copies of their popup's descriptor, made by the factory.
+        services.SetControlFactory(LControlFactory::Create(u"Tidewell"));
+    }
+    void TearDown() override
+    {
+        popup = nullptr;
+        services.SetControlFactory(nullptr);
+        ControlsFixture::TearDown();
+    }
+    // An owner at (10, 10) with a popup child showing A, a separator, B (Ctrl+B), a disabled C and
+    // the submenu Sub holding Deep.
+    void MakeOwnerWithPopup(double popupX = 20, double popupY = 20)
+    {
+        Create({Make("Test.MenuOwner", "owner", At(10, 10, 300, 200), {}, NumberedLooks(1))});
+        owner = FindAs<MenuTestOwner>("owner");
+        ASSERT_TRUE(owner);
+        const RCPtr<LControl> created =
+            services.CreateControl(Build(MenuTestPopup("menu", popupX, popupY)), owner);
+        popup = RCPtr<LPopupMenu>(dynamic_cast<LPopupMenu*>(created.Get()));
+        ASSERT_TRUE(popup);
+        menu = LMenuDescriptor::Create();
+        menu->AddItem(0, u"A", u"NID_MENU_TEST_A", true, false);
+        menu->InsertSeparator(1);
+        menu->AddItem(2, u"B", u"NID_MENU_TEST_B", true, false);
+        menu->AddItem(3, u"C", u"NID_MENU_TEST_C", false, false);
+        const RCPtr<LMenuItemDescriptor> sub = LMenuItemDescriptor::Create(u"Sub", String(), true, false);
+        sub->AddItem(0, u"Deep", u"NID_MENU_TEST_DEEP", true, false);
+        menu->InsertItem(4, sub);
+        ASSERT_EQ(popup->SetMenuDescriptor(menu), S_OK);
+    }
+    static void Focus(LPopupMenu& menuPopup)
+    {
+        if (!menuPopup.HasFocus())
+            menuPopup.SetFocus(true);
+    }
+    void Show()
+    {
+        popup->SetVisible(true);
+        // A popup that has the focus already would take another SetFocus as a press that dismisses it.
+        if (!popup->HasFocus())
+            popup->SetFocus(true);
+    }
+
+    MenuTestOwner* owner = nullptr;
+    RCPtr<LPopupMenu> popup;
+    RCPtr<LMenuDescriptor> menu;
+};
+
+TEST_F(MenuControlsTest, PopupShowsACopyAndSkipsWhatCannotBeChosen)
+{
+    MakeOwnerWithPopup();
+    EXPECT_NE(popup->GetMenuDescriptor().Get(), menu.Get()) << "a copy is shown";
+    EXPECT_EQ(popup->GetItemCount(), 5u);
+    EXPECT_EQ(MenuTestText(popup->GetItemText(2)), "B");
+    EXPECT_EQ(popup->GetSeparatorCount(), 1);
+    const bool selectable[] = {true, false, true, false, true};
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(popup->IsItemSelectable(i), selectable[i]) << i;
+    EXPECT_TRUE(popup->IsItemMarked(4)) << "an entry with a submenu is marked";
+    EXPECT_EQ(popup->SwapItems(0, 2), E_NOTIMPL);
+    EXPECT_EQ(popup->SetMenuDescriptor(nullptr), E_INVALIDARG);
+    EXPECT_EQ(popup->GetItemCount(), 5u) << "nothing changes";
+
+    Show();
+    popup->SelectRange(0, -1, true);
+    Key(MenuKeyDown);
+    EXPECT_EQ(popup->GetCaret(), 2) << "Down skips the separator";
+    Key(MenuKeyDown);
+    EXPECT_EQ(popup->GetCaret(), 4) << "and the disabled entry";
+    Key(MenuKeyUp);
+    EXPECT_EQ(popup->GetCaret(), 2);
+    EXPECT_FALSE(popup->GetOpenSubmenu());
+}
+
+TEST_F(MenuControlsTest, ChoosingDeliversTheEntryThenTellsListenersOnceAndTheContextMenuGoes)
+{
+    MakeOwnerWithPopup();
+    RCPtr<Listener> listener = Listener::Create();
+    std::vector<std::string> order;
+    listener->onReceive = [&](const ConstRCPtr<LNotification>& n)
+    { order.push_back(MenuTestText(String(n->nid)) + " after " + std::to_string(owner->events.size())); };
+    listener->Listen(popup.Get(), u"NID_ITEM_ACTIVATED");
+    Show();
+    popup->SelectRange(2, -1, true);
+    Key(MenuKeyReturn);
+    EXPECT_EQ(owner->events, std::vector<std::string>({"NID_MENU_TEST_B#2"}));
+    EXPECT_EQ(order, std::vector<std::string>({"NID_ITEM_ACTIVATED after 1"})) << "once, after the entry";
+    EXPECT_FALSE(popup->IsVisible(0));
+    EXPECT_TRUE(popup->IsDismissing());
+    EXPECT_EQ(popup->GetParent().Get(), owner) << "removed at the next idle pass, not inside the choice";
+    Idle();
+    EXPECT_FALSE(owner->FindChild(u"menu"));
+    listener->UnregisterAll();
+}
+
+TEST_F(MenuControlsTest, ShortcutTextsComeFromTheWindowsBindings)
+{
+    MakeOwnerWithPopup();
+    const KeyCode key = KeyCode::Parse(String(u"Ctrl+VKEY_F7"));
+    ASSERT_EQ(window->root->GetHotKeyManager()->AddBinding(key, u"NID_MENU_TEST_B"), S_OK);
+    menu->GetItem(0)->hotKeyText = u"Given";
+    ASSERT_EQ(popup->SetMenuDescriptor(menu), S_OK);
+    const RCPtr<LMenuDescriptor> shown = popup->GetMenuDescriptor();
+    EXPECT_EQ(shown->GetItem(2)->hotKeyText, key.ToDisplayString());
+    EXPECT_EQ(MenuTestText(shown->GetItem(0)->hotKeyText), "Given") << "a text given stays";
+    EXPECT_TRUE(shown->GetItem(3)->hotKeyText.IsEmpty()) << "no binding, no text";
+    EXPECT_TRUE(menu->GetItem(2)->hotKeyText.IsEmpty()) << "the owner's descriptor is left alone";
+}
+
+TEST_F(MenuControlsTest, StatesComeFromTheOwnerWhenThePopupShows)
+{
+    MakeOwnerWithPopup();
+    owner->checkB = true;
+    owner->labelB = u"Bee";
+    Show();
+    EXPECT_GT(owner->stateQuestions, 0);
+    const RCPtr<LMenuDescriptor> shown = popup->GetMenuDescriptor();
+    EXPECT_TRUE(shown->GetItem(2)->checked);
+    EXPECT_EQ(MenuTestText(shown->GetItem(2)->label), "Bee");
+    EXPECT_TRUE(popup->IsItemChecked(2));
+    EXPECT_FALSE(menu->GetItem(2)->checked) << "the owner's descriptor is never changed";
+
+    LMenuItemState same;
+    shown->GetItemState(2, same);
+    EXPECT_EQ(popup->SetItemState(2, same), 1);
+    EXPECT_EQ(popup->SetItemState(9, same), E_INVALIDARG);
+    same.enabled = false;
+    EXPECT_EQ(popup->SetItemState(2, same), S_OK);
+    EXPECT_FALSE(popup->IsItemSelectable(2));
+}
+
+TEST_F(MenuControlsTest, SubmenuOpensAfterTheDelayAndKeysMoveThroughTheChain)
+{
+    MakeOwnerWithPopup();
+    Show();
+    const RectT<double> row = popup->GetItemRect(4);
+    PointT<double> origin;
+    popup->GetWindowPosition(origin);
+    Move(int32_t(origin.x + row.x + 5), int32_t(origin.y + row.y + row.height / 2));
+    ASSERT_EQ(popup->GetCaret(), 4) << "the pointer selects the submenu entry";
+    EXPECT_TRUE(popup->IsSubmenuTimerArmed());
+    Advance(LPopupMenu::SubmenuDelay);
+    Idle();
+    EXPECT_FALSE(popup->GetOpenSubmenu()) << "exactly 250 ms opens nothing";
+    Advance(1);
+    Idle();
+    ASSERT_TRUE(popup->GetOpenSubmenu());
+    const RCPtr<LPopupMenu> submenu = popup->GetOpenSubmenu();
+    EXPECT_EQ(MenuTestText(submenu->GetItemText(0)), "Deep");
+    PointT<double> subOrigin;
+    submenu->GetWindowPosition(subOrigin);
+    EXPECT_GE(subOrigin.x, origin.x + row.x + row.width - 1) << "to the right of the entry";
+
+    // The keyboard: Left closes the submenu, Up and Down open nothing, Right opens it with its
+    // first entry selected.
+    Focus(*submenu);
+    Key(MenuKeyLeft);
+    EXPECT_FALSE(popup->GetOpenSubmenu());
+    Move(5, 460); // the pointer leaves the popup
+    Focus(*popup);
+    popup->SelectRange(2, -1, true);
+    Key(MenuKeyDown);
+    EXPECT_EQ(popup->GetCaret(), 4);
+    Advance(1000);
+    Idle();
+    EXPECT_FALSE(popup->GetOpenSubmenu()) << "a caret moved by a key opens nothing";
+    Key(MenuKeyRight);
+    ASSERT_TRUE(popup->GetOpenSubmenu());
+    EXPECT_EQ(popup->GetOpenSubmenu()->GetCaret(), 0);
+
+    // Return in the submenu chooses its entry; Escape would dismiss the whole chain.
+    Focus(*popup->GetOpenSubmenu());
+    Key(MenuKeyReturn);
+    EXPECT_EQ(owner->events, std::vector<std::string>({"NID_MENU_TEST_DEEP#0"}));
+    Idle();
+    EXPECT_FALSE(owner->FindChild(u"menu")) << "the whole chain went";
+}
+
+TEST_F(MenuControlsTest, EscapeInASubmenuDismissesTheChainAndAClickedSubmenuEntryKeepsItsPopup)
+{
+    MakeOwnerWithPopup();
+    Show();
+    popup->SelectRange(4, -1, true);
+    Key(MenuKeyReturn);
+    ASSERT_TRUE(popup->GetOpenSubmenu()) << "activating a submenu entry opens its submenu";
+    EXPECT_TRUE(popup->IsVisible(0)) << "and keeps the popup that holds it shown";
+    EXPECT_TRUE(popup->GetOpenSubmenu()->IsVisible(0));
+    EXPECT_TRUE(owner->events.empty());
+    Focus(*popup->GetOpenSubmenu());
+    Key(MenuKeyEscape);
+    EXPECT_TRUE(popup->IsDismissing());
+    Idle();
+    EXPECT_FALSE(owner->FindChild(u"menu"));
+}
+
+TEST_F(MenuControlsTest, SubmenuStaysInsideTheWindowAtTheRightAndBottomEdges)
+{
+    // The window's top control is 640 x 480; the popup sits near its bottom-right corner.
+    MakeOwnerWithPopup(560, 380);
+    Show();
+    ASSERT_EQ(popup->OpenSubmenu(4), S_OK);
+    const RCPtr<LPopupMenu> submenu = popup->GetOpenSubmenu();
+    ASSERT_TRUE(submenu);
+    PointT<double> origin;
+    popup->GetWindowPosition(origin);
+    PointT<double> subOrigin;
+    submenu->GetWindowPosition(subOrigin);
+    EXPECT_LT(subOrigin.x, origin.x) << "opens to the left of its parent";
+    EXPECT_LE(subOrigin.y + submenu->GetRect().height, 480.0 + 0.5) << "ends at the bottom edge";
+    EXPECT_EQ(popup->OpenSubmenu(0), E_INVALIDARG);
+    EXPECT_EQ(popup->GetOpenSubmenu().Get(), submenu.Get()) << "the open submenu stays";
+}
+
+TEST_F(MenuControlsTest, ASubmenuReopenedWhileTheOldOneIsHeldLeavesTheOldOneUsable)
+{
+    MakeOwnerWithPopup();
+    Show();
+    ASSERT_EQ(popup->OpenSubmenu(4), S_OK);
+    // Held as a delivery inside it holds it.
+    const RCPtr<LPopupMenu> first = popup->GetOpenSubmenu();
+    ASSERT_EQ(popup->OpenSubmenu(4), S_OK);
+    const RCPtr<LPopupMenu> second = popup->GetOpenSubmenu();
+    ASSERT_TRUE(second);
+    EXPECT_NE(first.Get(), second.Get());
+    EXPECT_FALSE(first->GetParent()) << "the closed one left";
+    EXPECT_FALSE(first->IsVisible(0));
+    EXPECT_EQ(first->GetItemCount(), 1u) << "and is still whole while held";
+    EXPECT_EQ(popup->FindChild(u"submenu").Get(), second.Get());
+    EXPECT_EQ(first->ProcessKey(RCPtr<LKeyParam>()), 1);
+    Idle();
+    EXPECT_EQ(second->GetParent().Get(), popup.Get());
+}
+
+TEST_F(MenuControlsTest, ChoicesFollowTheQueueTheyWereLastGiven)
+{
+    MakeOwnerWithPopup();
+    RCPtr<LNotificationQueue> firstQueue(new LNotificationQueue());
+    RCPtr<LNotificationQueue> secondQueue(new LNotificationQueue());
+    RCPtr<LNotificationDistributor> firstOut(new LNotificationDistributor());
+    RCPtr<LNotificationDistributor> secondOut(new LNotificationDistributor());
+    firstQueue->SetDistributor(firstOut.Get());
+    secondQueue->SetDistributor(secondOut.Get());
+    EXPECT_EQ(popup->SetNotificationQueue(nullptr), E_INVALIDARG);
+    EXPECT_EQ(popup->SetNotificationQueue(firstQueue), S_OK);
+    EXPECT_EQ(popup->SetNotificationQueue(secondQueue), S_OK) << "the popup moved to another window";
+    popup->SetAutoDismiss(false);
+    Show();
+    popup->SelectRange(0, -1, true);
+    Key(MenuKeyReturn);
+    EXPECT_EQ(firstQueue->GetCount(), 0);
+    EXPECT_EQ(secondQueue->GetCount(), 1);
+    EXPECT_TRUE(owner->events.empty()) << "queued, not handed to the owner";
+    EXPECT_EQ(popup->GetParent().Get(), owner) << "a popup that does not dismiss itself stays";
+    firstQueue->Shutdown();
+    secondQueue->Shutdown();
+}
+
+TEST_F(MenuControlsTest, AContextMenuOpensAtThePointerInsideTheWindow)
+{
+    MakeOwnerWithPopup();
+    const struct
+    {
+        int32_t x, y;
+        bool atPointer;
+    } rows[] = {{100, 120, true}, {630, 470, false}};
+    for (const auto& row : rows)
+    {
+        Move(row.x, row.y);
+        ASSERT_EQ(popup->PlaceNearAnchor(), S_OK);
+        popup->UpdateLayout();
+        PointT<double> at;
+        popup->GetWindowPosition(at);
+        const RectT<double>& size = popup->GetRect();
+        EXPECT_TRUE(popup->IsVisible(0));
+        EXPECT_TRUE(popup->HasFocus());
+        if (row.atPointer)
+        {
+            EXPECT_EQ(at.x, row.x);
+            EXPECT_EQ(at.y, row.y);
+        }
+        else
+        {
+            EXPECT_EQ(at.x + size.width, 640.0) << "pushed back to end at the right edge";
+            EXPECT_EQ(at.y + size.height, 480.0) << "and at the bottom";
+        }
+    }
+}
+
+TEST_F(MenuControlsTest, ActivationParametersAreNeverShortWhileEarlierOnesAreHeld)
+{
+    std::vector<RCPtr<LMenuActivationParam>> held;
+    const RCPtr<LMenuDescriptor> shown = LMenuDescriptor::Create();
+    for (int32_t i = 0; i < 100; ++i)
+    {
+        held.push_back(LMenuActivationParam::Create(shown, i));
+        ASSERT_TRUE(held.back());
+    }
+    EXPECT_EQ(held[99]->index, 99);
+    held.erase(held.begin(), held.begin() + 50);
+    for (int32_t i = 0; i < 100; ++i)
+        held.push_back(LMenuActivationParam::Create(shown, i));
+    EXPECT_EQ(held.size(), 150u);
+}
+
+// --- Combo menu and menu bar
+
+Spec MenuTestTitle(const char* name, double x, double width = 40)
+{
+    Spec popup = MenuTestPopup("popupMenu", 0, 0);
+    popup.layout = [](LLayoutDescriptor& l)
+    {
+        Place(l, 0, 0, 120, 80);
+        l.m_yPositionRel = 1.0f;
+        l.m_clipToParent = false;
+        l.m_zOrder = 999;
+    };
+    return Make("Framework.ComboMenu", name, At(x, 0, width, 18), {popup}, NumberedLooks(4, true));
+}
+
+class MenuBarTest : public MenuControlsTest
+{
+protected:
+    // A screen holding the bar "mainMenu" (its template title and the table's titles) and a button
+    // that has the focus before the bar is used.
+    void MakeBar(const std::vector<std::pair<const char16_t*, const char16_t*>>& strings)
+    {
+        for (const auto& [id, text] : strings)
+            services.SetString("Test.MenuOwner|mainMenu", id, text);
+        Create({Make("Test.MenuOwner", "owner", At(0, 0, 640, 480),
+                     {
+                         Make("Framework.MainMenu", "mainMenu", At(0, 0, 640, 18),
+                              {MenuTestTitle("templateMenu", 0)}, NumberedLooks(1)),
+                         Make("Framework.Button", "button", At(10, 100, 60, 20), {}, NumberedLooks(14)),
+                     },
+                     NumberedLooks(1))});
+        owner = FindAs<MenuTestOwner>("owner");
+        bar = FindAs<LMainMenu>("owner/mainMenu");
+        ASSERT_TRUE(owner && bar);
+        bar->SetMenuItemUpdater(owner->GetMenuItemUpdater());
+    }
+    LComboMenu* Title(int32_t n) const { return bar->GetMenu(n).Get(); }
+    std::string Titles() const
+    {
+        std::string out;
+        for (int32_t i = 0; i < bar->GetMenuCount(); ++i)
+        {
+            const RCPtr<LComboMenu> title = bar->GetMenu(i);
+            const RCPtr<LMenuDescriptor> shown = title->GetMenuDescriptor();
+            out += MenuTestText(title->GetName()) + ":" + MenuTestText(title->GetText()) + ":" +
+                   (shown && shown->GetItemCount() ? MenuTestText(shown->GetItem(0)->label) : "") + " ";
+        }
+        return out;
+    }
+    void Click(LControl* control)
+    {
+        PointT<double> origin;
+        control->GetWindowPosition(origin);
+        Press(int32_t(origin.x + 5), int32_t(origin.y + 5));
+        Release(int32_t(origin.x + 5), int32_t(origin.y + 5));
+    }
+
+    LMainMenu* bar = nullptr;
+};
+
+TEST_F(MenuBarTest, TitlesComeFromTheTableOnlyWhenLabelsAndMenusMatch)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<const char16_t*, const char16_t*>> strings;
+        const char* titles;
+    } cases[] = {
+        {"the updater's table",
+         {{u"MENU_LABEL.00", u"File"}, {u"CONTEXT_MENU0.00.NID_MENU_FILE_SELECT", u"Select Firmware File"}},
+         "File:File:Select Firmware File "},
+        {"two of each",
+         {{u"MENU_LABEL.00", u"File"},
+          {u"MENU_LABEL.01", u"Options"},
+          {u"CONTEXT_MENU0.00.NID_A", u"Open"},
+          {u"CONTEXT_MENU1.00.NID_B", u"Allow"}},
+         "File:File:Open Options:Options:Allow "},
+        {"a gap in the labels",
+         {{u"MENU_LABEL.00", u"File"},
+          {u"MENU_LABEL.02", u"Help"},
+          {u"CONTEXT_MENU0.00.NID_A", u"Open"},
+          {u"CONTEXT_MENU1.00.NID_B", u"About"}},
+         ""},
+        {"a negative or huge label number",
+         {{u"MENU_LABEL.-1", u"Bad"},
+          {u"MENU_LABEL.99999999", u"Huge"},
+          {u"CONTEXT_MENU0.00.NID_A", u"Open"}},
+         ""},
+    };
+    for (const auto& c : cases)
+    {
+        services.tables.clear();
+        top = nullptr;
+        window = std::make_unique<Window>(services);
+        services.topLevel.clear();
+        MakeBar(c.strings);
+        EXPECT_EQ(Titles(), c.titles) << c.what;
+        EXPECT_EQ(bar->GetSkinMenuCount(), 0) << c.what;
+    }
+}
+
+TEST_F(MenuBarTest, InsertingBeforeTheFirstMovesEveryTitleRight)
+{
+    MakeBar({{u"MENU_LABEL.00", u"File"},
+             {u"MENU_LABEL.01", u"Options"},
+             {u"CONTEXT_MENU0.00.NID_A", u"Open"},
+             {u"CONTEXT_MENU1.00.NID_B", u"Allow"}});
+    const RCPtr<LMenuDescriptor> edit = LMenuDescriptor::Create();
+    edit->AddItem(0, u"Cut", u"NID_CUT", true, false);
+    EXPECT_EQ(bar->InsertMenuBefore(u"File", u"Edit", u"Edit", edit), 0);
+    EXPECT_EQ(Titles(), "Edit:Edit:Cut File:File:Open Options:Options:Allow ");
+    EXPECT_EQ(bar->FindMenuIndex(u"Options"), 2);
+    EXPECT_EQ(bar->GetMenuName(1), u"File");
+    EXPECT_EQ(bar->AddMenu(u"File"), E_INVALIDARG);
+    EXPECT_EQ(bar->InsertMenu(9, u"X", u"X", edit), E_INVALIDARG);
+    EXPECT_EQ(bar->InsertMenuBefore(u"Nowhere", u"X", u"X", edit), E_INVALIDARG);
+    EXPECT_EQ(bar->InsertMenu(3, u"Help", u"Help", edit), 3) << "at the end";
+    EXPECT_EQ(bar->GetMenuCount(), 4);
+}
+
+TEST_F(MenuBarTest, ATitleOpensSwitchesOnHoverAndAChoiceReturnsTheFocus)
+{
+    MakeBar({{u"MENU_LABEL.00", u"File"},
+             {u"MENU_LABEL.01", u"Options"},
+             {u"CONTEXT_MENU0.00.NID_MENU_TEST_A", u"Open"},
+             {u"CONTEXT_MENU1.00.NID_MENU_TEST_B", u"Allow"}});
+    RCPtr<Listener> listener = Listener::Create();
+    listener->Register(window->root.Get(), u"NID_MENU_TEST_B", 0);
+    LControl* button = Find("owner/button");
+    button->SetFocus(true);
+    ASSERT_TRUE(button->HasFocus());
+    owner->checkB = true;
+
+    Click(Title(0));
+    ASSERT_TRUE(Title(0)->IsDroppedDown());
+    EXPECT_EQ(LookOf(Title(0)), LComboMenu::LookOpen);
+    PointT<double> origin;
+    Title(1)->GetWindowPosition(origin);
+    Move(int32_t(origin.x + 5), int32_t(origin.y + 5));
+    EXPECT_FALSE(Title(0)->IsDroppedDown()) << "the pointer moving onto the next title switches menus";
+    ASSERT_TRUE(Title(1)->IsDroppedDown());
+    const RCPtr<LPopupMenu> options = Title(1)->GetPopupMenu();
+    EXPECT_TRUE(options->GetMenuDescriptor()->GetItem(0)->checked) << "the state came from the owner";
+
+    options->SelectRange(0, -1, true);
+    Focus(*options);
+    Key(MenuKeyReturn);
+    EXPECT_FALSE(Title(1)->IsDroppedDown());
+    EXPECT_EQ(options->GetParent().Get(), Title(1)) << "a bar's popup only hides";
+    EXPECT_TRUE(button->HasFocus()) << "the focus went back to where it was";
+    EXPECT_TRUE(listener->events.empty()) << "queued in the window";
+    Idle();
+    EXPECT_EQ(listener->events.size(), 1u);
+    listener->UnregisterAll();
+
+    Title(1)->SetEnabled(false);
+    EXPECT_EQ(LookOf(Title(1)), LComboMenu::LookDisabled);
+}
+
+TEST_F(MenuControlsTest, ATitleWithoutPopupIsATitleThatNeverOpens)
+{
+    Create({Make("Framework.ComboMenu", "bare", At(10, 10, 60, 20), {}, NumberedLooks(4, true))});
+    auto* title = FindAs<LComboMenu>("bare");
+    ASSERT_TRUE(title);
+    EXPECT_FALSE(title->GetPopupMenu());
+    EXPECT_FALSE(title->GetMenuDescriptor());
+    title->ShowDropDown(true);
+    EXPECT_FALSE(title->IsDroppedDown());
+    Press(20, 20);
+    Release(20, 20);
+    Move(200, 200);
+    EXPECT_FALSE(title->IsDroppedDown());
+    EXPECT_EQ(LookOf(title), LComboMenu::LookNormal);
+}
+
+TEST_F(MenuBarTest, APopupWiderThanTheRoomLeftIsPushedBackIntoTheWindow)
+{
+    MakeBar({{u"MENU_LABEL.00", u"File"}, {u"CONTEXT_MENU0.00.NID_A", u"Open"}});
+    const RCPtr<LComboMenu> title = bar->GetMenu(0);
+    PositionSpec position;
+    SizeSpec size;
+    title->GetLayout()->GetAxisSpecs(0, position, size);
+    position.abs = 600;
+    title->SetAxisSpecs(0, position, size);
+    title->ShowDropDown(true);
+    const RCPtr<LPopupMenu> popup = title->GetPopupMenu();
+    PointT<double> origin;
+    popup->GetWindowPosition(origin);
+    EXPECT_LE(origin.x + popup->GetRect().width, 640.0 + 0.5);
+    EXPECT_GE(origin.x, 0.0);
+    title->ShowDropDown(false);
+}
+
+} // namespace
