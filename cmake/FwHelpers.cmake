@@ -6,8 +6,11 @@ find_package(GTest REQUIRED)
 # fw_test_program_options(<target>): test programs in an optimised build are compiled lightly
 # optimised with line tables only: their code generation is most of the build's time, and what they
 # test (the libraries) keeps the build's own options.
-function(fw_test_program_options target)
+function(fw_test_compile_options target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og -g1>)
+endfunction()
+function(fw_test_program_options target)
+  fw_test_compile_options(${target})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
@@ -30,6 +33,11 @@ endfunction()
 function(fw_add_test_suite name)
   cmake_parse_arguments(ARG "" "DIR" "LIBS;LABELS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  # Shared test helpers come from their libraries (tests/CMakeLists.txt).
+  get_property(support GLOBAL PROPERTY FW_TEST_SUPPORT_SOURCES)
+  if(support)
+    list(REMOVE_ITEM srcs ${support})
+  endif()
   if(NOT srcs)
     return()
   endif()
