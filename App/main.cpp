@@ -1,6 +1,6 @@
 #include "App/Application.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
-#include "VXFramework/ControlBase/ControlFactory.h"
+#include "VXFramework/ControlBase/Skin/ControlFactory.h"
 
 int main(int argc, char** argv)
 {

@@ -2,7 +2,7 @@
 
 #include "Engine/UpdateEngineInterface.h"
 #include "UI/MainScreenView.h"
-#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/Control/Control.h"
 #include "VXFramework/Platform/Clock.h"
 
 #include <functional>

@@ -3,7 +3,7 @@
 // the load answers success or failure, the descriptor tree it builds is whole (every control has a
 // layout, every child points back to its parent), what it built respects the loader's bounds, and
 // the same input gives the same result again.
-#include "VXFramework/ControlBase/ControlFactory.h"
+#include "VXFramework/ControlBase/Skin/ControlFactory.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cstddef>

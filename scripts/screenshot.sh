@@ -7,8 +7,25 @@
 #                                              offered, up to date, image missing, updating, success,
 #                                              success unknown, failure, aborted; a tool tip; the window
 #                                              made larger and made too small
+#   screenshot.sh --gallery <page> [build folder] [out.png]
+#                                              a page of the control gallery (tests/Gallery), default
+#                                              out build/gallery/<page>.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--gallery" ]; then
+  page=${2:?"usage: screenshot.sh --gallery <page> [build folder] [out.png]"}
+  build=${3:-build/plain}
+  out=${4:-build/gallery/${page}.png}
+  mkdir -p "$(dirname "${out}")"
+  # shellcheck source=scripts/window-lib.sh
+  source scripts/window-lib.sh
+  fw_window_init "${build}"
+  fw_gallery_open "${build}" "${page}"
+  fw_shoot "${out}"
+  fw_gallery_close
+  echo "${out}"
+  exit 0
+fi
 all=0
 if [ "${1:-}" = "--all" ]; then
   all=1

@@ -1,7 +1,7 @@
 #include "VXFramework/Controls/Button.h"
 
-#include "VXFramework/ControlBase/ControlDescriptor.h"
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/Controls/ControlTime.h"
 #include "VXFramework/ObjectBase/Exception.h"
 

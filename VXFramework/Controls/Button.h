@@ -2,7 +2,7 @@
 
 #include "VXFramework/Application/KeyParam.h"
 #include "VXFramework/Application/MouseButtonParam.h"
-#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/Control/Control.h"
 
 #include <cstdint>
 

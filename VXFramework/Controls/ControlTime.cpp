@@ -1,6 +1,6 @@
 #include "VXFramework/Controls/ControlTime.h"
 
-#include "VXFramework/ControlBase/ControlServices.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
 
 namespace VX
 {

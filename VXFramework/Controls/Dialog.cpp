@@ -1,6 +1,6 @@
 #include "VXFramework/Controls/Dialog.h"
 
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/Controls/CancelArgs.h"
 #include "VXFramework/Notification/Notification.h"
 

@@ -1,7 +1,7 @@
 #include "VXFramework/Controls/FrameworkStrings.h"
 
-#include "VXFramework/ControlBase/ControlFactory.h"
-#include "VXFramework/ControlBase/ControlServices.h"
+#include "VXFramework/ControlBase/Skin/ControlFactory.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
 
 namespace VX
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VXFramework/ControlBase/StringTable.h"
+#include "VXFramework/ControlBase/Skin/StringTable.h"
 #include "VXFramework/ObjectBase/RCPtr.h"
 
 namespace VX

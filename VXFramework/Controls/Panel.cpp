@@ -2,7 +2,7 @@
 
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h"
-#include "VXFramework/ControlBase/SiblingKeyParam.h"
+#include "VXFramework/ControlBase/Control/SiblingKeyParam.h"
 #include "VXFramework/ObjectBase/Exception.h"
 
 namespace VX

@@ -2,6 +2,9 @@
 
 #include "VXFramework/Controls/Button.h"
 #include "VXFramework/Controls/Label.h"
+#include "VXFramework/Controls/Lists/CheckedListBox.h"
+#include "VXFramework/Controls/Lists/ListBox.h"
+#include "VXFramework/Controls/Lists/ListBoxItem.h"
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/ProgressBar.h"
 #include "VXFramework/Controls/Scrollbar.h"
@@ -15,6 +18,13 @@ namespace
 // In the order of the framework's full list; the other names belong to controls built elsewhere.
 const ControlTypeEntry CoreControlTypes[] = {
     {u"Framework.Button", &CreateControlOfClass<LButton>},
+    {u"Framework.OverlayButton", &CreateControlOfClass<LListBoxItem>},
+    {u"Framework.ListBox", &CreateControlOfClass<LListBox>},
+    {u"Framework.listboxNoScroll", &CreateControlOfClass<LListBox>},
+    {u"Framework.ListBoxItem", &CreateControlOfClass<LListBoxItem>},
+    {u"Framework.CheckedListBox", &CreateControlOfClass<LCheckedListBox>},
+    {u"Framework.CheckedListBoxItem", &CreateControlOfClass<LCheckedListBoxItem>},
+    {u"Framework.ListBoxWithIcons", &CreateControlOfClass<LCheckedListBox>},
     {u"Framework.ScrollBar", &CreateControlOfClass<LScrollbar>},
     {u"Framework.ScrollChannel", &CreateControlOfClass<LPanel>},
     {u"Framework.ComboSlider.DropDownPanel", &CreateControlOfClass<LPanel>},

@@ -1,6 +1,6 @@
 #pragma once
 
-// The framework's controls, and how a control class is written (the kit, in ControlBase/Control.h).
+// The framework's controls, and how a control class is written (the kit, in ControlBase/Control/Control.h).
 // A class derives from LControl or one of these controls, with the constructor (parent, name).
 // - Notifications: a class that handles some calls CreateLevel(this) in its Initialize, after its
 //   base's Initialize (a failed base result is returned at once), and registers its entries on the
@@ -14,14 +14,14 @@
 // - Children: FindPart<T>(name) for an optional child; RequirePart<T>(name, method) for one the
 //   class cannot work without: missing or of another class, it raises a Runtime Error that takes
 //   the half-made control out of its parent.
-// - Names: notification ids come from ControlBase/Nids.h (Nid::LeftClick...), pointer numbers from
-//   ControlBase/InputTypes.h (MouseButtonLeft, DragMove...).
+// - Names: notification ids come from ControlBase/Control/Nids.h (Nid::LeftClick...), pointer numbers from
+//   ControlBase/Control/InputTypes.h (MouseButtonLeft, DragMove...).
 // - Hooks (OnIdle, OnConditionChange, the On... pointer hooks) run with the control pinned by the
 //   base; an operation others call that may drop the last reference pins itself.
 // - Drag, drop and scroll-animation state lives in an object the base makes on first use, so a
 //   control that is never dragged carries one pointer for it.
 
-#include "VXFramework/ControlBase/ControlCreateFunction.h"
+#include "VXFramework/ControlBase/Skin/ControlCreateFunction.h"
 #include "VXFramework/ObjectBase/Result.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "VXFramework/Controls/ScrollView.h"
 
-#include "VXFramework/ControlBase/ControlDescriptor.h"
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/Controls/Scrollbar.h"
 #include "VXFramework/Notification/AutoNotificationDisabler.h"
 

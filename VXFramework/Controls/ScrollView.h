@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VXFramework/Application/MouseWheelParam.h"
-#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/Control/Control.h"
 
 #include <cstdint>
 

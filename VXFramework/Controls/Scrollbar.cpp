@@ -1,9 +1,9 @@
 #include "VXFramework/Controls/Scrollbar.h"
 
 #include "VXFramework/Application/PointWithModifiersParam.h"
-#include "VXFramework/ControlBase/Look.h"
-#include "VXFramework/ControlBase/RootWindow.h"
-#include "VXFramework/ControlBase/SiblingKeyParam.h"
+#include "VXFramework/ControlBase/Control/Look.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
+#include "VXFramework/ControlBase/Control/SiblingKeyParam.h"
 #include "VXFramework/Controls/Button.h"
 #include "VXFramework/Controls/ControlTime.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VXFramework/ControlBase/Control.h"
+#include "VXFramework/ControlBase/Control/Control.h"
 
 #include <cstdint>
 

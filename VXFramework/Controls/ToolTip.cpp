@@ -1,6 +1,6 @@
 #include "VXFramework/Controls/ToolTip.h"
 
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/Controls/ControlTime.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VXFramework/ControlBase/Control.h"
-#include "VXFramework/ControlBase/ToolTipBox.h"
+#include "VXFramework/ControlBase/Control/Control.h"
+#include "VXFramework/ControlBase/RootWindow/ToolTipBox.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "VXFramework/Application/WindowRoad.h"
-#include "VXFramework/ControlBase/Control.h"
-#include "VXFramework/ControlBase/ControlDescriptor.h"
+#include "VXFramework/ControlBase/Control/Control.h"
+#include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
 #include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/Platform/NativeWindow.h"
 #include "VXFramework/Windows/WindowPlacement.h"

@@ -3,7 +3,7 @@
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/Application/KeyCode.h"
 #include "VXFramework/Application/KeyParam.h"
-#include "VXFramework/ControlBase/ControlServices.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Platform/DisplayServices.h"
 #include "VXFramework/Platform/KeyModifiers.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VXFramework/ControlBase/RootWindow.h"
-#include "VXFramework/ControlBase/WindowOSServices.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
+#include "VXFramework/ControlBase/RootWindow/WindowOSServices.h"
 #include "VXFramework/Platform/NativeWindow.h"
 #include "VXFramework/Renderer/RenderContextInfo.h"
 #include "VXFramework/Renderer/Renderer.h"

@@ -1,8 +1,8 @@
 #include "VXFramework/Windows/WindowControlServices.h"
 
 #include "VXFramework/Application/FrameworkApp.h"
-#include "VXFramework/ControlBase/ControlDescriptor.h"
-#include "VXFramework/ControlBase/ControlFactory.h"
+#include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
+#include "VXFramework/ControlBase/Skin/ControlFactory.h"
 #include "VXFramework/Renderer/Font.h"
 #include "VXFramework/Windows/ApplicationWindows.h"
 #include "VXFramework/Windows/OSWindow.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VXFramework/ControlBase/ControlCreateFunction.h"
-#include "VXFramework/ControlBase/ControlServices.h"
+#include "VXFramework/ControlBase/Skin/ControlCreateFunction.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
 
 #include <map>
 

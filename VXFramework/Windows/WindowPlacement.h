@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VXFramework/ControlBase/LayoutDescriptor.h"
+#include "VXFramework/ControlBase/Skin/LayoutDescriptor.h"
 #include "VXFramework/Utilities/Graphics/Rect.h"
 
 #include <cstdint>

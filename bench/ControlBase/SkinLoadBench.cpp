@@ -1,5 +1,5 @@
 // Parsing a skin of 1000 controls and a string table of 5000 texts, from memory.
-#include "VXFramework/ControlBase/ControlFactory.h"
+#include "VXFramework/ControlBase/Skin/ControlFactory.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,11 +2,11 @@
 // its labels and a few neighbours, painted by the cairo renderer at the loop's 33 ms cadence on a
 // fake clock. One iteration is one second of updates. Counters: the repainted area per second, the
 // part of it outside the bar's rectangle (must be 0), and the frames painted.
-#include "VXFramework/ControlBase/ControlDescriptor.h"
-#include "VXFramework/ControlBase/ControlServices.h"
-#include "VXFramework/ControlBase/DockedPart.h"
-#include "VXFramework/ControlBase/LookDescriptor.h"
-#include "VXFramework/ControlBase/RootWindow.h"
+#include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/Control/DockedPart.h"
+#include "VXFramework/ControlBase/Skin/LookDescriptor.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/Controls/FrameworkStrings.h"
 #include "VXFramework/Controls/Label.h"
 #include "VXFramework/Controls/Panel.h"

@@ -2,13 +2,13 @@
 // hover bookkeeping and the control's move handling, in a window with rows x columns controls.
 #include <benchmark/benchmark.h>
 
-#include "VXFramework/ControlBase/Control.h"
-#include "VXFramework/ControlBase/ControlDescriptor.h"
-#include "VXFramework/ControlBase/ControlServices.h"
-#include "VXFramework/ControlBase/DockedPart.h"
-#include "VXFramework/ControlBase/LookDescriptor.h"
-#include "VXFramework/ControlBase/SkinDescriptor.h"
-#include "VXFramework/ControlBase/VisualPartDescriptor.h"
+#include "VXFramework/ControlBase/Control/Control.h"
+#include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/Control/DockedPart.h"
+#include "VXFramework/ControlBase/Skin/LookDescriptor.h"
+#include "VXFramework/ControlBase/Skin/SkinDescriptor.h"
+#include "VXFramework/ControlBase/Skin/VisualPartDescriptor.h"
 #include "VXFramework/Renderer/RecordingRenderer.h"
 #include "VXFramework/Windows/OSWindow.h"
 

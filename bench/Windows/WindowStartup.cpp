@@ -1,12 +1,12 @@
 // Start to first frame, idle CPU over the given seconds (10 by default) and peak memory of a small
 // application's window. Needs a display.
 #include "VXFramework/Application/ApplicationBase.h"
-#include "VXFramework/ControlBase/Control.h"
-#include "VXFramework/ControlBase/ControlDescriptor.h"
-#include "VXFramework/ControlBase/DockedPart.h"
-#include "VXFramework/ControlBase/LookDescriptor.h"
-#include "VXFramework/ControlBase/SkinDescriptor.h"
-#include "VXFramework/ControlBase/VisualPartDescriptor.h"
+#include "VXFramework/ControlBase/Control/Control.h"
+#include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
+#include "VXFramework/ControlBase/Control/DockedPart.h"
+#include "VXFramework/ControlBase/Skin/LookDescriptor.h"
+#include "VXFramework/ControlBase/Skin/SkinDescriptor.h"
+#include "VXFramework/ControlBase/Skin/VisualPartDescriptor.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/Windows/ApplicationWindows.h"

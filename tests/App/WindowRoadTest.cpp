@@ -107,7 +107,8 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         }
-        ADD_FAILURE() << "the click brought no screen line with " << parts.front();
+        ADD_FAILURE() << "the click brought no screen line with " << parts.front() << "...\n"
+                      << m_runner.ReadOutput(m_pid);
         return std::string();
     }
     // The window's X11 id (0 when it is not there).
@@ -403,6 +404,8 @@ TEST_F(WindowRoadTest, ImageNotNewerIsNotOffered)
 TEST_F(WindowRoadTest, MissingImageIsChosenWithTheFileDialog)
 {
     UseImage(4096);
+    // Slow enough for the updating screen to be seen before the end.
+    m_scenario.latencyMs = 2;
     const std::string stubs = m_temp.File("stubs");
     mkdir(stubs.c_str(), 0700);
     const std::string argsFile = m_temp.File("zenity-args");

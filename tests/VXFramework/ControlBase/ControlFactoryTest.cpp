@@ -1,9 +1,9 @@
 #include "SkinTestSupport.h"
 
-#include "VXFramework/ControlBase/DockedPart.h"
-#include "VXFramework/ControlBase/LookDescriptor.h"
-#include "VXFramework/ControlBase/VisualPart.h"
-#include "VXFramework/ControlBase/VisualPartDescriptor.h"
+#include "VXFramework/ControlBase/Control/DockedPart.h"
+#include "VXFramework/ControlBase/Skin/LookDescriptor.h"
+#include "VXFramework/ControlBase/Control/VisualPart.h"
+#include "VXFramework/ControlBase/Skin/VisualPartDescriptor.h"
 
 #include <gtest/gtest.h>
 

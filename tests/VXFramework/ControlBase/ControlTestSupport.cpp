@@ -1,6 +1,6 @@
 #include "ControlTestSupport.h"
 
-#include "VXFramework/ControlBase/DockedPart.h"
+#include "VXFramework/ControlBase/Control/DockedPart.h"
 #include "VXFramework/Renderer/RenderContextInfo.h"
 
 #include <cstdio>

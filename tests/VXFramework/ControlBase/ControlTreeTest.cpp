@@ -1,7 +1,7 @@
 // The control object: its child list, orders, counts, value, conditions, focus and removals.
 #include "ControlTestSupport.h"
 
-#include "VXFramework/ControlBase/ValueParam.h"
+#include "VXFramework/ControlBase/Control/ValueParam.h"
 #include "VXFramework/Notification/Notification.h"
 #include "VXFramework/Notification/NotificationClient.h"
 

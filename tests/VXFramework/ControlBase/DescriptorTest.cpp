@@ -1,6 +1,6 @@
-#include "VXFramework/ControlBase/ControlDescriptor.h"
-#include "VXFramework/ControlBase/LayoutDescriptor.h"
-#include "VXFramework/ControlBase/StringTable.h"
+#include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
+#include "VXFramework/ControlBase/Skin/LayoutDescriptor.h"
+#include "VXFramework/ControlBase/Skin/StringTable.h"
 
 #include <gtest/gtest.h>
 

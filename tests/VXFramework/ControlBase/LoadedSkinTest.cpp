@@ -2,7 +2,7 @@
 // document's second skin.
 #include "ControlTestSupport.h"
 
-#include "VXFramework/ControlBase/ControlFactory.h"
+#include "VXFramework/ControlBase/Skin/ControlFactory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Visual parts, looks and font text.
 #include "ControlTestSupport.h"
 
-#include "VXFramework/ControlBase/DockedPart.h"
-#include "VXFramework/ControlBase/FontText.h"
-#include "VXFramework/ControlBase/Look.h"
-#include "VXFramework/ControlBase/VisualPart.h"
+#include "VXFramework/ControlBase/Control/DockedPart.h"
+#include "VXFramework/ControlBase/Control/FontText.h"
+#include "VXFramework/ControlBase/Control/Look.h"
+#include "VXFramework/ControlBase/Control/VisualPart.h"
 #include "VXFramework/Renderer/RenderContextInfo.h"
 
 #include <gtest/gtest.h>

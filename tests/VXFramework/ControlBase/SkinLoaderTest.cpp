@@ -1,6 +1,6 @@
 #include "SkinTestSupport.h"
 
-#include "VXFramework/ControlBase/SkinValueSyntax.h"
+#include "VXFramework/ControlBase/Skin/SkinValueSyntax.h"
 
 #include <gtest/gtest.h>
 

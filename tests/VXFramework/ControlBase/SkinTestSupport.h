@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VXFramework/ControlBase/ControlFactory.h"
+#include "VXFramework/ControlBase/Skin/ControlFactory.h"
 
 #include <cstdlib>
 #include <fstream>

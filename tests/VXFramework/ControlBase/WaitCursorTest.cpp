@@ -3,7 +3,7 @@
 #include "ControlTestSupport.h"
 
 #include "VXFramework/Application/ApplicationBase.h"
-#include "VXFramework/ControlBase/WaitCursor.h"
+#include "VXFramework/ControlBase/RootWindow/WaitCursor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // to the focused edit target, the menu plumbing, renaming, a cursor of its own and look regions.
 #include "ControlsFixture.h"
 
-#include "VXFramework/ControlBase/RootWindow.h"
-#include "VXFramework/ControlBase/StringTable.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
+#include "VXFramework/ControlBase/Skin/StringTable.h"
 #include "VXFramework/Controls/Label.h"
 #include "VXFramework/Controls/Panel.h"
 

@@ -2,7 +2,7 @@
 // reader and the typed child lookup with its one failure rule.
 #include "ControlsFixture.h"
 
-#include "VXFramework/ControlBase/ControlServices.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
 #include "VXFramework/Controls/Button.h"
 #include "VXFramework/Controls/Label.h"
 #include "VXFramework/Notification/Notification.h"

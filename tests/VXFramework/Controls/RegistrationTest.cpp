@@ -3,6 +3,7 @@
 
 #include "VXFramework/Controls/Button.h"
 #include "VXFramework/Controls/Label.h"
+#include "VXFramework/Controls/Lists/CheckedListBox.h"
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/ProgressBar.h"
 #include "VXFramework/Controls/RegisterControls.h"
@@ -29,9 +30,12 @@ TEST(RegistrationTest, NamesInOrderAndAFailureStopsTheRegistration)
                   }),
               S_OK);
     EXPECT_EQ(names, (std::vector<std::string>{
-                         "Framework.Button", "Framework.ScrollBar", "Framework.ScrollChannel",
-                         "Framework.ComboSlider.DropDownPanel", "Framework.Label", "Framework.Panel",
-                         "Framework.ToolTip", "Framework.ProgressBar", "Framework.CenteredSliderBounds"}));
+                         "Framework.Button", "Framework.OverlayButton", "Framework.ListBox",
+                         "Framework.listboxNoScroll", "Framework.ListBoxItem", "Framework.CheckedListBox",
+                         "Framework.CheckedListBoxItem", "Framework.ListBoxWithIcons", "Framework.ScrollBar",
+                         "Framework.ScrollChannel", "Framework.ComboSlider.DropDownPanel", "Framework.Label",
+                         "Framework.Panel", "Framework.ToolTip", "Framework.ProgressBar",
+                         "Framework.CenteredSliderBounds"}));
     int32_t calls = 0;
     EXPECT_EQ(RegisterCoreControls(
                   [&](const char16_t*, ControlCreateFunction)
@@ -55,6 +59,16 @@ TEST_F(RegistrationBuildTest, EachNameBuildsItsClass)
         std::function<bool(LControl*)> is;
     } rows[] = {
         {"Framework.Button", [](LControl* c) { return dynamic_cast<LButton*>(c) != nullptr; }},
+        {"Framework.OverlayButton", [](LControl* c) { return dynamic_cast<LListBoxItem*>(c) != nullptr; }},
+        {"Framework.ListBox", [](LControl* c) { return dynamic_cast<LListBox*>(c) != nullptr; }},
+        {"Framework.listboxNoScroll", [](LControl* c) { return dynamic_cast<LListBox*>(c) != nullptr; }},
+        {"Framework.ListBoxItem", [](LControl* c) { return dynamic_cast<LListBoxItem*>(c) != nullptr; }},
+        {"Framework.CheckedListBox",
+         [](LControl* c) { return dynamic_cast<LCheckedListBox*>(c) != nullptr; }},
+        {"Framework.CheckedListBoxItem",
+         [](LControl* c) { return dynamic_cast<LCheckedListBoxItem*>(c) != nullptr; }},
+        {"Framework.ListBoxWithIcons",
+         [](LControl* c) { return dynamic_cast<LCheckedListBox*>(c) != nullptr; }},
         {"Framework.ScrollBar", [](LControl* c) { return dynamic_cast<LScrollbar*>(c) != nullptr; }},
         {"Framework.ScrollChannel", [](LControl* c) { return dynamic_cast<LPanel*>(c) != nullptr; }},
         {"Framework.ComboSlider.DropDownPanel",

@@ -3,7 +3,7 @@
 #include "ScrollTestSkin.h"
 
 #include "VXFramework/Application/PointWithModifiersParam.h"
-#include "VXFramework/ControlBase/SiblingKeyParam.h"
+#include "VXFramework/ControlBase/Control/SiblingKeyParam.h"
 #include "VXFramework/Controls/Scrollbar.h"
 
 #include <gtest/gtest.h>

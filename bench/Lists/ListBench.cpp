@@ -1,0 +1,196 @@
+// The list box with many items, in a root window drawn by the cairo renderer: loading 10,000 and
+// 100,000 items from a string table (the load must stay linear: ten times the items at most about ten
+// times the time), one scroll step by a row with 1,000 and 100,000 items (it must not depend on the
+// count), and one repaint of a scrolled list. The figures against their goals are printed at the end.
+#include "tests/Support/BenchMedians.h"
+#include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
+#include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/Control/DockedPart.h"
+#include "VXFramework/ControlBase/Skin/LookDescriptor.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
+#include "VXFramework/ControlBase/Skin/StringTable.h"
+#include "VXFramework/Controls/Lists/ListBox.h"
+#include "VXFramework/Controls/Panel.h"
+#include "VXFramework/Renderer/Colorizer.h"
+#include "VXFramework/Renderer/Font.h"
+#include "VXFramework/Renderer/Gdi/GDIRenderer.h"
+#include "VXFramework/Renderer/RenderContextInfo.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+
+using namespace VX;
+
+RCPtr<LLookDescriptor> SolidLook(const std::string& name, uint32_t argb, bool text)
+{
+    const RCPtr<LColorizer> colorizer = LColorizer::Create(String(name.c_str()), LColorizer::SolidFill,
+                                                           RGBAColor(argb), RGBAColor(), 0, 0, 0, 0);
+    RCPtr<LVisualPartDescriptor> part = LVisualPartDescriptor::CreateFromColorizer(
+        String(name.c_str()), colorizer, 8, 8, 0, 1.0f, ImageSourceRect());
+    RCPtr<LLookDescriptor> look = LLookDescriptor::Create(String(name.c_str()));
+    DockedPartGeometry geometry;
+    geometry.offsetFlags = DockedPartGeometry::AllOffsets;
+    look->SetClientPart(LDockedPart::Create(part, geometry));
+    if (text)
+    {
+        TextPlacement placement;
+        placement.rightRel = 1;
+        placement.bottomRel = 1;
+        const RCPtr<LColorizer> ink = LColorizer::Create(String("ink"), LColorizer::SolidFill,
+                                                         RGBAColor(0xFFFFFFFFu), RGBAColor(), 0, 0, 0, 0);
+        look->SetTextPlacement(placement, LVisualPartDescriptor::CreateFromColorizer(
+                                              String("ink"), ink, 8, 8, 0, 1.0f, ImageSourceRect()));
+    }
+    return look;
+}
+
+RCPtr<LControlDescriptor> Describe(const char* name, ControlCreateFunction create, double x, double y,
+                                   double w, double h, int32_t looks, bool text, LControlDescriptor* parent)
+{
+    RCPtr<LControlDescriptor> d = LControlDescriptor::Create(String("Bench"), String(name), parent);
+    RCPtr<LLayoutDescriptor> layout = LLayoutDescriptor::Create();
+    layout->m_xPositionAbs = x;
+    layout->m_yPositionAbs = y;
+    layout->m_xSizeAbs = w;
+    layout->m_ySizeAbs = h;
+    d->SetLayout(layout);
+    RCPtr<LSkinDescriptor> skin = LSkinDescriptor::Create(String(name));
+    skin->SetFontInheritsFromParent(true);
+    RCPtr<LLookList> list = CreateLookList(uint32_t(looks));
+    for (int32_t i = 0; i < looks; ++i)
+        list->GetAt(uint32_t(i)) =
+            SolidLook(std::string(name) + std::to_string(i), 0xFF202020u + 0x101010u * (i % 8), text);
+    skin->SetLookList(list);
+    d->SetSkin(skin);
+    d->SetCreateFunction(create);
+    if (parent)
+        parent->AddChild(d);
+    return d;
+}
+
+RCPtr<LStringTable> Items(int32_t count)
+{
+    RCPtr<LStringTable> table = LStringTable::Create();
+    for (int32_t i = 0; i < count; ++i)
+        table->SetString(
+            String(("ITEM." + std::to_string(i)).c_str()),
+            String(("Item " + std::to_string(i) + ": preset of bank " + std::to_string(i / 16)).c_str()));
+    return table;
+}
+
+// A window with a list of 25 rows of 20 pixels, drawn by cairo.
+struct ListWindow
+{
+    ListWindow()
+    {
+        LControlServices::Install(&services);
+        gdi->InitRenderContextInfo(RectT<int32_t>(0, 0, 640, 560), nullptr, 1, context);
+        root = RCPtr<LRootWindow>(new LRootWindow(gdi, nullptr));
+        RCPtr<LControlDescriptor> top =
+            Describe("top", &CreateControlOfClass<LPanel>, 0, 0, 640, 560, 1, false, nullptr);
+        RCPtr<LControlDescriptor> listDescriptor =
+            Describe("list", &CreateControlOfClass<LListBox>, 20, 20, 400, 500, 3, false, top.Get());
+        Describe("templateItem", &CreateControlOfClass<LListBoxItem>, 0, 0, 380, 20, 14, true,
+                 listDescriptor.Get());
+        control = services.CreateControl(top, nullptr);
+        root->SetRootControl(control);
+        list = RCPtr<LListBox>(dynamic_cast<LListBox*>(control->FindChild(u"list").Get()));
+        Paint();
+    }
+    ~ListWindow()
+    {
+        list = nullptr;
+        root->SetRootControl(nullptr);
+        control = nullptr;
+        root = nullptr;
+        LControlServices::Install(nullptr);
+    }
+    void Paint()
+    {
+        RectRegion dirty;
+        root->TakeDirtyRegion(dirty);
+        gdi->RenderStart(context);
+        root->Paint(dirty);
+        gdi->RenderFinish(context);
+    }
+
+    LControlServices services;
+    RCPtr<LGDIRenderer> gdi{new LGDIRenderer()};
+    RCPtr<LRenderContextInfo> context;
+    RCPtr<LRootWindow> root;
+    RCPtr<LControl> control;
+    RCPtr<LListBox> list;
+};
+
+void BM_ListLoadFromStringTable(benchmark::State& state)
+{
+    const RCPtr<LStringTable> table = Items(int32_t(state.range(0)));
+    ListWindow window;
+    for (auto _ : state)
+    {
+        window.list->LoadItemsFromStringTable(table);
+        benchmark::DoNotOptimize(window.list->GetItemCount());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ListLoadFromStringTable)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ListScrollStep(benchmark::State& state)
+{
+    ListWindow window;
+    window.list->LoadItemsFromStringTable(Items(int32_t(state.range(0))));
+    // Around the middle of the list, one row down and one row up in turn.
+    const double middle = double(state.range(0) / 2) * window.list->GetRowHeight();
+    double y = middle;
+    for (auto _ : state)
+    {
+        y = y == middle ? middle + window.list->GetRowHeight() : middle;
+        window.list->SetScrollOffset(PointT<double>(0, y));
+    }
+}
+BENCHMARK(BM_ListScrollStep)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_ListRepaintScrolled(benchmark::State& state)
+{
+    ListWindow window;
+    window.list->LoadItemsFromStringTable(Items(100000));
+    window.list->SetScrollOffset(PointT<double>(0, 50000.0 * window.list->GetRowHeight()));
+    window.Paint();
+    for (auto _ : state)
+    {
+        window.list->InvalidateRect(
+            RectT<double>(0, 0, window.list->GetRect().width, window.list->GetRect().height), true);
+        window.Paint();
+    }
+}
+BENCHMARK(BM_ListRepaintScrolled)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    TestSupport::BenchMedians reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double load10k = reporter.Get("BM_ListLoadFromStringTable/10000").nsPerIteration;
+    const double load100k = reporter.Get("BM_ListLoadFromStringTable/100000").nsPerIteration;
+    const double step1k = reporter.Get("BM_ListScrollStep/1000").nsPerIteration;
+    const double step100k = reporter.Get("BM_ListScrollStep/100000").nsPerIteration;
+    const double repaint = reporter.Get("BM_ListRepaintScrolled").nsPerIteration;
+    using TestSupport::BenchMedians;
+    std::printf("\nload 10,000 items: %.1f ms; 100,000: %.1f ms; ratio %.2fx (goal about 10x, at most 12x on "
+                "a loaded machine: %s)\n",
+                load10k / 1e6, load100k / 1e6, load100k / load10k,
+                BenchMedians::Verdict(load100k / load10k, 12.0, true));
+    std::printf(
+        "scroll step with 1,000 items: %.2f us; with 100,000: %.2f us; ratio %.2fx (goal <= 1.5x: %s)\n",
+        step1k / 1e3, step100k / 1e3, step100k / step1k, BenchMedians::Verdict(step100k / step1k, 1.5, true));
+    std::printf("repaint of a scrolled list of 100,000 items (25 rows, cairo): %.2f us\n", repaint / 1e3);
+    benchmark::Shutdown();
+    return 0;
+}
