@@ -24,27 +24,69 @@ if [ ! -f "${build}/compile_commands.json" ]; then
 fi
 db=$(mktemp -d)
 trap 'rm -rf "${db}"' EXIT
-# The build compiles its sources in unity batches: each batch the repository's own non-test
-# sources are in is one clang-tidy run, whose warnings in those sources pass the header filter.
-python3 - "${build}/compile_commands.json" "$(pwd)" > "${db}/files" <<'PY'
-import json, re, sys
-source, root = sys.argv[1], sys.argv[2] + "/"
+# clang-tidy's time is its parse of each unit's headers, so the sources compiled one by one are
+# checked in batches of up to 8 that share a target's options (a file that #includes them, as the
+# build's unity batches do), each batch one clang-tidy run. A batch whose sources cannot be read
+# together (names that clash between them) is checked again one source at a time.
+python3 - "${build}/compile_commands.json" "$(pwd)" "${db}" <<'PY'
+import json, os, re, sys
+source, root, out = sys.argv[1], sys.argv[2] + "/", sys.argv[3]
 own = re.compile(r"^(App|Engine|Launcher|Prefwarden|Tools|UI|VXFramework)/")
+def is_own(p):
+    return p.startswith(root) and own.match(p[len(root):]) is not None
+entries, groups = [], {}
 for entry in json.load(open(source)):
     path = entry["file"]
-    parts = [path]
     if re.search(r"/Unity/unity_\d+_cxx\.cxx$", path):
-        parts = re.findall(r'^#include "([^"]+)"', open(path).read(), re.M)
-    if any(p.startswith(root) and own.match(p[len(root):]) for p in parts):
-        print(path)
+        if any(is_own(p) for p in re.findall(r'^#include "([^"]+)"', open(path).read(), re.M)):
+            entries.append(entry)
+    elif is_own(path) and path.endswith((".cpp", ".cxx")):
+        command = re.sub(r" -o \S+", "", entry["command"]).replace(path, "@SOURCE@")
+        groups.setdefault((entry["directory"], command), []).append(path)
+batches = []
+for (directory, command), paths in sorted(groups.items()):
+    paths.sort()
+    for i in range(0, len(paths), 8):
+        part = paths[i:i + 8]
+        if len(part) == 1:
+            entries.append({"directory": directory, "command": command.replace("@SOURCE@", part[0]),
+                            "file": part[0]})
+            continue
+        name = os.path.join(out, "batch_%d.cpp" % len(batches))
+        with open(name, "w") as f:
+            f.writelines('#include "%s"\n' % p for p in part)
+        entries.append({"directory": directory, "command": command.replace("@SOURCE@", name), "file": name})
+        batches.append((name, part))
+os.makedirs(os.path.join(out, "db"))
+json.dump(entries, open(os.path.join(out, "db", "compile_commands.json"), "w"))
+open(os.path.join(out, "files"), "w").writelines(e["file"] + "\n" for e in entries)
+open(os.path.join(out, "batches"), "w").writelines("%s %s\n" % (n, " ".join(p)) for n, p in batches)
 PY
 start=$(date +%s)
-# One clang-tidy per source, in parallel; a header's warning comes once per source that includes it.
-xargs -P "${jobs}" -n 1 clang-tidy -p "${build}" --config-file=.clang-tidy --quiet \
-  --header-filter='^'"$(pwd)"'/(App|Engine|Launcher|Prefwarden|Tools|UI|VXFramework)/' \
-  < "${db}/files" > "${db}/tidy.out" 2> "${db}/tidy.err" || true
+# One clang-tidy per unit, in parallel, each unit's output in a file of its own; a header's warning
+# comes once per unit that includes it.
+tidy() {
+  local out
+  out="${2}/out/$(echo "$1" | md5sum | cut -c1-16)"
+  clang-tidy -p "${3}" --config-file=.clang-tidy --quiet \
+    --header-filter='^'"$(pwd)"'/(App|Engine|Launcher|Prefwarden|Tools|UI|VXFramework)/' \
+    "$1" > "${out}.out" 2> "${out}.err" || true
+}
+export -f tidy
+mkdir -p "${db}/out"
+xargs -P "${jobs}" -I{} bash -c 'tidy "$@"' _ {} "${db}" "${db}/db" < "${db}/files"
+# A batch that clang could not read as one is checked source by source against the build's own
+# compilation database.
+while read -r name sources; do
+  out="${db}/out/$(echo "${name}" | md5sum | cut -c1-16).out"
+  if grep -q 'error:' "${out}"; then
+    rm -f "${out}"
+    printf '%s\n' ${sources} | xargs -P "${jobs}" -I{} bash -c 'tidy "$@"' _ {} "${db}" "${build}"
+  fi
+done < "${db}/batches"
+cat "${db}"/out/*.out > "${db}/tidy.out"
 warnings=$(grep -E 'warning: .*\[readability-identifier-naming\]' "${db}/tidy.out" | sort -u || true)
-echo "style: clang-tidy over $(wc -l < "${db}/files") compilation units took $(( $(date +%s) - start )) s"
+echo "style: clang-tidy over $(wc -l < "${db}/files") units ($(wc -l < "${db}/batches") of them batches) took $(( $(date +%s) - start )) s"
 if [ -n "${warnings}" ]; then
   echo "${warnings}" | sed "s|^$(pwd)/||" >&2
   echo "style: $(echo "${warnings}" | wc -l) names break the naming rule (.clang-tidy)" >&2

@@ -7,18 +7,21 @@
 # plain build's compilation database).
 # FW_TEST_BUILDS="plain style asan tsan fuzz" chooses which of them run. Under the sanitizers each test
 # program is one ctest entry (FW_TESTS_PER_SUITE): an instrumented process's start costs more than
-# most test cases.
+# most test cases. Each stage prints its wall and CPU time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+# Many plain test cases wait for another process (the program under test, Xvfb, the simulated
+# controller's latency) rather than compute, so the plain build's cases run two per processor.
+test_jobs_plain=$((jobs * 2))
 builds=${FW_TEST_BUILDS:-"plain style asan tsan fuzz"}
 failed=()
 
-# run_build <name> <suites: "all" or test targets, which are also their labels> <cmake options...>
+# run_build <name> <ctest jobs> <suites: "all" or test targets, which are also their labels> <cmake options...>
 run_build() {
-  local name=$1 suites=$2; shift 2
+  local name=$1 test_jobs=$2 suites=$3; shift 3
   local targets=() labels=()
   if [ "${suites}" != all ]; then
     targets=(--target ${suites})
@@ -30,11 +33,14 @@ run_build() {
   cmake --build "build/${name}" -j "${jobs}" "${targets[@]}" >>"build/${name}.log" 2>&1 \
     || { tail -n 80 "build/${name}.log"; return 1; }
   echo "=== ${name}: tests"
-  (cd "build/${name}" && ctest --output-on-failure --timeout 300 -j "${jobs}" "${labels[@]}")
+  (cd "build/${name}" && ctest --output-on-failure --timeout 300 -j "${test_jobs}" "${labels[@]}")
 }
 
-# ThreadSanitizer finds races at -O1 as well, and its reports need line tables only: about a third
-# less to compile than -O2 with full debug information.
+# The builds here are only tested, never debugged, and a failure's stack trace needs line tables only
+# (-g1): full debug information costs 10-20% more to compile and link. ThreadSanitizer finds races
+# at -O1 as well: about a third less to compile than -O2.
+plain_flags=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+asan_flags=("-DCMAKE_CXX_FLAGS_DEBUG=-g1" "-DCMAKE_C_FLAGS_DEBUG=-g1")
 tsan_flags=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 
 threaded="vxframework_tests engine_tests app_tests ui_tests fwsim_tests prefwarden_tests vxapp_tests vxapp_x11_tests controlbase_tests controls_tests"
@@ -45,13 +51,15 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-"print_stacktrace=1:halt_on_error=1"}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-"halt_on_error=1:second_deadlock_stack=1"}
 
 mkdir -p build
+echo "=== ${jobs} processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 for b in ${builds}; do
+  TIMEFORMAT="=== ${b}: %0R s wall, %0U s user, %0S s system"
   case "$b" in
-    plain) run_build plain all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_BUILD_BENCH=ON || failed+=(plain) ;;
-    asan)  run_build asan all -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZER=address,undefined -DFW_BUILD_BENCH=OFF -DFW_TESTS_PER_SUITE=ON || failed+=(asan) ;;
-    tsan)  run_build tsan "${threaded}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tsan_flags[@]}" -DFW_SANITIZER=thread -DFW_BUILD_BENCH=OFF -DFW_TESTS_PER_SUITE=ON || failed+=(tsan) ;;
-    style) FW_STYLE_JOBS=${FW_STYLE_JOBS:-${jobs}} bash scripts/check-style.sh build/plain || failed+=(style) ;;
-    fuzz)  FW_FUZZ_PARALLEL=${FW_FUZZ_PARALLEL:-${jobs}} bash scripts/fuzz.sh "${FW_FUZZ_SECONDS:-20}" || failed+=(fuzz) ;;
+    plain) time run_build plain "${test_jobs_plain}" all -DCMAKE_BUILD_TYPE=RelWithDebInfo "${plain_flags[@]}" -DFW_BUILD_BENCH=ON || failed+=(plain) ;;
+    asan)  time run_build asan "${jobs}" all -DCMAKE_BUILD_TYPE=Debug "${asan_flags[@]}" -DFW_SANITIZER=address,undefined -DFW_BUILD_BENCH=OFF -DFW_TESTS_PER_SUITE=ON || failed+=(asan) ;;
+    tsan)  time run_build tsan "${jobs}" "${threaded}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tsan_flags[@]}" -DFW_SANITIZER=thread -DFW_BUILD_BENCH=OFF -DFW_TESTS_PER_SUITE=ON || failed+=(tsan) ;;
+    style) time FW_STYLE_JOBS=${FW_STYLE_JOBS:-${jobs}} bash scripts/check-style.sh build/plain || failed+=(style) ;;
+    fuzz)  time FW_FUZZ_PARALLEL=${FW_FUZZ_PARALLEL:-${jobs}} bash scripts/fuzz.sh "${FW_FUZZ_SECONDS:-20}" || failed+=(fuzz) ;;
     *) echo "unknown build: $b" >&2; exit 2 ;;
   esac
 done
