@@ -78,7 +78,9 @@ protected:
         ASSERT_EQ(VX::Test::XvfbServer::Run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
                                              "--name", WindowTitle, "mousemove", "--window", "%1",
                                              std::to_string(x), std::to_string(y), "click", "1"}),
-                  0);
+                  0)
+            << "no window to click at " << x << "," << y << "; the program said:\n"
+            << m_runner.ReadOutput(m_pid);
     }
     // A click repeated (up to five times, a second apart) until a screen line with every part
     // follows: the window may still be settling at its place when it first shows.
