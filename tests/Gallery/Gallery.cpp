@@ -187,9 +187,8 @@ public:
                 {
                     std::istringstream parents(pair.substr(equals + 1));
                     int32_t item = 0;
-                    for (std::string parent; std::getline(parents, parent, ',') &&
-                                             item < int32_t(tree->GetItemCount());
-                         ++item)
+                    for (std::string parent;
+                         std::getline(parents, parent, ',') && item < int32_t(tree->GetItemCount()); ++item)
                     {
                         tree->GetNode(item)->parent = std::atoi(parent.c_str());
                         tree->SetItemChecked(uint32_t(item), parent.find('+') != std::string::npos);
