@@ -6,6 +6,7 @@
 #include "VXFramework/Controls/Containers/Splitter.h"
 #include "VXFramework/Controls/Containers/StatusBar.h"
 #include "VXFramework/Controls/Containers/TabControl.h"
+#include "VXFramework/Controls/Containers/TreeView.h"
 #include "VXFramework/Controls/Label.h"
 #include "VXFramework/Controls/Lists/CheckedListBox.h"
 #include "VXFramework/Controls/Lists/ListBox.h"
@@ -67,6 +68,8 @@ const ControlTypeEntry CoreControlTypes[] = {
     {u"Framework.SplitterV", &CreateControlOfClass<LSplitterV>},
     {u"Framework.LevelMeter", &CreateControlOfClass<LLevelMeter>},
     {u"Framework.ProgressBar", &CreateControlOfClass<LProgressBar>},
+    {u"Framework.TreeView", &CreateControlOfClass<LTreeView>},
+    {u"Framework.TreeViewItem", &CreateControlOfClass<LTreeViewItem>},
     {u"Framework.CenteredSlider", &CreateControlOfClass<LCenteredSlider>},
     {u"Framework.CenteredSliderBounds", &CreateControlOfClass<LPanel>},
 };

@@ -23,6 +23,7 @@
 #include "VXFramework/ControlBase/Skin/StringTable.h"
 #include "VXFramework/ControlBase/RootWindow/WaitCursor.h"
 #include "VXFramework/Controls/Containers/StatusBar.h"
+#include "VXFramework/Controls/Containers/TreeView.h"
 #include "VXFramework/Controls/Lists/CheckedListBox.h"
 #include "VXFramework/Controls/Lists/ListBox.h"
 #include "VXFramework/Controls/Panel.h"
@@ -177,6 +178,27 @@ public:
         for (std::string name; dropDown >> name;)
             if (auto* list = dynamic_cast<LListBox*>(Find(controls, name)))
                 list->SetDropDownMode(true);
+        // "TREE": name=parents pairs, the parent index of each item of a tree view in order (-1: top
+        // level), a "+" after one opening that node.
+        std::istringstream trees(Utf8(GetString(String(u"TREE"))));
+        for (std::string pair; trees >> pair;)
+            if (const size_t equals = pair.find('='); equals != std::string::npos)
+                if (auto* tree = dynamic_cast<LTreeView*>(Find(controls, pair.substr(0, equals))))
+                {
+                    std::istringstream parents(pair.substr(equals + 1));
+                    int32_t item = 0;
+                    for (std::string parent;
+                         std::getline(parents, parent, ',') && item < int32_t(tree->GetItemCount()); ++item)
+                    {
+                        tree->GetNode(item)->parent = std::atoi(parent.c_str());
+                        tree->SetItemChecked(uint32_t(item), parent.find('+') != std::string::npos);
+                    }
+                    for (int32_t i = 0; i < int32_t(tree->GetItemCount()); ++i)
+                        if (tree->GetParentItem(i) < 0)
+                            tree->UpdateChildVisibility(i);
+                    tree->RefreshRows(0);
+                    tree->UpdateClientExtent();
+                }
         // "HIDDEN" (names): not shown at first; "SHOWS": button=control pairs, the click shows it.
         std::istringstream hidden(Utf8(GetString(String(u"HIDDEN"))));
         for (std::string name; hidden >> name;)

@@ -90,14 +90,15 @@ int32_t LCheckedListBox::SetItemCount(uint32_t count)
 void LCheckedListBox::CountCheckedItems()
 {
     m_checkedCount = 0;
-    for (const LCheckedListBoxItemEntry& entry : m_checkedEntries)
-        if (entry.checked)
+    for (uint32_t i = 0, count = GetItemCount(); i < count; ++i)
+        if (const LCheckedListBoxItemEntry* entry = GetCheckedItemEntry(i); entry && entry->checked)
             ++m_checkedCount;
 }
 
 bool LCheckedListBox::IsItemChecked(uint32_t index) const
 {
-    return index < m_checkedEntries.size() && m_checkedEntries[index].checked;
+    const LCheckedListBoxItemEntry* entry = const_cast<LCheckedListBox*>(this)->GetCheckedItemEntry(index);
+    return entry && entry->checked;
 }
 
 void LCheckedListBox::SetItemChecked(uint32_t index, bool on)
@@ -112,11 +113,12 @@ void LCheckedListBox::SetItemChecked(uint32_t index, bool on)
 
 RCPtr<LBitmap> LCheckedListBox::GetItemIcon(uint32_t index) const
 {
-    if (index >= m_checkedEntries.size())
+    const LCheckedListBoxItemEntry* entry = const_cast<LCheckedListBox*>(this)->GetCheckedItemEntry(index);
+    if (!entry)
         return nullptr;
     if (!m_icons.empty())
         return m_icons[index % m_icons.size()];
-    return m_checkedEntries[index].icon;
+    return entry->icon;
 }
 
 RCPtr<LCheckedListBoxItem> LCheckedListBox::GetCheckedRowControl(int32_t row) const
@@ -166,13 +168,21 @@ void LCheckedListBox::RegisterCheckBox(const RCPtr<LCheckedListBoxItem>& row)
     checkBox->SetPassThrough(m_passiveCheckBoxes);
     row->SetMirrorLookOnCheckBox(m_mirrorLookOnCheckBox);
     checkBox->SetAutoValueSet(m_autoCheck);
-    if (const RCPtr<LNotificationHandler<LCheckedListBox>> level = GetLevel<LCheckedListBox>())
-    {
-        if (m_autoCheck)
-            level->AddHandler(&LCheckedListBox::OnCheckBoxValueChange, checkBox.Get(), Nid::ValueChange);
-        else
-            level->AddHandler(&LCheckedListBox::OnCheckBoxClick, checkBox.Get(), Nid::LeftClick);
-    }
+    BindCheckBox(checkBox, m_autoCheck, true);
+}
+
+void LCheckedListBox::BindCheckBox(const RCPtr<LButton>& checkBox, bool autoCheck, bool bind)
+{
+    const RCPtr<LNotificationHandler<LCheckedListBox>> level = GetLevel<LCheckedListBox>();
+    if (!level)
+        return;
+    const char16_t* nid = autoCheck ? Nid::ValueChange : Nid::LeftClick;
+    if (!bind)
+        level->RemoveHandler(checkBox.Get(), nid);
+    else if (autoCheck)
+        level->AddHandler(&LCheckedListBox::OnCheckBoxValueChange, checkBox.Get(), nid);
+    else
+        level->AddHandler(&LCheckedListBox::OnCheckBoxClick, checkBox.Get(), nid);
 }
 
 VXRESULT LCheckedListBox::AddRowControl()
@@ -289,7 +299,6 @@ void LCheckedListBox::SetAutoCheck(bool on)
     if (m_autoCheck == on)
         return;
     m_autoCheck = on;
-    const RCPtr<LNotificationHandler<LCheckedListBox>> level = GetLevel<LCheckedListBox>();
     for (int32_t r = 0; r < GetRowCount(); ++r)
     {
         const RCPtr<LCheckedListBoxItem> row = GetCheckedRowControl(r);
@@ -297,15 +306,9 @@ void LCheckedListBox::SetAutoCheck(bool on)
         if (!checkBox)
             continue;
         checkBox->SetAutoValueSet(on);
-        if (!level)
-            continue;
-        const char16_t* drop = on ? Nid::LeftClick : Nid::ValueChange;
-        Unregister(checkBox.Get(), NIDTable::Intern(drop));
-        level->RemoveHandler(checkBox.Get(), drop);
-        if (on)
-            level->AddHandler(&LCheckedListBox::OnCheckBoxValueChange, checkBox.Get(), Nid::ValueChange);
-        else
-            level->AddHandler(&LCheckedListBox::OnCheckBoxClick, checkBox.Get(), Nid::LeftClick);
+        Unregister(checkBox.Get(), NIDTable::Intern(on ? Nid::LeftClick : Nid::ValueChange));
+        BindCheckBox(checkBox, !on, false);
+        BindCheckBox(checkBox, on, true);
     }
 }
 

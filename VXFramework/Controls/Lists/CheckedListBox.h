@@ -9,6 +9,7 @@ namespace VX
 {
 
 class LBitmap;
+class LButton;
 
 // An item of a checked list: the list entry, its checked state and its icon.
 struct LCheckedListBoxItemEntry : LListBoxItemEntry
@@ -91,11 +92,18 @@ public:
     int32_t OnCheckBoxClick(const ConstRCPtr<LNotificationDistributor>& sender,
                             const ConstRCPtr<LNotification>& notification);
 
+protected:
+    // Adds (bind) or removes the list's handler for a check box in the given auto-check mode. A list
+    // built on this one routes its check boxes to a level of its own.
+    virtual void BindCheckBox(const RCPtr<LButton>& checkBox, bool autoCheck, bool bind);
+    void RegisterCheckBox(const RCPtr<LCheckedListBoxItem>& row);
+    // Keeps the checked count when a subclass changes checked states or erases entries itself.
+    void AdjustCheckedCount(int32_t delta) { m_checkedCount += delta; }
+
 private:
     // The item of the row holding the check box, -1 when none; value: the check box's value.
     int32_t ItemOfCheckBox(const ConstRCPtr<LNotificationDistributor>& sender, double& value) const;
     void WriteCheckBox(const RCPtr<LCheckedListBoxItem>& row, double value);
-    void RegisterCheckBox(const RCPtr<LCheckedListBoxItem>& row);
 
     std::vector<LCheckedListBoxItemEntry> m_checkedEntries;
     std::vector<RCPtr<LBitmap>> m_icons;

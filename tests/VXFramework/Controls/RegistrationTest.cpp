@@ -5,6 +5,7 @@
 #include "VXFramework/Controls/Containers/FileDropper.h"
 #include "VXFramework/Controls/Containers/MultiColumnListBox.h"
 #include "VXFramework/Controls/Containers/Splitter.h"
+#include "VXFramework/Controls/Containers/TreeView.h"
 #include "VXFramework/Controls/Label.h"
 #include "VXFramework/Controls/Lists/CheckedListBox.h"
 #include "VXFramework/Controls/Menus/ComboMenu.h"
@@ -68,6 +69,8 @@ TEST(RegistrationTest, NamesInOrderAndAFailureStopsTheRegistration)
                                                "Framework.SplitterV",
                                                "Framework.LevelMeter",
                                                "Framework.ProgressBar",
+                                               "Framework.TreeView",
+                                               "Framework.TreeViewItem",
                                                "Framework.CenteredSlider",
                                                "Framework.CenteredSliderBounds"}));
     int32_t calls = 0;
@@ -115,6 +118,8 @@ TEST_F(RegistrationBuildTest, EachNameBuildsItsClass)
         {"Framework.ComboMenu", [](LControl* c) { return dynamic_cast<LComboMenu*>(c) != nullptr; }},
         {"Framework.MainMenu", [](LControl* c) { return dynamic_cast<LMainMenu*>(c) != nullptr; }},
         {"Framework.ProgressBar", [](LControl* c) { return dynamic_cast<LProgressBar*>(c) != nullptr; }},
+        {"Framework.TreeView", [](LControl* c) { return dynamic_cast<LTreeView*>(c) != nullptr; }},
+        {"Framework.TreeViewItem", [](LControl* c) { return dynamic_cast<LTreeViewItem*>(c) != nullptr; }},
         {"Framework.CenteredSliderBounds", [](LControl* c) { return dynamic_cast<LPanel*>(c) != nullptr; }},
         {"Framework.FileDropper", [](LControl* c) { return dynamic_cast<LFileDropper*>(c) != nullptr; }},
         {"Framework.listbox2ColumnSortable",

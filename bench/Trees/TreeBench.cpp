@@ -1,0 +1,46 @@
+// Removing a tree node with 10,000 descendants, laid out wide (every one a child of the node) and
+// deep (a chain): the removal must stay linear in the number of nodes whatever the shape.
+#include "VXFramework/Controls/Containers/TreeView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace
+{
+
+using namespace VX;
+
+constexpr int32_t Descendants = 10000;
+
+// Node 0 with its descendants, then one more top-level node.
+RCPtr<LTreeView> MakeTree(bool deep)
+{
+    RCPtr<LTreeView> tree(new LTreeView(RCPtr<LControl>(), String(u"tree")));
+    tree->SetItemCount(uint32_t(Descendants) + 2);
+    for (int32_t i = 1; i <= Descendants; ++i)
+        tree->GetNode(i)->parent = deep ? i - 1 : 0;
+    return tree;
+}
+
+void RemoveSubtree(benchmark::State& state)
+{
+    const bool deep = state.range(0) != 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        RCPtr<LTreeView> tree = MakeTree(deep);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(tree->RemoveItem(0));
+        state.PauseTiming();
+        if (tree->GetItemCount() != 1)
+            state.SkipWithError("the subtree was not removed whole");
+        tree = RCPtr<LTreeView>();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(RemoveSubtree)->Arg(0)->Arg(1)->ArgNames({"deep"})->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
