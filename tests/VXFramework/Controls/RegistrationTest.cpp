@@ -48,6 +48,8 @@ TEST(RegistrationTest, NamesInOrderAndAFailureStopsTheRegistration)
                                                "Framework.ScrollChannel",
                                                "Framework.ComboBox",
                                                "Framework.ComboTextBox",
+                                               "Framework.CheckedComboBox",
+                                               "Framework.ComboBoxWithIcons",
                                                "Framework.ComboSlider",
                                                "Framework.ComboSlider.DropDownPanel",
                                                "Framework.Slider",
