@@ -17,6 +17,7 @@
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/ProgressBar.h"
 #include "VXFramework/Controls/Scrollbar.h"
+#include "VXFramework/Controls/Text/CheckedComboBox.h"
 #include "VXFramework/Controls/Text/ComboBox.h"
 #include "VXFramework/Controls/Text/NumericUpDown.h"
 #include "VXFramework/Controls/Text/TextBox.h"
@@ -48,6 +49,8 @@ const ControlTypeEntry CoreControlTypes[] = {
     {u"Framework.ScrollChannel", &CreateControlOfClass<LPanel>},
     {u"Framework.ComboBox", &CreateControlOfClass<LComboBox>},
     {u"Framework.ComboTextBox", &CreateControlOfClass<LComboBox>},
+    {u"Framework.CheckedComboBox", &CreateControlOfClass<LCheckedComboBox>},
+    {u"Framework.ComboBoxWithIcons", &CreateControlOfClass<LCheckedComboBox>},
     {u"Framework.ComboSlider", &CreateControlOfClass<LComboSlider>},
     {u"Framework.ComboSlider.DropDownPanel", &CreateControlOfClass<LPanel>},
     {u"Framework.Slider", &CreateControlOfClass<LSlider>},

@@ -219,6 +219,10 @@ VXRESULT LComboBox::SetDropDownOpen(bool open)
         if (list->IsDropDownMode() && IsDragPending(0))
             list->BeginCapture(1, int32_t(std::lround(m_pressOffset.x)),
                                int32_t(std::lround(m_pressOffset.y)));
+        // The open list holds the focus even when its skin keeps it out of the tab order: a list
+        // that cannot take it hands it back to the combo box, and a combo box given the focus
+        // while open closes its list.
+        list->SetNotFocusable(false);
         list->SetFocus(true);
     }
     return S_OK;
@@ -301,6 +305,19 @@ VXRESULT LComboBox::Initialize()
         }
     }
     return S_OK;
+}
+
+void LComboBox::UnregisterParts()
+{
+    RCPtr<LControl> self(this);
+    if (const RCPtr<LListBox> list = GetListBox())
+        for (const char16_t* nid : {Nid::VisibilityConditionChange, Nid::ItemActivated})
+            UnregisterNotification(ConstRCPtr<LNotificationDistributor>(list.Get()), NIDTable::Intern(nid));
+    if (const RCPtr<LTextBox> box = GetTextBox())
+        for (const char16_t* nid :
+             {Nid::TextBoxValidating, Nid::TextBoxValidated, Nid::TextBoxTextChange, Nid::HasFocusConditionChange})
+            UnregisterNotification(ConstRCPtr<LNotificationDistributor>(box.Get()), NIDTable::Intern(nid));
+    UnregisterNotification(ConstRCPtr<LNotificationDistributor>(this), NIDTable::Intern(Nid::MouseDown));
 }
 
 VXRESULT LComboBox::PostInitialize()

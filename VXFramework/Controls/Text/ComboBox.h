@@ -60,6 +60,10 @@ public:
     int32_t OnTextBoxFocus(const ConstRCPtr<LNotificationDistributor>& sender,
                            const ConstRCPtr<LNotification>& notification);
 
+protected:
+    // Drops what Initialize registered on the list, the text box and the combo box itself.
+    void UnregisterParts();
+
 private:
     VXRESULT InitListSizeLimits();
 

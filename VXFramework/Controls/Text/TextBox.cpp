@@ -5,7 +5,9 @@
 #include "VXFramework/ControlBase/Control/ControlServices.h"
 #include "VXFramework/ControlBase/Control/FontText.h"
 #include "VXFramework/ControlBase/Control/Look.h"
+#include "VXFramework/ControlBase/Control/MenuDescriptor.h"
 #include "VXFramework/ControlBase/RootWindow/RootWindow.h"
+#include "VXFramework/Controls/FrameworkStrings.h"
 #include "VXFramework/ObjectBase/StringObject.h"
 #include "VXFramework/Platform/Locale.h"
 #include "VXFramework/Platform/VirtualKeys.h"
@@ -450,6 +452,23 @@ VXRESULT LTextBox::PerformEdit(int32_t operation)
     default:
         return E_FAIL;
     }
+}
+
+void LTextBox::ProcessRootWindowAquired()
+{
+    LScrollView::ProcessRootWindowAquired();
+    const RCPtr<LStringTable> strings = FrameworkStrings::Get();
+    if (!strings)
+        return;
+    static const char16_t* const items[][2] = {{u"EDIT_CUT", Nid::EditCutRequest},
+                                               {u"EDIT_COPY", Nid::EditCopyRequest},
+                                               {u"EDIT_PASTE", Nid::EditPasteRequest},
+                                               {u"EDIT_DELETE", Nid::EditDeleteRequest}};
+    const RCPtr<LMenuDescriptor> menu = LMenuDescriptor::Create();
+    for (const auto& item : items)
+        menu->AddItem(menu->GetItemCount(), FrameworkStrings::Lookup(strings.Get(), String(item[0])),
+                      String(item[1]), true, false);
+    SetContextMenu(menu);
 }
 
 int32_t LTextBox::UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state)

@@ -84,6 +84,9 @@ public:
     VXRESULT PerformEdit(int32_t operation) override;
     int32_t UpdateMenuItemState(const LMenuDescriptor* menu, int32_t item, NID nid,
                                 LMenuItemState& state) override;
+    // In a root window, with the framework's string table: the context menu Cut, Copy, Paste,
+    // Delete, each enabled when the menu opens as the edit applies.
+    void ProcessRootWindowAquired() override;
     // The listeners' verdict, after both notifications ran. A listener that validates the box
     // again meanwhile gets the validation under way.
     RCPtr<LTextValidationParams> Validate();

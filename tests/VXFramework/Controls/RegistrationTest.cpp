@@ -49,6 +49,8 @@ TEST(RegistrationTest, NamesInOrderAndAFailureStopsTheRegistration)
                                                "Framework.ScrollChannel",
                                                "Framework.ComboBox",
                                                "Framework.ComboTextBox",
+                                               "Framework.CheckedComboBox",
+                                               "Framework.ComboBoxWithIcons",
                                                "Framework.ComboSlider",
                                                "Framework.ComboSlider.DropDownPanel",
                                                "Framework.Slider",

@@ -20,16 +20,20 @@ protected:
     }
 
     // A combo box of the height at y with a list of ten rows' room and the items; a text box when asked.
-    void MakeCombo(double y, double height, std::vector<std::string> items, bool withTextBox = false)
+    // listTabStop: the list's tab stop (a negative one keeps it out of the tab order, as a skin's
+    // drop list usually is).
+    void MakeCombo(double y, double height, std::vector<std::string> items, bool withTextBox = false,
+                   int32_t listTabStop = 1)
     {
         services.topLevel.clear(); // a test may make several windows
         Spec listSpec =
             ListSpec("Framework.ListBox", "listBox", 0, height, 200, 10 * RowHeight + 2, RowTemplate(), true);
         // The list shows outside the combo box, above or below it.
-        listSpec.layout = [layout = listSpec.layout](LLayoutDescriptor& l)
+        listSpec.layout = [layout = listSpec.layout, listTabStop](LLayoutDescriptor& l)
         {
             layout(l);
             l.m_clipToParent = false;
+            l.m_tabStop = listTabStop;
         };
         std::vector<Spec> children{listSpec};
         if (withTextBox)
@@ -166,6 +170,46 @@ TEST_F(ComboFixture, APressOpensTheListAndAClickOnARowChooses)
     EXPECT_EQ(combo->GetSelectedIndex(), 2);
     EXPECT_EQ(combo->GetText(), u"Item 2");
     EXPECT_FALSE(combo->IsDroppedDown());
+}
+
+TEST_F(ComboFixture, AListOutOfTheTabOrderStillOpensTakesTheFocusAndChooses)
+{
+    // A skin's drop list is usually no tab stop; the list must open and hold the focus all the same.
+    for (const bool byKey : {false, true})
+    {
+        MakeCombo(300, 24, Items(6), false, -1);
+        if (byKey)
+        {
+            combo->SetFocus(true);
+            Key(0x20280000u); // Down
+        }
+        else
+        {
+            Press(100, 312);
+            Release(100, 312);
+        }
+        ASSERT_TRUE(combo->IsDroppedDown()) << (byKey ? "Down" : "a click");
+        EXPECT_TRUE(list->HasFocus());
+        EXPECT_EQ(LookOf(combo.Get()), byKey ? 4 : 5) << "open (and under the pointer after a click)";
+        if (byKey)
+        {
+            Key(0x20280000u);
+            Key(0x200D0000u); // Return
+        }
+        else
+        {
+            PointT<double> at;
+            list->GetWindowPosition(at);
+            const int32_t y = int32_t(at.y) + 1 + 1 * 20 + 10;
+            Press(100, y);
+            Release(100, y);
+        }
+        EXPECT_EQ(combo->GetSelectedIndex(), 1);
+        EXPECT_EQ(combo->GetText(), u"Item 1");
+        EXPECT_FALSE(combo->IsDroppedDown());
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace

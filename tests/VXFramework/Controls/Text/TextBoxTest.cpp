@@ -4,7 +4,10 @@
 
 #include "VXFramework/Application/Clipboard.h"
 #include "VXFramework/Controls/Text/TextBox.h"
+#include "VXFramework/Controls/FrameworkStrings.h"
 #include "VXFramework/Controls/Text/TextClipboard.h"
+#include "VXFramework/ControlBase/Control/MenuDescriptor.h"
+#include "VXFramework/Notification/NIDTable.h"
 #include "VXFramework/ObjectBase/StringObject.h"
 #include "VXFramework/Platform/ClipboardBackend.h"
 #include "VXFramework/Platform/VirtualKeys.h"
@@ -421,6 +424,51 @@ TEST_F(TextEntryFixture, EditCommandsReachTheFocusedBoxThroughTheClipboard)
     EXPECT_EQ(clipboard->PerformEdit(LClipboard::EditPaste), S_OK);
     EXPECT_EQ(U16(*other), u"x");
     EXPECT_EQ(U16(*box), before);
+}
+
+TEST_F(TextEntryFixture, TheContextMenuOffersTheEditsEnabledAsTheyApply)
+{
+    Build(u"alpha beta");
+    EXPECT_FALSE(box->GetContextMenu()) << "no framework string table, no menu";
+    TearDown();
+    SetUp();
+    RCPtr<LStringTable> words = LStringTable::Create();
+    for (const auto& [id, text] : {std::pair{u"EDIT_CUT", u"Cut"}, std::pair{u"EDIT_COPY", u"Copy"},
+                                   std::pair{u"EDIT_PASTE", u"Paste"}, std::pair{u"EDIT_DELETE", u"Delete"}})
+        words->SetString(String(id), String(text));
+    FrameworkStrings::Install(words);
+    Build(u"alpha beta");
+    const LMenuDescriptor* menu = box->GetContextMenu();
+    FrameworkStrings::Install(nullptr);
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->GetItemCount(), 4);
+    const char* expected[][2] = {{"Cut", "NID_EDIT_CUT_REQ"},
+                                 {"Copy", "NID_EDIT_COPY_REQ"},
+                                 {"Paste", "NID_EDIT_PASTE_REQ"},
+                                 {"Delete", "NID_EDIT_DELETE_REQ"}};
+    // The state each entry shows when the menu opens: {cut, copy, paste, delete}.
+    const auto states = [&]
+    {
+        std::vector<bool> enabled;
+        for (int32_t i = 0; i < menu->GetItemCount(); ++i)
+        {
+            LMenuItemState state;
+            EXPECT_EQ(box->UpdateMenuItemState(menu, i, NIDTable::Intern(menu->GetItem(i)->nid.GetData()), state),
+                      0);
+            enabled.push_back(state.enabled);
+        }
+        return enabled;
+    };
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(Utf8(menu->GetItem(i)->label), expected[i][0]);
+        EXPECT_EQ(Utf8(menu->GetItem(i)->nid), expected[i][1]);
+    }
+    backend.text.clear();
+    EXPECT_EQ(states(), (std::vector<bool>{false, false, false, false})) << "no selection, nothing to paste";
+    box->SelectRange(0, 5);
+    backend.text = "x";
+    EXPECT_EQ(states(), (std::vector<bool>{true, true, true, true}));
 }
 
 TEST_F(TextEntryFixture, PasteIsFilteredBoundedAndWhole)
