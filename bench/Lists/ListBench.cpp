@@ -1,7 +1,8 @@
 // The list box with many items, in a root window drawn by the cairo renderer: loading 10,000 and
 // 100,000 items from a string table (the load must stay linear: ten times the items at most about ten
 // times the time), one scroll step by a row with 1,000 and 100,000 items (it must not depend on the
-// count), and one repaint of a scrolled list. The figures against their goals are printed at the end.
+// count), one repaint of a scrolled list, and sorting a table of 10,000 rows in 3 columns by one of
+// them. The figures against their goals are printed at the end.
 #include "tests/Support/BenchMedians.h"
 #include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
 #include "VXFramework/ControlBase/Control/ControlServices.h"
@@ -9,6 +10,8 @@
 #include "VXFramework/ControlBase/Skin/LookDescriptor.h"
 #include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/ControlBase/Skin/StringTable.h"
+#include "VXFramework/Controls/Button.h"
+#include "VXFramework/Controls/Containers/MultiColumnListBox.h"
 #include "VXFramework/Controls/Lists/ListBox.h"
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Renderer/Colorizer.h"
@@ -19,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 
 namespace
@@ -170,6 +174,88 @@ void BM_ListRepaintScrolled(benchmark::State& state)
 }
 BENCHMARK(BM_ListRepaintScrolled)->Unit(benchmark::kMicrosecond);
 
+// A table of three columns under three headers, each column a list without scroll bars.
+struct TableWindow
+{
+    TableWindow()
+    {
+        LControlServices::Install(&services);
+        gdi->InitRenderContextInfo(RectT<int32_t>(0, 0, 640, 560), nullptr, 1, context);
+        root = RCPtr<LRootWindow>(new LRootWindow(gdi, nullptr));
+        RCPtr<LControlDescriptor> top =
+            Describe("top", &CreateControlOfClass<LPanel>, 0, 0, 640, 560, 1, false, nullptr);
+        RCPtr<LControlDescriptor> tableDescriptor = Describe(
+            "table", &CreateControlOfClass<LMultiColumnListBox>, 20, 20, 600, 520, 1, false, top.Get());
+        for (int32_t c = 0; c < Columns; ++c)
+        {
+            const std::string n = std::to_string(c + 1);
+            RCPtr<LControlDescriptor> column =
+                Describe(("listboxNoScroll" + n).c_str(), &CreateControlOfClass<LListBox>, c * 200, 20, 200,
+                         500, 3, false, tableDescriptor.Get());
+            Describe("templateItem", &CreateControlOfClass<LListBoxItem>, 0, 0, 200, 20, 14, true,
+                     column.Get());
+            Describe(("buttonColumnHeader" + n).c_str(), &CreateControlOfClass<LButton>, c * 200, 0, 200, 20,
+                     14, true, tableDescriptor.Get());
+        }
+        control = services.CreateControl(top, nullptr);
+        root->SetRootControl(control);
+        table = RCPtr<LMultiColumnListBox>(
+            dynamic_cast<LMultiColumnListBox*>(control->FindChild(u"table").Get()));
+    }
+    ~TableWindow()
+    {
+        table = nullptr;
+        root->SetRootControl(nullptr);
+        control = nullptr;
+        root = nullptr;
+        LControlServices::Install(nullptr);
+    }
+    // Rows of shuffled texts: a name, a number and a bank, as a preset table would hold.
+    void Fill(int32_t rows, uint32_t seed)
+    {
+        std::mt19937 random(seed);
+        for (int32_t c = 0; c < Columns; ++c)
+            table->GetColumn(c)->SetItemCount(0);
+        for (int32_t r = 0; r < rows; ++r)
+        {
+            const uint32_t key = random();
+            const std::string cells[Columns] = {"Preset " + std::to_string(key % 100000),
+                                                std::to_string(key % 997),
+                                                "Bank " + std::to_string(key % 64)};
+            for (int32_t c = 0; c < Columns; ++c)
+                table->GetColumn(c)->InsertItem(uint32_t(r), LListBox::WrapString(String(cells[c].c_str())));
+        }
+    }
+
+    static constexpr int32_t Columns = 3;
+    LControlServices services;
+    RCPtr<LGDIRenderer> gdi{new LGDIRenderer()};
+    RCPtr<LRenderContextInfo> context;
+    RCPtr<LRootWindow> root;
+    RCPtr<LControl> control;
+    RCPtr<LMultiColumnListBox> table;
+};
+
+void BM_TableSortByColumn(benchmark::State& state)
+{
+    TableWindow window;
+    if (window.table->GetColumnCount() != TableWindow::Columns)
+    {
+        state.SkipWithError("the table did not find its columns");
+        return;
+    }
+    uint32_t seed = 1;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        window.Fill(int32_t(state.range(0)), seed++);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(window.table->PerformSort(0));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TableSortByColumn)->Arg(500)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -191,6 +277,8 @@ int main(int argc, char** argv)
         "scroll step with 1,000 items: %.2f us; with 100,000: %.2f us; ratio %.2fx (goal <= 1.5x: %s)\n",
         step1k / 1e3, step100k / 1e3, step100k / step1k, BenchMedians::Verdict(step100k / step1k, 1.5, true));
     std::printf("repaint of a scrolled list of 100,000 items (25 rows, cairo): %.2f us\n", repaint / 1e3);
+    std::printf("sorting a table of 10,000 rows in 3 columns by one of them: %.2f ms\n",
+                reporter.Get("BM_TableSortByColumn/10000").nsPerIteration / 1e6);
     benchmark::Shutdown();
     return 0;
 }

@@ -116,11 +116,14 @@ VXRESULT LMultiColumnListBox::PerformSort(int32_t column)
     m_sortAscending[size_t(column)] = !ascending;
     for (const RCPtr<LListBox>& each : m_columns)
     {
-        std::vector<RCPtr<LTaggableObject>> data(count);
-        for (uint32_t row = 0; row < count; ++row)
+        // Rows beyond the shortest column stay where they are.
+        std::vector<RCPtr<LTaggableObject>> data(each->GetItemCount());
+        for (uint32_t row = 0; row < data.size(); ++row)
             data[row] = each->GetItemData(row);
+        std::vector<RCPtr<LTaggableObject>> reordered(data);
         for (uint32_t i = 0; i < count; ++i)
-            each->SetItemData(i, data[records[i].row]);
+            reordered[i] = data[records[i].row];
+        each->SetAllItemData(reordered);
     }
     for (uint32_t i = 0; i < count; ++i)
         for (const RCPtr<LListBox>& each : m_columns)

@@ -206,6 +206,22 @@ VXRESULT LListBox::SetItemData(uint32_t index, const RCPtr<LTaggableObject>& dat
     return S_OK;
 }
 
+VXRESULT LListBox::SetAllItemData(const std::vector<RCPtr<LTaggableObject>>& data)
+{
+    if (data.size() != GetItemCount())
+        return E_INVALIDARG;
+    RCPtr<LControl> self(this);
+    // One item at a time, a replaced widest item would measure every item again.
+    const bool wasBulk = m_bulkLoading;
+    m_bulkLoading = true;
+    for (uint32_t i = 0; i < data.size(); ++i)
+        SetItemData(i, data[i]);
+    m_bulkLoading = wasBulk;
+    RefreshRows(m_firstVisibleItem);
+    UpdateClientExtent();
+    return RecomputeWidestItemWidth();
+}
+
 VXRESULT LListBox::SetItemEntry(uint32_t index, const RCPtr<LTaggableObject>& data, double value, bool mark,
                                 bool separator)
 {

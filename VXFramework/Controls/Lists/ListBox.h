@@ -115,6 +115,9 @@ public:
     RCPtr<LTaggableObject> GetItemData(uint32_t index) const;
     // Out of range: nothing (0).
     VXRESULT SetItemData(uint32_t index, const RCPtr<LTaggableObject>& data);
+    // The data of every item at once (a reordering, a reload), widths measured once at the end;
+    // E_INVALIDARG unless there is one for each item.
+    VXRESULT SetAllItemData(const std::vector<RCPtr<LTaggableObject>>& data);
     // Replaces data, value, mark and separator (the hidden flag stays); out of range: nothing.
     VXRESULT SetItemEntry(uint32_t index, const RCPtr<LTaggableObject>& data, double value, bool mark,
                           bool separator);

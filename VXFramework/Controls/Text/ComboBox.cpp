@@ -314,8 +314,8 @@ void LComboBox::UnregisterParts()
         for (const char16_t* nid : {Nid::VisibilityConditionChange, Nid::ItemActivated})
             UnregisterNotification(ConstRCPtr<LNotificationDistributor>(list.Get()), NIDTable::Intern(nid));
     if (const RCPtr<LTextBox> box = GetTextBox())
-        for (const char16_t* nid :
-             {Nid::TextBoxValidating, Nid::TextBoxValidated, Nid::TextBoxTextChange, Nid::HasFocusConditionChange})
+        for (const char16_t* nid : {Nid::TextBoxValidating, Nid::TextBoxValidated, Nid::TextBoxTextChange,
+                                    Nid::HasFocusConditionChange})
             UnregisterNotification(ConstRCPtr<LNotificationDistributor>(box.Get()), NIDTable::Intern(nid));
     UnregisterNotification(ConstRCPtr<LNotificationDistributor>(this), NIDTable::Intern(Nid::MouseDown));
 }

@@ -106,4 +106,25 @@ TEST_F(MultiColumnTableTest, AShorterColumnAndFewerHeadersStayWithinTheirLists)
     EXPECT_EQ(Column(table, 1), (std::vector<std::string>{"3", "2"}));
 }
 
+// Sorting reorders every column in one pass: each item is measured a few times, not once per item
+// already in its column (many items as wide as the widest made every replacement measure them all).
+TEST_F(MultiColumnTableTest, SortingMeasuresEachItemAboutOnce)
+{
+    constexpr int32_t rows = 300;
+    std::vector<std::string> first, second;
+    for (int32_t i = 0; i < rows; ++i)
+    {
+        first.push_back("Item " + std::to_string(100 + (i * 7) % rows));
+        second.push_back(std::to_string(500 + i));
+    }
+    LMultiColumnListBox* table = MakeTable(2, first, second);
+    ASSERT_TRUE(table);
+    const int32_t before = services.renderer->CountCalls("MeasureText");
+    ASSERT_EQ(table->PerformSort(0), S_OK);
+    EXPECT_LE(services.renderer->CountCalls("MeasureText") - before, 4 * 2 * rows);
+    EXPECT_EQ(Utf8(table->GetCellText(0, 0)), "Item 100");
+    EXPECT_EQ(Utf8(table->GetCellText(1, 0)), "500");
+    EXPECT_EQ(Utf8(table->GetCellText(0, rows - 1)), "Item 399");
+}
+
 } // namespace

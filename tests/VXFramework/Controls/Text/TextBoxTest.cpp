@@ -453,8 +453,9 @@ TEST_F(TextEntryFixture, TheContextMenuOffersTheEditsEnabledAsTheyApply)
         for (int32_t i = 0; i < menu->GetItemCount(); ++i)
         {
             LMenuItemState state;
-            EXPECT_EQ(box->UpdateMenuItemState(menu, i, NIDTable::Intern(menu->GetItem(i)->nid.GetData()), state),
-                      0);
+            EXPECT_EQ(
+                box->UpdateMenuItemState(menu, i, NIDTable::Intern(menu->GetItem(i)->nid.GetData()), state),
+                0);
             enabled.push_back(state.enabled);
         }
         return enabled;
