@@ -145,6 +145,30 @@ fw_gallery_wait() {
   fw_wait_screen "$@"
 }
 
+# fw_gallery_step <pattern> <what> <xdotool arguments...>: acts, then waits (up to 10 s) for a new
+# gallery line matching; a step that brings none is counted in fw_failures and what the gallery
+# said instead is printed.
+fw_failures=0
+fw_gallery_step() {
+  local pattern=$1 what=$2
+  shift 2
+  local before
+  before=$(wc -l <"${fw_work}/log")
+  xdotool "$@"
+  local end=$((SECONDS + 10))
+  while [ ${SECONDS} -lt ${end} ]; do
+    if tail -n +"$((before + 1))" "${fw_work}/log" | grep -q -E "${pattern}"; then
+      sleep 0.2
+      echo "ok: ${what}"
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "FAILED: ${what}: no line matching '${pattern}'; the gallery said:" >&2
+  tail -n +"$((before + 1))" "${fw_work}/log" >&2
+  fw_failures=$((fw_failures + 1))
+}
+
 fw_gallery_close() {
   [ -n "${fw_app}" ] || return 0
   kill "${fw_app}" 2>/dev/null || true

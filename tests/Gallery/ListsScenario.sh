@@ -15,66 +15,45 @@ source scripts/window-lib.sh
 fw_window_init "${build}"
 fw_gallery_open "${build}" lists
 
-failures=0
-# step <pattern> <what> <xdotool arguments...>: acts, then waits (up to 10 s) for a new line matching.
-step() {
-  local pattern=$1 what=$2
-  shift 2
-  local before
-  before=$(wc -l <"${fw_work}/log")
-  xdotool "$@"
-  local end=$((SECONDS + 10))
-  while [ ${SECONDS} -lt ${end} ]; do
-    if tail -n +"$((before + 1))" "${fw_work}/log" | grep -q -E "${pattern}"; then
-      sleep 0.2
-      echo "ok: ${what}"
-      return 0
-    fi
-    sleep 0.05
-  done
-  echo "FAILED: ${what}: no line matching '${pattern}'; the gallery said:" >&2
-  tail -n +"$((before + 1))" "${fw_work}/log" >&2
-  failures=$((failures + 1))
-}
 
 w=${fw_window}
 # list1000 is at (16, 30), 290 x 200, with a one-pixel frame; rows are 20 pixels: row r's middle
 # is at y = 41 + 20 r. Its scroll bar is the right 14 pixels.
-step 'list1000 NID_SELECTION_CHANGE .*selected=2 caret=2' "click selects item 2" \
+fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=2 caret=2' "click selects item 2" \
   mousemove --window "$w" 100 81 click 1
-step 'list1000 NID_SELECTION_CHANGE .*selected=2,3,4,5 caret=5' "Shift+click extends to item 5" \
+fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=2,3,4,5 caret=5' "Shift+click extends to item 5" \
   mousemove --window "$w" 100 141 keydown shift click 1 keyup shift
-step 'list1000 NID_SELECTION_CHANGE .*selected=2,3,4,5,7 caret=7' "Ctrl+click adds item 7" \
+fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=2,3,4,5,7 caret=7' "Ctrl+click adds item 7" \
   mousemove --window "$w" 100 181 keydown ctrl click 1 keyup ctrl
 fw_shoot "${shots}/1-click-shift-ctrl.png"
 # Three turns of the wheel down, then a click on the top row: the item it shows now.
 xdotool mousemove --window "$w" 100 120 click 5 click 5 click 5
 sleep 0.3
 fw_shoot "${shots}/2-wheel.png"
-step 'list1000 NID_SELECTION_CHANGE .*selected=3 caret=3' "after the wheel the top row shows item 3" \
+fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=3 caret=3' "after the wheel the top row shows item 3" \
   mousemove --window "$w" 100 41 click 1
 # The thumb sits at the top of the channel (below the 14-pixel arrow): drag it to the bottom.
 xdotool mousemove --window "$w" 298 50 mousedown 1 mousemove --window "$w" 298 120 mousemove --window "$w" 298 260 \
   mouseup 1
 sleep 0.3
 fw_shoot "${shots}/3-thumb-dragged.png"
-step 'list1000 NID_SELECTION_CHANGE .*selected=99[0-9] caret=99[0-9]' "after the drag the rows show the last items" \
+fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=99[0-9] caret=99[0-9]' "after the drag the rows show the last items" \
   mousemove --window "$w" 100 41 click 1
-step 'list1000 NID_SELECTION_CHANGE .*selected=99[2-9] caret=99[2-9]' "Down moves the caret" \
+fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=99[2-9] caret=99[2-9]' "Down moves the caret" \
   key --window "$w" Down
-step 'list1000 NID_ITEM_ACTIVATED .*caret=99[2-9]' "Return activates the caret's item" \
+fw_gallery_step 'list1000 NID_ITEM_ACTIVATED .*caret=99[2-9]' "Return activates the caret's item" \
   key --window "$w" Return
 fw_shoot "${shots}/4-keys.png"
 # The checked list at (330, 30): the check box of row 1 is at (342, 61).
-step 'checkedList NID_ITEM_CHECK_CHANGE .*Index = 1, Data =  Value = 1.000000.*selected=1 caret=1 checked=1' \
+fw_gallery_step 'checkedList NID_ITEM_CHECK_CHANGE .*Index = 1, Data =  Value = 1.000000.*selected=1 caret=1 checked=1' \
   "a tick checks and selects item 1" mousemove --window "$w" 342 61 click 1
 fw_shoot "${shots}/5-checked.png"
 # The drop-down list opens under its button; the pointer selects, a click activates and hides it.
-step 'buttonShowDropDown NID_LEFT_CLICK' "the button shows the drop-down list" mousemove --window "$w" 150 282 click 1
+fw_gallery_step 'buttonShowDropDown NID_LEFT_CLICK' "the button shows the drop-down list" mousemove --window "$w" 150 282 click 1
 xdotool mousemove --window "$w" 100 330
 sleep 0.3
 fw_shoot "${shots}/6-drop-down-hover.png"
-step 'dropDownList NID_ITEM_ACTIVATED .*selected=2 caret=2' "a click in the drop-down list activates item 2" \
+fw_gallery_step 'dropDownList NID_ITEM_ACTIVATED .*selected=2 caret=2' "a click in the drop-down list activates item 2" \
   mousemove --window "$w" 100 350 click 1
 fw_shoot "${shots}/7-drop-down-chosen.png"
 fw_gallery_close
@@ -85,4 +64,4 @@ if grep -q -E 'ERROR: [A-Za-z]*Sanitizer|runtime error:' "${fw_work}/log"; then
   failures=$((failures + 1))
 fi
 echo "screenshots in ${shots}"
-[ "${failures}" -eq 0 ]
+[ "${fw_failures}" -eq 0 ]

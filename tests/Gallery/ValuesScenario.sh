@@ -16,71 +16,50 @@ source scripts/window-lib.sh
 fw_window_init "${build}"
 fw_gallery_open "${build}" values
 
-failures=0
-# step <pattern> <what> <xdotool arguments...>: acts, then waits (up to 10 s) for a new line matching.
-step() {
-  local pattern=$1 what=$2
-  shift 2
-  local before
-  before=$(wc -l <"${fw_work}/log")
-  xdotool "$@"
-  local end=$((SECONDS + 10))
-  while [ ${SECONDS} -lt ${end} ]; do
-    if tail -n +"$((before + 1))" "${fw_work}/log" | grep -q -E "${pattern}"; then
-      sleep 0.2
-      echo "ok: ${what}"
-      return 0
-    fi
-    sleep 0.05
-  done
-  echo "FAILED: ${what}: no line matching '${pattern}'; the gallery said:" >&2
-  tail -n +"$((before + 1))" "${fw_work}/log" | grep -v clipButton >&2 || true
-  failures=$((failures + 1))
-}
 
 w=${fw_window}
 xdotool windowfocus --sync "$w"
 # The volume slider is at (90, 28), 300 x 28; its 16-pixel thumb travels 284 pixels, at 0.7 it is at
 # x 289. Grabbed 8 pixels in and dragged (well below the track) to x 150: its corner at 52.
-step 'volumeSlider NID_VALUE_CHANGE value=0.183099 ' "the thumb follows the pointer along the track" \
+fw_gallery_step 'volumeSlider NID_VALUE_CHANGE value=0.183099 ' "the thumb follows the pointer along the track" \
   mousemove --window "$w" 297 42 mousedown 1 mousemove --window "$w" 250 70 mousemove --window "$w" 150 70
 fw_shoot "${shots}/1-thumb-dragged.png"
 xdotool mouseup 1
 # Held in the channel at x 380: a step after 0.3 s, then one every 0.1 s until the thumb's middle
 # reaches the pointer (282 of 284).
-step 'volumeSlider NID_VALUE_CHANGE value=0.992958 ' "holding the button pages up to the pointer" \
+fw_gallery_step 'volumeSlider NID_VALUE_CHANGE value=0.992958 ' "holding the button pages up to the pointer" \
   mousemove --window "$w" 380 42 mousedown 1 sleep 2.5 mouseup 1
 fw_shoot "${shots}/2-paged.png"
-step 'volumeSlider NID_VALUE_CHANGE value=0.95358' "five Left keys step five units of 127 down" \
+fw_gallery_step 'volumeSlider NID_VALUE_CHANGE value=0.95358' "five Left keys fw_gallery_step five units of 127 down" \
   key --window "$w" Left Left Left Left Left
-step 'bandSlider NID_VALUE_CHANGE value=0.523622 ' "three wheel turns up on the centred slider" \
+fw_gallery_step 'bandSlider NID_VALUE_CHANGE value=0.523622 ' "three wheel turns up on the centred slider" \
   mousemove --window "$w" 330 78 click 4 click 4 click 4
 fw_shoot "${shots}/3-band-wheel.png"
 # Knobs, 48 x 48 at y 170: Drive (centre 40, 194) up 50 pixels, linear over 127 steps from 0.25.
-step 'knobDrive NID_VALUE_CHANGE value=0.645669 ' "a knob dragged up 50 pixels" \
+fw_gallery_step 'knobDrive NID_VALUE_CHANGE value=0.645669 ' "a knob dragged up 50 pixels" \
   mousemove --window "$w" 40 194 mousedown 1 mousemove --window "$w" 40 180 mousemove --window "$w" 40 160 \
   mousemove --window "$w" 40 144 mouseup 1
 # Tone turns round from 225 to 135 degrees: the pointer at 3 o'clock is (450 - 225) / 270.
-step 'knobTone NID_VALUE_CHANGE value=0.833333 ' "a radial knob follows the pointer's angle" \
+fw_gallery_step 'knobTone NID_VALUE_CHANGE value=0.833333 ' "a radial knob follows the pointer's angle" \
   mousemove --window "$w" 108 194 mousedown 1 mousemove --window "$w" 108 170 mousemove --window "$w" 125 175 \
   mousemove --window "$w" 140 194 mouseup 1
 # Mix with Ctrl held: 30 pixels up is 3 of 127 steps at a tenth, on a grid of 1279. The pauses let
 # the window see Ctrl down before the first move and still down at the last (a loaded machine may
 # take in several events at once).
-step 'knobMix NID_VALUE_CHANGE value=0.523847 ' "Ctrl gives a knob fine steps" \
+fw_gallery_step 'knobMix NID_VALUE_CHANGE value=0.523847 ' "Ctrl gives a knob fine steps" \
   mousemove --window "$w" 176 194 keydown ctrl sleep 0.3 mousedown 1 sleep 0.1 mousemove --window "$w" 176 180 \
   sleep 0.1 mousemove --window "$w" 176 164 sleep 0.3 mouseup 1 sleep 0.3 keyup ctrl
 fw_shoot "${shots}/4-knobs.png"
 # Fader 2 at (470, 32), 28 x 190: its thumb (14 high) at 0.5 is at y 120; dragged up to y 53.
-step 'fader2 NID_VALUE_CHANGE value=0.880682 ' "a vertical fader dragged up" \
+fw_gallery_step 'fader2 NID_VALUE_CHANGE value=0.880682 ' "a vertical fader dragged up" \
   mousemove --window "$w" 484 127 mousedown 1 mousemove --window "$w" 484 90 mousemove --window "$w" 484 60 mouseup 1
 # The combo slider (90, 330) opens its panel below; its slider's thumb (at 0.75: x 242) is dragged to
 # x 38 of 196, then stepped with the keys.
-step 'comboGain NID_LEFT_CLICK' "a click opens the combo slider" mousemove --window "$w" 130 341 click 1
+fw_gallery_step 'comboGain NID_LEFT_CLICK' "a click opens the combo slider" mousemove --window "$w" 130 341 click 1
 fw_shoot "${shots}/5-combo-open.png"
-step 'comboGain NID_VALUE_CHANGE value=0.193878 ' "the combo slider follows its inner slider" \
+fw_gallery_step 'comboGain NID_VALUE_CHANGE value=0.193878 ' "the combo slider follows its inner slider" \
   mousemove --window "$w" 249 374 mousedown 1 mousemove --window "$w" 200 374 mousemove --window "$w" 140 374 mouseup 1
-step 'comboGain NID_VALUE_CHANGE value=0.2175 ' "the inner slider's keys reach the combo slider" \
+fw_gallery_step 'comboGain NID_VALUE_CHANGE value=0.2175 ' "the inner slider's keys reach the combo slider" \
   key --window "$w" Right Right Right
 fw_shoot "${shots}/6-combo-keys.png"
 xdotool mousemove --window "$w" 130 341 click 1
@@ -110,4 +89,4 @@ if grep -q -E 'ERROR: [A-Za-z]*Sanitizer|runtime error:' "${fw_work}/log"; then
   failures=$((failures + 1))
 fi
 echo "screenshots in ${shots}"
-[ "${failures}" -eq 0 ]
+[ "${fw_failures}" -eq 0 ]
