@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the demo and the tests need; clang, libFuzzer's and the
-# sanitizers' run-time libraries and llvm-symbolizer are for scripts/fuzz.sh; clang-format and
+# sanitizers' run-time libraries and llvm-symbolizer are for the sanitizer builds and scripts/fuzz.sh; clang-format and
 # clang-tidy for scripts/check-style.sh. fonts-dejavu-extra
 # brings the oblique and italic DejaVu faces the OpenGL renderer's font tests read; the GL packages
 # give Mesa's software OpenGL, GLU and the surfaceless EGL platform its tests draw on. Idempotent;

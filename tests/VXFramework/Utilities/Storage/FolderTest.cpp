@@ -143,7 +143,7 @@ TEST_F(FolderTest, ListingAMissingFolderEmptiesTheOutput)
 
 TEST_F(FolderTest, AnUnreadableFolderIsAFailureNotAnEmptyListing)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef FW_SANITIZED_BUILD
     GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own to check memory";
 #endif
     MakeFile("one");
