@@ -579,7 +579,8 @@ void LGLRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int3
     }
 }
 
-bool LGLRenderer::CopyOpaqueBitmap(LGLTexture& texture, const RectT<int32_t>& source, const RectT<int32_t>& rect)
+bool LGLRenderer::CopyOpaqueBitmap(LGLTexture& texture, const RectT<int32_t>& source,
+                                   const RectT<int32_t>& rect)
 {
     // A quad of an opaque image, white, one texel per pixel at whole-pixel places, blended over
     // anything, gives the image's pixels exactly: so does a copy, without rasterising.

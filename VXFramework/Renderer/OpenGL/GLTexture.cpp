@@ -190,8 +190,9 @@ GLuint LGLTexture::GetRowCopyTexture()
     const int32_t w = data->GetWidth();
     const int32_t h = data->GetHeight();
     // Only an image this texture holds pixel for pixel: the copy must give what a quad would draw.
-    if (w <= 0 || h <= 0 || float(w) != m_imageWidth || float(h) != m_imageHeight || m_scaledWidth != m_imageWidth ||
-        m_scaledHeight != m_imageHeight || w > GetMaxTextureSize() || h > GetMaxTextureSize())
+    if (w <= 0 || h <= 0 || float(w) != m_imageWidth || float(h) != m_imageHeight ||
+        m_scaledWidth != m_imageWidth || m_scaledHeight != m_imageHeight || w > GetMaxTextureSize() ||
+        h > GetMaxTextureSize())
         return 0;
     std::vector<uint32_t> rows(size_t(w) * size_t(h));
     for (int32_t y = 0; y < h; ++y)

@@ -394,7 +394,8 @@ TEST(GLRendererTest, OffscreenContextsAreDrawnFromAndPresented)
 // Opaque, and different in every pixel of a few hundred square.
 uint32_t Gradient(int32_t x, int32_t y)
 {
-    return 0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | uint32_t((x * 7 + y * 13) & 0xFF);
+    return 0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 |
+           uint32_t((x * 7 + y * 13) & 0xFF);
 }
 
 // A large opaque bitmap drawn one to one is copied, not rasterised: over what was drawn before,
@@ -462,8 +463,8 @@ TEST(GLRendererTest, BitmapsACopyWouldChangeAreDrawn)
     GLCanvas c(300, 200);
     VX_REQUIRE_GL(c);
     const RCPtr<LBitmap> opaque = MakeBitmap(150, 120, Gradient);
-    const RCPtr<LBitmap> translucent =
-        MakeBitmap(150, 120, [](int32_t x, int32_t y) { return x == 149 && y == 119 ? 0x80FFFFFFu : Gradient(x, y); });
+    const RCPtr<LBitmap> translucent = MakeBitmap(
+        150, 120, [](int32_t x, int32_t y) { return x == 149 && y == 119 ? 0x80FFFFFFu : Gradient(x, y); });
     c.Start();
     Paint(c);
     c.renderer->DrawBitmap(translucent, RectT<int32_t>(0, 0, 150, 120), ResizeTypeStretch);
