@@ -2,7 +2,10 @@
 // filling glyph atlases, laying out 10,000 glyphs, and the frame time of one updater-like scene
 // drawn by the OpenGL and by the cairo renderer side by side. Both renderers run on the CPU here,
 // so the numbers compare software paths, not graphics hardware. Goal, printed at the end (medians
-// of 5 repetitions): the OpenGL frame at most 3x the cairo one.
+// of 5 repetitions): the OpenGL frame at most 3x the cairo one. Both draw into memory and present
+// nothing; the GL frame waits for llvmpipe (glFinish). cairo draws on the calling thread, llvmpipe
+// on as many threads as LP_NUM_THREADS says (default: one per processor; 0: the calling thread
+// only, the like-for-like comparison of CPU work).
 #include "VXFramework/Platform/GLContext.h"
 #include "VXFramework/Renderer/BitmapData.h"
 #include "VXFramework/Renderer/Font.h"
@@ -18,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -242,7 +246,11 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     const double gl = medians.Get("BM_SceneFrame_GL").nsPerIteration / 1e6;
     const double cairo = medians.Get("BM_SceneFrame_Cairo").nsPerIteration / 1e6;
-    std::printf("\nScene frame, medians: OpenGL (llvmpipe) %.3f ms, cairo %.3f ms: %.2fx   goal <= 3x: %s\n",
-                gl, cairo, gl / cairo, TestSupport::BenchMedians::Verdict(gl / cairo, 3.0, true));
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::printf(
+        "\nScene frame, medians: OpenGL (llvmpipe, LP_NUM_THREADS=%s) %.3f ms, cairo %.3f ms: %.2fx   "
+        "goal <= 3x: %s\n",
+        threads ? threads : "unset", gl, cairo, gl / cairo,
+        TestSupport::BenchMedians::Verdict(gl / cairo, 3.0, true));
     return 0;
 }

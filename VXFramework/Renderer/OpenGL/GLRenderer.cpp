@@ -1,6 +1,7 @@
 #include "VXFramework/Renderer/OpenGL/GLRenderer.h"
 
 #include "VXFramework/ObjectBase/Exception.h"
+#include "VXFramework/Renderer/OpenGL/GLExtension.h"
 #include "VXFramework/Renderer/OpenGL/GLPolygon.h"
 #include "VXFramework/Renderer/RenderHost.h"
 
@@ -88,6 +89,13 @@ void LGLRenderer::InitGLState()
     glLoadIdentity();
     glEnable(GL_SCISSOR_TEST);
     DrainGLErrors();
+    GLint major = 0;
+    GLint minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    DrainGLErrors();
+    m_canCopyImages = major > 4 || (major == 4 && minor >= 3) ||
+                      (major >= 3 && HasGLExtension(GetGLExtensions(), "GL_ARB_copy_image"));
     m_stateReady = true;
 }
 
@@ -534,6 +542,8 @@ void LGLRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int3
         ++m_statistics.loadedTextures;
     }
     const RCPtr<LGLTexture> texture = *slot;
+    if (oneToOne && CopyOpaqueBitmap(*texture, source, rect))
+        return;
     glColor4f(1, 1, 1, 1);
     const float sl = float(source.x);
     const float st = float(source.y);
@@ -567,6 +577,73 @@ void LGLRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int3
         break;
     }
     }
+}
+
+bool LGLRenderer::CopyOpaqueBitmap(LGLTexture& texture, const RectT<int32_t>& source,
+                                   const RectT<int32_t>& rect)
+{
+    // A quad of an opaque image, white, one texel per pixel at whole-pixel places, blended over
+    // anything, gives the image's pixels exactly: so does a copy, without rasterising.
+    LGLRenderContextInfo* context = Current();
+    if (!m_canCopyImages || !context || int64_t(rect.width) * int64_t(rect.height) < CopyMinPixels)
+        return false;
+    const int32_t fbWidth = context->GetFramebufferWidth();
+    const int32_t fbHeight = context->GetFramebufferHeight();
+    const RectT<int32_t>& viewport = context->GetViewport();
+    if (!context->GetColorTexture() || viewport.width != fbWidth || viewport.height != fbHeight)
+        return false;
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    for (int32_t i = 0; i < 16; ++i)
+        if (i != 12 && i != 13 && m[i] != ((i % 5 == 0) ? 1.0f : 0.0f))
+            return false;
+    if (m[12] != std::floor(m[12]) || m[13] != std::floor(m[13]) || std::fabs(m[12]) > 1e9f ||
+        std::fabs(m[13]) > 1e9f)
+        return false;
+    if (!texture.IsOpaque())
+        return false;
+    const float imageWidth = texture.GetImageWidth();
+    const float imageHeight = texture.GetImageHeight();
+    if (source.x < 0 || source.y < 0 || float(int64_t(source.x) + source.width) > imageWidth ||
+        float(int64_t(source.y) + source.height) > imageHeight)
+        return false;
+    const GLuint rows = texture.GetRowCopyTexture();
+    if (!rows)
+        return false;
+
+    // The target in framebuffer pixels, rows counted from the bottom, cut by the scissor box.
+    const int64_t left = int64_t(rect.x) + int64_t(m[12]);
+    const int64_t top = int64_t(rect.y) + int64_t(m[13]);
+    int64_t x0 = left;
+    int64_t x1 = left + rect.width;
+    int64_t y0 = int64_t(fbHeight) - (top + rect.height);
+    int64_t y1 = int64_t(fbHeight) - top;
+    GLint box[4] = {0, 0, fbWidth, fbHeight};
+    if (glIsEnabled(GL_SCISSOR_TEST))
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+    x0 = std::max<int64_t>({x0, box[0], 0});
+    y0 = std::max<int64_t>({y0, box[1], 0});
+    x1 = std::min<int64_t>({x1, int64_t(box[0]) + box[2], fbWidth});
+    y1 = std::min<int64_t>({y1, int64_t(box[1]) + box[3], fbHeight});
+    ++m_statistics.copiedBitmaps;
+    if (x0 >= x1 || y0 >= y1)
+        return true;
+    // Image row r lies at copy row (height - 1 - r); the pixel at framebuffer row y shows image row
+    // source.y + (fbHeight - 1 - y - top).
+    const int64_t srcX = int64_t(source.x) + (x0 - left);
+    const int64_t srcY = y0 + (int64_t(imageHeight) - source.y - fbHeight + top);
+    DrainGLErrors();
+    glCopyImageSubData(rows, GL_TEXTURE_2D, 0, GLint(srcX), GLint(srcY), 0, context->GetColorTexture(),
+                       GL_TEXTURE_2D, 0, GLint(x0), GLint(y0), 0, GLsizei(x1 - x0), GLsizei(y1 - y0), 1);
+    if (glGetError() != GL_NO_ERROR)
+    {
+        // Not copied: drawn from now on.
+        DrainGLErrors();
+        m_canCopyImages = false;
+        --m_statistics.copiedBitmaps;
+        return false;
+    }
+    return true;
 }
 
 VXRESULT LGLRenderer::DrawRenderContext(const RCPtr<LRenderContextInfo>& source, const PointT<int32_t>& point,

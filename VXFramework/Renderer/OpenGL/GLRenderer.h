@@ -36,6 +36,9 @@ public:
 
     static constexpr int32_t ListCacheSize = 256;
     static constexpr int32_t TextureCacheSize = 64;
+    // An opaque bitmap drawn one to one over at least this many pixels is copied, not drawn:
+    // smaller ones cost less as a quad than the copy's wait for the drawing queued before it.
+    static constexpr int64_t CopyMinPixels = 128 * 128;
     // Caches are purged at the end of an outermost frame this many milliseconds after the last purge.
     static constexpr uint32_t PurgePeriod = 300000;
 
@@ -45,6 +48,8 @@ public:
         int32_t compiledLists = 0;
         int32_t loadedTextures = 0;
         int32_t purges = 0;
+        // Opaque bitmaps drawn one to one by copying their pixels instead of drawing a quad.
+        int32_t copiedBitmaps = 0;
     };
 
     // Raises a Runtime Error when the window gives no GL context or it cannot be made current.
@@ -112,6 +117,8 @@ private:
     // Compiles body into the source's list while the caller keeps it cached, then calls it.
     template <class Cache, class Source, class Body>
     void WithList(Cache& cache, Source& source, bool keepCached, ListCache* other, Body body);
+    // Copies an opaque bitmap's pixels drawn one to one at rect; false when it must be drawn.
+    bool CopyOpaqueBitmap(LGLTexture& texture, const RectT<int32_t>& source, const RectT<int32_t>& rect);
     void DrawPath(PolylineT<float>& polyline, const RGBAColor& color, const PointT<float>& offset,
                   const PointT<float>& scale, bool keepCached, ListCache& cache, GLenum mode);
 
@@ -127,6 +134,7 @@ private:
     RectListCache m_rectLists{ListCacheSize};
     TextureCache m_bitmapTextures{TextureCacheSize};
     bool m_stateReady = false;
+    bool m_canCopyImages = false;
     // False while the frame cannot draw (no current context or framebuffer).
     bool m_drawing = false;
     GLuint m_scratchTexture = 0;

@@ -22,6 +22,9 @@ int32_t PowerOfTwoAtLeast(float v, int32_t limit)
 
 LGLTexture::~LGLTexture()
 {
+    if (m_rowCopy && glIsTexture(m_rowCopy))
+        glDeleteTextures(1, &m_rowCopy);
+    m_rowCopy = 0;
     if (IsValid())
     {
         const GLuint name = GLuint(m_name);
@@ -151,6 +154,67 @@ void LGLTexture::LoadBitmap(const ConstRCPtr<LBitmap>& bitmap)
         image.Set(data->GetPixelPtr(0, 0), data->GetStride(), 4, data->GetWidth(), data->GetHeight(), GL_BGRA,
                   GL_UNSIGNED_BYTE);
     LoadImage(image, GL_RGBA8, 0, 1.0f);
+}
+
+bool LGLTexture::IsOpaque()
+{
+    if (m_opaque < 0)
+    {
+        m_opaque = 0;
+        const RCPtr<LBitmapData> data = m_bitmap ? m_bitmap->GetBitmapData() : RCPtr<LBitmapData>();
+        if (data && data->GetWidth() > 0 && data->GetHeight() > 0)
+        {
+            bool opaque = true;
+            for (int32_t y = 0; y < data->GetHeight() && opaque; ++y)
+            {
+                const uint32_t* row = data->GetPixelPtr(0, y);
+                uint32_t all = 0xFF000000u;
+                for (int32_t x = 0; x < data->GetWidth(); ++x)
+                    all &= row[x];
+                opaque = (all & 0xFF000000u) == 0xFF000000u;
+            }
+            m_opaque = opaque ? 1 : 0;
+        }
+    }
+    return m_opaque == 1;
+}
+
+GLuint LGLTexture::GetRowCopyTexture()
+{
+    if (m_rowCopyTried)
+        return m_rowCopy;
+    m_rowCopyTried = true;
+    const RCPtr<LBitmapData> data = m_bitmap ? m_bitmap->GetBitmapData() : RCPtr<LBitmapData>();
+    if (!data || !CanDraw())
+        return 0;
+    const int32_t w = data->GetWidth();
+    const int32_t h = data->GetHeight();
+    // Only an image this texture holds pixel for pixel: the copy must give what a quad would draw.
+    if (w <= 0 || h <= 0 || float(w) != m_imageWidth || float(h) != m_imageHeight ||
+        m_scaledWidth != m_imageWidth || m_scaledHeight != m_imageHeight || w > GetMaxTextureSize() ||
+        h > GetMaxTextureSize())
+        return 0;
+    std::vector<uint32_t> rows(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y)
+        std::copy_n(data->GetPixelPtr(0, y), w, rows.begin() + ptrdiff_t(size_t(h - 1 - y) * size_t(w)));
+    DrainGLErrors();
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    // Complete without mipmaps, as copying asks.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (glGetError() != GL_NO_ERROR)
+    {
+        DrainGLErrors();
+        glDeleteTextures(1, &name);
+        return 0;
+    }
+    m_rowCopy = name;
+    return m_rowCopy;
 }
 
 bool LGLTexture::CanDraw() const

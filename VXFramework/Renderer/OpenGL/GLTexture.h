@@ -74,6 +74,13 @@ public:
     // The image generation it was loaded from (bitmaps only).
     uint32_t GetGeneration() const { return m_generation; }
 
+    // Whether every pixel of the loaded bitmap's image is opaque (worked out once, on first ask).
+    bool IsOpaque();
+    // A second texture of the bitmap's image, its exact size, rows bottom-up as a framebuffer holds
+    // them, for copying pixels without drawing; made on first ask. 0 when the image is not held
+    // whole, unscaled, in this texture.
+    GLuint GetRowCopyTexture();
+
 private:
     // Whether the texture has a name and an image to address.
     bool CanDraw() const;
@@ -88,6 +95,9 @@ private:
     float m_scaledHeight = 0;
     uint32_t m_generation = 0;
     ConstRCPtr<LBitmap> m_bitmap;
+    int8_t m_opaque = -1; // -1 not yet known
+    GLuint m_rowCopy = 0;
+    bool m_rowCopyTried = false;
 };
 
 } // namespace VX

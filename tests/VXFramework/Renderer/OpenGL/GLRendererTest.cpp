@@ -391,5 +391,95 @@ TEST(GLRendererTest, OffscreenContextsAreDrawnFromAndPresented)
     EXPECT_EQ(c.renderer->GetContextCount(), 0);
 }
 
+// Opaque, and different in every pixel of a few hundred square.
+uint32_t Gradient(int32_t x, int32_t y)
+{
+    return 0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 |
+           uint32_t((x * 7 + y * 13) & 0xFF);
+}
+
+// A large opaque bitmap drawn one to one is copied, not rasterised: over what was drawn before,
+// under what comes after, moved by the origin, cut by the clip, and a sub-bitmap from its own
+// place in the image. The copy must give the pixels the quads give: the same scene is drawn again
+// from pieces too small to be copied, and both are checked against the image.
+TEST(GLRendererTest, LargeOpaqueBitmapsAreCopiedWithTheQuadsPixels)
+{
+    const RCPtr<LBitmap> image = MakeBitmap(200, 150, Gradient);
+    ASSERT_GE(200 * 150, LGLRenderer::CopyMinPixels);
+    const RCPtr<LBitmap> part = image->CreateSubBitmap(60, 15, 130, 130);
+    ASSERT_GE(130 * 130, LGLRenderer::CopyMinPixels);
+
+    const auto draw = [&](GLCanvas& c, bool whole)
+    {
+        c.Start();
+        Paint(c);
+        c.renderer->FillRect(RectT<int32_t>(0, 0, 120, 90), RGBAColor(0xFFFF0000u), true);
+        // Origin (13, 7), clip from (15, 10) to (185, 130) of the window.
+        c.renderer->PushClip(RectT<double>(13, 7, 300, 300), RectT<double>(15, 10, 170, 120), nullptr, true);
+        if (whole)
+            c.renderer->DrawBitmap(image, RectT<int32_t>(5, 4, 200, 150), ResizeTypeStretch);
+        else
+            for (int32_t y = 0; y < 150; y += 75)
+                for (int32_t x = 0; x < 200; x += 100)
+                    c.renderer->DrawBitmap(image->CreateSubBitmap(x, y, 100, 75),
+                                           RectT<int32_t>(5 + x, 4 + y, 100, 75), ResizeTypeStretch);
+        c.renderer->PopClip();
+        c.renderer->FillRect(RectT<int32_t>(100, 100, 40, 20), RGBAColor(0xFF0000FFu), true);
+        if (whole)
+            c.renderer->DrawBitmap(part, RectT<int32_t>(210, 20, 130, 130), ResizeTypeStretch);
+        else
+            for (int32_t y = 0; y < 130; y += 65)
+                for (int32_t x = 0; x < 130; x += 65)
+                    c.renderer->DrawBitmap(image->CreateSubBitmap(60 + x, 15 + y, 65, 65),
+                                           RectT<int32_t>(210 + x, 20 + y, 65, 65), ResizeTypeStretch);
+        c.Finish();
+    };
+    GLCanvas copied(360, 200);
+    VX_REQUIRE_GL(copied);
+    draw(copied, true);
+    GLCanvas drawn(360, 200);
+    draw(drawn, false);
+
+    Picture expected(360, 200, kBackground);
+    expected.Fill(0, 0, 120, 90, 0xFFFF0000u);
+    // The image's corner is at (18, 11); the clip cuts it at the right and the bottom.
+    for (int32_t y = 11; y < 130; ++y)
+        for (int32_t x = 18; x < 185; ++x)
+            expected.At(x, y) = Gradient(x - 18, y - 11);
+    expected.Fill(100, 100, 140, 120, 0xFF0000FFu);
+    for (int32_t y = 0; y < 130; ++y)
+        for (int32_t x = 0; x < 130; ++x)
+            expected.At(210 + x, 20 + y) = Gradient(60 + x, 15 + y);
+    EXPECT_TRUE(SamePicture(copied.Pixels(), expected));
+    EXPECT_TRUE(SamePicture(drawn.Pixels(), expected));
+    EXPECT_EQ(copied.renderer->GetStatistics().copiedBitmaps, 2);
+    EXPECT_EQ(drawn.renderer->GetStatistics().copiedBitmaps, 0);
+}
+
+// What a copy cannot give is drawn: a translucent pixel anywhere in the image, a stretched size,
+// or an origin between pixels.
+TEST(GLRendererTest, BitmapsACopyWouldChangeAreDrawn)
+{
+    GLCanvas c(300, 200);
+    VX_REQUIRE_GL(c);
+    const RCPtr<LBitmap> opaque = MakeBitmap(150, 120, Gradient);
+    const RCPtr<LBitmap> translucent = MakeBitmap(
+        150, 120, [](int32_t x, int32_t y) { return x == 149 && y == 119 ? 0x80FFFFFFu : Gradient(x, y); });
+    c.Start();
+    Paint(c);
+    c.renderer->DrawBitmap(translucent, RectT<int32_t>(0, 0, 150, 120), ResizeTypeStretch);
+    c.renderer->DrawBitmap(opaque, RectT<int32_t>(0, 0, 160, 120), ResizeTypeStretch);
+    c.renderer->TranslateOrigin(PointT<double>(0.5, 0));
+    c.renderer->DrawBitmap(opaque, RectT<int32_t>(0, 0, 150, 120), ResizeTypeStretch);
+    c.renderer->TranslateOrigin(PointT<double>(-0.5, 0));
+    EXPECT_EQ(c.renderer->GetStatistics().copiedBitmaps, 0);
+    c.renderer->DrawBitmap(opaque, RectT<int32_t>(150, 80, 150, 120), ResizeTypeStretch);
+    EXPECT_EQ(c.renderer->GetStatistics().copiedBitmaps, 1);
+    c.Finish();
+    const Picture pixels = c.Pixels();
+    EXPECT_EQ(pixels.At(150, 80), Gradient(0, 0));
+    EXPECT_EQ(pixels.At(299, 199), Gradient(149, 119));
+}
+
 } // namespace
 } // namespace GLTest
