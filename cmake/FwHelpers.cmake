@@ -11,7 +11,7 @@ function(fw_test_compile_options target)
 endfunction()
 function(fw_test_program_options target)
   fw_test_compile_options(${target})
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  fw_unity_batches(${target})
 endfunction()
 
 # fw_register_tests(<target> [LABELS <labels...>]): the suite's cases for ctest, labelled with the

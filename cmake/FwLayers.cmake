@@ -92,6 +92,12 @@ set(FW_ALLOWED [==[${allowed}]==])
   add_dependencies(${target} ${target}_include_check)
 endfunction()
 
+# fw_unity_batches(<target>): the target's sources compile 8 to a batch, each batch read as one
+# source. A file-local name (anonymous namespace, static) must then be unique in its library.
+function(fw_unity_batches target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
 function(fw_add_layer target)
   cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;BELOW;ALLOW" ${ARGN})
   set(excluded "")
@@ -110,7 +116,7 @@ function(fw_add_layer target)
     endforeach()
   endforeach()
   add_library(${target} STATIC ${sources})
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  fw_unity_batches(${target})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PUBLIC ${ARG_BELOW})
   fw_check_includes(${target} DIRS ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE} BELOW ${ARG_BELOW} ALLOW ${ARG_ALLOW})

@@ -95,7 +95,7 @@ set +e
   fw_shoot "${screens}/1-found.png"
   echo "controller found at version 1.3, image 1.10: ${screens}/1-found.png"
   # UPDATE FIRMWARE and EXIT in the skin's button row.
-  fw_click 96 288
+  fw_click 96 308
   fw_wait_screen 'screen: r=1 d=8 .*shown=abort,progress,'
   fw_wait_progress 30
   percent=$(sed -n 's/.*screen: progress=\([0-9]*\).*/\1/p' "${fw_work}/log" | tail -n 1)
@@ -104,7 +104,7 @@ set +e
   fw_wait_screen 'screen: r=4 .*process=LABEL_UPDATE_SUCCEEDED.*device_version=1.10' 60
   fw_shoot "${screens}/3-success.png"
   echo "success, the controller reports 1.10: ${screens}/3-success.png"
-  fw_click 416 288
+  fw_click 416 308
   fw_window_close
   echo "EXIT clicked: exit status ${fw_status} (0: ended normally)"
   [ "${fw_status}" -eq 0 ]

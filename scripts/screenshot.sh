@@ -39,7 +39,7 @@ fw_window_init "${build}"
 image="${fw_work}/image.bin"
 head -c 65536 /dev/urandom >"${image}"
 # The button row's centres (see Resources/Skins/Skins.xml).
-update_x=96 abort_x=244 y=288
+update_x=96 abort_x=244 y=308
 
 # scenario <version> [more lines]: the controller in update mode under the default ids.
 scenario() {
@@ -125,7 +125,7 @@ fw_window_close
 # A tip on EXIT after the pointer rested there; the window larger, then made too small (it keeps
 # its minimum size).
 fw_window_open "$(scenario 0x13 'version_after = 0x1a')" "-ABSOLUTE_FIRMWARE_FILE_PATH=${image}"
-fw_hover 416 280
+fw_hover 416 300
 sleep 1.2
 fw_shoot "${dir}/tooltip.png"
 fw_hover 240 40

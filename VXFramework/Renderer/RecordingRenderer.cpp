@@ -20,7 +20,7 @@ std::string Number(double v)
     return text;
 }
 
-std::string Pair(double x, double y)
+std::string PairText(double x, double y)
 {
     return Number(x) + "," + Number(y);
 }
@@ -43,10 +43,11 @@ std::string PolylineText(const PolylineT<float>& polyline, const RGBAColor& colo
 {
     std::string points;
     for (const PointT<float>& p : polyline.GetPoints())
-        points += (points.empty() ? "" : " ") + Pair(p.x, p.y);
+        points += (points.empty() ? "" : " ") + PairText(p.x, p.y);
     return "#" + std::to_string(polyline.GetHandle()) + " [" + points + "] width " +
            Number(polyline.GetLineWidth()) + " " + LRecordingRenderer::Format(color) + " offset " +
-           Pair(offset.x, offset.y) + " scale " + Pair(scale.x, scale.y) + (keepCached ? " keep" : "");
+           PairText(offset.x, offset.y) + " scale " + PairText(scale.x, scale.y) +
+           (keepCached ? " keep" : "");
 }
 
 } // namespace
@@ -61,7 +62,7 @@ std::string LRecordingRenderer::Format(const RectT<int32_t>& rect)
 
 std::string LRecordingRenderer::Format(const RectT<double>& rect)
 {
-    return Pair(rect.x, rect.y) + "," + Pair(rect.width, rect.height);
+    return PairText(rect.x, rect.y) + "," + PairText(rect.width, rect.height);
 }
 
 std::string LRecordingRenderer::Format(const RGBAColor& color)
@@ -182,7 +183,7 @@ void LRecordingRenderer::DrawText(const String& text, const ConstRCPtr<LFont>& f
                                   const PointT<int32_t>& position, const RGBAColor& color)
 {
     Record("DrawText", "\"" + std::string(text.ToUTF8().GetData()) + "\" " + FontText(font) + " at " +
-                           Pair(position.x, position.y) + " " + Format(color));
+                           PairText(position.x, position.y) + " " + Format(color));
 }
 
 void LRecordingRenderer::DrawRect(const RectT<int32_t>& rect, const RGBAColor& color, float width)
@@ -206,15 +207,15 @@ void LRecordingRenderer::DrawColorRects(ColorRectListT<float>& list, const Point
                                         bool keepCached)
 {
     Record("DrawColorRects", "#" + std::to_string(list.GetHandle()) + " count " +
-                                 std::to_string(list.GetCount()) + " offset " + Pair(offset.x, offset.y) +
+                                 std::to_string(list.GetCount()) + " offset " + PairText(offset.x, offset.y) +
                                  (keepCached ? " keep" : ""));
 }
 
 void LRecordingRenderer::DrawLine(const PointT<float>& from, const PointT<float>& to, const RGBAColor& color,
                                   float width)
 {
-    Record("DrawLine",
-           Pair(from.x, from.y) + " " + Pair(to.x, to.y) + " " + Format(color) + " width " + Number(width));
+    Record("DrawLine", PairText(from.x, from.y) + " " + PairText(to.x, to.y) + " " + Format(color) +
+                           " width " + Number(width));
 }
 
 void LRecordingRenderer::DrawLines(PolylineT<float>& polyline, const RGBAColor& color,
@@ -255,20 +256,20 @@ void LRecordingRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const Rec
 VXRESULT LRecordingRenderer::DrawRenderContext(const RCPtr<LRenderContextInfo>&, const PointT<int32_t>& point,
                                                const RectT<int32_t>& sourceRect)
 {
-    Record("DrawRenderContext", Pair(point.x, point.y) + " " + Format(sourceRect));
+    Record("DrawRenderContext", PairText(point.x, point.y) + " " + Format(sourceRect));
     return S_OK;
 }
 
 VXRESULT LRecordingRenderer::PresentRenderContext(const RCPtr<LRenderContextInfo>&,
                                                   const PointT<int32_t>& point)
 {
-    Record("PresentRenderContext", Pair(point.x, point.y));
+    Record("PresentRenderContext", PairText(point.x, point.y));
     return S_OK;
 }
 
 void LRecordingRenderer::PushClip(const PointT<double>& offset)
 {
-    Record("PushClip", "offset " + Pair(offset.x, offset.y));
+    Record("PushClip", "offset " + PairText(offset.x, offset.y));
     LRenderer::PushClip(offset);
 }
 
@@ -300,7 +301,7 @@ void LRecordingRenderer::SetClipRect(const RectT<double>& rect)
 
 void LRecordingRenderer::TranslateOrigin(const PointT<double>& delta)
 {
-    Record("TranslateOrigin", Pair(delta.x, delta.y));
+    Record("TranslateOrigin", PairText(delta.x, delta.y));
     LRenderer::TranslateOrigin(delta);
 }
 

@@ -227,6 +227,9 @@ VXRESULT LApplicationWindows::CreateMainControl(const String& name)
     PointT<int32_t> smallest(1, 1);
     root->ConstrainClientSize(smallest);
     m_main->GetNativeWindow()->SetSizeLimits(smallest.x, smallest.y, 0, 0);
+    // The place was restored before the control gave the window its minimum size: placed again, so
+    // that a kept place smaller than that minimum still leaves the grown window on the desktop.
+    RestoreWindowPlacement();
     return S_OK;
 }
 

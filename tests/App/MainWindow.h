@@ -9,8 +9,8 @@
 namespace apptest
 {
 inline const char* const WindowTitle = "Dulcevo Orvane Zet Firmware Updater";
-// Button centres in the window (the skin's layout of the 480 x 320 screen).
-inline constexpr int UpdateX = 96, ButtonY = 288, ExitX = 416, TryAgainX = 244;
+// Button centres in the window (the skin's layout of the 480 x 340 screen).
+inline constexpr int UpdateX = 96, ButtonY = 308, ExitX = 416, TryAgainX = 244;
 // SCAN FOR DEVICE takes UPDATE FIRMWARE's place, ABORT its left part; SELECT FIRMWARE FILE is
 // where TRY AGAIN is; ABORT stands where TRY AGAIN does, never where the button that started the
 // run was.

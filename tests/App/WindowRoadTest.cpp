@@ -714,7 +714,7 @@ TEST_F(WindowRoadTest, WindowPlaceIsKeptPerUser)
     EXPECT_GE(x, 0);
     EXPECT_GE(y, 0);
     EXPECT_LE(x + 480, 1024);
-    EXPECT_LE(y + 320, 768);
+    EXPECT_LE(y + 340, 768);
     EXPECT_EQ(Exit().exitStatus, 0);
 }
 
@@ -726,7 +726,7 @@ TEST_F(WindowRoadTest, ToolTipShowsOnHover)
     WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
     WaitShown();
     constexpr unsigned long TipBack = 0xEEF2F6;
-    const int before = CountPixels(0, 200, 480, 120, TipBack);
+    const int before = CountPixels(0, 200, 480, 140, TipBack);
     EXPECT_EQ(before, 0);
     Xdotool({"windowfocus", "--sync", "%1", "mousemove", "--window", "%1", std::to_string(ExitX),
              std::to_string(ButtonY - 4)});
@@ -735,7 +735,7 @@ TEST_F(WindowRoadTest, ToolTipShowsOnHover)
     while (shown < 200 && std::chrono::steady_clock::now() < deadline)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        shown = CountPixels(0, 200, 480, 120, TipBack);
+        shown = CountPixels(0, 200, 480, 140, TipBack);
     }
     EXPECT_GE(shown, 200) << "no tip near the pointer";
     Keys("shift");
@@ -744,7 +744,7 @@ TEST_F(WindowRoadTest, ToolTipShowsOnHover)
     while (gone > 0 && std::chrono::steady_clock::now() < later)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        gone = CountPixels(0, 200, 480, 120, TipBack);
+        gone = CountPixels(0, 200, 480, 140, TipBack);
     }
     EXPECT_EQ(gone, 0) << "a key leaves the tip on view";
     EXPECT_EQ(Exit().exitStatus, 0);

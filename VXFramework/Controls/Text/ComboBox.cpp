@@ -2,6 +2,7 @@
 
 #include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/Controls/Lists/ListBox.h"
+#include "VXFramework/Controls/KeyWords.h"
 #include "VXFramework/Controls/Text/TextBox.h"
 
 #include <algorithm>
@@ -12,9 +13,6 @@ namespace VX
 
 namespace
 {
-constexpr uint32_t DownPressed = 0x20280000u;
-constexpr uint32_t ReturnPressed = 0x200D0000u;
-constexpr uint32_t EscapePressed = 0x201B0000u;
 constexpr int32_t AxisY = 1;
 constexpr const char16_t* DropDownOpening = u"NID_DROPDOWN_OPENING";
 } // namespace
@@ -244,12 +242,12 @@ int32_t LComboBox::ProcessKey(const RCPtr<LKeyParam>& key)
     if (!key)
         return 1;
     const uint32_t word = key->key.GetWord();
-    if (!IsDroppedDown() && (word == DownPressed || word == ReturnPressed))
+    if (!IsDroppedDown() && (word == KeyWords::Down || word == KeyWords::Return))
     {
         SetDropDownOpen(true);
         return 0;
     }
-    if (IsDroppedDown() && word == EscapePressed)
+    if (IsDroppedDown() && word == KeyWords::Escape)
     {
         RCPtr<LListBox>(m_listBox)->SetVisible(false);
         return 0;
@@ -260,7 +258,7 @@ int32_t LComboBox::ProcessKey(const RCPtr<LKeyParam>& key)
 int32_t LComboBox::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
 {
     // Escape closes the list; nothing else goes on to the siblings or the hot keys.
-    if (key && key->key.GetWord() == EscapePressed && m_listBox)
+    if (key && key->key.GetWord() == KeyWords::Escape && m_listBox)
     {
         RCPtr<LListBox>(m_listBox)->SetVisible(false);
         return 0;

@@ -1,6 +1,7 @@
 #include "VXFramework/Controls/Text/NumericUpDown.h"
 
 #include "VXFramework/Controls/Button.h"
+#include "VXFramework/Controls/KeyWords.h"
 #include "VXFramework/Controls/Text/TextBox.h"
 #include "VXFramework/Platform/VirtualKeys.h"
 #include "VXFramework/Utilities/Storage/WideChar.h"
@@ -12,9 +13,6 @@ namespace VX
 
 namespace
 {
-
-constexpr uint32_t UpPressed = 0x20260000u;
-constexpr uint32_t DownPressed = 0x20280000u;
 
 // The only number forms the box may hold: an optional leading minus and one decimal point.
 bool IsMalformed(const String& text)
@@ -93,9 +91,9 @@ VXRESULT LNumericUpDown::SetValueRange(double minimum, double maximum, int32_t s
 
 int32_t LNumericUpDown::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
 {
-    if (key && (key->key.GetWord() == UpPressed || key->key.GetWord() == DownPressed))
+    if (key && (key->key.GetWord() == KeyWords::Up || key->key.GetWord() == KeyWords::Down))
     {
-        RCPtr<LButton> button = key->key.GetWord() == UpPressed ? m_buttonUp : m_buttonDown;
+        RCPtr<LButton> button = key->key.GetWord() == KeyWords::Up ? m_buttonUp : m_buttonDown;
         if (button)
             button->SimulateClick();
         return 0;

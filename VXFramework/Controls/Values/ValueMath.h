@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VXFramework/ControlBase/Control/ConditionsParam.h"
+#include "VXFramework/Controls/KeyWords.h"
 #include "VXFramework/Notification/Notification.h"
 #include "VXFramework/Utilities/Graphics/Point.h"
 
@@ -54,9 +55,9 @@ constexpr bool IsArrowKey(uint32_t virtualKey)
 {
     return virtualKey >= 0x25 && virtualKey <= 0x28;
 }
-constexpr uint32_t LeftPressed = 0x20250000u;
-constexpr uint32_t UpPressed = 0x20260000u;
-constexpr uint32_t RightPressed = 0x20270000u;
-constexpr uint32_t DownPressed = 0x20280000u;
+constexpr uint32_t LeftPressed = KeyWords::Left;
+constexpr uint32_t UpPressed = KeyWords::Up;
+constexpr uint32_t RightPressed = KeyWords::Right;
+constexpr uint32_t DownPressed = KeyWords::Down;
 
 } // namespace VX::ValueMath
