@@ -111,6 +111,20 @@ RectT<double> WindowRect(const RCPtr<LControl>& control)
     return rect;
 }
 
+// With FW_BENCH_SMAPS=<folder>, the child's memory map (/proc/self/smaps) and status at a stage,
+// copied to <folder>/<stage>.smaps and <stage>.status for a look at where its memory goes.
+void SaveMemoryMap(const char* stage)
+{
+    const char* folder = std::getenv("FW_BENCH_SMAPS");
+    if (!folder)
+        return;
+    for (const char* kind : {"smaps", "status"})
+    {
+        std::ifstream in(std::string("/proc/self/") + kind, std::ios::binary);
+        std::ofstream(std::string(folder) + "/" + stage + "." + kind, std::ios::binary) << in.rdbuf();
+    }
+}
+
 class Probe
 {
 public:
@@ -163,6 +177,7 @@ public:
                 // processor on a loaded machine.
                 Report("first_frame_cpu", ProcessCpuSeconds());
                 Report("first_frame_area", double(surface->GetPresentedArea()));
+                SaveMemoryMap("first_frame");
                 Next(Phase::Ready, now, 20.0);
             }
             break;
@@ -172,6 +187,7 @@ public:
                 root && IsShown(root, u"buttonUpdateFirmware") && !window->IsUpdatePending())
             {
                 Report("ready_ns", std::to_string(now));
+                SaveMemoryMap("ready");
                 if (m_startOnly)
                 {
                     // Only the start is measured: the loop ends without a click (a click on a window
@@ -534,8 +550,9 @@ ChildRun StartChild(const Folder& folder, double idleSeconds, uint32_t imageByte
                                     "PATH=/usr/bin:/bin"};
     if (startOnly)
         env.push_back("FW_BENCH_START_ONLY=1");
-    if (const char* trace = std::getenv("FW_BENCH_TRACE"))
-        env.push_back(std::string("FW_BENCH_TRACE=") + trace);
+    for (const char* name : {"FW_BENCH_TRACE", "FW_BENCH_SMAPS"})
+        if (const char* value = std::getenv(name))
+            env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
@@ -598,8 +615,13 @@ bool RunPeer(const std::string& size, double& ms, long& peakKb)
     std::string height = size.substr(size.find(' ') + 1);
     std::string path = FW_SDL_WINDOW_PEER;
     char* argv[] = {path.data(), width.data(), height.data(), nullptr};
-    std::string env[] = {display, "PATH=/usr/bin:/bin"};
-    char* envp[] = {env[0].data(), env[1].data(), nullptr};
+    std::vector<std::string> env = {display, "PATH=/usr/bin:/bin"};
+    if (const char* smaps = std::getenv("FW_BENCH_SMAPS"))
+        env.push_back(std::string("FW_BENCH_SMAPS=") + smaps);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return false;
@@ -608,7 +630,7 @@ bool RunPeer(const std::string& size, double& ms, long& peakKb)
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     const int64_t start = MonotonicNs();
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp);
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     std::string output;

@@ -10,6 +10,29 @@
 #include <stdlib.h>
 #include <time.h>
 
+/* With FW_BENCH_SMAPS=<folder>, the memory map and status at the drawing go to
+ * <folder>/peer.smaps and peer.status, as the updater window's benchmark child saves its own. */
+static void SaveMemoryMap(void)
+{
+    const char* folder = getenv("FW_BENCH_SMAPS");
+    const char* kinds[] = {"smaps", "status"};
+    for (int i = 0; folder && i < 2; ++i)
+    {
+        char path[4096];
+        snprintf(path, sizeof path, "/proc/self/%s", kinds[i]);
+        FILE* in = fopen(path, "rb");
+        snprintf(path, sizeof path, "%s/peer.%s", folder, kinds[i]);
+        FILE* out = in ? fopen(path, "wb") : NULL;
+        char buffer[65536];
+        for (size_t n; out && (n = fread(buffer, 1, sizeof buffer, in)) > 0;)
+            fwrite(buffer, 1, n, out);
+        if (out)
+            fclose(out);
+        if (in)
+            fclose(in);
+    }
+}
+
 int main(int argc, char** argv)
 {
     int width = argc > 2 ? atoi(argv[1]) : 640;
@@ -39,6 +62,7 @@ int main(int argc, char** argv)
     clock_gettime(CLOCK_MONOTONIC, &now);
     printf("bench first_frame_ns %lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
     fflush(stdout);
+    SaveMemoryMap();
     SDL_DestroyWindow(window);
     SDL_Quit();
     return 0;

@@ -14,7 +14,17 @@ LGDIRenderContextInfo::LGDIRenderContextInfo(const RectT<int32_t>& viewport,
 {
     const PointT<int32_t> size(viewport.width, viewport.height);
     m_drawingSurface = LGDIRendererOffscreenSurface::Create(size, window);
-    m_secondSurface = LGDIRendererOffscreenSurface::Create(size, window);
+    // Only an offscreen context is presented, which swaps its surfaces: a window's context makes its
+    // second surface when it is first asked for, so a window holds one image of its size, not two.
+    if (offscreen != 0)
+        m_secondSurface = LGDIRendererOffscreenSurface::Create(size, window);
+}
+
+const RCPtr<LGDIRendererOffscreenSurface>& LGDIRenderContextInfo::GetSecondSurface() const
+{
+    if (!m_secondSurface)
+        m_secondSurface = LGDIRendererOffscreenSurface::Create(m_drawingSurface->GetSize(), GetWindow());
+    return m_secondSurface;
 }
 
 PointT<int32_t> LGDIRenderContextInfo::GetMaxSize() const
@@ -35,7 +45,8 @@ void LGDIRenderContextInfo::Prepare()
     if (m_drawingSurface->GetSize() == size && !wholeViewport)
         return;
     m_drawingSurface->Resize(size);
-    m_secondSurface->Resize(size);
+    if (m_secondSurface)
+        m_secondSurface->Resize(size);
     ++m_surfaceGeneration;
 }
 
@@ -72,6 +83,7 @@ void LGDIRenderContextInfo::Flush()
 
 const RCPtr<LGDIRendererOffscreenSurface>& LGDIRenderContextInfo::Swap()
 {
+    GetSecondSurface();
     m_drawingSurface.Swap(m_secondSurface);
     return m_secondSurface;
 }

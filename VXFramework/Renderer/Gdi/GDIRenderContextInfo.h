@@ -7,7 +7,8 @@
 namespace VX
 {
 
-// The cairo renderer's context: two surfaces the size of the viewport. The renderer draws into the
+// The cairo renderer's context: two surfaces the size of the viewport (a window's context makes its
+// second one only when asked for it). The renderer draws into the
 // drawing surface; at the end of a frame a window's context copies the dirty rectangles from it to
 // the window, while an offscreen context keeps its pixels for drawing from and presenting.
 class LGDIRenderContextInfo : public LRenderContextInfo
@@ -19,7 +20,7 @@ public:
     // 4096 x 4096.
     PointT<int32_t> GetMaxSize() const override;
 
-    // Called as a frame starts: both surfaces are made anew when the drawing surface's size is not
+    // Called as a frame starts: the surfaces are made anew when the drawing surface's size is not
     // the viewport's, or when the whole viewport, as one rectangle, is to be repainted.
     void Prepare();
     // Called as a frame ends: finishes the drawing and, for a window's context, copies the dirty
@@ -29,7 +30,8 @@ public:
     const RCPtr<LGDIRendererOffscreenSurface>& Swap();
 
     const RCPtr<LGDIRendererOffscreenSurface>& GetDrawingSurface() const { return m_drawingSurface; }
-    const RCPtr<LGDIRendererOffscreenSurface>& GetSecondSurface() const { return m_secondSurface; }
+    // A window's context makes it on first use, fresh and of the drawing surface's size.
+    const RCPtr<LGDIRendererOffscreenSurface>& GetSecondSurface() const;
     // The drawing surface's graphics; null without an image.
     cairo_t* GetDrawingGraphics() { return m_drawingSurface->GetGraphics(); }
 
@@ -38,7 +40,7 @@ public:
 
 private:
     RCPtr<LGDIRendererOffscreenSurface> m_drawingSurface;
-    RCPtr<LGDIRendererOffscreenSurface> m_secondSurface;
+    mutable RCPtr<LGDIRendererOffscreenSurface> m_secondSurface;
     int32_t m_surfaceGeneration = 0;
 };
 

@@ -519,7 +519,40 @@ RCPtr<LGDIRenderer::LCachedBitmap> LGDIRenderer::PrepareBitmap(const ConstRCPtr<
     if (!image || sw <= 0 || sh <= 0 || !Image::IsAcceptableSize(w, h))
         return nullptr;
 
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    uint32_t* pixels = image->GetPixels();
+    const int64_t imageWidth = image->GetWidth();
+    const int64_t imageHeight = image->GetHeight();
+
+    // Drawn at its own size from inside its image, with nothing to premultiply (opaque or wholly
+    // transparent pixels): the surface shows the image's pixels in place rather than a copy.
+    if (oneToOne && source.x >= 0 && source.y >= 0 && source.x + int64_t(sw) <= imageWidth &&
+        source.y + int64_t(sh) <= imageHeight)
+    {
+        uint32_t* first = pixels + size_t(source.y) * size_t(imageWidth) + size_t(source.x);
+        bool premultiplied = true;
+        for (int32_t y = 0; y < sh && premultiplied; ++y)
+            premultiplied = std::all_of(first + size_t(y) * size_t(imageWidth),
+                                        first + size_t(y) * size_t(imageWidth) + size_t(sw),
+                                        [](uint32_t argb) { return argb >> 24 == 255 || argb == 0; });
+        if (premultiplied)
+        {
+            cairo_surface_t* shared = cairo_image_surface_create_for_data(
+                reinterpret_cast<unsigned char*>(first), CAIRO_FORMAT_ARGB32, w, h, int32_t(imageWidth * 4));
+            if (cairo_surface_status(shared) == CAIRO_STATUS_SUCCESS)
+            {
+                ++m_statistics.preparedBitmaps;
+                return RCPtr<LCachedBitmap>(new LCachedBitmap(shared, image->GetGeneration(), bitmap));
+            }
+            cairo_surface_destroy(shared);
+        }
+    }
+    // A strip one pixel across stretched along it shows the same pixel all the way: one pixel of
+    // it is prepared and drawn with its edge extended.
+    const bool padded = !oneToOne && type == ResizeTypeStretch && (sw == 1 || sh == 1);
+    const int32_t preparedWidth = padded && sw == 1 ? 1 : w;
+    const int32_t preparedHeight = padded && sh == 1 ? 1 : h;
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, preparedWidth, preparedHeight);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
     {
         cairo_surface_destroy(surface);
@@ -527,9 +560,6 @@ RCPtr<LGDIRenderer::LCachedBitmap> LGDIRenderer::PrepareBitmap(const ConstRCPtr<
     }
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int32_t stride = cairo_image_surface_get_stride(surface);
-    const uint32_t* pixels = image->GetPixels();
-    const int64_t imageWidth = image->GetWidth();
-    const int64_t imageHeight = image->GetHeight();
 
     // For each target column and row, the image column and row it shows, or -1 for transparent:
     // outside the centred bitmap, or where the bitmap's rectangle leaves the image.
@@ -553,20 +583,20 @@ RCPtr<LGDIRenderer::LCachedBitmap> LGDIRenderer::PrepareBitmap(const ConstRCPtr<
         return image >= 0 && image < imageExtent ? image : -1;
     };
     std::vector<int64_t> columns{};
-    columns.resize(size_t(w));
-    for (int32_t x = 0; x < w; ++x)
+    columns.resize(size_t(preparedWidth));
+    for (int32_t x = 0; x < preparedWidth; ++x)
         columns[size_t(x)] = sourceIndex(x, sw, w, source.x, imageWidth);
-    for (int32_t y = 0; y < h; ++y)
+    for (int32_t y = 0; y < preparedHeight; ++y)
     {
         auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
         const int64_t imageRow = sourceIndex(y, sh, h, source.y, imageHeight);
         if (imageRow < 0)
         {
-            std::fill_n(row, w, 0u);
+            std::fill_n(row, preparedWidth, 0u);
             continue;
         }
         const uint32_t* sourceRow = pixels + size_t(imageRow) * size_t(imageWidth);
-        for (int32_t x = 0; x < w; ++x)
+        for (int32_t x = 0; x < preparedWidth; ++x)
         {
             const int64_t column = columns[size_t(x)];
             row[x] = column < 0 ? 0u : Premultiply(sourceRow[column]);
@@ -574,7 +604,7 @@ RCPtr<LGDIRenderer::LCachedBitmap> LGDIRenderer::PrepareBitmap(const ConstRCPtr<
     }
     cairo_surface_mark_dirty(surface);
     ++m_statistics.preparedBitmaps;
-    return RCPtr<LCachedBitmap>(new LCachedBitmap(surface, image->GetGeneration()));
+    return RCPtr<LCachedBitmap>(new LCachedBitmap(surface, image->GetGeneration(), nullptr, padded));
 }
 
 void LGDIRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int32_t>& rect, ResizeType type)
@@ -612,6 +642,8 @@ void LGDIRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int
     cairo_new_path(cr);
     cairo_set_source_surface(cr, (*slot)->GetSurface(), x, y);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    if ((*slot)->IsPadded())
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_rectangle(cr, x, y, rect.width, rect.height);
     cairo_fill(cr);
     m_current->GetDrawingSurface()->CheckStatus();

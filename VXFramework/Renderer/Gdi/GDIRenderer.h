@@ -33,8 +33,11 @@ public:
     class LCachedBitmap : public virtual LRefCountedObject
     {
     public:
-        LCachedBitmap(cairo_surface_t* surface, uint32_t generation)
-            : m_surface(surface), m_generation(generation)
+        // pixelsOf: the bitmap whose image the surface shows in place (kept alive with it), or null
+        // for a copy. padded: its edge pixels reach beyond it (a one-pixel strip stretched).
+        LCachedBitmap(cairo_surface_t* surface, uint32_t generation,
+                      const ConstRCPtr<LBitmap>& pixelsOf = nullptr, bool padded = false)
+            : m_surface(surface), m_generation(generation), m_pixelsOf(pixelsOf), m_padded(padded)
         {
         }
         LCachedBitmap(const LCachedBitmap&) = delete;
@@ -43,10 +46,13 @@ public:
         cairo_surface_t* GetSurface() const { return m_surface; }
         // The source image's generation it was made from.
         uint32_t GetGeneration() const { return m_generation; }
+        bool IsPadded() const { return m_padded; }
 
     private:
         cairo_surface_t* m_surface;
         uint32_t m_generation;
+        ConstRCPtr<LBitmap> m_pixelsOf;
+        bool m_padded;
     };
 
     // The figures of a polyline for one way of drawing it.

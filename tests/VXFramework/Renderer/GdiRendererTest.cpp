@@ -373,6 +373,69 @@ TEST(GdiRendererTest, PreparedBitmapsAreCachedPerSizeAndRedoneAfterInPlaceChange
     EXPECT_EQ(c.Pixels().At(12, 2), kRed);
 }
 
+// An 8 x 8 image whose every pixel is its own colour (opaque), with a half-transparent column 7.
+RCPtr<LBitmap> NumberedBitmap()
+{
+    const RCPtr<LBitmap> bitmap = LBitmap::CreateFilledBitmap(PointT<int32_t>(8, 8), RGBAColor(kBlue));
+    Image* image = bitmap->GetImage();
+    Image::LockedBits bits;
+    EXPECT_EQ(image->LockBits(RectT<int32_t>(0, 0, 8, 8), Image::LockWrite, bits), GraphicsStatus::Ok);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            bits.scan0[y * bits.stride / 4 + x] =
+                x == 7 ? 0x80402000u + uint32_t(y) : 0xFF000000u | uint32_t(y << 8 | x);
+    image->UnlockBits(bits);
+    return bitmap;
+}
+
+TEST(GdiRendererTest, BitmapsShownInPlaceAndStretchedStripsDrawAsPreparedCopies)
+{
+    const RCPtr<LBitmap> root = NumberedBitmap();
+    const RCPtr<LBitmap> opaque = root->CreateSubBitmap(1, 2, 3, 2); // drawn from the image in place
+    const RCPtr<LBitmap> glass = root->CreateSubBitmap(6, 0, 2, 2);  // half-transparent: premultiplied copy
+    const RCPtr<LBitmap> column = root->CreateSubBitmap(2, 1, 1, 3); // stretched across
+    const RCPtr<LBitmap> row = root->CreateSubBitmap(0, 5, 3, 1);    // stretched down
+    const RCPtr<LBitmap> beyond = root->CreateSubBitmap(7, 6, 1, 4); // a strip leaving the image
+    Canvas c(30, 12);
+    const auto draw = [&]
+    {
+        c.Start();
+        c.renderer->DrawBitmap(opaque, RectT<int32_t>(1, 1, 3, 2), ResizeTypeStretch);
+        c.renderer->DrawBitmap(glass, RectT<int32_t>(5, 1, 2, 2), ResizeTypeStretch);
+        c.renderer->DrawBitmap(column, RectT<int32_t>(8, 1, 5, 6), ResizeTypeStretch);
+        c.renderer->DrawBitmap(row, RectT<int32_t>(14, 1, 6, 4), ResizeTypeStretch);
+        c.renderer->DrawBitmap(beyond, RectT<int32_t>(21, 1, 3, 8), ResizeTypeStretch);
+        c.Finish();
+    };
+    const auto numbered = [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(y << 8 | x); };
+    Picture expected(30, 12);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 3; ++x)
+            expected.At(1 + x, 1 + y) = numbered(1 + x, 2 + y);
+    for (int32_t y = 0; y < 2; ++y)
+        expected.At(5, 1 + y) = numbered(6, y);
+    for (int32_t y = 0; y < 2; ++y)
+        expected.At(6, 1 + y) = Premultiplied(0x80402000u + uint32_t(y));
+    for (int32_t y = 0; y < 6; ++y) // rows 1..3, each twice
+        for (int32_t x = 0; x < 5; ++x)
+            expected.At(8 + x, 1 + y) = numbered(2, 1 + y / 2);
+    for (int32_t y = 0; y < 4; ++y) // columns 0..2, each twice
+        for (int32_t x = 0; x < 6; ++x)
+            expected.At(14 + x, 1 + y) = numbered(x / 2, 5);
+    for (int32_t y = 0; y < 4; ++y) // image rows 6 and 7, each twice; the rest lies beyond the image
+        for (int32_t x = 0; x < 3; ++x)
+            expected.At(21 + x, 1 + y) = Premultiplied(0x80402000u + uint32_t(6 + y / 2));
+    draw();
+    EXPECT_TRUE(SamePicture(c.Pixels(), expected));
+
+    // Changed in place: drawn again, the new pixels show, in place or copied.
+    LBitmap::ApplyColorizer(root, LColorizer::Create(0, RGBAColor(1, 0, 0, 1), RGBAColor(1, 0, 0, 1)), 1.0f);
+    draw();
+    EXPECT_EQ(c.Pixels().At(2, 2), kRed);
+    EXPECT_EQ(c.Pixels().At(10, 3), kRed);
+    EXPECT_EQ(c.Pixels().At(15, 2), kRed);
+}
+
 TEST(GdiRendererTest, ResizeTypeErrorsAndMissingContext)
 {
     const RCPtr<LBitmap> bitmap = LBitmap::CreateFilledBitmap(PointT<int32_t>(4, 4), RGBAColor(kBlue));
