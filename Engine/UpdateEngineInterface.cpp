@@ -39,9 +39,15 @@ void Post(NID id, const RCPtr<LRefCountedObject>& data)
 } // namespace
 
 LUpdateEngineInterface::LUpdateEngineInterface(ThreadOptions workerOptions)
-    : m_worker(std::make_unique<RetriggerableThreader>(String(), std::move(workerOptions))),
-      m_completionEvent(new LEvent())
+    : m_completionEvent(new LEvent()), m_workerOptions(std::move(workerOptions))
 {
+}
+
+RetriggerableThreader& LUpdateEngineInterface::Worker()
+{
+    if (!m_worker)
+        m_worker = std::make_unique<RetriggerableThreader>(String(), m_workerOptions);
+    return *m_worker;
 }
 
 // The search's work: the engine is held until the search has returned, as the worker holds it
@@ -73,7 +79,12 @@ LUpdateEngineInterface::~LUpdateEngineInterface()
 
 VXRESULT LUpdateEngineInterface::Initialize(const String commandLine)
 {
-    if (IsTaskOutstanding() || m_worker->IsBusy())
+    return S_OK;
+}
+
+VXRESULT LUpdateEngineInterface::StartWorker()
+{
+    if (IsTaskOutstanding() || Worker().IsBusy())
         return S_OK;
     // A worker whose thread is not running would refuse every update: find that out now.
     const RCPtr<LEvent> probe(new LEvent());
@@ -363,7 +374,7 @@ VXRESULT LUpdateEngineInterface::HandOver(ThreadWorkerTask task, DeviceState pre
     // The worker keeps the engine until the task has returned.
     const RCPtr<LThreadWorker> self(static_cast<LThreadWorker*>(this));
     m_taskOutstanding = true;
-    const VXRESULT result = m_worker->Trigger(self, argument, m_completionEvent, 0);
+    const VXRESULT result = Worker().Trigger(self, argument, m_completionEvent, 0);
     if (FAILED(result))
     {
         m_taskOutstanding = false;
@@ -634,7 +645,7 @@ bool LUpdateEngineInterface::IsEnterUpdateModeAsync()
 }
 
 void LUpdateEngineInterface::PostUpdateProgress(int32_t stage, double fraction, bool estimateTimeRemaining,
-                                                int32_t secondsRemaining, bool spareFlag, const String text)
+                                                int32_t secondsRemaining, bool spareFlag, const String& text)
 {
     m_progressCount.fetch_add(1, std::memory_order_relaxed);
     static const NID id = NIDTable::Intern(NID_FIRMWARE_UPDATE_PROGRESS);
