@@ -84,13 +84,15 @@ VXRESULT LUpdateEngineInterface::Initialize(const String commandLine)
 
 VXRESULT LUpdateEngineInterface::StartWorker()
 {
-    if (IsTaskOutstanding() || Worker().IsBusy())
+    if (IsTaskOutstanding() || m_workerProbe || Worker().IsBusy())
         return S_OK;
-    // A worker whose thread is not running would refuse every update: find that out now.
+    // A thread that could not be made refuses at once. An empty task proves that it runs; it is
+    // waited for only by the first hand-over, so the thread starts while the caller searches.
     const RCPtr<LEvent> probe(new LEvent());
     if (FAILED(m_worker->Trigger(nullptr, nullptr, probe, 0)))
         return E_FAIL;
-    return probe->Wait(kProbeWaitMs) == WAIT_OBJECT_0 ? S_OK : E_FAIL;
+    m_workerProbe = probe;
+    return S_OK;
 }
 
 LUpdateEngineInterface::DeviceState LUpdateEngineInterface::GetDeviceState()
@@ -373,8 +375,11 @@ VXRESULT LUpdateEngineInterface::HandOver(ThreadWorkerTask task, DeviceState pre
     const RCPtr<LRefCountedObject> argument(new LHolder<ThreadWorkerTask>(task));
     // The worker keeps the engine until the task has returned.
     const RCPtr<LThreadWorker> self(static_cast<LThreadWorker*>(this));
+    // A worker that never ran its start-up task would never run this one either.
+    const bool ready = !m_workerProbe || m_workerProbe->Wait(kProbeWaitMs) == WAIT_OBJECT_0;
+    m_workerProbe = nullptr;
     m_taskOutstanding = true;
-    const VXRESULT result = Worker().Trigger(self, argument, m_completionEvent, 0);
+    const VXRESULT result = ready ? Worker().Trigger(self, argument, m_completionEvent, 0) : E_FAIL;
     if (FAILED(result))
     {
         m_taskOutstanding = false;

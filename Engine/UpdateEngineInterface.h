@@ -230,10 +230,11 @@ public:
     void SetNotificationsEnabled(bool enabled);
     bool AreNotificationsEnabled() const;
 
-    // Makes the worker's thread and waits until it runs; E_FAIL when it cannot run, since such a
-    // worker would refuse every update. A road that may update calls it at start-up; one that
-    // never updates (the status query) starts no thread. A hand-over makes the worker when no
-    // call came before. User-interface thread.
+    // Makes the worker's thread; E_FAIL when it cannot be made, since such a worker would refuse
+    // every update. It is given an empty task, which the first hand-over waits for (up to a
+    // minute) before it hands over the real one. A road that may update calls it at start-up; one
+    // that never updates (the status query) starts no thread. A hand-over makes the worker when
+    // no call came before. User-interface thread.
     virtual VX::VXRESULT StartWorker();
 
     // How many progress reports the engine has made so far; any thread. A waiter that sees it
@@ -294,6 +295,8 @@ private:
     // The worker, made on first need (user-interface thread).
     VX::RetriggerableThreader& Worker();
     VX::ThreadOptions m_workerOptions;
+    // StartWorker's empty task until a hand-over has seen it done.
+    VX::RCPtr<VX::LEvent> m_workerProbe;
 
     // Progress reports in flight, reused in turn once the queue has let go of them, so a run posts
     // its report per block without making objects; at most this many are queued at once.
