@@ -564,10 +564,16 @@ VXRESULT LUpdateEngine::EndRun(VXRESULT result, bool cancelled, int32_t selected
     return S_OK;
 }
 
+const String& LUpdateEngine::NoProgressText()
+{
+    static const String text;
+    return text;
+}
+
 void LUpdateEngine::ReportProgress(uint64_t total, uint64_t done)
 {
     const double fraction = done < total ? (double(done) * 100.0 / double(total)) * 0.01 : 1.0;
-    PostUpdateProgress(0, fraction, true, -1, false, String());
+    PostUpdateProgress(0, fraction, true, -1, false, NoProgressText());
     if (EngineLog::IsOn())
     {
         // Every fifth percent, so a long run shows that it goes on without flooding the log.

@@ -113,6 +113,9 @@ protected:
     VX::VXRESULT SendReport(const uint8_t* request, uint32_t requestLength);
     // Posts the share done of a run: done / total, 1.0 once done reaches total.
     void ReportProgress(uint64_t total, uint64_t done);
+    // The progress reports' text, always empty: one object, so that a report per block counts no
+    // reference up and down.
+    static const VX::String& NoProgressText();
     // Sets the run's result and the device state, then posts the completion: a run's last steps.
     VX::VXRESULT EndRun(VX::VXRESULT result, bool cancelled, int32_t selected);
     // A run's first steps: the selected device connected and the image of StartUpdate read whole

@@ -169,7 +169,7 @@ void LUpdateEngine::ReportRecordProgress()
 {
     const double fraction =
         m_linesRemaining > 0.0 ? (100.0 - m_linesRemaining * 100.0 / m_linesTotal) * 0.01 : 1.0;
-    PostUpdateProgress(0, fraction, true, -1, false, String());
+    PostUpdateProgress(0, fraction, true, -1, false, NoProgressText());
 }
 
 VXRESULT LUpdateEngine::RunUpdate()

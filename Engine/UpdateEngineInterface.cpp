@@ -39,9 +39,15 @@ void Post(NID id, const RCPtr<LRefCountedObject>& data)
 } // namespace
 
 LUpdateEngineInterface::LUpdateEngineInterface(ThreadOptions workerOptions)
-    : m_worker(std::make_unique<RetriggerableThreader>(String(), std::move(workerOptions))),
-      m_completionEvent(new LEvent())
+    : m_completionEvent(new LEvent()), m_workerOptions(std::move(workerOptions))
 {
+}
+
+RetriggerableThreader& LUpdateEngineInterface::Worker()
+{
+    if (!m_worker)
+        m_worker = std::make_unique<RetriggerableThreader>(String(), m_workerOptions);
+    return *m_worker;
 }
 
 // The search's work: the engine is held until the search has returned, as the worker holds it
@@ -73,13 +79,20 @@ LUpdateEngineInterface::~LUpdateEngineInterface()
 
 VXRESULT LUpdateEngineInterface::Initialize(const String commandLine)
 {
-    if (IsTaskOutstanding() || m_worker->IsBusy())
+    return S_OK;
+}
+
+VXRESULT LUpdateEngineInterface::StartWorker()
+{
+    if (IsTaskOutstanding() || m_workerProbe || Worker().IsBusy())
         return S_OK;
-    // A worker whose thread is not running would refuse every update: find that out now.
+    // A thread that could not be made refuses at once. An empty task proves that it runs; it is
+    // waited for only by the first hand-over, so the thread starts while the caller searches.
     const RCPtr<LEvent> probe(new LEvent());
     if (FAILED(m_worker->Trigger(nullptr, nullptr, probe, 0)))
         return E_FAIL;
-    return probe->Wait(kProbeWaitMs) == WAIT_OBJECT_0 ? S_OK : E_FAIL;
+    m_workerProbe = probe;
+    return S_OK;
 }
 
 LUpdateEngineInterface::DeviceState LUpdateEngineInterface::GetDeviceState()
@@ -362,8 +375,11 @@ VXRESULT LUpdateEngineInterface::HandOver(ThreadWorkerTask task, DeviceState pre
     const RCPtr<LRefCountedObject> argument(new LHolder<ThreadWorkerTask>(task));
     // The worker keeps the engine until the task has returned.
     const RCPtr<LThreadWorker> self(static_cast<LThreadWorker*>(this));
+    // A worker that never ran its start-up task would never run this one either.
+    const bool ready = !m_workerProbe || m_workerProbe->Wait(kProbeWaitMs) == WAIT_OBJECT_0;
+    m_workerProbe = nullptr;
     m_taskOutstanding = true;
-    const VXRESULT result = m_worker->Trigger(self, argument, m_completionEvent, 0);
+    const VXRESULT result = ready ? Worker().Trigger(self, argument, m_completionEvent, 0) : E_FAIL;
     if (FAILED(result))
     {
         m_taskOutstanding = false;
@@ -634,7 +650,7 @@ bool LUpdateEngineInterface::IsEnterUpdateModeAsync()
 }
 
 void LUpdateEngineInterface::PostUpdateProgress(int32_t stage, double fraction, bool estimateTimeRemaining,
-                                                int32_t secondsRemaining, bool spareFlag, const String text)
+                                                int32_t secondsRemaining, bool spareFlag, const String& text)
 {
     m_progressCount.fetch_add(1, std::memory_order_relaxed);
     static const NID id = NIDTable::Intern(NID_FIRMWARE_UPDATE_PROGRESS);

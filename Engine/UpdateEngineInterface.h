@@ -194,8 +194,10 @@ public:
     virtual bool ParseVersionFromFileName();
     virtual void SetDeviceState(DeviceState state);
     virtual bool IsEnterUpdateModeAsync();
+    // The text by reference: a run reports once a block, and copying even an empty text counts
+    // its shared buffer up and down.
     virtual void PostUpdateProgress(int32_t stage, double fraction, bool estimateTimeRemaining,
-                                    int32_t secondsRemaining, bool spareFlag, const VX::String text);
+                                    int32_t secondsRemaining, bool spareFlag, const VX::String& text);
     virtual void PostDeviceStateChange(int32_t newState, int32_t oldState);
     virtual void PostFirmwareFileStateChange(int32_t newState, int32_t oldState);
     virtual void PostFoundDeviceListChange();
@@ -227,6 +229,13 @@ public:
     // While off, no device-state, file-state or completion notification is posted (on from construction).
     void SetNotificationsEnabled(bool enabled);
     bool AreNotificationsEnabled() const;
+
+    // Makes the worker's thread; E_FAIL when it cannot be made, since such a worker would refuse
+    // every update. It is given an empty task, which the first hand-over waits for (up to a
+    // minute) before it hands over the real one. A road that may update calls it at start-up; one
+    // that never updates (the status query) starts no thread. A hand-over makes the worker when
+    // no call came before. User-interface thread.
+    virtual VX::VXRESULT StartWorker();
 
     // How many progress reports the engine has made so far; any thread. A waiter that sees it
     // stand still knows the run has stalled.
@@ -266,6 +275,7 @@ public:
     static bool CheckImageFile(const VX::String& path, std::string* problem);
 
 protected:
+    // Made by StartWorker or the first hand-over; null until then.
     std::unique_ptr<VX::RetriggerableThreader> m_worker;
     VX::RCPtr<VX::LEvent> m_completionEvent;
     // Written by the worker during a run and read by the user-interface thread.
@@ -282,6 +292,12 @@ protected:
     VX::String m_runImagePath;
 
 private:
+    // The worker, made on first need (user-interface thread).
+    VX::RetriggerableThreader& Worker();
+    VX::ThreadOptions m_workerOptions;
+    // StartWorker's empty task until a hand-over has seen it done.
+    VX::RCPtr<VX::LEvent> m_workerProbe;
+
     // Progress reports in flight, reused in turn once the queue has let go of them, so a run posts
     // its report per block without making objects; at most this many are queued at once.
     static constexpr size_t kProgressSlots = 1024;

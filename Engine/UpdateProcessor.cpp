@@ -254,11 +254,14 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
         return QuitWithoutWindow;
     }
 
+    const bool returnStatus = HasOption(OptionReturnStatus);
     const VXRESULT result = m_engine->Initialize(m_commandLine);
     VX_THROW_FAILED(result, "LUpdateProcessor::Initialize");
+    // The status query never updates: it starts no worker thread.
+    if (!returnStatus)
+        VX_THROW_FAILED(m_engine->StartWorker(), "LUpdateProcessor::Initialize");
     m_engine->GetUpdateResult(true);
 
-    const bool returnStatus = HasOption(OptionReturnStatus);
     Engine::DeviceState state = m_engine->GetDeviceState();
     if (state == Engine::DeviceStateDeviceFailed)
     {

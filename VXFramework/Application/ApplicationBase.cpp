@@ -272,10 +272,8 @@ ApplicationBaseCore::ApplicationBaseCore(const RCPtr<LRefCountedObject>& control
                                          const String& prefwardenFolder)
     : LFrameworkApp(controlFactory, stringTable, commandLine.ToUTF8()),
       m_applicationClassName(applicationClassName), m_prefwarden(LPrefwarden::Create()),
-      m_clock(&SystemClock()), m_lastTick(m_clock->GetMilliseconds())
+      m_prefwardenFolder(prefwardenFolder), m_clock(&SystemClock()), m_lastTick(m_clock->GetMilliseconds())
 {
-    // Without the library the program runs on with default settings.
-    m_prefwarden->Load(prefwardenFolder);
 }
 
 ApplicationBaseCore::~ApplicationBaseCore()
@@ -463,6 +461,14 @@ int32_t ApplicationBaseCore::GetMouseButtons()
 
 RCPtr<LPrefwarden> ApplicationBaseCore::GetPrefwardenObject()
 {
+    // Loaded at the first use, so that a run that opens no settings file (the status query) never
+    // maps the library. Without the library the program runs on with default settings.
+    std::call_once(m_prefwardenLoad,
+                   [this]
+                   {
+                       if (m_prefwarden)
+                           m_prefwarden->Load(m_prefwardenFolder);
+                   });
     return m_prefwarden;
 }
 
@@ -535,21 +541,30 @@ VXRESULT ApplicationBaseCore::RunApplicationStartup()
     const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
     Register(center.Get(), u"NID_APP_EXIT_REQ");
     Platform::SetDisplayLostHandler(&OnDisplayConnectionLost);
+    // The keys are made from their codes, as Parse reads "Alt+VKEY_F4": a name would build the
+    // whole key-name table, which a run without a window never needs.
+    const auto keyOf = [](uint32_t virtualKey, uint32_t modifiers)
+    { return KeyCode::FromParts((virtualKey << 16) | KeyCode::KeyDownBit | modifiers, 0, 0); };
     // Alt+F4 asks to exit, unless a loaded binding already gave the key another command.
-    const KeyCode altF4 = KeyCode::Parse(String(u"Alt+VKEY_F4"));
+    const KeyCode altF4 = keyOf(115, KeyCode::AltBit);
     if (m_hotKeyManager && m_hotKeyManager->GetCommandForKey(altF4).IsEmpty())
         m_hotKeyManager->AddBinding(altF4, String(u"NID_APP_EXIT_REQ"));
     // The edit keys reach the focused text entry through the clipboard's edit commands (a key
     // the focused control uses itself never gets here); loaded bindings win here too.
-    static const char16_t* const editKeys[][2] = {{u"Ctrl+VKEY_X", u"NID_EDIT_CUT_REQ"},
-                                                  {u"Ctrl+VKEY_C", u"NID_EDIT_COPY_REQ"},
-                                                  {u"Ctrl+VKEY_V", u"NID_EDIT_PASTE_REQ"},
-                                                  {u"VKEY_DELETE", u"NID_EDIT_DELETE_REQ"}};
-    for (const auto& [key, command] : editKeys)
+    static const struct
     {
-        const KeyCode code = KeyCode::Parse(String(key));
+        uint32_t virtualKey; // VKEY_X, VKEY_C, VKEY_V, VKEY_DELETE
+        uint32_t modifiers;
+        const char16_t* command;
+    } editKeys[] = {{88, KeyCode::CtrlBit, u"NID_EDIT_CUT_REQ"},
+                    {67, KeyCode::CtrlBit, u"NID_EDIT_COPY_REQ"},
+                    {86, KeyCode::CtrlBit, u"NID_EDIT_PASTE_REQ"},
+                    {46, 0, u"NID_EDIT_DELETE_REQ"}};
+    for (const auto& key : editKeys)
+    {
+        const KeyCode code = keyOf(key.virtualKey, key.modifiers);
         if (m_hotKeyManager && m_hotKeyManager->GetCommandForKey(code).IsEmpty())
-            m_hotKeyManager->AddBinding(code, String(command));
+            m_hotKeyManager->AddBinding(code, String(key.command));
     }
     return S_OK;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
 #include <typeinfo>
 
@@ -154,6 +155,9 @@ protected:
 
     std::string m_applicationClassName;
     RCPtr<LPrefwarden> m_prefwarden;
+    // The settings library is loaded at the first use of the settings, from this folder.
+    String m_prefwardenFolder;
+    std::once_flag m_prefwardenLoad;
     IClock* m_clock;
     uint32_t m_lastTick;
     double m_seconds = 0.0;

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <vector>
 #include <string>
 
@@ -180,6 +181,19 @@ TEST_F(ApplicationTest, SettingsFilesWithoutTheLibraryAreNone)
     EXPECT_EQ(0, app->GetSettingsFile(SettingsFileUser));
 }
 
+// Whether the settings library is mapped into this process now.
+bool SettingsLibraryMapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libprefwarden") != std::string::npos)
+            return true;
+    return false;
+}
+
+// The status query opens no settings file and never updates: it maps no settings library and
+// starts no worker thread; the library comes at the first use of the settings.
 TEST_F(ApplicationTest, StatusRoadEndsStartUpWithoutWindow)
 {
     m_engine->stateAfterRefresh = Engine::DeviceStateInUpdateMode;
@@ -188,7 +202,12 @@ TEST_F(ApplicationTest, StatusRoadEndsStartUpWithoutWindow)
     EXPECT_EQ(3, ExitStatus);
     ASSERT_TRUE(app->GetUpdateProcessor());
     EXPECT_EQ("flashwright -RETURN_UPDATE_MODE_STATUS", m_engine->initializedWith);
+    EXPECT_FALSE(m_engine->Called("StartWorker"));
+    EXPECT_FALSE(SettingsLibraryMapped());
     app->RunApplicationShutdown();
+    EXPECT_FALSE(SettingsLibraryMapped());
+    EXPECT_NE(0, app->GetSettingsFile(SettingsFileUser));
+    EXPECT_TRUE(SettingsLibraryMapped());
 }
 
 TEST_F(ApplicationTest, StartUpWantingTheWindowOpensTheWindowRoad)

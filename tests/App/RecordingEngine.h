@@ -26,6 +26,7 @@ class RecordingEngine : public LUpdateEngineInterface
 public:
     // What the fake does.
     VXRESULT initializeResult = S_OK;
+    VXRESULT startWorkerResult = S_OK;
     DeviceState initialState = DeviceStateNoDeviceDefined;
     DeviceState stateAfterRefresh = DeviceStateInUpdateMode;
     std::function<void()> onRefresh; // runs inside RefreshDevices
@@ -63,6 +64,11 @@ public:
         calls.push_back("Initialize");
         initializedWith = Narrow(commandLine);
         return initializeResult;
+    }
+    VXRESULT StartWorker() override
+    {
+        calls.push_back("StartWorker");
+        return startWorkerResult;
     }
     DeviceState GetDeviceState() override { return m_state; }
     VXRESULT SetDeviceDefinitions(const Array<DeviceDefinition>& list) override

@@ -245,6 +245,9 @@ TEST_P(StartupDecisionTest, ChoosesTheRoad)
     auto processor = MakeProcessor();
     EXPECT_EQ(c.result, processor->Initialize(String(c.line)));
     EXPECT_EQ(c.exitStatus, ExitStatus);
+    // Only the status query, which never updates, starts no worker thread.
+    const bool status = std::string(c.name).rfind("Status", 0) == 0;
+    EXPECT_EQ(!status, m_engine->Called("StartWorker"));
     EXPECT_EQ(c.startsUpdate, m_engine->Called("StartUpdate"));
     EXPECT_EQ(c.waits, m_engine->Called("WaitForUpdate"));
     if (c.waits)
@@ -535,6 +538,23 @@ TEST_F(UpdateProcessorTest, EngineThatCannotStartRaisesFailedResult)
     }
     EXPECT_FALSE(m_engine->Called("SetFirmwareFile"));
     EXPECT_FALSE(m_engine->Called("StartUpdate"));
+}
+
+// A worker that cannot run would refuse every update: a road that may update does not start.
+TEST_F(UpdateProcessorTest, WorkerThatCannotRunRaisesFailedResultBeforeAnySearch)
+{
+    m_engine->startWorkerResult = E_FAIL;
+    auto processor = MakeProcessor();
+    EXPECT_THROW(processor->Initialize(u"-SILENT"), FailedResultException);
+    EXPECT_FALSE(m_engine->Called("RefreshDevices"));
+    EXPECT_FALSE(m_engine->Called("StartUpdate"));
+    // The status query needs none.
+    m_engine->calls.clear();
+    ExitStatus = 0;
+    auto status = MakeProcessor();
+    EXPECT_EQ(LUpdateProcessor::QuitWithoutWindow, status->Initialize(u"-RETURN_UPDATE_MODE_STATUS"));
+    EXPECT_EQ(3, ExitStatus);
+    EXPECT_FALSE(m_engine->Called("StartWorker"));
 }
 
 TEST_F(UpdateProcessorTest, ReinitializeRepeatsTheStoredLineAndReadsAlwaysUpdateOnce)

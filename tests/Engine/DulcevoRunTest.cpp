@@ -1,5 +1,8 @@
 // The controller's update run against the simulated controller.
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <condition_variable>
 #include <system_error>
 #include <thread>
@@ -566,13 +569,45 @@ TEST_F(DulcevoRunTest, WaitForUpdateTimesOutWhileTheRunIsHeldUp)
     EXPECT_EQ(engine->WaitForUpdate(0), VX::S_OK);
 }
 
+// A status query finds the controller without a thread of the engine's own; the first update
+// makes the worker, and only one.
+TEST_F(DulcevoRunTest, WorkerThreadIsMadeForTheFirstUpdateOnly)
+{
+    auto launches = std::make_shared<std::atomic<int>>(0);
+    VX::ThreadOptions options;
+    options.launcher = [launches](std::function<void()> routine)
+    {
+        ++*launches;
+        return std::thread(std::move(routine));
+    };
+    RCPtr<TestEngine> engine = MakeEngine(5000, options);
+    ASSERT_EQ(engine->Initialize(String()), VX::S_OK);
+    VX::Array<E::DeviceDefinition> definitions;
+    definitions.Add({kVid, kPid, kVid, kPid});
+    engine->SetDeviceDefinitions(definitions);
+    engine->SetFirmwareFile(String(WriteImage(PatternImage(32)).c_str()));
+    ASSERT_EQ(engine->RefreshDevices(), VX::S_OK);
+    ASSERT_EQ(engine->GetDeviceState(), E::DeviceStateInUpdateMode);
+    EXPECT_EQ(*launches, 0);
+
+    ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+    ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+    EXPECT_EQ(engine->GetUpdateResult(true), E::UpdateResultSucceeded);
+    EXPECT_EQ(*launches, 1);
+    // Asked again, the running worker is kept.
+    EXPECT_EQ(engine->StartWorker(), VX::S_OK);
+    EXPECT_EQ(*launches, 1);
+}
+
 TEST_F(DulcevoRunTest, WorkerWithoutThreadRefusesAndTheStateReturns)
 {
     VX::ThreadOptions options;
     options.launcher = [](std::function<void()>) -> std::thread
     { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); };
     RCPtr<TestEngine> engine = MakeEngine(5000, options);
-    EXPECT_EQ(engine->Initialize(String()), VX::E_FAIL);
+    EXPECT_EQ(engine->Initialize(String()), VX::S_OK);
+    // A road that may update starts the worker at start-up and fails there.
+    EXPECT_EQ(engine->StartWorker(), VX::E_FAIL);
 
     VX::Array<E::DeviceDefinition> definitions;
     definitions.Add({kVid, kPid, kVid, kPid});

@@ -95,7 +95,7 @@ public:
     }
 
     void PostUpdateProgress(int32_t stage, double fraction, bool estimate, int32_t seconds, bool spare,
-                            const String text) override
+                            const String& text) override
     {
         LDulcevoHIDEngine::PostUpdateProgress(stage, fraction, estimate, seconds, spare, text);
         ++progressCount;

@@ -53,7 +53,7 @@ struct Posted
 class RecordingEngine : public LUpdateEngine
 {
 public:
-    void PostUpdateProgress(int32_t, double fraction, bool, int32_t, bool, const String) override
+    void PostUpdateProgress(int32_t, double fraction, bool, int32_t, bool, const String&) override
     {
         Add({Posted::Progress, fraction});
         if (++m_progressCount == cancelAtProgress)
