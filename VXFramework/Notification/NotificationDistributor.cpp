@@ -70,6 +70,34 @@ private:
     int32_t* m_cursor;
 };
 
+// Counts a delivery walking the pool's published list for as long as it runs. A list or entry
+// retired meanwhile is freed by whichever side sees no delivery left: the writer that retires it,
+// or the last delivery to finish. Both sides store before they load, in one total order, so at
+// least one of them sees the other.
+class LNotificationDistributor::LNotificationClientPool::ReaderScope
+{
+public:
+    explicit ReaderScope(LNotificationClientPool& pool) : m_pool(pool)
+    {
+        m_pool.m_readers.fetch_add(1, std::memory_order_seq_cst);
+    }
+    ReaderScope(const ReaderScope&) = delete;
+    ReaderScope& operator=(const ReaderScope&) = delete;
+    ~ReaderScope()
+    {
+        if (m_pool.m_readers.fetch_sub(1, std::memory_order_seq_cst) != 1 ||
+            !m_pool.m_hasRetired.load(std::memory_order_seq_cst))
+            return;
+        // Released after the lock: an entry may hold the last reference to its client.
+        std::vector<RCPtr<LNotificationRegisteredClientInfo>> released;
+        MutexLock lock(m_pool.m_lock);
+        m_pool.CollectLocked(&released);
+    }
+
+private:
+    LNotificationClientPool& m_pool;
+};
+
 LNotificationDistributor::LNotificationClientPool::LNotificationClientPool(NID id) : m_nid(id) {}
 
 LNotificationDistributor::LNotificationClientPool::~LNotificationClientPool() = default;
@@ -89,7 +117,7 @@ int32_t LNotificationDistributor::LNotificationClientPool::GetCount() const
 int32_t LNotificationDistributor::LNotificationClientPool::GetServingIndex() const
 {
     MutexLock lock(m_lock);
-    return m_servingIndex;
+    return m_servingIndex.load(std::memory_order_relaxed);
 }
 
 RCPtr<LNotificationClient> LNotificationDistributor::LNotificationClientPool::GetClientAt(int32_t index) const
@@ -136,32 +164,75 @@ VXRESULT LNotificationDistributor::LNotificationClientPool::AddClient(LNotificat
     if (index >= 0)
     {
         LNotificationRegisteredClientInfo& entry = *m_clients[size_t(index)];
-        if (entry.mask != mask)
+        if (entry.mask.load(std::memory_order_relaxed) != mask)
         {
-            entry.mask = mask;
+            entry.mask.store(mask, std::memory_order_release);
             m_mask = 0;
             for (const auto& each : m_clients)
-                m_mask |= each->mask;
+                m_mask |= each->mask.load(std::memory_order_relaxed);
         }
         return S_FALSE;
     }
     m_clients.emplace_back(new LNotificationRegisteredClientInfo(client, mask));
     m_mask |= mask;
+    PublishLocked(nullptr);
     return S_OK;
 }
 
+void LNotificationDistributor::LNotificationClientPool::PublishLocked(
+    RCPtr<LNotificationRegisteredClientInfo> removed)
+{
+    auto list = std::make_unique<EntryList>();
+    list->entries.reserve(m_clients.size());
+    for (const auto& each : m_clients)
+        list->entries.push_back(each.Get());
+    m_list.store(list.get(), std::memory_order_seq_cst);
+    if (m_ownList)
+        m_retiredLists.push_back(std::move(m_ownList));
+    m_ownList = std::move(list);
+    if (removed)
+        m_retiredEntries.push_back(std::move(removed));
+    m_hasRetired.store(true, std::memory_order_seq_cst);
+    // Entries wait for the caller's CollectLocked (their release may run any code); lists are
+    // only memory and go at once when no delivery can be reading them.
+    if (m_readers.load(std::memory_order_seq_cst) == 0)
+    {
+        m_retiredLists.clear();
+        if (m_retiredEntries.empty())
+            m_hasRetired.store(false, std::memory_order_relaxed);
+    }
+}
+
+void LNotificationDistributor::LNotificationClientPool::CollectLocked(
+    std::vector<RCPtr<LNotificationRegisteredClientInfo>>* released)
+{
+    if (m_readers.load(std::memory_order_seq_cst) != 0)
+        return;
+    m_retiredLists.clear();
+    for (auto& entry : m_retiredEntries)
+        released->push_back(std::move(entry));
+    m_retiredEntries.clear();
+    m_hasRetired.store(false, std::memory_order_relaxed);
+}
+
 VXRESULT LNotificationDistributor::LNotificationClientPool::RemoveClient(
-    const LNotificationClient* client, RCPtr<LNotificationRegisteredClientInfo>& removed)
+    const LNotificationClient* client, std::vector<RCPtr<LNotificationRegisteredClientInfo>>& released)
 {
     MutexLock lock(m_lock);
     const int32_t index = FindLocked(client);
     if (index < 0)
         return S_FALSE;
-    removed = m_clients[size_t(index)];
+    RCPtr<LNotificationRegisteredClientInfo> removed = m_clients[size_t(index)];
+    removed->removed.store(true, std::memory_order_release);
     m_clients.erase(m_clients.begin() + index);
+    released.push_back(removed);
+    // A delivery may be calling the entry's client right now: the entry waits for it.
+    PublishLocked(std::move(removed));
+    CollectLocked(&released);
     // Deliveries below the removed entry keep pointing at the entry they were serving.
-    if (index < m_servingIndex)
-        --m_servingIndex;
+    const int32_t serving = m_servingIndex.load(std::memory_order_relaxed);
+    if (index < serving)
+        m_servingIndex.store(serving - 1, std::memory_order_relaxed);
     for (int32_t* cursor : m_cursors)
     {
         if (index < *cursor)
@@ -178,7 +249,7 @@ void LNotificationDistributor::LNotificationClientPool::SetLatest(
     MutexLock lock(m_lock);
     for (auto entry = m_clients.rbegin(); entry != m_clients.rend(); ++entry)
     {
-        if ((*entry)->mask & LatestOnly)
+        if ((*entry)->mask.load(std::memory_order_relaxed) & LatestOnly)
         {
             replaced.push_back((*entry)->latest);
             (*entry)->latest = notification;
@@ -197,58 +268,56 @@ LNotificationDistributor::LNotificationClientPool::TakeEntryLocked(
         return nullptr;
     }
     LNotificationRegisteredClientInfo& entry = *m_clients[size_t(cursor)];
-    if (entry.mask & LatestOnly)
+    if (entry.mask.load(std::memory_order_relaxed) & LatestOnly)
     {
         if (entry.latest.Get() != notification.Get())
             return nullptr;
         entry.latest = nullptr;
     }
-    m_servingIndex = cursor;
+    m_servingIndex.store(cursor, std::memory_order_relaxed);
     return m_clients[size_t(cursor)];
+}
+
+bool LNotificationDistributor::LNotificationClientPool::TakeLatestLocked(LNotificationRegisteredClientInfo& entry,
+                                                                         const LNotification* notification,
+                                                                         ConstRCPtr<LNotification>& taken)
+{
+    if (entry.removed.load(std::memory_order_relaxed) || entry.latest.Get() != notification)
+        return false;
+    taken = std::move(entry.latest);
+    entry.latest = nullptr;
+    return true;
 }
 
 VXRESULT
 LNotificationDistributor::LNotificationClientPool::Deliver(const ConstRCPtr<LNotificationDistributor>& sender,
                                                            const ConstRCPtr<LNotification>& notification)
 {
-    // The pool's lock is taken once per entry: to step to it and fetch it. The entry reference
-    // keeps its client alive while the client is called without any lock. Only while entries
-    // below the one being served remain is the position registered, so that a removal during the
-    // call keeps it on its next entry; a pool of one entry is served with one lock.
-    int32_t cursor;
-    bool more;
-    std::optional<CursorScope> scope;
-    RCPtr<LNotificationRegisteredClientInfo> entry;
+    // Walks the list published when the delivery began, without the pool's lock: a client that
+    // registers meanwhile is not in it, and one that leaves is skipped by its removed mark. The
+    // entries of the list, and with them their clients, live until the last delivery walking it
+    // has finished, so no reference is counted per client.
+    const ReaderScope reader(*this);
+    const EntryList* const list = m_list.load(std::memory_order_seq_cst);
+    if (!list || list->entries.empty())
+        return S_FALSE;
+    for (int32_t i = int32_t(list->entries.size()) - 1; i >= 0; --i)
     {
-        MutexLock lock(m_lock);
-        if (m_clients.empty())
-            return S_FALSE;
-        cursor = int32_t(m_clients.size()) - 1;
-        entry = TakeEntryLocked(cursor, notification);
-        more = cursor > 0;
-        if (more)
-            scope.emplace(*this, cursor);
-    }
-    for (;;)
-    {
-        if (entry)
+        LNotificationRegisteredClientInfo& entry = *list->entries[size_t(i)];
+        if (entry.removed.load(std::memory_order_acquire))
+            continue;
+        if (entry.mask.load(std::memory_order_acquire) & LatestOnly)
         {
-            entry->client->ReceiveNotification(sender, notification);
-            // Released outside the lock: the entry may hold the last reference to its client.
-            entry = nullptr;
+            // Released after the lock: the replaced mark may hold the last reference to a payload.
+            ConstRCPtr<LNotification> taken;
+            {
+                MutexLock lock(m_lock);
+                if (!TakeLatestLocked(entry, notification.Get(), taken))
+                    continue;
+            }
         }
-        if (!more)
-            break;
-        MutexLock lock(m_lock);
-        if (--cursor < 0)
-        {
-            scope->EndLocked();
-            break;
-        }
-        entry = TakeEntryLocked(cursor, notification);
-        more = cursor > 0;
-        if (!more)
-            scope->EndLocked();
+        m_servingIndex.store(i, std::memory_order_relaxed);
+        entry.client->ReceiveNotification(sender, notification);
     }
     return S_OK;
 }
@@ -367,9 +436,9 @@ VXRESULT LNotificationDistributor::UnregisterClient(LNotificationClient* client,
     const NID nid = NIDTable::Intern(name);
     if (!nid)
         return E_INVALIDARG;
-    // Released in this order after the locks: the entry (and its client reference), then this object.
+    // Released in this order after the locks: the entries (and their client references), then this object.
     RCPtr<LNotificationDistributor> keepAlive;
-    RCPtr<LNotificationRegisteredClientInfo> removed;
+    std::vector<RCPtr<LNotificationRegisteredClientInfo>> removed;
     {
         MutexLock lock(m_lock);
         const RCPtr<LNotificationClientPool> pool = FindClientPoolLocked(nid);

@@ -36,7 +36,11 @@ public:
         RCPtr<LNotificationClient> client;
         // The last notification posted for the id; kept for latest-only registrations only.
         ConstRCPtr<LNotification> latest;
-        int32_t mask;
+        // Replaced under the pool's lock, read by deliveries without it.
+        std::atomic<int32_t> mask;
+        // Set under the pool's lock when the entry leaves its pool; a delivery that still sees the
+        // entry in its list skips it.
+        std::atomic<bool> removed{false};
     };
 
     // The clients of one id, in registration order.
@@ -56,9 +60,11 @@ public:
 
         // 0 for a new entry, 1 when the client had one (its mask replaced).
         VXRESULT AddClient(LNotificationClient* client, int32_t mask);
-        // 0 removed (the entry handed out through removed), 1 not found.
+        // 0 removed, 1 not found. The removed entry, and entries removed earlier that no delivery
+        // can reach any more, are handed out through released, for the caller to release after
+        // its own locks.
         VXRESULT RemoveClient(const LNotificationClient* client,
-                              RCPtr<LNotificationRegisteredClientInfo>& removed);
+                              std::vector<RCPtr<LNotificationRegisteredClientInfo>>& released);
 
         // Marks notification as the latest of every latest-only entry.
         void SetLatest(const ConstRCPtr<LNotification>& notification);
@@ -73,21 +79,47 @@ public:
 
     private:
         class CursorScope;
+        class ReaderScope;
+
+        // The entries as they stood at the last registration or removal. A list is never changed
+        // once published; Deliver walks it without the pool's lock.
+        struct EntryList
+        {
+            std::vector<LNotificationRegisteredClientInfo*> entries;
+        };
 
         // The entry at cursor to serve, or null when the latest-only rule skips it or the cursor
         // is past the end (then moved to the end). Call with the lock held.
         RCPtr<LNotificationRegisteredClientInfo>
         TakeEntryLocked(int32_t& cursor, const ConstRCPtr<LNotification>& notification);
+        // Whether a latest-only entry is to receive notification (then its mark is taken out
+        // into taken). Call with the lock held.
+        bool TakeLatestLocked(LNotificationRegisteredClientInfo& entry, const LNotification* notification,
+                              ConstRCPtr<LNotification>& taken);
         int32_t FindLocked(const LNotificationClient* client) const;
+        // Publishes the entries as they stand now; the list replaced (and removed, when given)
+        // wait for the deliveries that may still read them. Call with the lock held.
+        void PublishLocked(RCPtr<LNotificationRegisteredClientInfo> removed);
+        // What waits for deliveries, when none runs: the lists are freed, the entries handed out
+        // through released. Call with the lock held.
+        void CollectLocked(std::vector<RCPtr<LNotificationRegisteredClientInfo>>* released);
 
         int32_t m_mask = 0;
         NID m_nid;
         std::vector<RCPtr<LNotificationRegisteredClientInfo>> m_clients;
-        int32_t m_servingIndex = -1;
-        // The positions of the deliveries running on this pool (nested ones included), so that a
-        // removal keeps each of them on its next entry.
+        std::atomic<int32_t> m_servingIndex{-1};
+        // The positions of the one-entry deliveries (DeliverToClient) running on this pool, so that
+        // a removal keeps each of them on its next entry.
         std::vector<int32_t*> m_cursors;
         mutable Mutex m_lock;
+        // The published list, and the number of deliveries walking a list of this pool.
+        std::atomic<const EntryList*> m_list{nullptr};
+        std::unique_ptr<EntryList> m_ownList;
+        std::atomic<int32_t> m_readers{0};
+        // Replaced lists and removed entries wait here (under the lock) while deliveries run.
+        std::atomic<bool> m_hasRetired{false};
+        std::vector<std::unique_ptr<EntryList>> m_retiredLists;
+        std::vector<RCPtr<LNotificationRegisteredClientInfo>> m_retiredEntries;
     };
 
     LNotificationDistributor();
