@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "VXFramework/Notification/NotificationClient.h"
 
@@ -70,35 +71,48 @@ private:
     int32_t* m_cursor;
 };
 
-// Counts a delivery walking the pool's published list for as long as it runs. A list or entry
-// retired meanwhile is freed by whichever side sees no delivery left: the writer that retires it,
-// or the last delivery to finish. Both sides store before they load, in one total order, so at
-// least one of them sees the other.
-class LNotificationDistributor::LNotificationClientPool::ReaderScope
+// A list or entry retired while deliveries run is freed by whichever side sees no delivery left:
+// the writer that retires it, or the last delivery to finish. Both sides store before they load,
+// in one total order, so at least one of them sees the other.
+LNotificationDistributor::ReaderScope::ReaderScope(DeliveryState* state) : m_state(state)
 {
-public:
-    explicit ReaderScope(LNotificationClientPool& pool) : m_pool(pool)
-    {
-        m_pool.m_readers.fetch_add(1, std::memory_order_seq_cst);
-    }
-    ReaderScope(const ReaderScope&) = delete;
-    ReaderScope& operator=(const ReaderScope&) = delete;
-    ~ReaderScope()
-    {
-        if (m_pool.m_readers.fetch_sub(1, std::memory_order_seq_cst) != 1 ||
-            !m_pool.m_hasRetired.load(std::memory_order_seq_cst))
-            return;
-        // Released after the lock: an entry may hold the last reference to its client.
-        std::vector<RCPtr<LNotificationRegisteredClientInfo>> released;
-        MutexLock lock(m_pool.m_lock);
-        m_pool.CollectLocked(&released);
-    }
+    if (m_state)
+        m_state->readers.fetch_add(1, std::memory_order_seq_cst);
+}
 
-private:
-    LNotificationClientPool& m_pool;
-};
+LNotificationDistributor::ReaderScope::~ReaderScope()
+{
+    if (!m_state || m_state->readers.fetch_sub(1, std::memory_order_seq_cst) != 1 ||
+        !m_state->hasRetired.load(std::memory_order_seq_cst))
+        return;
+    // Released after the lock: an entry may hold the last reference to its client.
+    std::vector<RCPtr<LNotificationRegisteredClientInfo>> released;
+    MutexLock lock(m_state->lock);
+    m_state->CollectLocked(released);
+}
 
-LNotificationDistributor::LNotificationClientPool::LNotificationClientPool(NID id) : m_nid(id) {}
+void LNotificationDistributor::DeliveryState::CollectLocked(
+    std::vector<RCPtr<LNotificationRegisteredClientInfo>>& released)
+{
+    if (readers.load(std::memory_order_seq_cst) != 0)
+        return;
+    retiredLists.clear();
+    for (auto& entry : retiredEntries)
+        released.push_back(std::move(entry));
+    retiredEntries.clear();
+    hasRetired.store(false, std::memory_order_relaxed);
+}
+
+LNotificationDistributor::LNotificationClientPool::LNotificationClientPool(NID id)
+    : LNotificationClientPool(id, std::make_shared<DeliveryState>())
+{
+}
+
+LNotificationDistributor::LNotificationClientPool::LNotificationClientPool(NID id,
+                                                                         std::shared_ptr<DeliveryState> state)
+    : m_nid(id), m_state(std::move(state))
+{
+}
 
 LNotificationDistributor::LNotificationClientPool::~LNotificationClientPool() = default;
 
@@ -187,32 +201,22 @@ void LNotificationDistributor::LNotificationClientPool::PublishLocked(
     for (const auto& each : m_clients)
         list->entries.push_back(each.Get());
     m_list.store(list.get(), std::memory_order_seq_cst);
-    if (m_ownList)
-        m_retiredLists.push_back(std::move(m_ownList));
-    m_ownList = std::move(list);
+    std::unique_ptr<EntryList> replaced = std::exchange(m_ownList, std::move(list));
+    DeliveryState& state = *m_state;
+    MutexLock lock(state.lock);
+    if (replaced)
+        state.retiredLists.push_back(std::move(replaced));
     if (removed)
-        m_retiredEntries.push_back(std::move(removed));
-    m_hasRetired.store(true, std::memory_order_seq_cst);
-    // Entries wait for the caller's CollectLocked (their release may run any code); lists are
-    // only memory and go at once when no delivery can be reading them.
-    if (m_readers.load(std::memory_order_seq_cst) == 0)
+        state.retiredEntries.push_back(std::move(removed));
+    state.hasRetired.store(true, std::memory_order_seq_cst);
+    // Entries wait for the caller's collection (their release may run any code); lists are only
+    // memory and go at once when no delivery can be reading them.
+    if (state.readers.load(std::memory_order_seq_cst) == 0)
     {
-        m_retiredLists.clear();
-        if (m_retiredEntries.empty())
-            m_hasRetired.store(false, std::memory_order_relaxed);
+        state.retiredLists.clear();
+        if (state.retiredEntries.empty())
+            state.hasRetired.store(false, std::memory_order_relaxed);
     }
-}
-
-void LNotificationDistributor::LNotificationClientPool::CollectLocked(
-    std::vector<RCPtr<LNotificationRegisteredClientInfo>>* released)
-{
-    if (m_readers.load(std::memory_order_seq_cst) != 0)
-        return;
-    m_retiredLists.clear();
-    for (auto& entry : m_retiredEntries)
-        released->push_back(std::move(entry));
-    m_retiredEntries.clear();
-    m_hasRetired.store(false, std::memory_order_relaxed);
 }
 
 VXRESULT LNotificationDistributor::LNotificationClientPool::RemoveClient(
@@ -228,7 +232,10 @@ VXRESULT LNotificationDistributor::LNotificationClientPool::RemoveClient(
     released.push_back(removed);
     // A delivery may be calling the entry's client right now: the entry waits for it.
     PublishLocked(std::move(removed));
-    CollectLocked(&released);
+    {
+        MutexLock stateLock(m_state->lock);
+        m_state->CollectLocked(released);
+    }
     // Deliveries below the removed entry keep pointing at the entry they were serving.
     const int32_t serving = m_servingIndex.load(std::memory_order_relaxed);
     if (index < serving)
@@ -293,11 +300,17 @@ VXRESULT
 LNotificationDistributor::LNotificationClientPool::Deliver(const ConstRCPtr<LNotificationDistributor>& sender,
                                                            const ConstRCPtr<LNotification>& notification)
 {
+    const ReaderScope reader(m_state.get());
+    return DeliverReading(sender, notification);
+}
+
+VXRESULT LNotificationDistributor::LNotificationClientPool::DeliverReading(
+    const ConstRCPtr<LNotificationDistributor>& sender, const ConstRCPtr<LNotification>& notification)
+{
     // Walks the list published when the delivery began, without the pool's lock: a client that
     // registers meanwhile is not in it, and one that leaves is skipped by its removed mark. The
-    // entries of the list, and with them their clients, live until the last delivery walking it
-    // has finished, so no reference is counted per client.
-    const ReaderScope reader(*this);
+    // entries of the list, and with them their clients, live until the last delivery counted
+    // with it has finished, so no reference is counted per client.
     const EntryList* const list = m_list.load(std::memory_order_seq_cst);
     if (!list || list->entries.empty())
         return S_FALSE;
@@ -405,7 +418,7 @@ VXRESULT LNotificationDistributor::RegisterClient(LNotificationClient* client, c
     }
     if (!pool)
     {
-        pool = RCPtr<LNotificationClientPool>(new LNotificationClientPool(nid));
+        pool = RCPtr<LNotificationClientPool>(new LNotificationClientPool(nid, m_delivery));
         m_pools.push_back(pool);
         // Published after the pool is whole, for lookups that take no lock.
         auto list = std::make_unique<PoolList>();
@@ -491,18 +504,20 @@ VXRESULT LNotificationDistributor::Distribute(const ConstRCPtr<LNotification>& n
     if (!notification)
         return E_INVALIDARG;
     // Held for the delivery: it also keeps the pools alive.
-    return Distribute(ConstRCPtr<LNotificationDistributor>(this), notification);
+    const ConstRCPtr<LNotificationDistributor> self(this);
+    const ReaderScope reader(m_delivery.get());
+    return DistributeReading(self, notification);
 }
 
-VXRESULT LNotificationDistributor::Distribute(const ConstRCPtr<LNotificationDistributor>& self,
-                                              const ConstRCPtr<LNotification>& notification)
+VXRESULT LNotificationDistributor::DistributeReading(const ConstRCPtr<LNotificationDistributor>& self,
+                                                     const ConstRCPtr<LNotification>& notification)
 {
     if (!notification)
         return E_INVALIDARG;
     LNotificationClientPool* const pool = FindPool(notification->nid);
     if (!pool)
         return S_FALSE;
-    return pool->Deliver(self, notification);
+    return pool->DeliverReading(self, notification);
 }
 
 VXRESULT LNotificationDistributor::DetachAllClients()

@@ -43,11 +43,51 @@ public:
         std::atomic<bool> removed{false};
     };
 
+private:
+    // The entries of a pool as they stood at its last registration or removal. A list is never
+    // changed once published; deliveries walk it without the pool's lock.
+    struct EntryList
+    {
+        std::vector<LNotificationRegisteredClientInfo*> entries;
+    };
+
+    // What lets deliveries walk the published lists of a distributor's pools without a lock or a
+    // count per client: the number of deliveries running, and the lists and entries replaced or
+    // removed meanwhile, which wait (under lock) until none runs.
+    struct DeliveryState
+    {
+        std::atomic<int32_t> readers{0};
+        std::atomic<bool> hasRetired{false};
+        Mutex lock;
+        std::vector<std::unique_ptr<EntryList>> retiredLists;
+        std::vector<RCPtr<LNotificationRegisteredClientInfo>> retiredEntries;
+
+        // What waits, when no delivery runs: the lists are freed, the entries handed out through
+        // released (their release may run any code). Call with lock held.
+        void CollectLocked(std::vector<RCPtr<LNotificationRegisteredClientInfo>>& released);
+    };
+
+    // Counts a delivery (or a queue's batch of them) for as long as it runs. Null: nothing.
+    class ReaderScope
+    {
+    public:
+        explicit ReaderScope(DeliveryState* state);
+        ReaderScope(const ReaderScope&) = delete;
+        ReaderScope& operator=(const ReaderScope&) = delete;
+        ~ReaderScope();
+
+    private:
+        DeliveryState* m_state;
+    };
+
+public:
     // The clients of one id, in registration order.
     class LNotificationClientPool : public LRefCountedObject
     {
     public:
         explicit LNotificationClientPool(NID id);
+        // A pool whose deliveries share the distributor's count.
+        LNotificationClientPool(NID id, std::shared_ptr<DeliveryState> state);
         ~LNotificationClientPool() override;
 
         NID GetNID() const noexcept { return m_nid; }
@@ -78,15 +118,12 @@ public:
                                 const ConstRCPtr<LNotification>& notification);
 
     private:
+        friend class LNotificationDistributor;
         class CursorScope;
-        class ReaderScope;
 
-        // The entries as they stood at the last registration or removal. A list is never changed
-        // once published; Deliver walks it without the pool's lock.
-        struct EntryList
-        {
-            std::vector<LNotificationRegisteredClientInfo*> entries;
-        };
+        // Deliver, for a caller that counts itself as a reader of this pool's lists.
+        VXRESULT DeliverReading(const ConstRCPtr<LNotificationDistributor>& sender,
+                                const ConstRCPtr<LNotification>& notification);
 
         // The entry at cursor to serve, or null when the latest-only rule skips it or the cursor
         // is past the end (then moved to the end). Call with the lock held.
@@ -100,9 +137,6 @@ public:
         // Publishes the entries as they stand now; the list replaced (and removed, when given)
         // wait for the deliveries that may still read them. Call with the lock held.
         void PublishLocked(RCPtr<LNotificationRegisteredClientInfo> removed);
-        // What waits for deliveries, when none runs: the lists are freed, the entries handed out
-        // through released. Call with the lock held.
-        void CollectLocked(std::vector<RCPtr<LNotificationRegisteredClientInfo>>* released);
 
         int32_t m_mask = 0;
         NID m_nid;
@@ -112,14 +146,10 @@ public:
         // a removal keeps each of them on its next entry.
         std::vector<int32_t*> m_cursors;
         mutable Mutex m_lock;
-        // The published list, and the number of deliveries walking a list of this pool.
+        // The published list, and the count of the deliveries that may be walking it.
         std::atomic<const EntryList*> m_list{nullptr};
         std::unique_ptr<EntryList> m_ownList;
-        std::atomic<int32_t> m_readers{0};
-        // Replaced lists and removed entries wait here (under the lock) while deliveries run.
-        std::atomic<bool> m_hasRetired{false};
-        std::vector<std::unique_ptr<EntryList>> m_retiredLists;
-        std::vector<RCPtr<LNotificationRegisteredClientInfo>> m_retiredEntries;
+        std::shared_ptr<DeliveryState> m_state;
     };
 
     LNotificationDistributor();
@@ -162,9 +192,12 @@ private:
     };
 
     // Distribute with a reference to this distributor the caller already holds as the sender (a
-    // queue delivering what was posted to it), so that no count changes per notification.
-    VXRESULT Distribute(const ConstRCPtr<LNotificationDistributor>& self,
-                        const ConstRCPtr<LNotification>& notification);
+    // queue delivering what was posted to it), so that no count changes per notification. The
+    // caller counts itself as a reader (a ReaderScope on GetDeliveryState()) for as long as it
+    // delivers, so that a batch of deliveries is counted once.
+    VXRESULT DistributeReading(const ConstRCPtr<LNotificationDistributor>& self,
+                               const ConstRCPtr<LNotification>& notification);
+    DeliveryState* GetDeliveryState() const noexcept { return m_delivery.get(); }
     // The pool of nid, or null; valid while this distributor lives.
     LNotificationClientPool* FindPool(NID nid) const;
     RCPtr<LNotificationClientPool> FindClientPoolLocked(NID nid) const;
@@ -177,6 +210,7 @@ private:
     std::vector<std::unique_ptr<PoolList>> m_poolLists;
     int32_t m_registrationCount = 0;
     std::atomic<bool> m_latestOnlySeen{false};
+    const std::shared_ptr<DeliveryState> m_delivery = std::make_shared<DeliveryState>();
 };
 
 } // namespace VX

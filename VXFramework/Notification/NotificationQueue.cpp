@@ -177,6 +177,10 @@ bool LNotificationQueue::Process(bool sendIdle)
             }
             if (taken == 0)
                 break;
+            // The batch counts once as a delivery running on the distributor: a client removed
+            // meanwhile is released when the batch is done.
+            const LNotificationDistributor::ReaderScope reader(distributor ? distributor->GetDeliveryState()
+                                                                           : nullptr);
             int32_t next = 0;
             try
             {
@@ -195,7 +199,7 @@ bool LNotificationQueue::Process(bool sendIdle)
                     --remaining;
                     // The queue's own reference serves as the sender's for every item.
                     if (distributor)
-                        distributor->Distribute(distributor, item);
+                        distributor->DistributeReading(distributor, item);
                 }
             }
             catch (...)
@@ -218,7 +222,10 @@ bool LNotificationQueue::Process(bool sendIdle)
         }
     }
     if (sendIdle && distributor && m_idleNotification)
-        distributor->Distribute(distributor, m_idleNotification);
+    {
+        const LNotificationDistributor::ReaderScope reader(distributor->GetDeliveryState());
+        distributor->DistributeReading(distributor, m_idleNotification);
+    }
     return GetCount() > 0;
 }
 
