@@ -18,12 +18,12 @@ namespace
 
 using Testing::Gate;
 
-// A client that says when it is freed, and may run a hook while receiving.
+// A client that counts its frees, and may run a hook while receiving.
 class WatchedClient : public LNotificationClient
 {
 public:
-    explicit WatchedClient(std::atomic<bool>& freed) : m_freed(freed) {}
-    ~WatchedClient() override { m_freed = true; }
+    explicit WatchedClient(std::atomic<int>& frees) : m_frees(frees) {}
+    ~WatchedClient() override { ++m_frees; }
 
     VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>&,
                                  const ConstRCPtr<LNotification>& notification) override
@@ -38,7 +38,7 @@ public:
     std::function<void(const ConstRCPtr<LNotification>&)> onReceive;
 
 private:
-    std::atomic<bool>& m_freed;
+    std::atomic<int>& m_frees;
 };
 
 struct DeliveryRoad
@@ -59,7 +59,7 @@ TEST_P(UnregisteredDuringItsCallTest, ClientLivesUntilItsCallReturns)
     const RCPtr<LNotificationDistributor> distributor(new LNotificationDistributor());
     const RCPtr<LNotificationQueue> queue(new LNotificationQueue());
     ASSERT_EQ(queue->SetDistributor(distributor.Get()), S_OK);
-    std::atomic<bool> freed{false};
+    std::atomic<int> freed{0};
     RCPtr<WatchedClient> client(new WatchedClient(freed));
     const NID nid = client->Register(distributor.Get(), u"NID_DEVICE_STATE_CHANGE");
     Gate entered;
@@ -69,18 +69,18 @@ TEST_P(UnregisteredDuringItsCallTest, ClientLivesUntilItsCallReturns)
     {
         entered.Open();
         proceed.Wait();
-        aliveAfterUnregistering = !freed;
+        aliveAfterUnregistering = freed == 0;
     };
 
     std::thread delivering([&] { GetParam().deliver(*distributor, *queue, nid); });
     entered.Wait();
     EXPECT_EQ(client->Unregister(distributor.Get(), nid), S_OK);
     client = nullptr;
-    EXPECT_FALSE(freed);
+    EXPECT_EQ(freed, 0);
     proceed.Open();
     delivering.join();
     EXPECT_TRUE(aliveAfterUnregistering);
-    EXPECT_TRUE(freed);
+    EXPECT_EQ(freed, 1);
     queue->Shutdown();
 }
 
@@ -104,8 +104,8 @@ TEST(NotificationLifetimeTest, ClientUnregisteredInAPassGetsNoMoreOfItAndIsFreed
     const RCPtr<LNotificationDistributor> distributor(new LNotificationDistributor());
     const RCPtr<LNotificationQueue> queue(new LNotificationQueue());
     ASSERT_EQ(queue->SetDistributor(distributor.Get()), S_OK);
-    std::atomic<bool> removedFreed{false};
-    std::atomic<bool> actorFreed{false};
+    std::atomic<int> removedFreed{0};
+    std::atomic<int> actorFreed{0};
     RCPtr<WatchedClient> removed(new WatchedClient(removedFreed));
     const RCPtr<WatchedClient> actor(new WatchedClient(actorFreed));
     const NID nid = removed->Register(distributor.Get(), u"NID_FIRMWARE_UPDATE_PROGRESS");
@@ -123,7 +123,7 @@ TEST(NotificationLifetimeTest, ClientUnregisteredInAPassGetsNoMoreOfItAndIsFreed
         ASSERT_EQ(queue->Post(LNotification::Create(nid)), S_OK);
     EXPECT_FALSE(queue->Process(false));
     EXPECT_EQ(actor->calls, 5);
-    EXPECT_TRUE(removedFreed);
+    EXPECT_EQ(removedFreed, 1);
     actor->UnregisterAll();
     queue->Shutdown();
 }
@@ -136,7 +136,7 @@ TEST(NotificationLifetimeTest, DeliveriesRacingRegistrationsKeepOrderAndLifetime
     const RCPtr<LNotificationDistributor> distributor(new LNotificationDistributor());
     const RCPtr<LNotificationQueue> queue(new LNotificationQueue());
     ASSERT_EQ(queue->SetDistributor(distributor.Get()), S_OK);
-    std::atomic<bool> steadyFreed{false};
+    std::atomic<int> steadyFreed{0};
     const RCPtr<WatchedClient> steady(new WatchedClient(steadyFreed));
     const NID nid = steady->Register(distributor.Get(), u"NID_FIRMWARE_UPDATE_PROGRESS");
     std::vector<int32_t> seen;
@@ -148,13 +148,14 @@ TEST(NotificationLifetimeTest, DeliveriesRacingRegistrationsKeepOrderAndLifetime
     constexpr int ChurnRounds = 300;
     std::atomic<bool> done{false};
     std::atomic<int> rounds{0};
+    // Outlives the thread: a dropped client may be freed by the draining thread after its round.
+    std::atomic<int> churnFrees{0};
     std::thread churn(
         [&]
         {
             while (!done.load())
             {
-                std::atomic<bool> freed{false};
-                RCPtr<WatchedClient> passing(new WatchedClient(freed));
+                RCPtr<WatchedClient> passing(new WatchedClient(churnFrees));
                 passing->Register(distributor.Get(), nid);
                 passing->Unregister(distributor.Get(), nid);
                 passing = nullptr;
@@ -176,6 +177,8 @@ TEST(NotificationLifetimeTest, DeliveriesRacingRegistrationsKeepOrderAndLifetime
     done = true;
     churn.join();
 
+    // Every dropped client is freed once no delivery runs.
+    EXPECT_EQ(churnFrees, rounds);
     ASSERT_EQ(seen.size(), size_t(posted));
     for (int32_t i = 0; i < posted; ++i)
         ASSERT_EQ(seen[size_t(i)], i);
