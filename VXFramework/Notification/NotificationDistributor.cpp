@@ -108,8 +108,8 @@ LNotificationDistributor::LNotificationClientPool::LNotificationClientPool(NID i
 {
 }
 
-LNotificationDistributor::LNotificationClientPool::LNotificationClientPool(NID id,
-                                                                         std::shared_ptr<DeliveryState> state)
+LNotificationDistributor::LNotificationClientPool::LNotificationClientPool(
+    NID id, std::shared_ptr<DeliveryState> state)
     : m_nid(id), m_state(std::move(state))
 {
 }
@@ -285,9 +285,9 @@ LNotificationDistributor::LNotificationClientPool::TakeEntryLocked(
     return m_clients[size_t(cursor)];
 }
 
-bool LNotificationDistributor::LNotificationClientPool::TakeLatestLocked(LNotificationRegisteredClientInfo& entry,
-                                                                         const LNotification* notification,
-                                                                         ConstRCPtr<LNotification>& taken)
+bool LNotificationDistributor::LNotificationClientPool::TakeLatestLocked(
+    LNotificationRegisteredClientInfo& entry, const LNotification* notification,
+    ConstRCPtr<LNotification>& taken)
 {
     if (entry.removed.load(std::memory_order_relaxed) || entry.latest.Get() != notification)
         return false;
