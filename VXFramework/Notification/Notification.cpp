@@ -1,8 +1,6 @@
 #include "VXFramework/Notification/Notification.h"
 
 #include <algorithm>
-#include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,21 +10,25 @@ namespace VX
 namespace
 {
 
-struct LocalPool;
+struct NotificationSpares;
 
 // The pool of spent notifications: a process-wide part guarded by FrameworkMutex, and a small
-// part per thread (LocalPool), so that a thread that keeps creating and releasing notifications
-// (a worker posting progress, the user-interface thread draining it) meets the process-wide lock
-// once per batch rather than twice per notification. Never destroyed, so that a notification
-// released during static destruction finds it; ExitGuard empties it at exit.
+// part per thread (NotificationSpares) that only its own thread touches, so that a thread that
+// keeps creating and releasing notifications (a worker posting progress, the user-interface
+// thread draining it) meets the process-wide lock once per batch and no atomic step in between.
+// Never destroyed, so that a notification released during static destruction finds it;
+// ExitGuard empties it at exit.
 struct NotificationPool
 {
     std::atomic<bool> enabled{false};
+    // Raised each time pooling is turned off: a thread's spares of an older generation are freed
+    // by that thread when it next creates or releases a notification, or when it ends.
+    std::atomic<uint32_t> generation{0};
     // Each entry holds one counted reference. Plain vectors keep their capacity, so a pool in
     // steady use does not allocate.
     std::vector<LNotification*> items;
-    // Every thread's own part, so that turning pooling off can empty them all.
-    std::vector<LocalPool*> locals;
+    // Every thread's spares, for counting. Guarded by FrameworkMutex.
+    std::vector<NotificationSpares*> spares;
 };
 
 NotificationPool& Pool()
@@ -35,74 +37,86 @@ NotificationPool& Pool()
     return *pool;
 }
 
-// The lock of a thread's own part. Its own thread takes it for every take and put; another thread
-// only to count or to empty the part, for a few instructions. So it is one atomic exchange to take
-// and a plain store to give back, and a thread that finds it held yields until it is free.
-class SpareLock
-{
-public:
-    void lock()
-    {
-        while (m_held.exchange(true, std::memory_order_acquire))
-            std::this_thread::yield();
-    }
-    void unlock() { m_held.store(false, std::memory_order_release); }
-
-private:
-    std::atomic<bool> m_held{false};
-};
-
 // A thread's own spares, used last in, first out like the process-wide part.
-struct LocalPool
+struct NotificationSpares
 {
     // Most spares a thread keeps; half of them move to the process-wide part when it is full.
-    static constexpr size_t Capacity = 32;
+    static constexpr int32_t Capacity = 32;
 
-    LocalPool()
+    NotificationSpares()
     {
-        items.reserve(Capacity);
         MutexLock lock(FrameworkMutex());
-        Pool().locals.push_back(this);
+        generation.store(Pool().generation.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        Pool().spares.push_back(this);
     }
 
     // At thread exit the spares go to the process-wide part (or are freed when pooling is off).
-    ~LocalPool();
+    ~NotificationSpares();
 
-    SpareLock lock;
-    std::vector<LNotification*> items;
+    // Frees the spares of a generation that pooling was turned off in. Own thread only.
+    void DropStale()
+    {
+        const uint32_t current = Pool().generation.load(std::memory_order_acquire);
+        if (generation.load(std::memory_order_relaxed) == current)
+            return;
+        // Copied out first: releasing them may pool notifications here again.
+        LNotification* stale[Capacity];
+        const int32_t held = count.load(std::memory_order_relaxed);
+        std::copy(items, items + held, stale);
+        count.store(0, std::memory_order_relaxed);
+        generation.store(current, std::memory_order_relaxed);
+        for (int32_t i = 0; i < held; ++i)
+            stale[i]->Release();
+    }
+
+    LNotification* items[Capacity] = {};
+    // Written by the own thread only; atomic so that GetPoolCount can read them from another.
+    std::atomic<int32_t> count{0};
+    std::atomic<uint32_t> generation{0};
 };
 
 // Plain (trivially destructible) thread variables: reading them costs no initialisation check,
-// and they can still be read after the thread's LocalPool is gone (a notification released by a
+// and they can still be read after the thread's spares are gone (a notification released by a
 // later thread-exit or static destructor then uses the shared part).
-thread_local LocalPool* localPool = nullptr;
-thread_local bool localPoolGone = false;
+thread_local NotificationSpares* localSpares = nullptr;
+thread_local bool localSparesGone = false;
 
-// This thread's part; null once it is gone.
-LocalPool* Local()
+// This thread's spares, freed of a stale generation; null once they are gone.
+NotificationSpares* LocalSpares()
 {
-    if (localPool || localPoolGone)
-        return localPool;
-    static thread_local LocalPool storage;
-    localPool = &storage;
-    return localPool;
+    if (!localSpares && !localSparesGone)
+    {
+        static thread_local NotificationSpares storage;
+        localSpares = &storage;
+    }
+    if (localSpares)
+        localSpares->DropStale();
+    return localSpares;
 }
 
-LocalPool::~LocalPool()
+// With pooling off, frees what this thread still keeps from when it was on.
+void DropStaleSpares()
+{
+    if (localSpares)
+        localSpares->DropStale();
+}
+
+NotificationSpares::~NotificationSpares()
 {
     std::vector<LNotification*> spent;
     {
         MutexLock guard(FrameworkMutex());
         NotificationPool& pool = Pool();
-        pool.locals.erase(std::find(pool.locals.begin(), pool.locals.end(), this));
-        std::lock_guard<SpareLock> own(lock);
-        if (pool.enabled.load(std::memory_order_relaxed))
-            pool.items.insert(pool.items.end(), items.begin(), items.end());
+        pool.spares.erase(std::find(pool.spares.begin(), pool.spares.end(), this));
+        const int32_t held = count.load(std::memory_order_relaxed);
+        if (pool.enabled.load(std::memory_order_relaxed) &&
+            generation.load(std::memory_order_relaxed) == pool.generation.load(std::memory_order_relaxed))
+            pool.items.insert(pool.items.end(), items, items + held);
         else
-            spent.swap(items);
-        items.clear();
-        localPool = nullptr;
-        localPoolGone = true;
+            spent.assign(items, items + held);
+        count.store(0, std::memory_order_relaxed);
+        localSpares = nullptr;
+        localSparesGone = true;
     }
     for (LNotification* notification : spent)
         notification->Release();
@@ -114,33 +128,28 @@ struct ExitGuard
     ~ExitGuard() { LNotification::SetPoolingEnabled(false); }
 } exitGuard;
 
-// Takes the most recently pooled notification, from this thread's part first, with the pool's
+// Takes the most recently pooled notification, from this thread's spares first, with the pool's
 // reference; null when none.
 LNotification* TakeFromPool()
 {
     NotificationPool& pool = Pool();
-    if (LocalPool* const local = Local())
+    if (NotificationSpares* const local = LocalSpares())
     {
+        int32_t held = local->count.load(std::memory_order_relaxed);
+        if (held > 0)
         {
-            std::lock_guard<SpareLock> own(local->lock);
-            if (!local->items.empty())
-            {
-                LNotification* taken = local->items.back();
-                local->items.pop_back();
-                return taken;
-            }
+            local->count.store(--held, std::memory_order_relaxed);
+            return local->items[held];
         }
         // Refill from the shared part in one pass; the most recently pooled ends up on top.
         MutexLock guard(FrameworkMutex());
         if (!pool.enabled.load(std::memory_order_relaxed) || pool.items.empty())
             return nullptr;
-        std::lock_guard<SpareLock> own(local->lock);
-        const size_t moved = std::min(pool.items.size(), LocalPool::Capacity / 2);
-        local->items.insert(local->items.end(), pool.items.end() - std::ptrdiff_t(moved), pool.items.end());
+        const size_t moved = std::min(pool.items.size(), size_t(NotificationSpares::Capacity / 2));
+        std::copy(pool.items.end() - std::ptrdiff_t(moved), pool.items.end(), local->items);
         pool.items.resize(pool.items.size() - moved);
-        LNotification* taken = local->items.back();
-        local->items.pop_back();
-        return taken;
+        local->count.store(int32_t(moved) - 1, std::memory_order_relaxed);
+        return local->items[moved - 1];
     }
     MutexLock guard(FrameworkMutex());
     if (!pool.enabled.load(std::memory_order_relaxed) || pool.items.empty())
@@ -155,27 +164,24 @@ LNotification* TakeFromPool()
 bool PutIntoPool(LNotification* notification)
 {
     NotificationPool& pool = Pool();
-    if (LocalPool* const local = Local())
+    if (NotificationSpares* const local = LocalSpares())
     {
+        const int32_t held = local->count.load(std::memory_order_relaxed);
+        if (held < NotificationSpares::Capacity)
         {
-            std::lock_guard<SpareLock> own(local->lock);
-            // Pooling is turned off under the local lock too, so this test cannot go stale.
-            if (local->items.size() < LocalPool::Capacity && pool.enabled.load(std::memory_order_acquire))
-            {
-                local->items.push_back(notification);
-                return true;
-            }
+            local->items[held] = notification;
+            local->count.store(held + 1, std::memory_order_relaxed);
+            return true;
         }
         // Full: the older half moves to the shared part, where other threads find it.
         MutexLock guard(FrameworkMutex());
         if (!pool.enabled.load(std::memory_order_relaxed))
             return false;
-        std::lock_guard<SpareLock> own(local->lock);
-        const size_t moved = std::min(local->items.size(), LocalPool::Capacity / 2);
-        pool.items.insert(pool.items.end(), local->items.begin(),
-                          local->items.begin() + std::ptrdiff_t(moved));
-        local->items.erase(local->items.begin(), local->items.begin() + std::ptrdiff_t(moved));
-        local->items.push_back(notification);
+        constexpr int32_t moved = NotificationSpares::Capacity / 2;
+        pool.items.insert(pool.items.end(), local->items, local->items + moved);
+        std::copy(local->items + moved, local->items + held, local->items);
+        local->items[held - moved] = notification;
+        local->count.store(held - moved + 1, std::memory_order_relaxed);
         return true;
     }
     MutexLock guard(FrameworkMutex());
@@ -205,7 +211,11 @@ RCPtr<LNotification> LNotification::Create(const char16_t* name, RCPtr<LRefCount
     const NID id = NIDTable::Intern(name);
     if (!id)
         return nullptr;
-    LNotification* recycled = Pool().enabled.load(std::memory_order_acquire) ? TakeFromPool() : nullptr;
+    LNotification* recycled = nullptr;
+    if (Pool().enabled.load(std::memory_order_acquire))
+        recycled = TakeFromPool();
+    else
+        DropStaleSpares();
     if (!recycled)
         return RCPtr<LNotification>(new LNotification(id, std::move(data)));
     // The pool's reference becomes the caller's.
@@ -226,21 +236,16 @@ void LNotification::SetPoolingEnabled(bool enabled)
         pool.enabled.store(enabled, std::memory_order_release);
         if (!enabled)
         {
-            // Each thread's part is emptied under its lock after the flag went off: a thread that
-            // takes its lock later sees the flag and adds nothing.
-            for (LocalPool* local : pool.locals)
-            {
-                std::lock_guard<SpareLock> own(local->lock);
-                spent.insert(spent.end(), local->items.begin(), local->items.end());
-                local->items.clear();
-            }
-            spent.insert(spent.end(), pool.items.begin(), pool.items.end());
-            pool.items.clear();
+            // Every thread's spares become stale; each thread frees its own (this one's below).
+            pool.generation.fetch_add(1, std::memory_order_acq_rel);
+            spent.swap(pool.items);
         }
     }
     // Released outside the lock: with pooling off each one is destroyed.
     for (LNotification* notification : spent)
         notification->Release();
+    if (!enabled)
+        DropStaleSpares();
 }
 
 bool LNotification::IsPoolingEnabled()
@@ -253,10 +258,12 @@ int32_t LNotification::GetPoolCount()
     MutexLock lock(FrameworkMutex());
     NotificationPool& pool = Pool();
     size_t count = pool.items.size();
-    for (LocalPool* local : pool.locals)
+    const uint32_t generation = pool.generation.load(std::memory_order_relaxed);
+    for (const NotificationSpares* spares : pool.spares)
     {
-        std::lock_guard<SpareLock> own(local->lock);
-        count += local->items.size();
+        // Stale spares are no longer pooled: their thread frees them.
+        if (spares->generation.load(std::memory_order_relaxed) == generation)
+            count += size_t(spares->count.load(std::memory_order_relaxed));
     }
     return int32_t(count);
 }
@@ -274,8 +281,13 @@ int32_t LNotification::Release()
         // Cleared before the pool can hand it to another thread.
         m_recycling = false;
         // The caller's reference becomes the pool's: the notification lives on with a count of 1.
-        if (Pool().enabled.load(std::memory_order_acquire) && PutIntoPool(this))
-            return 1;
+        if (Pool().enabled.load(std::memory_order_acquire))
+        {
+            if (PutIntoPool(this))
+                return 1;
+        }
+        else
+            DropStaleSpares();
     }
     return LRefCountedObject::Release();
 }

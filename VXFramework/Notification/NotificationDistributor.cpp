@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "VXFramework/Notification/NotificationClient.h"
 
@@ -70,7 +71,48 @@ private:
     int32_t* m_cursor;
 };
 
-LNotificationDistributor::LNotificationClientPool::LNotificationClientPool(NID id) : m_nid(id) {}
+// A list or entry retired while deliveries run is freed by whichever side sees no delivery left:
+// the writer that retires it, or the last delivery to finish. Both sides store before they load,
+// in one total order, so at least one of them sees the other.
+LNotificationDistributor::ReaderScope::ReaderScope(DeliveryState* state) : m_state(state)
+{
+    if (m_state)
+        m_state->readers.fetch_add(1, std::memory_order_seq_cst);
+}
+
+LNotificationDistributor::ReaderScope::~ReaderScope()
+{
+    if (!m_state || m_state->readers.fetch_sub(1, std::memory_order_seq_cst) != 1 ||
+        !m_state->hasRetired.load(std::memory_order_seq_cst))
+        return;
+    // Released after the lock: an entry may hold the last reference to its client.
+    std::vector<RCPtr<LNotificationRegisteredClientInfo>> released;
+    MutexLock lock(m_state->lock);
+    m_state->CollectLocked(released);
+}
+
+void LNotificationDistributor::DeliveryState::CollectLocked(
+    std::vector<RCPtr<LNotificationRegisteredClientInfo>>& released)
+{
+    if (readers.load(std::memory_order_seq_cst) != 0)
+        return;
+    retiredLists.clear();
+    for (auto& entry : retiredEntries)
+        released.push_back(std::move(entry));
+    retiredEntries.clear();
+    hasRetired.store(false, std::memory_order_relaxed);
+}
+
+LNotificationDistributor::LNotificationClientPool::LNotificationClientPool(NID id)
+    : LNotificationClientPool(id, std::make_shared<DeliveryState>())
+{
+}
+
+LNotificationDistributor::LNotificationClientPool::LNotificationClientPool(
+    NID id, std::shared_ptr<DeliveryState> state)
+    : m_nid(id), m_state(std::move(state))
+{
+}
 
 LNotificationDistributor::LNotificationClientPool::~LNotificationClientPool() = default;
 
@@ -89,7 +131,7 @@ int32_t LNotificationDistributor::LNotificationClientPool::GetCount() const
 int32_t LNotificationDistributor::LNotificationClientPool::GetServingIndex() const
 {
     MutexLock lock(m_lock);
-    return m_servingIndex;
+    return m_servingIndex.load(std::memory_order_relaxed);
 }
 
 RCPtr<LNotificationClient> LNotificationDistributor::LNotificationClientPool::GetClientAt(int32_t index) const
@@ -136,32 +178,68 @@ VXRESULT LNotificationDistributor::LNotificationClientPool::AddClient(LNotificat
     if (index >= 0)
     {
         LNotificationRegisteredClientInfo& entry = *m_clients[size_t(index)];
-        if (entry.mask != mask)
+        if (entry.mask.load(std::memory_order_relaxed) != mask)
         {
-            entry.mask = mask;
+            entry.mask.store(mask, std::memory_order_release);
             m_mask = 0;
             for (const auto& each : m_clients)
-                m_mask |= each->mask;
+                m_mask |= each->mask.load(std::memory_order_relaxed);
         }
         return S_FALSE;
     }
     m_clients.emplace_back(new LNotificationRegisteredClientInfo(client, mask));
     m_mask |= mask;
+    PublishLocked(nullptr);
     return S_OK;
 }
 
+void LNotificationDistributor::LNotificationClientPool::PublishLocked(
+    RCPtr<LNotificationRegisteredClientInfo> removed)
+{
+    auto list = std::make_unique<EntryList>();
+    list->entries.reserve(m_clients.size());
+    for (const auto& each : m_clients)
+        list->entries.push_back(each.Get());
+    m_list.store(list.get(), std::memory_order_seq_cst);
+    std::unique_ptr<EntryList> replaced = std::exchange(m_ownList, std::move(list));
+    DeliveryState& state = *m_state;
+    MutexLock lock(state.lock);
+    if (replaced)
+        state.retiredLists.push_back(std::move(replaced));
+    if (removed)
+        state.retiredEntries.push_back(std::move(removed));
+    state.hasRetired.store(true, std::memory_order_seq_cst);
+    // Entries wait for the caller's collection (their release may run any code); lists are only
+    // memory and go at once when no delivery can be reading them.
+    if (state.readers.load(std::memory_order_seq_cst) == 0)
+    {
+        state.retiredLists.clear();
+        if (state.retiredEntries.empty())
+            state.hasRetired.store(false, std::memory_order_relaxed);
+    }
+}
+
 VXRESULT LNotificationDistributor::LNotificationClientPool::RemoveClient(
-    const LNotificationClient* client, RCPtr<LNotificationRegisteredClientInfo>& removed)
+    const LNotificationClient* client, std::vector<RCPtr<LNotificationRegisteredClientInfo>>& released)
 {
     MutexLock lock(m_lock);
     const int32_t index = FindLocked(client);
     if (index < 0)
         return S_FALSE;
-    removed = m_clients[size_t(index)];
+    RCPtr<LNotificationRegisteredClientInfo> removed = m_clients[size_t(index)];
+    removed->removed.store(true, std::memory_order_release);
     m_clients.erase(m_clients.begin() + index);
+    released.push_back(removed);
+    // A delivery may be calling the entry's client right now: the entry waits for it.
+    PublishLocked(std::move(removed));
+    {
+        MutexLock stateLock(m_state->lock);
+        m_state->CollectLocked(released);
+    }
     // Deliveries below the removed entry keep pointing at the entry they were serving.
-    if (index < m_servingIndex)
-        --m_servingIndex;
+    const int32_t serving = m_servingIndex.load(std::memory_order_relaxed);
+    if (index < serving)
+        m_servingIndex.store(serving - 1, std::memory_order_relaxed);
     for (int32_t* cursor : m_cursors)
     {
         if (index < *cursor)
@@ -178,7 +256,7 @@ void LNotificationDistributor::LNotificationClientPool::SetLatest(
     MutexLock lock(m_lock);
     for (auto entry = m_clients.rbegin(); entry != m_clients.rend(); ++entry)
     {
-        if ((*entry)->mask & LatestOnly)
+        if ((*entry)->mask.load(std::memory_order_relaxed) & LatestOnly)
         {
             replaced.push_back((*entry)->latest);
             (*entry)->latest = notification;
@@ -197,58 +275,62 @@ LNotificationDistributor::LNotificationClientPool::TakeEntryLocked(
         return nullptr;
     }
     LNotificationRegisteredClientInfo& entry = *m_clients[size_t(cursor)];
-    if (entry.mask & LatestOnly)
+    if (entry.mask.load(std::memory_order_relaxed) & LatestOnly)
     {
         if (entry.latest.Get() != notification.Get())
             return nullptr;
         entry.latest = nullptr;
     }
-    m_servingIndex = cursor;
+    m_servingIndex.store(cursor, std::memory_order_relaxed);
     return m_clients[size_t(cursor)];
+}
+
+bool LNotificationDistributor::LNotificationClientPool::TakeLatestLocked(
+    LNotificationRegisteredClientInfo& entry, const LNotification* notification,
+    ConstRCPtr<LNotification>& taken)
+{
+    if (entry.removed.load(std::memory_order_relaxed) || entry.latest.Get() != notification)
+        return false;
+    taken = std::move(entry.latest);
+    entry.latest = nullptr;
+    return true;
 }
 
 VXRESULT
 LNotificationDistributor::LNotificationClientPool::Deliver(const ConstRCPtr<LNotificationDistributor>& sender,
                                                            const ConstRCPtr<LNotification>& notification)
 {
-    // The pool's lock is taken once per entry: to step to it and fetch it. The entry reference
-    // keeps its client alive while the client is called without any lock. Only while entries
-    // below the one being served remain is the position registered, so that a removal during the
-    // call keeps it on its next entry; a pool of one entry is served with one lock.
-    int32_t cursor;
-    bool more;
-    std::optional<CursorScope> scope;
-    RCPtr<LNotificationRegisteredClientInfo> entry;
+    const ReaderScope reader(m_state.get());
+    return DeliverReading(sender, notification);
+}
+
+VXRESULT LNotificationDistributor::LNotificationClientPool::DeliverReading(
+    const ConstRCPtr<LNotificationDistributor>& sender, const ConstRCPtr<LNotification>& notification)
+{
+    // Walks the list published when the delivery began, without the pool's lock: a client that
+    // registers meanwhile is not in it, and one that leaves is skipped by its removed mark. The
+    // entries of the list, and with them their clients, live until the last delivery counted
+    // with it has finished, so no reference is counted per client.
+    const EntryList* const list = m_list.load(std::memory_order_seq_cst);
+    if (!list || list->entries.empty())
+        return S_FALSE;
+    for (int32_t i = int32_t(list->entries.size()) - 1; i >= 0; --i)
     {
-        MutexLock lock(m_lock);
-        if (m_clients.empty())
-            return S_FALSE;
-        cursor = int32_t(m_clients.size()) - 1;
-        entry = TakeEntryLocked(cursor, notification);
-        more = cursor > 0;
-        if (more)
-            scope.emplace(*this, cursor);
-    }
-    for (;;)
-    {
-        if (entry)
+        LNotificationRegisteredClientInfo& entry = *list->entries[size_t(i)];
+        if (entry.removed.load(std::memory_order_acquire))
+            continue;
+        if (entry.mask.load(std::memory_order_acquire) & LatestOnly)
         {
-            entry->client->ReceiveNotification(sender, notification);
-            // Released outside the lock: the entry may hold the last reference to its client.
-            entry = nullptr;
+            // Released after the lock: the replaced mark may hold the last reference to a payload.
+            ConstRCPtr<LNotification> taken;
+            {
+                MutexLock lock(m_lock);
+                if (!TakeLatestLocked(entry, notification.Get(), taken))
+                    continue;
+            }
         }
-        if (!more)
-            break;
-        MutexLock lock(m_lock);
-        if (--cursor < 0)
-        {
-            scope->EndLocked();
-            break;
-        }
-        entry = TakeEntryLocked(cursor, notification);
-        more = cursor > 0;
-        if (!more)
-            scope->EndLocked();
+        m_servingIndex.store(i, std::memory_order_relaxed);
+        entry.client->ReceiveNotification(sender, notification);
     }
     return S_OK;
 }
@@ -336,7 +418,7 @@ VXRESULT LNotificationDistributor::RegisterClient(LNotificationClient* client, c
     }
     if (!pool)
     {
-        pool = RCPtr<LNotificationClientPool>(new LNotificationClientPool(nid));
+        pool = RCPtr<LNotificationClientPool>(new LNotificationClientPool(nid, m_delivery));
         m_pools.push_back(pool);
         // Published after the pool is whole, for lookups that take no lock.
         auto list = std::make_unique<PoolList>();
@@ -367,9 +449,9 @@ VXRESULT LNotificationDistributor::UnregisterClient(LNotificationClient* client,
     const NID nid = NIDTable::Intern(name);
     if (!nid)
         return E_INVALIDARG;
-    // Released in this order after the locks: the entry (and its client reference), then this object.
+    // Released in this order after the locks: the entries (and their client references), then this object.
     RCPtr<LNotificationDistributor> keepAlive;
-    RCPtr<LNotificationRegisteredClientInfo> removed;
+    std::vector<RCPtr<LNotificationRegisteredClientInfo>> removed;
     {
         MutexLock lock(m_lock);
         const RCPtr<LNotificationClientPool> pool = FindClientPoolLocked(nid);
@@ -422,18 +504,20 @@ VXRESULT LNotificationDistributor::Distribute(const ConstRCPtr<LNotification>& n
     if (!notification)
         return E_INVALIDARG;
     // Held for the delivery: it also keeps the pools alive.
-    return Distribute(ConstRCPtr<LNotificationDistributor>(this), notification);
+    const ConstRCPtr<LNotificationDistributor> self(this);
+    const ReaderScope reader(m_delivery.get());
+    return DistributeReading(self, notification);
 }
 
-VXRESULT LNotificationDistributor::Distribute(const ConstRCPtr<LNotificationDistributor>& self,
-                                              const ConstRCPtr<LNotification>& notification)
+VXRESULT LNotificationDistributor::DistributeReading(const ConstRCPtr<LNotificationDistributor>& self,
+                                                     const ConstRCPtr<LNotification>& notification)
 {
     if (!notification)
         return E_INVALIDARG;
     LNotificationClientPool* const pool = FindPool(notification->nid);
     if (!pool)
         return S_FALSE;
-    return pool->Deliver(self, notification);
+    return pool->DeliverReading(self, notification);
 }
 
 VXRESULT LNotificationDistributor::DetachAllClients()

@@ -36,14 +36,58 @@ public:
         RCPtr<LNotificationClient> client;
         // The last notification posted for the id; kept for latest-only registrations only.
         ConstRCPtr<LNotification> latest;
-        int32_t mask;
+        // Replaced under the pool's lock, read by deliveries without it.
+        std::atomic<int32_t> mask;
+        // Set under the pool's lock when the entry leaves its pool; a delivery that still sees the
+        // entry in its list skips it.
+        std::atomic<bool> removed{false};
     };
 
+private:
+    // The entries of a pool as they stood at its last registration or removal. A list is never
+    // changed once published; deliveries walk it without the pool's lock.
+    struct EntryList
+    {
+        std::vector<LNotificationRegisteredClientInfo*> entries;
+    };
+
+    // What lets deliveries walk the published lists of a distributor's pools without a lock or a
+    // count per client: the number of deliveries running, and the lists and entries replaced or
+    // removed meanwhile, which wait (under lock) until none runs.
+    struct DeliveryState
+    {
+        std::atomic<int32_t> readers{0};
+        std::atomic<bool> hasRetired{false};
+        Mutex lock;
+        std::vector<std::unique_ptr<EntryList>> retiredLists;
+        std::vector<RCPtr<LNotificationRegisteredClientInfo>> retiredEntries;
+
+        // What waits, when no delivery runs: the lists are freed, the entries handed out through
+        // released (their release may run any code). Call with lock held.
+        void CollectLocked(std::vector<RCPtr<LNotificationRegisteredClientInfo>>& released);
+    };
+
+    // Counts a delivery (or a queue's batch of them) for as long as it runs. Null: nothing.
+    class ReaderScope
+    {
+    public:
+        explicit ReaderScope(DeliveryState* state);
+        ReaderScope(const ReaderScope&) = delete;
+        ReaderScope& operator=(const ReaderScope&) = delete;
+        ~ReaderScope();
+
+    private:
+        DeliveryState* m_state;
+    };
+
+public:
     // The clients of one id, in registration order.
     class LNotificationClientPool : public LRefCountedObject
     {
     public:
         explicit LNotificationClientPool(NID id);
+        // A pool whose deliveries share the distributor's count.
+        LNotificationClientPool(NID id, std::shared_ptr<DeliveryState> state);
         ~LNotificationClientPool() override;
 
         NID GetNID() const noexcept { return m_nid; }
@@ -56,9 +100,11 @@ public:
 
         // 0 for a new entry, 1 when the client had one (its mask replaced).
         VXRESULT AddClient(LNotificationClient* client, int32_t mask);
-        // 0 removed (the entry handed out through removed), 1 not found.
+        // 0 removed, 1 not found. The removed entry, and entries removed earlier that no delivery
+        // can reach any more, are handed out through released, for the caller to release after
+        // its own locks.
         VXRESULT RemoveClient(const LNotificationClient* client,
-                              RCPtr<LNotificationRegisteredClientInfo>& removed);
+                              std::vector<RCPtr<LNotificationRegisteredClientInfo>>& released);
 
         // Marks notification as the latest of every latest-only entry.
         void SetLatest(const ConstRCPtr<LNotification>& notification);
@@ -72,22 +118,38 @@ public:
                                 const ConstRCPtr<LNotification>& notification);
 
     private:
+        friend class LNotificationDistributor;
         class CursorScope;
+
+        // Deliver, for a caller that counts itself as a reader of this pool's lists.
+        VXRESULT DeliverReading(const ConstRCPtr<LNotificationDistributor>& sender,
+                                const ConstRCPtr<LNotification>& notification);
 
         // The entry at cursor to serve, or null when the latest-only rule skips it or the cursor
         // is past the end (then moved to the end). Call with the lock held.
         RCPtr<LNotificationRegisteredClientInfo>
         TakeEntryLocked(int32_t& cursor, const ConstRCPtr<LNotification>& notification);
+        // Whether a latest-only entry is to receive notification (then its mark is taken out
+        // into taken). Call with the lock held.
+        bool TakeLatestLocked(LNotificationRegisteredClientInfo& entry, const LNotification* notification,
+                              ConstRCPtr<LNotification>& taken);
         int32_t FindLocked(const LNotificationClient* client) const;
+        // Publishes the entries as they stand now; the list replaced (and removed, when given)
+        // wait for the deliveries that may still read them. Call with the lock held.
+        void PublishLocked(RCPtr<LNotificationRegisteredClientInfo> removed);
 
         int32_t m_mask = 0;
         NID m_nid;
         std::vector<RCPtr<LNotificationRegisteredClientInfo>> m_clients;
-        int32_t m_servingIndex = -1;
-        // The positions of the deliveries running on this pool (nested ones included), so that a
-        // removal keeps each of them on its next entry.
+        std::atomic<int32_t> m_servingIndex{-1};
+        // The positions of the one-entry deliveries (DeliverToClient) running on this pool, so that
+        // a removal keeps each of them on its next entry.
         std::vector<int32_t*> m_cursors;
         mutable Mutex m_lock;
+        // The published list, and the count of the deliveries that may be walking it.
+        std::atomic<const EntryList*> m_list{nullptr};
+        std::unique_ptr<EntryList> m_ownList;
+        std::shared_ptr<DeliveryState> m_state;
     };
 
     LNotificationDistributor();
@@ -130,9 +192,12 @@ private:
     };
 
     // Distribute with a reference to this distributor the caller already holds as the sender (a
-    // queue delivering what was posted to it), so that no count changes per notification.
-    VXRESULT Distribute(const ConstRCPtr<LNotificationDistributor>& self,
-                        const ConstRCPtr<LNotification>& notification);
+    // queue delivering what was posted to it), so that no count changes per notification. The
+    // caller counts itself as a reader (a ReaderScope on GetDeliveryState()) for as long as it
+    // delivers, so that a batch of deliveries is counted once.
+    VXRESULT DistributeReading(const ConstRCPtr<LNotificationDistributor>& self,
+                               const ConstRCPtr<LNotification>& notification);
+    DeliveryState* GetDeliveryState() const noexcept { return m_delivery.get(); }
     // The pool of nid, or null; valid while this distributor lives.
     LNotificationClientPool* FindPool(NID nid) const;
     RCPtr<LNotificationClientPool> FindClientPoolLocked(NID nid) const;
@@ -145,6 +210,7 @@ private:
     std::vector<std::unique_ptr<PoolList>> m_poolLists;
     int32_t m_registrationCount = 0;
     std::atomic<bool> m_latestOnlySeen{false};
+    const std::shared_ptr<DeliveryState> m_delivery = std::make_shared<DeliveryState>();
 };
 
 } // namespace VX

@@ -89,10 +89,21 @@ VXRESULT LNotificationQueue::Post(RCPtr<LNotification> notification)
 {
     if (!notification)
         return E_INVALIDARG;
-    // One atomic step, so that two threads posting the same object cannot both enqueue it.
-    bool expected = false;
-    if (!notification->m_posted.compare_exchange_strong(expected, true, std::memory_order_acq_rel))
-        return E_INVALIDARG;
+    // Two threads posting the same object must not both enqueue it: one atomic step decides,
+    // unless this call holds the only reference (a notification handed over as it was created),
+    // and then no other thread can be posting it.
+    if (notification->GetRefCount() == 1)
+    {
+        if (notification->m_posted.load(std::memory_order_relaxed))
+            return E_INVALIDARG;
+        notification->m_posted.store(true, std::memory_order_relaxed);
+    }
+    else
+    {
+        bool expected = false;
+        if (!notification->m_posted.compare_exchange_strong(expected, true, std::memory_order_acq_rel))
+            return E_INVALIDARG;
+    }
     RCPtr<LNotificationDistributor> distributor;
     bool queued = false;
     {
@@ -166,6 +177,10 @@ bool LNotificationQueue::Process(bool sendIdle)
             }
             if (taken == 0)
                 break;
+            // The batch counts once as a delivery running on the distributor: a client removed
+            // meanwhile is released when the batch is done.
+            const LNotificationDistributor::ReaderScope reader(distributor ? distributor->GetDeliveryState()
+                                                                           : nullptr);
             int32_t next = 0;
             try
             {
@@ -184,7 +199,7 @@ bool LNotificationQueue::Process(bool sendIdle)
                     --remaining;
                     // The queue's own reference serves as the sender's for every item.
                     if (distributor)
-                        distributor->Distribute(distributor, item);
+                        distributor->DistributeReading(distributor, item);
                 }
             }
             catch (...)
@@ -207,7 +222,10 @@ bool LNotificationQueue::Process(bool sendIdle)
         }
     }
     if (sendIdle && distributor && m_idleNotification)
-        distributor->Distribute(distributor, m_idleNotification);
+    {
+        const LNotificationDistributor::ReaderScope reader(distributor->GetDeliveryState());
+        distributor->DistributeReading(distributor, m_idleNotification);
+    }
     return GetCount() > 0;
 }
 
