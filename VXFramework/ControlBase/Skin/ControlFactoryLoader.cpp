@@ -43,8 +43,9 @@ void LogLoad(const std::string& text)
 
 // An expat parser with the buffers the handlers convert text into. Creating a parser and growing
 // its buffers costs more than reading a small document, so the thread keeps the last one for the
-// next document (reset, it is as new). One that read a large document is let go, so that what stays
-// is small.
+// next document. It is reset as soon as its document is read, which frees what the document put
+// in it (the names of its elements) and leaves it as new. One that read a large document is let
+// go, so that what stays is small.
 struct SkinParserKit
 {
     XML_Parser parser = nullptr;
@@ -68,7 +69,7 @@ thread_local std::unique_ptr<SkinParserKit> t_spareSkinParser;
 std::unique_ptr<SkinParserKit> TakeSkinParser()
 {
     std::unique_ptr<SkinParserKit> kit = std::move(t_spareSkinParser);
-    if (kit && XML_ParserReset(kit->parser, nullptr))
+    if (kit)
         return kit;
     kit = std::make_unique<SkinParserKit>();
     kit->parser = XML_ParserCreate(nullptr);
@@ -92,7 +93,7 @@ public:
 
     ~Parse()
     {
-        if (m_length <= LargestKeptSkinParserDocument)
+        if (m_length <= LargestKeptSkinParserDocument && XML_ParserReset(m_parser, nullptr))
             t_spareSkinParser = std::move(m_kit);
     }
 
