@@ -18,33 +18,34 @@ const char* const StartMethod = "VX::LControlFactory::XMLStartElement";
 
 // Names and values are views of the element's text, every one followed by a zero unit (which the
 // value syntaxes read up to); only what a descriptor keeps is made a String.
-using View = SkinAttributeList::View;
+using SkinTextView = SkinAttributeList::View;
 
-const View* Find(const SkinAttributeList& attributes, View name)
+const SkinTextView* Find(const SkinAttributeList& attributes, SkinTextView name)
 {
     return attributes.Find(name);
 }
 
-bool HasAll(const SkinAttributeList& attributes, std::initializer_list<View> names)
+bool HasAll(const SkinAttributeList& attributes, std::initializer_list<SkinTextView> names)
 {
-    for (const View name : names)
+    for (const SkinTextView name : names)
         if (!attributes.Find(name))
             return false;
     return true;
 }
 
-String Text(View text)
+String SkinText(SkinTextView text)
 {
     return SkinAttributeList::ToString(text);
 }
 
-std::string Describe(const char16_t* attribute, View value)
+std::string Describe(const char16_t* attribute, SkinTextView value)
 {
-    return std::string(String(attribute).ToUTF8().GetData()) + "=\"" + Text(value).ToUTF8().GetData() + "\"";
+    return std::string(String(attribute).ToUTF8().GetData()) + "=\"" + SkinText(value).ToUTF8().GetData() +
+           "\"";
 }
 
 // Floats that are not finite would spread through every later computation: refuse the document.
-float Float(View value, const char16_t* attribute)
+float Float(SkinTextView value, const char16_t* attribute)
 {
     const std::optional<float> number = SkinValueSyntax::ReadFloat(value.data());
     if (!number)
@@ -58,7 +59,8 @@ float Float(const SkinAttributeList& attributes, const char16_t* attribute)
 }
 
 // Counts, sizes and offsets feed allocations and pixel arithmetic: refuse what lies outside.
-int32_t Bounded(int32_t number, int32_t minimum, int32_t maximum, const char16_t* attribute, View value)
+int32_t Bounded(int32_t number, int32_t minimum, int32_t maximum, const char16_t* attribute,
+                SkinTextView value)
 {
     if (number < minimum || number > maximum)
         VX_THROW(std::runtime_error, "Value Out Of Range : " + Describe(attribute, value), StartMethod);
@@ -68,33 +70,33 @@ int32_t Bounded(int32_t number, int32_t minimum, int32_t maximum, const char16_t
 int32_t Integer(const SkinAttributeList& attributes, const char16_t* attribute, int32_t minimum,
                 int32_t maximum)
 {
-    const View value = *Find(attributes, attribute);
+    const SkinTextView value = *Find(attributes, attribute);
     return Bounded(SkinValueSyntax::ReadInteger(value.data()), minimum, maximum, attribute, value);
 }
 
-int32_t ReadSkinInteger(View value)
+int32_t ReadSkinInteger(SkinTextView value)
 {
     return SkinValueSyntax::ReadInteger(value.data());
 }
 
-int32_t ReadSkinDecimal(View value)
+int32_t ReadSkinDecimal(SkinTextView value)
 {
     return SkinValueSyntax::ReadDecimal(value.data());
 }
 
-bool ReadSkinFlag(View value)
+bool ReadSkinFlag(SkinTextView value)
 {
     return SkinValueSyntax::ReadFlag(value.data());
 }
 
 // The entry of that name in a map of the factory's named things, or null.
-template <class Map> typename Map::mapped_type FindSkinNamed(const Map& map, View name)
+template <class Map> typename Map::mapped_type FindSkinNamed(const Map& map, SkinTextView name)
 {
     const auto found = map.find(name);
     return found == map.end() ? nullptr : found->second;
 }
 
-int32_t ResizeTypeOf(View value)
+int32_t ResizeTypeOf(SkinTextView value)
 {
     if (value == u"Tile")
         return LVisualPartDescriptor::Tile;
@@ -109,7 +111,7 @@ void LControlFactory::XMLStartElement(const String& name, const Attributes& attr
 {
     SkinAttributeList list;
     list.ReadMap(attributes);
-    StartElement(View(name.GetData(), size_t(name.GetLength())), list);
+    StartElement(SkinTextView(name.GetData(), size_t(name.GetLength())), list);
 }
 
 void LControlFactory::XMLEndElement(const String&)
@@ -123,16 +125,16 @@ void LControlFactory::XMLCharacterData(const String& text)
         AppendCharacterData(text);
 }
 
-void LControlFactory::StartElement(View name, const SkinAttributeList& attributes)
+void LControlFactory::StartElement(SkinTextView name, const SkinAttributeList& attributes)
 {
     ElementAction action = ElementAction::None;
     if (m_skipRoot)
         m_skipRoot = false;
     else if (name == u"Application")
     {
-        if (const View* applicationName = Find(attributes, u"Name");
+        if (const SkinTextView* applicationName = Find(attributes, u"Name");
             applicationName && !SkinAttributeList::Equal(*applicationName, m_applicationName))
-            m_applicationName = Text(*applicationName);
+            m_applicationName = SkinText(*applicationName);
     }
     else if (m_documentKind == DocumentKind::StringTable)
         action = StartStringTableElement(name, attributes);
@@ -199,22 +201,22 @@ void LControlFactory::AppendCharacterData(const String& text)
     m_currentParameters->SetString(m_currentParameterId, m_currentParameterText);
 }
 
-LControlFactory::ElementAction LControlFactory::StartStringTableElement(View name,
+LControlFactory::ElementAction LControlFactory::StartStringTableElement(SkinTextView name,
                                                                         const SkinAttributeList& attributes)
 {
     if (name == u"StringTable")
     {
-        const View* id = Find(attributes, u"ID");
-        m_currentTable = &m_stringTables[id ? Text(*id) : String()];
+        const SkinTextView* id = Find(attributes, u"ID");
+        m_currentTable = &m_stringTables[id ? SkinText(*id) : String()];
     }
     else if (name == u"String")
     {
-        if (const View* id = Find(attributes, u"ID"))
-            m_currentStringId = Text(*id);
+        if (const SkinTextView* id = Find(attributes, u"ID"))
+            m_currentStringId = SkinText(*id);
     }
     else if (name == u"Locale")
     {
-        const View* lcid = Find(attributes, u"LCID");
+        const SkinTextView* lcid = Find(attributes, u"LCID");
         if (lcid && ReadSkinInteger(*lcid) == m_wantedLocale)
         {
             ++m_matchedStrings;
@@ -229,7 +231,7 @@ LControlFactory::ElementAction LControlFactory::StartStringTableElement(View nam
     return ElementAction::None;
 }
 
-LControlFactory::ElementAction LControlFactory::StartSkinElement(View name,
+LControlFactory::ElementAction LControlFactory::StartSkinElement(SkinTextView name,
                                                                  const SkinAttributeList& attributes)
 {
     if (name == u"Skins")
@@ -246,7 +248,7 @@ LControlFactory::ElementAction LControlFactory::StartSkinElement(View name,
     }
     if (name == u"FontLocale")
     {
-        if (const View* lcid = Find(attributes, u"LCID"))
+        if (const SkinTextView* lcid = Find(attributes, u"LCID"))
             m_fontLocale = ReadSkinInteger(*lcid);
         return ElementAction::None;
     }
@@ -272,9 +274,9 @@ LControlFactory::ElementAction LControlFactory::StartSkinElement(View name,
     }
     if (name == u"CreateParam")
     {
-        if (const View* id = Find(attributes, u"ID"))
+        if (const SkinTextView* id = Find(attributes, u"ID"))
         {
-            m_currentParameterId = Text(*id);
+            m_currentParameterId = SkinText(*id);
             m_currentParameterText = String();
             m_parameterMode = true;
         }
@@ -294,9 +296,9 @@ LControlFactory::ElementAction LControlFactory::StartSkinElement(View name,
     {
         if (m_lookDefinitionMode)
         {
-            if (const View* lookName = Find(attributes, u"Name"))
+            if (const SkinTextView* lookName = Find(attributes, u"Name"))
             {
-                const String lookText = Text(*lookName);
+                const String lookText = SkinText(*lookName);
                 m_currentLook = LLookDescriptor::Create(lookText);
                 m_looks.try_emplace(lookText, m_currentLook);
             }
@@ -328,13 +330,13 @@ void LControlFactory::StartTopLevelSkin(const SkinAttributeList& attributes)
 {
     const RCPtr<LControlDescriptor> top =
         LControlDescriptor::Create(u"Application", m_applicationName, nullptr);
-    const View* skinName = Find(attributes, u"Name");
-    const RCPtr<LSkinDescriptor> skin = LSkinDescriptor::Create(skinName ? Text(*skinName) : String());
-    if (const View* fontName = Find(attributes, u"FontName"))
-        skin->SetFontName(Text(*fontName));
+    const SkinTextView* skinName = Find(attributes, u"Name");
+    const RCPtr<LSkinDescriptor> skin = LSkinDescriptor::Create(skinName ? SkinText(*skinName) : String());
+    if (const SkinTextView* fontName = Find(attributes, u"FontName"))
+        skin->SetFontName(SkinText(*fontName));
     if (Find(attributes, u"FontSize"))
         skin->SetFontSize(Float(attributes, u"FontSize"));
-    if (const View* style = Find(attributes, u"FontStyle"))
+    if (const SkinTextView* style = Find(attributes, u"FontStyle"))
         skin->SetFontStyle(ReadSkinInteger(*style));
     top->SetSkin(skin);
     m_currentSkinIndex = m_skins.Add(top);
@@ -344,14 +346,14 @@ void LControlFactory::StartTopLevelSkin(const SkinAttributeList& attributes)
 
 void LControlFactory::StartInnerSkin(const SkinAttributeList& attributes)
 {
-    const View* skinName = Find(attributes, u"Name");
-    const RCPtr<LSkinDescriptor> skin = LSkinDescriptor::Create(skinName ? Text(*skinName) : String());
+    const SkinTextView* skinName = Find(attributes, u"Name");
+    const RCPtr<LSkinDescriptor> skin = LSkinDescriptor::Create(skinName ? SkinText(*skinName) : String());
     skin->SetFontName(TranslateFontName(m_pendingFont.name));
     skin->SetFontSize(m_pendingFont.size);
     skin->SetFontStyle(m_pendingFont.style);
     skin->SetFontInheritsFromParent(m_pendingFont.inheritsFromParent);
     skin->SetFontSizeIsRelative(m_pendingFont.sizeIsRelative);
-    if (const View* lookList = Find(attributes, u"LookList"))
+    if (const SkinTextView* lookList = Find(attributes, u"LookList"))
         skin->SetLookList(FindSkinNamed(m_lookLists, *lookList));
     m_currentDescriptor->SetSkin(skin);
 }
@@ -360,23 +362,23 @@ void LControlFactory::StartSubControl(const SkinAttributeList& attributes)
 {
     LControlDescriptor* parent = m_currentDescriptor;
     const RCPtr<LControlDescriptor> descriptor = LControlDescriptor::Create(
-        Text(*Find(attributes, u"Class")), Text(*Find(attributes, u"Name")), parent);
+        SkinText(*Find(attributes, u"Class")), SkinText(*Find(attributes, u"Name")), parent);
     const RCPtr<LLayoutDescriptor> layout = LLayoutDescriptor::Create();
     ApplyLayoutAttributes(*layout, attributes, parent->GetClass() == u"Application");
     descriptor->SetLayout(layout);
 
     PendingFont font;
-    if (const View* value = Find(attributes, u"FontInheritsFromParent"))
+    if (const SkinTextView* value = Find(attributes, u"FontInheritsFromParent"))
         font.inheritsFromParent = ReadSkinFlag(*value);
-    if (const View* value = Find(attributes, u"FontName"))
-        font.name = Text(*value);
+    if (const SkinTextView* value = Find(attributes, u"FontName"))
+        font.name = SkinText(*value);
     if (Find(attributes, u"FontSize"))
     {
         font.size = Float(attributes, u"FontSize");
-        if (const View* value = Find(attributes, u"FontSizeIsRelative"))
+        if (const SkinTextView* value = Find(attributes, u"FontSizeIsRelative"))
             font.sizeIsRelative = ReadSkinFlag(*value);
     }
-    if (const View* value = Find(attributes, u"FontStyle"))
+    if (const SkinTextView* value = Find(attributes, u"FontStyle"))
         font.style = ReadSkinInteger(*value);
 
     parent->AddChild(descriptor);
@@ -404,10 +406,10 @@ void LControlFactory::ApplyLayoutAttributes(LLayoutDescriptor& layout, const Ski
     for (const SkinAttributeList::Entry& entry : attributes)
     {
         // Named references, not structured bindings: the lambdas below capture them.
-        const View attribute = entry.name;
-        const View value = entry.value;
+        const SkinTextView attribute = entry.name;
+        const SkinTextView value = entry.value;
         const char16_t* name = attribute.data();
-        auto is = [&](View candidate) { return attribute == candidate; };
+        auto is = [&](SkinTextView candidate) { return attribute == candidate; };
         auto position = [&](int32_t& mode, String& toControl)
         {
             if (value == u"Parent" || value == u"Screen")
@@ -417,7 +419,7 @@ void LControlFactory::ApplyLayoutAttributes(LLayoutDescriptor& layout, const Ski
             else
             {
                 mode = LLayoutDescriptor::PositionNamed;
-                toControl = Text(value);
+                toControl = SkinText(value);
             }
         };
         auto size = [&](int32_t& mode, String& toControl)
@@ -431,14 +433,14 @@ void LControlFactory::ApplyLayoutAttributes(LLayoutDescriptor& layout, const Ski
             else
             {
                 mode = LLayoutDescriptor::SizeNamed;
-                toControl = Text(value);
+                toControl = SkinText(value);
             }
         };
         auto limit = [&](bool& named, String& toControl)
         {
             named = value != u"Self";
             if (named)
-                toControl = Text(value);
+                toControl = SkinText(value);
         };
         auto decimal = [&]() { return double(ReadSkinDecimal(value)); };
         auto number = [&]() { return Float(value, name); };
@@ -516,7 +518,7 @@ void LControlFactory::ApplyLayoutAttributes(LLayoutDescriptor& layout, const Ski
         else if (is(u"YMaxSizeAbs"))
             layout.m_yMaxSizeAbs = decimal();
         else if (is(u"TextDecoration"))
-            layout.m_textDecoration = Text(value);
+            layout.m_textDecoration = SkinText(value);
         else if (is(u"TextOverflowXType"))
         {
             if (value == u"Clip")
@@ -538,12 +540,12 @@ void LControlFactory::ApplyLayoutAttributes(LLayoutDescriptor& layout, const Ski
 
 void LControlFactory::StartFontXLat(const SkinAttributeList& attributes)
 {
-    const View* fontName = Find(attributes, u"Name");
-    const View* translation = Find(attributes, u"XLat");
+    const SkinTextView* fontName = Find(attributes, u"Name");
+    const SkinTextView* translation = Find(attributes, u"XLat");
     if (!fontName || !translation || m_fontLocale != m_wantedLocale || !m_currentDescriptor)
         return;
-    const String translationText = Text(*translation);
-    m_fontTranslation.try_emplace(Text(*fontName), translationText);
+    const String translationText = SkinText(*translation);
+    m_fontTranslation.try_emplace(SkinText(*fontName), translationText);
     const RCPtr<LSkinDescriptor>& skin = m_currentDescriptor->GetSkin();
     if (skin && SkinAttributeList::Equal(*fontName, skin->GetFontName()))
         skin->SetFontName(translationText);
@@ -553,7 +555,7 @@ void LControlFactory::StartLookList(const SkinAttributeList& attributes)
 {
     if (!HasAll(attributes, {u"Name", u"NumLooks"}))
         return;
-    const View listName = *Find(attributes, u"Name");
+    const SkinTextView listName = *Find(attributes, u"Name");
     const int32_t count = Integer(attributes, u"NumLooks", 0, MaxLooksPerList);
     RCPtr<LSkinDescriptor> skin = m_currentDescriptor ? m_currentDescriptor->GetSkin() : nullptr;
     if (const RCPtr<LLookList> known = FindSkinNamed(m_lookLists, listName))
@@ -564,7 +566,7 @@ void LControlFactory::StartLookList(const SkinAttributeList& attributes)
         return;
     }
     m_currentLookList = CreateLookList(uint32_t(count));
-    m_lookLists.emplace(Text(listName), m_currentLookList);
+    m_lookLists.emplace(SkinText(listName), m_currentLookList);
     if (skin)
         skin->SetLookList(m_currentLookList);
 }
@@ -576,7 +578,7 @@ void LControlFactory::StartLookReference(const SkinAttributeList& attributes)
     const RCPtr<LLookDescriptor> look = FindSkinNamed(m_looks, *Find(attributes, u"Name"));
     if (!look)
         return;
-    const View indexText = *Find(attributes, u"Index");
+    const SkinTextView indexText = *Find(attributes, u"Index");
     const int32_t index =
         Bounded(ReadSkinDecimal(indexText), 0, m_currentLookList->GetCount() - 1, u"Index", indexText);
     m_currentLookList->GetAt(uint32_t(index)) = look;
@@ -599,7 +601,7 @@ void LControlFactory::StartClientPart(const SkinAttributeList& attributes)
 
 void LControlFactory::StartNonClientPart(const SkinAttributeList& attributes)
 {
-    const View* partName = Find(attributes, u"Name");
+    const SkinTextView* partName = Find(attributes, u"Name");
     if (!partName)
         return;
     DockedPartGeometry geometry;
@@ -659,23 +661,23 @@ void LControlFactory::StartPart(const SkinAttributeList& attributes)
 {
     if (!HasAll(attributes, {u"Name", u"Width", u"Height", u"ResizeType"}))
         return;
-    const View partName = *Find(attributes, u"Name");
+    const SkinTextView partName = *Find(attributes, u"Name");
     const int32_t width = Integer(attributes, u"Width", 0, MaxPartSize);
     const int32_t height = Integer(attributes, u"Height", 0, MaxPartSize);
     const int32_t resizeType = ResizeTypeOf(*Find(attributes, u"ResizeType"));
 
     ImageSourceRect image;
-    const View* imageFile = Find(attributes, u"ImageFile");
+    const SkinTextView* imageFile = Find(attributes, u"ImageFile");
     if (imageFile && !imageFile->empty() && HasAll(attributes, {u"ImageLocX", u"ImageLocY"}))
     {
-        image.file = m_imagePath + Text(*imageFile).ToLower();
+        image.file = m_imagePath + SkinText(*imageFile).ToLower();
         image.x = Integer(attributes, u"ImageLocX", 0, MaxImageCoordinate);
         image.y = Integer(attributes, u"ImageLocY", 0, MaxImageCoordinate);
         image.width = width;
         image.height = height;
     }
     RCPtr<LColorizer> colorizer;
-    if (const View* colorizerName = Find(attributes, u"ColorizerName"))
+    if (const SkinTextView* colorizerName = Find(attributes, u"ColorizerName"))
         colorizer = FindSkinNamed(m_colorizers, *colorizerName);
     if (!image.HasImage() && !colorizer)
         return;
@@ -684,10 +686,10 @@ void LControlFactory::StartPart(const SkinAttributeList& attributes)
     if (Find(attributes, u"ColorizerAlphaMod"))
         alphaMod = Float(attributes, u"ColorizerAlphaMod");
     ImageSourceRect mask;
-    const View* maskFile = Find(attributes, u"ColorizerMaskFile");
+    const SkinTextView* maskFile = Find(attributes, u"ColorizerMaskFile");
     if (maskFile && HasAll(attributes, {u"MaskLocX", u"MaskLocY"}))
     {
-        mask.file = m_imagePath + Text(*maskFile);
+        mask.file = m_imagePath + SkinText(*maskFile);
         mask.x = Integer(attributes, u"MaskLocX", 0, MaxImageCoordinate);
         mask.y = Integer(attributes, u"MaskLocY", 0, MaxImageCoordinate);
         mask.width = width;
@@ -697,7 +699,7 @@ void LControlFactory::StartPart(const SkinAttributeList& attributes)
     if (resizeType == LVisualPartDescriptor::Tile && (width == 0 || height == 0))
         VX_THROW(std::runtime_error, "Tiled Part Without Size : " + Describe(u"Name", partName), StartMethod);
 
-    const String partText = Text(partName);
+    const String partText = SkinText(partName);
     const RCPtr<LVisualPartDescriptor> part =
         image.HasImage()
             ? LVisualPartDescriptor::CreateFromImage(partText, image, resizeType, colorizer, alphaMod, mask)
@@ -711,8 +713,8 @@ void LControlFactory::StartColorizer(const SkinAttributeList& attributes)
 {
     if (!HasAll(attributes, {u"Name", u"ColorType", u"Color"}))
         return;
-    const View colorizerName = *Find(attributes, u"Name");
-    const View typeText = *Find(attributes, u"ColorType");
+    const SkinTextView colorizerName = *Find(attributes, u"Name");
+    const SkinTextView typeText = *Find(attributes, u"ColorType");
     const RGBAColor color = SkinValueSyntax::ReadColor(Find(attributes, u"Color")->data());
     int32_t type = LColorizer::SolidFill;
     if (typeText == u"LinearGradient")
@@ -738,7 +740,7 @@ void LControlFactory::StartColorizer(const SkinAttributeList& attributes)
     }
     if (m_colorizers.find(colorizerName) == m_colorizers.end())
     {
-        const String name = Text(colorizerName);
+        const String name = SkinText(colorizerName);
         m_colorizers.emplace(name,
                              LColorizer::Create(name, type, color, endColor, startX, startY, endX, endY));
     }

@@ -147,7 +147,7 @@ private:
             {
                 if (++parse.m_depth > MaxNesting)
                     VX_THROW(std::runtime_error, "Nesting Too Deep", "VX::LControlFactory::XMLStartElement");
-                // Converted into buffers kept for the whole document: no string per name or value.
+                // Converted into the buffers kept with the parser: no string per name or value.
                 SkinParserKit& kit = *parse.m_kit;
                 kit.attributes.ReadUtf8(attributes);
                 parse.m_factory.StartElement(
