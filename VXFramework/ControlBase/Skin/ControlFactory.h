@@ -5,6 +5,7 @@
 #include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
 #include "VXFramework/ControlBase/Skin/LayoutDescriptor.h"
 #include "VXFramework/ControlBase/Skin/LookDescriptor.h"
+#include "VXFramework/ControlBase/Skin/SkinAttributes.h"
 #include "VXFramework/ControlBase/Skin/StringTable.h"
 #include "VXFramework/ControlBase/Skin/VisualPartDescriptor.h"
 #include "VXFramework/ObjectBase/RCPtr.h"
@@ -166,20 +167,29 @@ private:
     VXRESULT ParseStringPass(const std::vector<char>& bytes, const String& source);
     void RecordParseError(const String& text, int32_t line, const std::string& detail);
 
-    ElementAction StartStringTableElement(const String& name, const Attributes& attributes);
-    ElementAction StartSkinElement(const String& name, const Attributes& attributes);
-    void StartTopLevelSkin(const Attributes& attributes);
-    void StartInnerSkin(const Attributes& attributes);
-    void StartSubControl(const Attributes& attributes);
-    void StartFontXLat(const Attributes& attributes);
-    void StartLookList(const Attributes& attributes);
-    void StartLookReference(const Attributes& attributes);
-    void StartClientPart(const Attributes& attributes);
-    void StartNonClientPart(const Attributes& attributes);
-    void StartTextProperties(const Attributes& attributes);
-    void StartPart(const Attributes& attributes);
-    void StartColorizer(const Attributes& attributes);
-    void ApplyLayoutAttributes(LLayoutDescriptor& layout, const Attributes& attributes, bool topLevelChild);
+    // The handlers behind the public ones, on views of the element's text.
+    using TextView = SkinAttributeList::View;
+    void StartElement(TextView name, const SkinAttributeList& attributes);
+    void EndElement();
+    // Whether character data now goes anywhere: most of it is white space between elements.
+    bool WantsCharacterData() const;
+    void AppendCharacterData(const String& text);
+
+    ElementAction StartStringTableElement(TextView name, const SkinAttributeList& attributes);
+    ElementAction StartSkinElement(TextView name, const SkinAttributeList& attributes);
+    void StartTopLevelSkin(const SkinAttributeList& attributes);
+    void StartInnerSkin(const SkinAttributeList& attributes);
+    void StartSubControl(const SkinAttributeList& attributes);
+    void StartFontXLat(const SkinAttributeList& attributes);
+    void StartLookList(const SkinAttributeList& attributes);
+    void StartLookReference(const SkinAttributeList& attributes);
+    void StartClientPart(const SkinAttributeList& attributes);
+    void StartNonClientPart(const SkinAttributeList& attributes);
+    void StartTextProperties(const SkinAttributeList& attributes);
+    void StartPart(const SkinAttributeList& attributes);
+    void StartColorizer(const SkinAttributeList& attributes);
+    void ApplyLayoutAttributes(LLayoutDescriptor& layout, const SkinAttributeList& attributes,
+                               bool topLevelChild);
     void EndSubControl();
 
     String m_applicationName;
@@ -189,10 +199,10 @@ private:
     int32_t m_currentSkinIndex = 0;
     std::map<String, ControlCreateFunction> m_registry;
     std::map<String, StringMap> m_stringTables;
-    std::map<String, RCPtr<LColorizer>> m_colorizers;
-    std::map<String, RCPtr<LVisualPartDescriptor>> m_parts;
-    std::map<String, RCPtr<LLookDescriptor>> m_looks;
-    std::map<String, RCPtr<LLookList>> m_lookLists;
+    std::map<String, RCPtr<LColorizer>, SkinNameOrder> m_colorizers;
+    std::map<String, RCPtr<LVisualPartDescriptor>, SkinNameOrder> m_parts;
+    std::map<String, RCPtr<LLookDescriptor>, SkinNameOrder> m_looks;
+    std::map<String, RCPtr<LLookList>, SkinNameOrder> m_lookLists;
     StringMap m_fontTranslation;
     int32_t m_fontLocale = 0;
 

@@ -16,60 +16,87 @@ namespace
 
 const char* const StartMethod = "VX::LControlFactory::XMLStartElement";
 
-// Compared in place: an element has a handful of attributes, and a lookup that made a string of the
-// name would allocate for every attribute asked about.
-const String* Find(const LControlFactory::Attributes& attributes, const char16_t* name)
+// Names and values are views of the element's text, every one followed by a zero unit (which the
+// value syntaxes read up to); only what a descriptor keeps is made a String.
+using SkinTextView = SkinAttributeList::View;
+
+const SkinTextView* Find(const SkinAttributeList& attributes, SkinTextView name)
 {
-    for (const auto& [key, value] : attributes)
-        if (key == name)
-            return &value;
-    return nullptr;
+    return attributes.Find(name);
 }
 
-bool HasAll(const LControlFactory::Attributes& attributes, std::initializer_list<const char16_t*> names)
+bool HasAll(const SkinAttributeList& attributes, std::initializer_list<SkinTextView> names)
 {
-    for (const char16_t* name : names)
-        if (!Find(attributes, name))
+    for (const SkinTextView name : names)
+        if (!attributes.Find(name))
             return false;
     return true;
 }
 
-std::string Describe(const char16_t* attribute, const String& value)
+String SkinText(SkinTextView text)
 {
-    return std::string(String(attribute).ToUTF8().GetData()) + "=\"" + value.ToUTF8().GetData() + "\"";
+    return SkinAttributeList::ToString(text);
+}
+
+std::string Describe(const char16_t* attribute, SkinTextView value)
+{
+    return std::string(String(attribute).ToUTF8().GetData()) + "=\"" + SkinText(value).ToUTF8().GetData() +
+           "\"";
 }
 
 // Floats that are not finite would spread through every later computation: refuse the document.
-float Float(const String& value, const char16_t* attribute)
+float Float(SkinTextView value, const char16_t* attribute)
 {
-    const std::optional<float> number = SkinValueSyntax::ReadFloat(value);
+    const std::optional<float> number = SkinValueSyntax::ReadFloat(value.data());
     if (!number)
         VX_THROW(std::runtime_error, "Bad Number : " + Describe(attribute, value), StartMethod);
     return *number;
 }
 
-float Float(const LControlFactory::Attributes& attributes, const char16_t* attribute)
+float Float(const SkinAttributeList& attributes, const char16_t* attribute)
 {
     return Float(*Find(attributes, attribute), attribute);
 }
 
 // Counts, sizes and offsets feed allocations and pixel arithmetic: refuse what lies outside.
 int32_t Bounded(int32_t number, int32_t minimum, int32_t maximum, const char16_t* attribute,
-                const String& value)
+                SkinTextView value)
 {
     if (number < minimum || number > maximum)
         VX_THROW(std::runtime_error, "Value Out Of Range : " + Describe(attribute, value), StartMethod);
     return number;
 }
 
-int32_t Integer(const LControlFactory::Attributes& attributes, const char16_t* attribute, int32_t minimum,
+int32_t Integer(const SkinAttributeList& attributes, const char16_t* attribute, int32_t minimum,
                 int32_t maximum)
 {
-    const String& value = *Find(attributes, attribute);
-    return Bounded(SkinValueSyntax::ReadInteger(value), minimum, maximum, attribute, value);
+    const SkinTextView value = *Find(attributes, attribute);
+    return Bounded(SkinValueSyntax::ReadInteger(value.data()), minimum, maximum, attribute, value);
 }
 
-int32_t ResizeTypeOf(const String& value)
+int32_t ReadSkinInteger(SkinTextView value)
+{
+    return SkinValueSyntax::ReadInteger(value.data());
+}
+
+int32_t ReadSkinDecimal(SkinTextView value)
+{
+    return SkinValueSyntax::ReadDecimal(value.data());
+}
+
+bool ReadSkinFlag(SkinTextView value)
+{
+    return SkinValueSyntax::ReadFlag(value.data());
+}
+
+// The entry of that name in a map of the factory's named things, or null.
+template <class Map> typename Map::mapped_type FindSkinNamed(const Map& map, SkinTextView name)
+{
+    const auto found = map.find(name);
+    return found == map.end() ? nullptr : found->second;
+}
+
+int32_t ResizeTypeOf(SkinTextView value)
 {
     if (value == u"Tile")
         return LVisualPartDescriptor::Tile;
@@ -82,14 +109,32 @@ int32_t ResizeTypeOf(const String& value)
 
 void LControlFactory::XMLStartElement(const String& name, const Attributes& attributes)
 {
+    SkinAttributeList list;
+    list.ReadMap(attributes);
+    StartElement(SkinTextView(name.GetData(), size_t(name.GetLength())), list);
+}
+
+void LControlFactory::XMLEndElement(const String&)
+{
+    EndElement();
+}
+
+void LControlFactory::XMLCharacterData(const String& text)
+{
+    if (WantsCharacterData())
+        AppendCharacterData(text);
+}
+
+void LControlFactory::StartElement(SkinTextView name, const SkinAttributeList& attributes)
+{
     ElementAction action = ElementAction::None;
     if (m_skipRoot)
         m_skipRoot = false;
     else if (name == u"Application")
     {
-        if (const String* applicationName = Find(attributes, u"Name");
-            applicationName && *applicationName != m_applicationName)
-            m_applicationName = *applicationName;
+        if (const SkinTextView* applicationName = Find(attributes, u"Name");
+            applicationName && !SkinAttributeList::Equal(*applicationName, m_applicationName))
+            m_applicationName = SkinText(*applicationName);
     }
     else if (m_documentKind == DocumentKind::StringTable)
         action = StartStringTableElement(name, attributes);
@@ -98,7 +143,7 @@ void LControlFactory::XMLStartElement(const String& name, const Attributes& attr
     m_elements.push_back(action);
 }
 
-void LControlFactory::XMLEndElement(const String& name)
+void LControlFactory::EndElement()
 {
     // The element's own start decides what its end undoes: an ignored SubControl pops nothing.
     ElementAction action = ElementAction::None;
@@ -136,40 +181,43 @@ void LControlFactory::XMLEndElement(const String& name)
     }
 }
 
-void LControlFactory::XMLCharacterData(const String& text)
+bool LControlFactory::WantsCharacterData() const
+{
+    if (m_documentKind == DocumentKind::StringTable)
+        return m_inWantedLocale && m_currentEntry;
+    return m_parameterMode && m_currentParameters;
+}
+
+void LControlFactory::AppendCharacterData(const String& text)
 {
     if (m_documentKind == DocumentKind::StringTable)
     {
-        if (m_inWantedLocale && m_currentEntry)
-            *m_currentEntry += text;
+        *m_currentEntry += text;
         return;
     }
     // The parser hands over a value in pieces (at line breaks and entities): the parameter is the
     // whole of its character data, not the last piece.
-    if (m_parameterMode && m_currentParameters)
-    {
-        m_currentParameterText += text;
-        m_currentParameters->SetString(m_currentParameterId, m_currentParameterText);
-    }
+    m_currentParameterText += text;
+    m_currentParameters->SetString(m_currentParameterId, m_currentParameterText);
 }
 
-LControlFactory::ElementAction LControlFactory::StartStringTableElement(const String& name,
-                                                                        const Attributes& attributes)
+LControlFactory::ElementAction LControlFactory::StartStringTableElement(SkinTextView name,
+                                                                        const SkinAttributeList& attributes)
 {
     if (name == u"StringTable")
     {
-        const String* id = Find(attributes, u"ID");
-        m_currentTable = &m_stringTables[id ? *id : String()];
+        const SkinTextView* id = Find(attributes, u"ID");
+        m_currentTable = &m_stringTables[id ? SkinText(*id) : String()];
     }
     else if (name == u"String")
     {
-        if (const String* id = Find(attributes, u"ID"))
-            m_currentStringId = *id;
+        if (const SkinTextView* id = Find(attributes, u"ID"))
+            m_currentStringId = SkinText(*id);
     }
     else if (name == u"Locale")
     {
-        const String* lcid = Find(attributes, u"LCID");
-        if (lcid && SkinValueSyntax::ReadInteger(*lcid) == m_wantedLocale)
+        const SkinTextView* lcid = Find(attributes, u"LCID");
+        if (lcid && ReadSkinInteger(*lcid) == m_wantedLocale)
         {
             ++m_matchedStrings;
             // A Locale before any StringTable has no table to go into.
@@ -183,8 +231,8 @@ LControlFactory::ElementAction LControlFactory::StartStringTableElement(const St
     return ElementAction::None;
 }
 
-LControlFactory::ElementAction LControlFactory::StartSkinElement(const String& name,
-                                                                 const Attributes& attributes)
+LControlFactory::ElementAction LControlFactory::StartSkinElement(SkinTextView name,
+                                                                 const SkinAttributeList& attributes)
 {
     if (name == u"Skins")
         return ElementAction::None;
@@ -200,8 +248,8 @@ LControlFactory::ElementAction LControlFactory::StartSkinElement(const String& n
     }
     if (name == u"FontLocale")
     {
-        if (const String* lcid = Find(attributes, u"LCID"))
-            m_fontLocale = SkinValueSyntax::ReadInteger(*lcid);
+        if (const SkinTextView* lcid = Find(attributes, u"LCID"))
+            m_fontLocale = ReadSkinInteger(*lcid);
         return ElementAction::None;
     }
     if (name == u"FontXLat")
@@ -226,9 +274,9 @@ LControlFactory::ElementAction LControlFactory::StartSkinElement(const String& n
     }
     if (name == u"CreateParam")
     {
-        if (const String* id = Find(attributes, u"ID"))
+        if (const SkinTextView* id = Find(attributes, u"ID"))
         {
-            m_currentParameterId = *id;
+            m_currentParameterId = SkinText(*id);
             m_currentParameterText = String();
             m_parameterMode = true;
         }
@@ -248,10 +296,11 @@ LControlFactory::ElementAction LControlFactory::StartSkinElement(const String& n
     {
         if (m_lookDefinitionMode)
         {
-            if (const String* lookName = Find(attributes, u"Name"))
+            if (const SkinTextView* lookName = Find(attributes, u"Name"))
             {
-                m_currentLook = LLookDescriptor::Create(*lookName);
-                m_looks.try_emplace(*lookName, m_currentLook);
+                const String lookText = SkinText(*lookName);
+                m_currentLook = LLookDescriptor::Create(lookText);
+                m_looks.try_emplace(lookText, m_currentLook);
             }
         }
         else
@@ -277,60 +326,60 @@ LControlFactory::ElementAction LControlFactory::StartSkinElement(const String& n
     return ElementAction::None;
 }
 
-void LControlFactory::StartTopLevelSkin(const Attributes& attributes)
+void LControlFactory::StartTopLevelSkin(const SkinAttributeList& attributes)
 {
     const RCPtr<LControlDescriptor> top =
         LControlDescriptor::Create(u"Application", m_applicationName, nullptr);
-    const String* skinName = Find(attributes, u"Name");
-    const RCPtr<LSkinDescriptor> skin = LSkinDescriptor::Create(skinName ? *skinName : String());
-    if (const String* fontName = Find(attributes, u"FontName"))
-        skin->SetFontName(*fontName);
+    const SkinTextView* skinName = Find(attributes, u"Name");
+    const RCPtr<LSkinDescriptor> skin = LSkinDescriptor::Create(skinName ? SkinText(*skinName) : String());
+    if (const SkinTextView* fontName = Find(attributes, u"FontName"))
+        skin->SetFontName(SkinText(*fontName));
     if (Find(attributes, u"FontSize"))
         skin->SetFontSize(Float(attributes, u"FontSize"));
-    if (const String* style = Find(attributes, u"FontStyle"))
-        skin->SetFontStyle(SkinValueSyntax::ReadInteger(*style));
+    if (const SkinTextView* style = Find(attributes, u"FontStyle"))
+        skin->SetFontStyle(ReadSkinInteger(*style));
     top->SetSkin(skin);
     m_currentSkinIndex = m_skins.Add(top);
     m_currentDescriptor = top.Get();
     m_fontTranslation.clear();
 }
 
-void LControlFactory::StartInnerSkin(const Attributes& attributes)
+void LControlFactory::StartInnerSkin(const SkinAttributeList& attributes)
 {
-    const String* skinName = Find(attributes, u"Name");
-    const RCPtr<LSkinDescriptor> skin = LSkinDescriptor::Create(skinName ? *skinName : String());
+    const SkinTextView* skinName = Find(attributes, u"Name");
+    const RCPtr<LSkinDescriptor> skin = LSkinDescriptor::Create(skinName ? SkinText(*skinName) : String());
     skin->SetFontName(TranslateFontName(m_pendingFont.name));
     skin->SetFontSize(m_pendingFont.size);
     skin->SetFontStyle(m_pendingFont.style);
     skin->SetFontInheritsFromParent(m_pendingFont.inheritsFromParent);
     skin->SetFontSizeIsRelative(m_pendingFont.sizeIsRelative);
-    if (const String* lookList = Find(attributes, u"LookList"))
-        skin->SetLookList(FindLookList(*lookList));
+    if (const SkinTextView* lookList = Find(attributes, u"LookList"))
+        skin->SetLookList(FindSkinNamed(m_lookLists, *lookList));
     m_currentDescriptor->SetSkin(skin);
 }
 
-void LControlFactory::StartSubControl(const Attributes& attributes)
+void LControlFactory::StartSubControl(const SkinAttributeList& attributes)
 {
     LControlDescriptor* parent = m_currentDescriptor;
-    const RCPtr<LControlDescriptor> descriptor =
-        LControlDescriptor::Create(*Find(attributes, u"Class"), *Find(attributes, u"Name"), parent);
+    const RCPtr<LControlDescriptor> descriptor = LControlDescriptor::Create(
+        SkinText(*Find(attributes, u"Class")), SkinText(*Find(attributes, u"Name")), parent);
     const RCPtr<LLayoutDescriptor> layout = LLayoutDescriptor::Create();
     ApplyLayoutAttributes(*layout, attributes, parent->GetClass() == u"Application");
     descriptor->SetLayout(layout);
 
     PendingFont font;
-    if (const String* value = Find(attributes, u"FontInheritsFromParent"))
-        font.inheritsFromParent = SkinValueSyntax::ReadFlag(*value);
-    if (const String* value = Find(attributes, u"FontName"))
-        font.name = *value;
+    if (const SkinTextView* value = Find(attributes, u"FontInheritsFromParent"))
+        font.inheritsFromParent = ReadSkinFlag(*value);
+    if (const SkinTextView* value = Find(attributes, u"FontName"))
+        font.name = SkinText(*value);
     if (Find(attributes, u"FontSize"))
     {
         font.size = Float(attributes, u"FontSize");
-        if (const String* value = Find(attributes, u"FontSizeIsRelative"))
-            font.sizeIsRelative = SkinValueSyntax::ReadFlag(*value);
+        if (const SkinTextView* value = Find(attributes, u"FontSizeIsRelative"))
+            font.sizeIsRelative = ReadSkinFlag(*value);
     }
-    if (const String* value = Find(attributes, u"FontStyle"))
-        font.style = SkinValueSyntax::ReadInteger(*value);
+    if (const SkinTextView* value = Find(attributes, u"FontStyle"))
+        font.style = ReadSkinInteger(*value);
 
     parent->AddChild(descriptor);
     m_pendingFont = font;
@@ -351,16 +400,16 @@ void LControlFactory::EndSubControl()
     m_currentDescriptor = ending->GetParent();
 }
 
-void LControlFactory::ApplyLayoutAttributes(LLayoutDescriptor& layout, const Attributes& attributes,
+void LControlFactory::ApplyLayoutAttributes(LLayoutDescriptor& layout, const SkinAttributeList& attributes,
                                             bool topLevelChild)
 {
-    for (const auto& entry : attributes)
+    for (const SkinAttributeList::Entry& entry : attributes)
     {
         // Named references, not structured bindings: the lambdas below capture them.
-        const String& attribute = entry.first;
-        const String& value = entry.second;
-        const char16_t* name = attribute.GetData();
-        auto is = [&](const char16_t* candidate) { return attribute == candidate; };
+        const SkinTextView attribute = entry.name;
+        const SkinTextView value = entry.value;
+        const char16_t* name = attribute.data();
+        auto is = [&](SkinTextView candidate) { return attribute == candidate; };
         auto position = [&](int32_t& mode, String& toControl)
         {
             if (value == u"Parent" || value == u"Screen")
@@ -370,7 +419,7 @@ void LControlFactory::ApplyLayoutAttributes(LLayoutDescriptor& layout, const Att
             else
             {
                 mode = LLayoutDescriptor::PositionNamed;
-                toControl = value;
+                toControl = SkinText(value);
             }
         };
         auto size = [&](int32_t& mode, String& toControl)
@@ -384,42 +433,42 @@ void LControlFactory::ApplyLayoutAttributes(LLayoutDescriptor& layout, const Att
             else
             {
                 mode = LLayoutDescriptor::SizeNamed;
-                toControl = value;
+                toControl = SkinText(value);
             }
         };
         auto limit = [&](bool& named, String& toControl)
         {
             named = value != u"Self";
             if (named)
-                toControl = value;
+                toControl = SkinText(value);
         };
-        auto decimal = [&]() { return double(SkinValueSyntax::ReadDecimal(value)); };
+        auto decimal = [&]() { return double(ReadSkinDecimal(value)); };
         auto number = [&]() { return Float(value, name); };
 
         if (is(u"ClipToParent"))
-            layout.m_clipToParent = SkinValueSyntax::ReadFlag(value);
+            layout.m_clipToParent = ReadSkinFlag(value);
         else if (is(u"Z_Order"))
-            layout.m_zOrder = SkinValueSyntax::ReadDecimal(value);
+            layout.m_zOrder = ReadSkinDecimal(value);
         else if (is(u"TabStop"))
         {
             if (!topLevelChild)
-                layout.m_tabStop = SkinValueSyntax::ReadDecimal(value);
+                layout.m_tabStop = ReadSkinDecimal(value);
         }
         else if (is(u"LayoutOrder"))
-            layout.m_layoutOrder = SkinValueSyntax::ReadInteger(value);
+            layout.m_layoutOrder = ReadSkinInteger(value);
         else if (is(u"IsVisible"))
         {
             if (!topLevelChild)
-                layout.m_isVisible = SkinValueSyntax::ReadFlag(value);
+                layout.m_isVisible = ReadSkinFlag(value);
         }
         else if (is(u"XPlacementAnchor"))
             layout.m_xPlacementAnchor = number();
         else if (is(u"YPlacementAnchor"))
             layout.m_yPlacementAnchor = number();
         else if (is(u"XIsDocked"))
-            layout.m_xIsDocked = SkinValueSyntax::ReadFlag(value);
+            layout.m_xIsDocked = ReadSkinFlag(value);
         else if (is(u"YIsDocked"))
-            layout.m_yIsDocked = SkinValueSyntax::ReadFlag(value);
+            layout.m_yIsDocked = ReadSkinFlag(value);
         else if (is(u"XPositionToControl"))
             position(layout.m_xPositionMode, layout.m_xPositionToControl);
         else if (is(u"YPositionToControl"))
@@ -469,7 +518,7 @@ void LControlFactory::ApplyLayoutAttributes(LLayoutDescriptor& layout, const Att
         else if (is(u"YMaxSizeAbs"))
             layout.m_yMaxSizeAbs = decimal();
         else if (is(u"TextDecoration"))
-            layout.m_textDecoration = value;
+            layout.m_textDecoration = SkinText(value);
         else if (is(u"TextOverflowXType"))
         {
             if (value == u"Clip")
@@ -489,26 +538,27 @@ void LControlFactory::ApplyLayoutAttributes(LLayoutDescriptor& layout, const Att
     }
 }
 
-void LControlFactory::StartFontXLat(const Attributes& attributes)
+void LControlFactory::StartFontXLat(const SkinAttributeList& attributes)
 {
-    const String* fontName = Find(attributes, u"Name");
-    const String* translation = Find(attributes, u"XLat");
+    const SkinTextView* fontName = Find(attributes, u"Name");
+    const SkinTextView* translation = Find(attributes, u"XLat");
     if (!fontName || !translation || m_fontLocale != m_wantedLocale || !m_currentDescriptor)
         return;
-    m_fontTranslation.try_emplace(*fontName, *translation);
+    const String translationText = SkinText(*translation);
+    m_fontTranslation.try_emplace(SkinText(*fontName), translationText);
     const RCPtr<LSkinDescriptor>& skin = m_currentDescriptor->GetSkin();
-    if (skin && skin->GetFontName() == *fontName)
-        skin->SetFontName(*translation);
+    if (skin && SkinAttributeList::Equal(*fontName, skin->GetFontName()))
+        skin->SetFontName(translationText);
 }
 
-void LControlFactory::StartLookList(const Attributes& attributes)
+void LControlFactory::StartLookList(const SkinAttributeList& attributes)
 {
     if (!HasAll(attributes, {u"Name", u"NumLooks"}))
         return;
-    const String& listName = *Find(attributes, u"Name");
+    const SkinTextView listName = *Find(attributes, u"Name");
     const int32_t count = Integer(attributes, u"NumLooks", 0, MaxLooksPerList);
     RCPtr<LSkinDescriptor> skin = m_currentDescriptor ? m_currentDescriptor->GetSkin() : nullptr;
-    if (const RCPtr<LLookList> known = FindLookList(listName))
+    if (const RCPtr<LLookList> known = FindSkinNamed(m_lookLists, listName))
     {
         if (skin)
             skin->SetLookList(known);
@@ -516,25 +566,25 @@ void LControlFactory::StartLookList(const Attributes& attributes)
         return;
     }
     m_currentLookList = CreateLookList(uint32_t(count));
-    m_lookLists.emplace(listName, m_currentLookList);
+    m_lookLists.emplace(SkinText(listName), m_currentLookList);
     if (skin)
         skin->SetLookList(m_currentLookList);
 }
 
-void LControlFactory::StartLookReference(const Attributes& attributes)
+void LControlFactory::StartLookReference(const SkinAttributeList& attributes)
 {
     if (!HasAll(attributes, {u"Name", u"Index"}) || !m_currentLookList)
         return;
-    const RCPtr<LLookDescriptor> look = FindLook(*Find(attributes, u"Name"));
+    const RCPtr<LLookDescriptor> look = FindSkinNamed(m_looks, *Find(attributes, u"Name"));
     if (!look)
         return;
-    const String& indexText = *Find(attributes, u"Index");
-    const int32_t index = Bounded(SkinValueSyntax::ReadDecimal(indexText), 0,
-                                  m_currentLookList->GetCount() - 1, u"Index", indexText);
+    const SkinTextView indexText = *Find(attributes, u"Index");
+    const int32_t index =
+        Bounded(ReadSkinDecimal(indexText), 0, m_currentLookList->GetCount() - 1, u"Index", indexText);
     m_currentLookList->GetAt(uint32_t(index)) = look;
 }
 
-void LControlFactory::StartClientPart(const Attributes& attributes)
+void LControlFactory::StartClientPart(const SkinAttributeList& attributes)
 {
     if (!HasAll(attributes, {u"Name", u"OffsetLeft", u"OffsetTop", u"OffsetRight", u"OffsetBottom"}))
         return;
@@ -544,14 +594,14 @@ void LControlFactory::StartClientPart(const Attributes& attributes)
     geometry.offsetTop = Integer(attributes, u"OffsetTop", -MaxOffset, MaxOffset);
     geometry.offsetRight = Integer(attributes, u"OffsetRight", -MaxOffset, MaxOffset);
     geometry.offsetBottom = Integer(attributes, u"OffsetBottom", -MaxOffset, MaxOffset);
-    const RCPtr<LVisualPartDescriptor> part = FindPart(*Find(attributes, u"Name"));
+    const RCPtr<LVisualPartDescriptor> part = FindSkinNamed(m_parts, *Find(attributes, u"Name"));
     if (part && m_currentLook)
         m_currentLook->SetClientPart(LDockedPart::Create(part, geometry));
 }
 
-void LControlFactory::StartNonClientPart(const Attributes& attributes)
+void LControlFactory::StartNonClientPart(const SkinAttributeList& attributes)
 {
-    const String* partName = Find(attributes, u"Name");
+    const SkinTextView* partName = Find(attributes, u"Name");
     if (!partName)
         return;
     DockedPartGeometry geometry;
@@ -579,12 +629,12 @@ void LControlFactory::StartNonClientPart(const Attributes& attributes)
         geometry.height = Integer(attributes, u"Height", -MaxOffset, MaxOffset);
     geometry.hasWidth = geometry.width > 0;
     geometry.hasHeight = geometry.height > 0;
-    const RCPtr<LVisualPartDescriptor> part = FindPart(*partName);
+    const RCPtr<LVisualPartDescriptor> part = FindSkinNamed(m_parts, *partName);
     if (part && m_currentLook)
         m_currentLook->AddNonClientPart(LDockedPart::Create(part, geometry));
 }
 
-void LControlFactory::StartTextProperties(const Attributes& attributes)
+void LControlFactory::StartTextProperties(const SkinAttributeList& attributes)
 {
     if (!HasAll(attributes, {u"TextLeftRel", u"TextLeftAbs", u"TextRightRel", u"TextRightAbs", u"TextHAlign",
                              u"TextTopRel", u"TextTopAbs", u"TextBottomRel", u"TextBottomAbs", u"TextVAlign",
@@ -601,33 +651,34 @@ void LControlFactory::StartTextProperties(const Attributes& attributes)
     placement.bottomRel = Float(attributes, u"TextBottomRel");
     placement.bottomAbs = Integer(attributes, u"TextBottomAbs", -MaxOffset, MaxOffset);
     placement.vAlign = Float(attributes, u"TextVAlign");
-    const RCPtr<LVisualPartDescriptor> foreground = FindPart(*Find(attributes, u"TextForegroundPart"));
+    const RCPtr<LVisualPartDescriptor> foreground =
+        FindSkinNamed(m_parts, *Find(attributes, u"TextForegroundPart"));
     if (foreground && m_currentLook)
         m_currentLook->SetTextPlacement(placement, foreground);
 }
 
-void LControlFactory::StartPart(const Attributes& attributes)
+void LControlFactory::StartPart(const SkinAttributeList& attributes)
 {
     if (!HasAll(attributes, {u"Name", u"Width", u"Height", u"ResizeType"}))
         return;
-    const String& partName = *Find(attributes, u"Name");
+    const SkinTextView partName = *Find(attributes, u"Name");
     const int32_t width = Integer(attributes, u"Width", 0, MaxPartSize);
     const int32_t height = Integer(attributes, u"Height", 0, MaxPartSize);
     const int32_t resizeType = ResizeTypeOf(*Find(attributes, u"ResizeType"));
 
     ImageSourceRect image;
-    const String* imageFile = Find(attributes, u"ImageFile");
-    if (imageFile && !imageFile->IsEmpty() && HasAll(attributes, {u"ImageLocX", u"ImageLocY"}))
+    const SkinTextView* imageFile = Find(attributes, u"ImageFile");
+    if (imageFile && !imageFile->empty() && HasAll(attributes, {u"ImageLocX", u"ImageLocY"}))
     {
-        image.file = m_imagePath + imageFile->ToLower();
+        image.file = m_imagePath + SkinText(*imageFile).ToLower();
         image.x = Integer(attributes, u"ImageLocX", 0, MaxImageCoordinate);
         image.y = Integer(attributes, u"ImageLocY", 0, MaxImageCoordinate);
         image.width = width;
         image.height = height;
     }
     RCPtr<LColorizer> colorizer;
-    if (const String* colorizerName = Find(attributes, u"ColorizerName"))
-        colorizer = FindColorizer(*colorizerName);
+    if (const SkinTextView* colorizerName = Find(attributes, u"ColorizerName"))
+        colorizer = FindSkinNamed(m_colorizers, *colorizerName);
     if (!image.HasImage() && !colorizer)
         return;
 
@@ -635,10 +686,10 @@ void LControlFactory::StartPart(const Attributes& attributes)
     if (Find(attributes, u"ColorizerAlphaMod"))
         alphaMod = Float(attributes, u"ColorizerAlphaMod");
     ImageSourceRect mask;
-    const String* maskFile = Find(attributes, u"ColorizerMaskFile");
+    const SkinTextView* maskFile = Find(attributes, u"ColorizerMaskFile");
     if (maskFile && HasAll(attributes, {u"MaskLocX", u"MaskLocY"}))
     {
-        mask.file = m_imagePath + *maskFile;
+        mask.file = m_imagePath + SkinText(*maskFile);
         mask.x = Integer(attributes, u"MaskLocX", 0, MaxImageCoordinate);
         mask.y = Integer(attributes, u"MaskLocY", 0, MaxImageCoordinate);
         mask.width = width;
@@ -648,22 +699,23 @@ void LControlFactory::StartPart(const Attributes& attributes)
     if (resizeType == LVisualPartDescriptor::Tile && (width == 0 || height == 0))
         VX_THROW(std::runtime_error, "Tiled Part Without Size : " + Describe(u"Name", partName), StartMethod);
 
+    const String partText = SkinText(partName);
     const RCPtr<LVisualPartDescriptor> part =
         image.HasImage()
-            ? LVisualPartDescriptor::CreateFromImage(partName, image, resizeType, colorizer, alphaMod, mask)
-            : LVisualPartDescriptor::CreateFromColorizer(partName, colorizer, width, height, resizeType,
+            ? LVisualPartDescriptor::CreateFromImage(partText, image, resizeType, colorizer, alphaMod, mask)
+            : LVisualPartDescriptor::CreateFromColorizer(partText, colorizer, width, height, resizeType,
                                                          alphaMod, mask);
     if (part)
-        m_parts.try_emplace(partName, part);
+        m_parts.try_emplace(partText, part);
 }
 
-void LControlFactory::StartColorizer(const Attributes& attributes)
+void LControlFactory::StartColorizer(const SkinAttributeList& attributes)
 {
     if (!HasAll(attributes, {u"Name", u"ColorType", u"Color"}))
         return;
-    const String& colorizerName = *Find(attributes, u"Name");
-    const String& typeText = *Find(attributes, u"ColorType");
-    const RGBAColor color = SkinValueSyntax::ReadColor(*Find(attributes, u"Color"));
+    const SkinTextView colorizerName = *Find(attributes, u"Name");
+    const SkinTextView typeText = *Find(attributes, u"ColorType");
+    const RGBAColor color = SkinValueSyntax::ReadColor(Find(attributes, u"Color")->data());
     int32_t type = LColorizer::SolidFill;
     if (typeText == u"LinearGradient")
         type = LColorizer::LinearGradient;
@@ -677,7 +729,7 @@ void LControlFactory::StartColorizer(const Attributes& attributes)
         if (HasAll(attributes, {u"GradientEndColor", u"GradientStartX", u"GradientStartY", u"GradientEndX",
                                 u"GradientEndY"}))
         {
-            endColor = SkinValueSyntax::ReadColor(*Find(attributes, u"GradientEndColor"));
+            endColor = SkinValueSyntax::ReadColor(Find(attributes, u"GradientEndColor")->data());
             startX = Float(attributes, u"GradientStartX");
             startY = Float(attributes, u"GradientStartY");
             endX = Float(attributes, u"GradientEndX");
@@ -687,8 +739,11 @@ void LControlFactory::StartColorizer(const Attributes& attributes)
             type = LColorizer::SolidFill;
     }
     if (m_colorizers.find(colorizerName) == m_colorizers.end())
-        m_colorizers.emplace(colorizerName, LColorizer::Create(colorizerName, type, color, endColor, startX,
-                                                               startY, endX, endY));
+    {
+        const String name = SkinText(colorizerName);
+        m_colorizers.emplace(name,
+                             LColorizer::Create(name, type, color, endColor, startX, startY, endX, endY));
+    }
 }
 
 } // namespace VX

@@ -15,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace VX
 {
@@ -40,27 +41,72 @@ void LogLoad(const std::string& text)
     DebugOutput::Print("LControlFactory: " + text + "\n");
 }
 
+// An expat parser with the buffers the handlers convert text into. Creating a parser and growing
+// its buffers costs more than reading a small document, so the thread keeps the last one for the
+// next document. It is reset as soon as its document is read, which frees what the document put
+// in it (the names of its elements) and leaves it as new. One that read a large document is let
+// go, so that what stays is small.
+struct SkinParserKit
+{
+    XML_Parser parser = nullptr;
+    SkinAttributeList attributes;
+    std::vector<char16_t> nameUnits;
+
+    SkinParserKit() = default;
+    SkinParserKit(const SkinParserKit&) = delete;
+    SkinParserKit& operator=(const SkinParserKit&) = delete;
+    ~SkinParserKit()
+    {
+        if (parser)
+            XML_ParserFree(parser);
+    }
+};
+
+constexpr size_t LargestKeptSkinParserDocument = 256u * 1024u;
+
+thread_local std::unique_ptr<SkinParserKit> t_spareSkinParser;
+
+std::unique_ptr<SkinParserKit> TakeSkinParser()
+{
+    std::unique_ptr<SkinParserKit> kit = std::move(t_spareSkinParser);
+    if (kit)
+        return kit;
+    kit = std::make_unique<SkinParserKit>();
+    kit->parser = XML_ParserCreate(nullptr);
+    if (!kit->parser)
+        throw std::bad_alloc();
+    return kit;
+}
+
 } // namespace
 
 // One expat run over one document, with the failure a handler raised (if any).
 class LControlFactory::Parse
 {
 public:
-    Parse(LControlFactory& factory) : m_factory(factory), m_parser(XML_ParserCreate(nullptr), &XML_ParserFree)
+    Parse(LControlFactory& factory) : m_factory(factory), m_kit(TakeSkinParser()), m_parser(m_kit->parser)
     {
-        if (!m_parser)
-            throw std::bad_alloc();
-        XML_SetUserData(m_parser.get(), this);
-        XML_SetElementHandler(m_parser.get(), &Parse::OnStart, &Parse::OnEnd);
-        XML_SetCharacterDataHandler(m_parser.get(), &Parse::OnCharacterData);
+        XML_SetUserData(m_parser, this);
+        XML_SetElementHandler(m_parser, &Parse::OnStart, &Parse::OnEnd);
+        XML_SetCharacterDataHandler(m_parser, &Parse::OnCharacterData);
     }
+
+    ~Parse()
+    {
+        if (m_length <= LargestKeptSkinParserDocument && XML_ParserReset(m_parser, nullptr))
+            t_spareSkinParser = std::move(m_kit);
+    }
+
+    Parse(const Parse&) = delete;
+    Parse& operator=(const Parse&) = delete;
 
     VXRESULT Run(const char* buffer, size_t length)
     {
-        if (XML_Parse(m_parser.get(), buffer, int(length), XML_TRUE) == XML_STATUS_OK)
+        m_length = length;
+        if (XML_Parse(m_parser, buffer, int(length), XML_TRUE) == XML_STATUS_OK)
             return S_OK;
-        const XML_Error code = XML_GetErrorCode(m_parser.get());
-        const int32_t line = int32_t(XML_GetCurrentLineNumber(m_parser.get()));
+        const XML_Error code = XML_GetErrorCode(m_parser);
+        const int32_t line = int32_t(XML_GetCurrentLineNumber(m_parser));
         m_factory.RecordParseError(Utf8(XML_ErrorString(code)), line, m_handlerError);
         return E_FAIL;
     }
@@ -90,7 +136,7 @@ private:
     {
         m_stopped = true;
         m_handlerError = text;
-        XML_StopParser(m_parser.get(), XML_FALSE);
+        XML_StopParser(m_parser, XML_FALSE);
     }
 
     static void OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
@@ -101,10 +147,11 @@ private:
             {
                 if (++parse.m_depth > MaxNesting)
                     VX_THROW(std::runtime_error, "Nesting Too Deep", "VX::LControlFactory::XMLStartElement");
-                Attributes map;
-                for (const XML_Char** attribute = attributes; attribute[0]; attribute += 2)
-                    map.try_emplace(Utf8(attribute[0]), Utf8(attribute[1]));
-                parse.m_factory.XMLStartElement(Utf8(name), map);
+                // Converted into the buffers kept with the parser: no string per name or value.
+                SkinParserKit& kit = *parse.m_kit;
+                kit.attributes.ReadUtf8(attributes);
+                parse.m_factory.StartElement(
+                    SkinAttributeList::ConvertUtf8(name, std::strlen(name), kit.nameUnits), kit.attributes);
             });
     }
 
@@ -115,18 +162,26 @@ private:
             [&]
             {
                 --parse.m_depth;
-                parse.m_factory.XMLEndElement(Utf8(name));
+                parse.m_factory.EndElement();
             });
     }
 
     static void OnCharacterData(void* data, const XML_Char* text, int length)
     {
         Parse& parse = *static_cast<Parse*>(data);
-        parse.Guarded([&] { parse.m_factory.XMLCharacterData(Utf8(text, length)); });
+        // Most character data is the white space between elements, which goes nowhere.
+        parse.Guarded(
+            [&]
+            {
+                if (parse.m_factory.WantsCharacterData())
+                    parse.m_factory.AppendCharacterData(Utf8(text, length));
+            });
     }
 
     LControlFactory& m_factory;
-    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> m_parser;
+    std::unique_ptr<SkinParserKit> m_kit;
+    XML_Parser m_parser;
+    size_t m_length = 0;
     int32_t m_depth = 0;
     bool m_stopped = false;
     std::string m_handlerError;

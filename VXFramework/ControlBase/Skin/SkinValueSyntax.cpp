@@ -1,11 +1,13 @@
 #include "VXFramework/ControlBase/Skin/SkinValueSyntax.h"
 
+#include "VXFramework/Utilities/Storage/TextConversion.h"
 #include "VXFramework/Utilities/Storage/WideChar.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace VX::SkinValueSyntax
 {
@@ -31,14 +33,14 @@ int HexValue(char unit)
 
 } // namespace
 
-bool ReadFlag(const String& value)
+bool ReadFlag(const char16_t* value)
 {
-    return value == u"True";
+    return std::u16string_view(value) == u"True";
 }
 
-std::optional<float> ReadFloat(const String& value)
+std::optional<float> ReadFloat(const char16_t* value)
 {
-    const char16_t* text = value.GetData();
+    const char16_t* text = value;
     while (IswSpace(*text))
         ++text;
     // Copy the longest prefix that has the form of a decimal number.
@@ -97,34 +99,49 @@ std::optional<float> ReadFloat(const String& value)
     return static_cast<float>(result);
 }
 
-int32_t ReadInteger(const String& value)
+int32_t ReadInteger(const char16_t* value)
 {
-    const StringUTF8 text = value.ToUTF8();
-    const char* units = text.GetData();
-    if (units[0] == '0' && units[1] == 'x')
+    if (value[0] == u'0' && value[1] == u'x')
     {
+        // Hex digits are ASCII: any other unit (or the terminator) ends them.
         int32_t result = 0;
         for (int i = 2; i < 6; ++i)
         {
-            const int digit = HexValue(units[i]);
+            const int digit = value[i] < 0x80 ? HexValue(char(value[i])) : -1;
             if (digit < 0)
                 break;
             result = result * 16 + digit;
         }
         return result;
     }
-    return WToI(value.GetData());
+    return WToI(value);
 }
 
-int32_t ReadDecimal(const String& value)
+int32_t ReadDecimal(const char16_t* value)
 {
-    return WToI(value.GetData());
+    return WToI(value);
 }
 
 RGBAColor ReadColor(const String& value)
 {
     RGBAColor color;
     color.Parse(value.ToUTF8().GetData());
+    return color;
+}
+
+RGBAColor ReadColor(const char16_t* value)
+{
+    // A colour is at most ten characters: a short value is converted on the stack, as ToUTF8
+    // would (with its terminator), a longer one through a String.
+    constexpr size_t ShortUnits = 16;
+    const size_t length = std::u16string_view(value).size();
+    if (length > ShortUnits)
+        return ReadColor(String(value));
+    char utf8[4 * (ShortUnits + 1) + 1];
+    const size_t written = ConvertUTF16toUTF8(value, length + 1, utf8, 4 * (length + 1)).written;
+    utf8[written] = 0;
+    RGBAColor color;
+    color.Parse(utf8);
     return color;
 }
 

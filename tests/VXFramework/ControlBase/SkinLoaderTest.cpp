@@ -337,6 +337,114 @@ TEST(SkinDocumentTest, NothingOfAnUnfinishedDocumentReachesTheNext)
     EXPECT_FALSE(factory->FindLookList(u"LL")->GetAt(0)) << "the old look list is no longer current";
 }
 
+TEST(SkinDocumentTest, TextOutsideAsciiKeepsEveryCharacterWhateverTheEncoding)
+{
+    // UTF-8 with a character beyond the 16-bit range, then Latin-1 on the same thread: the parser
+    // kept from the first document must read the second's own declaration.
+    const RCPtr<LControlFactory> factory = LControlFactory::Create(u"App");
+    ASSERT_EQ(ParseSkin(*factory,
+                        "<?xml version=\"1.0\" encoding=\"utf-8\"?><r>"
+                        "<Colorizers><Colorizer Name=\"Gr\xC3\xBC\xC3\x9F\" ColorType=\"SolidFill\" "
+                        "Color=\"0xFF000000\"/></Colorizers>"
+                        "<Parts><Part Name=\"\xE2\x82\xAC\" Width=\"1\" Height=\"1\" ResizeType=\"Stretch\" "
+                        "ColorizerName=\"Gr\xC3\xBC\xC3\x9F\"/></Parts>"
+                        "<Skins><Skin Name=\"S\"><SubControl Class=\"K\xC3\xA4\" "
+                        "Name=\"n\xF0\x9F\x98\x80\" XPositionToControl=\"\xC3\xA9t\xC3\xA9\"/>"
+                        "</Skin></Skins></r>"),
+              S_OK);
+    EXPECT_TRUE(factory->FindColorizer(u"Grüß"));
+    ASSERT_TRUE(factory->FindPart(u"€")) << "found by its colorizer's name";
+    const RCPtr<LControlDescriptor>& named = factory->FindControlDescriptor(u"n\U0001F600");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->GetClass(), u"Kä");
+    EXPECT_EQ(named->GetLayout()->m_xPositionToControl, u"été");
+
+    const RCPtr<LControlFactory> latin = LControlFactory::Create(u"App");
+    ASSERT_EQ(ParseSkin(*latin, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><Skins><Skin Name=\"S\">"
+                                "<SubControl Class=\"K\xE4\" Name=\"\xE9t\xE9\"/></Skin></Skins></r>"),
+              S_OK);
+    ASSERT_TRUE(latin->FindControlDescriptor(u"été"));
+    EXPECT_EQ(latin->FindControlDescriptor(u"été")->GetClass(), u"Kä");
+
+    const RCPtr<LControlFactory> again = LControlFactory::Create(u"App");
+    ASSERT_EQ(ParseSkin(*again,
+                        "<r><Skins><Skin Name=\"S\"><SubControl Class=\"C\" Name=\"\xC3\xA9t\xC3\xA9\"/>"
+                        "</Skin></Skins></r>"),
+              S_OK);
+    EXPECT_TRUE(again->FindControlDescriptor(u"été")) << "UTF-8 again after the Latin-1 document";
+}
+
+TEST(SkinDocumentTest, ElementsFedToTheHandlersBuildWhatTheParserBuilds)
+{
+    const RCPtr<LControlFactory> factory = LControlFactory::Create(u"App");
+    using Attributes = LControlFactory::Attributes;
+    factory->XMLStartElement(u"r", {});
+    factory->XMLStartElement(u"Skins", {});
+    factory->XMLStartElement(u"Skin", {{u"Name", u"S"}});
+    factory->XMLStartElement(u"SubControl", Attributes{{u"Class", u"C"},
+                                                       {u"Name", u"fed"},
+                                                       {u"LayoutOrder", u"3"},
+                                                       {u"YSizeToControl", u"other"},
+                                                       {u"FontSize", u"1.5"}});
+    factory->XMLStartElement(u"Skin", {{u"Name", u"inner"}});
+    factory->XMLEndElement(u"Skin");
+    factory->XMLStartElement(u"CreateParamList", {});
+    factory->XMLStartElement(u"CreateParam", {{u"ID", u"TEXT"}});
+    factory->XMLCharacterData(u"a");
+    factory->XMLCharacterData(u"b");
+    factory->XMLEndElement(u"CreateParam");
+    factory->XMLCharacterData(u"ignored between parameters");
+    factory->XMLEndElement(u"CreateParamList");
+    factory->XMLEndElement(u"SubControl");
+
+    const RCPtr<LControlDescriptor>& fed = factory->FindControlDescriptor(u"fed");
+    ASSERT_TRUE(fed);
+    EXPECT_EQ(fed->GetClass(), u"C");
+    EXPECT_EQ(fed->GetLayout()->m_layoutOrder, 3);
+    EXPECT_EQ(fed->GetLayout()->m_ySizeMode, LLayoutDescriptor::SizeNamed);
+    EXPECT_EQ(fed->GetLayout()->m_ySizeToControl, u"other");
+    EXPECT_FLOAT_EQ(fed->GetSkin()->GetFontSize(), 1.5f);
+    String text;
+    ASSERT_TRUE(fed->GetCreateParameters() && fed->GetCreateParameters()->GetString(u"TEXT", text));
+    EXPECT_EQ(text, u"ab");
+}
+
+TEST(SkinDocumentTest, OfSeveralFaultyAttributesTheFirstByNameIsReported)
+{
+    // The document order is Y before X; the report names X, as for any order in the document.
+    const RCPtr<LControlFactory> factory = LControlFactory::Create(u"App");
+    EXPECT_EQ(ParseSkin(*factory, R"(<r><Skins><Skin Name="S">
+        <SubControl Class="C" Name="n" YSizeRel="1e99" XSizeRel="2e99"/></Skin></Skins></r>)"),
+              E_FAIL);
+    EXPECT_NE(factory->GetLastParseErrorDetail().find("Bad Number : XSizeRel=\"2e99\""), std::string::npos)
+        << factory->GetLastParseErrorDetail();
+    EXPECT_EQ(factory->GetLastParseErrorLine(), 2);
+}
+
+TEST(SkinDocumentTest, EveryDocumentStartsOnAFreshParser)
+{
+    // A large document (whose parser is not kept), a refused one and a cut one: the next
+    // document's lines and elements are its own.
+    std::string large = "<r>";
+    while (large.size() < 300 * 1024)
+        large += "<Other Name=\"filler filler filler filler filler filler filler\"/>\n";
+    const std::string documents[] = {large + "</r>", "<r>\n<Skins>\n</Application></r>",
+                                     "<r><Skins><Skin Name=\"cut\"><SubControl Class=\"C\" Name=\"x\">"};
+    for (const std::string& before : documents)
+    {
+        const RCPtr<LControlFactory> first = LControlFactory::Create(u"App");
+        ParseSkin(*first, before);
+        const RCPtr<LControlFactory> factory = LControlFactory::Create(u"App");
+        EXPECT_EQ(ParseSkin(*factory, "<r><Skins><Skin Name=\"S\"><SubControl Class=\"C\" Name=\"n\"/>"
+                                      "</Skin></Skins></r>"),
+                  S_OK);
+        EXPECT_TRUE(factory->FindControlDescriptor(u"n"));
+        EXPECT_EQ(ParseSkin(*factory, "<r>\n\n<a></b></r>"), E_FAIL);
+        EXPECT_EQ(factory->GetLastParseErrorLine(), 3);
+        EXPECT_EQ(Narrow(factory->GetLastParseError()), "mismatched tag");
+    }
+}
+
 TEST(SkinValueSyntaxTest, IntegersFloatsFlagsAndColours)
 {
     struct IntegerCase
@@ -384,6 +492,10 @@ TEST(SkinValueSyntaxTest, IntegersFloatsFlagsAndColours)
     EXPECT_FALSE(SkinValueSyntax::ReadFlag(u"True "));
     EXPECT_EQ(SkinValueSyntax::ReadColor(u"0x80"), RGBAColor(0, 0, 0, 128.0f / 255.0f));
     EXPECT_EQ(SkinValueSyntax::ReadColor(u"12345"), RGBAColor());
+    EXPECT_EQ(SkinValueSyntax::ReadColor(u"0x80FF0000"), RGBAColor(1, 0, 0, 128.0f / 255.0f));
+    EXPECT_EQ(SkinValueSyntax::ReadColor(u"00FF00"), RGBAColor(0, 1, 0, 0));
+    EXPECT_EQ(SkinValueSyntax::ReadColor(u"0x00000000000000000000FF"), RGBAColor()) << "too long";
+    EXPECT_EQ(SkinValueSyntax::ReadColor(u"0x80FF000é"), RGBAColor()) << "é is two bytes, not a digit";
 }
 
 } // namespace
