@@ -543,23 +543,23 @@ VXRESULT ApplicationBaseCore::RunApplicationStartup()
     Platform::SetDisplayLostHandler(&OnDisplayConnectionLost);
     // The keys are made from their codes, as Parse reads "Alt+VKEY_F4": a name would build the
     // whole key-name table, which a run without a window never needs.
-    const auto keyOf = [](uint32_t virtualKey, uint32_t modifiers)
-    { return KeyCode::FromParts((virtualKey << 16) | KeyCode::KeyDownBit | modifiers, 0, 0); };
+    const auto keyOf = [](int32_t virtualKey, uint32_t modifiers)
+    { return KeyCode::FromParts((uint32_t(virtualKey) << 16) | KeyCode::KeyDownBit | modifiers, 0, 0); };
     // Alt+F4 asks to exit, unless a loaded binding already gave the key another command.
-    const KeyCode altF4 = keyOf(115, KeyCode::AltBit);
+    const KeyCode altF4 = keyOf(VirtualKey::F1 + 3, KeyCode::AltBit);
     if (m_hotKeyManager && m_hotKeyManager->GetCommandForKey(altF4).IsEmpty())
         m_hotKeyManager->AddBinding(altF4, String(u"NID_APP_EXIT_REQ"));
     // The edit keys reach the focused text entry through the clipboard's edit commands (a key
     // the focused control uses itself never gets here); loaded bindings win here too.
     static const struct
     {
-        uint32_t virtualKey; // VKEY_X, VKEY_C, VKEY_V, VKEY_DELETE
+        int32_t virtualKey;
         uint32_t modifiers;
         const char16_t* command;
-    } editKeys[] = {{88, KeyCode::CtrlBit, u"NID_EDIT_CUT_REQ"},
-                    {67, KeyCode::CtrlBit, u"NID_EDIT_COPY_REQ"},
-                    {86, KeyCode::CtrlBit, u"NID_EDIT_PASTE_REQ"},
-                    {46, 0, u"NID_EDIT_DELETE_REQ"}};
+    } editKeys[] = {{VirtualKey::KeyA + ('X' - 'A'), KeyCode::CtrlBit, u"NID_EDIT_CUT_REQ"},
+                    {VirtualKey::KeyA + ('C' - 'A'), KeyCode::CtrlBit, u"NID_EDIT_COPY_REQ"},
+                    {VirtualKey::KeyA + ('V' - 'A'), KeyCode::CtrlBit, u"NID_EDIT_PASTE_REQ"},
+                    {VirtualKey::Delete, 0, u"NID_EDIT_DELETE_REQ"}};
     for (const auto& key : editKeys)
     {
         const KeyCode code = keyOf(key.virtualKey, key.modifiers);
