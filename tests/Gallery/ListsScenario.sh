@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The lists page driven as a user does, under Xvfb: click, Shift+click, Ctrl+click, the wheel, a
-# drag of the scroll bar's thumb, the arrow keys and Return on the list of 1,000 items, a tick in the
-# checked list, and the drop-down list opened, hovered and clicked. Each step waits for the line the
+# drag of the scroll bar's thumb, the arrow keys, Return, Home and End on the list of 1,000 items, a
+# tick in the checked list, and the drop-down list opened, hovered and clicked. Each step waits for the line the
 # gallery prints for it and checks the selection it reports; the screenshots are kept for a look.
 #
 #   ListsScenario.sh <build folder> [screenshot folder]   (default <build>/gallery/lists-scenario)
@@ -94,6 +94,13 @@ fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=99[2-9] caret=99[2-9]'
 fw_gallery_step 'list1000 NID_ITEM_ACTIVATED .*caret=99[2-9]' "Return activates the caret's item" \
   key --window "$w" Return
 fw_shoot "${shots}/4-keys.png"
+# Home and End scroll the list through its bar (the caret stays): the top row shows the first item,
+# then the first of the last full page.
+fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=0 caret=0' "after Home the top row shows item 0" \
+  key --window "$w" Home mousemove --window "$w" 100 41 click 1
+fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=991 caret=991' "after End the top row shows item 991" \
+  key --window "$w" End mousemove --window "$w" 100 41 click 1
+fw_shoot "${shots}/4-home-end.png"
 # The checked list at (330, 30): the check box of row 1 is at (342, 61).
 fw_gallery_step 'checkedList NID_ITEM_CHECK_CHANGE .*Index = 1, Data =  Value = 1.000000.*selected=1 caret=1 checked=1' \
   "a tick checks and selects item 1" mousemove --window "$w" 342 61 click 1
