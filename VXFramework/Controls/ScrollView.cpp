@@ -14,6 +14,8 @@ namespace VX
 namespace
 {
 constexpr double ExtentTolerance = 2.220446049250313e-15;
+// Far below any row a drag or a step means, far above a double's error on row numbers.
+constexpr double ScrollViewRowTolerance = 1e-6;
 constexpr int32_t ShiftModifier = 0x8;
 constexpr int32_t AltModifier = 0x40;
 } // namespace
@@ -252,7 +254,9 @@ int32_t LScrollView::OnScrollbarValueChange(const ConstRCPtr<LNotificationDistri
     else if (m_vBar && sender.Get() == static_cast<const LNotificationDistributor*>(m_vBar.Get()))
     {
         const double scaled = m_vBar->GetValueScaled();
-        const double y = m_itemStepping ? std::trunc(scaled) * std::max(1, m_rowHeight) : std::round(scaled);
+        // A step back by a page or a line lands a rounding error below the whole row it means.
+        const double y = m_itemStepping ? std::trunc(scaled + ScrollViewRowTolerance) * std::max(1, m_rowHeight)
+                                        : std::round(scaled);
         SetScrollOffset(PointT<double>(offset.x, y));
     }
     return 1;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The lists page driven as a user does, under Xvfb: click, Shift+click, Ctrl+click, the wheel, a
-# drag of the scroll bar's thumb, the arrow keys and Return on the list of 1,000 items, a tick in the
-# checked list, and the drop-down list opened, hovered and clicked. Each step waits for the line the
+# drag of the scroll bar's thumb, the arrow keys, Return, Home and End on the list of 1,000 items, a
+# tick in the checked list, and the drop-down list opened, hovered and clicked. Each step waits for the line the
 # gallery prints for it and checks the selection it reports; the screenshots are kept for a look.
 #
 #   ListsScenario.sh <build folder> [screenshot folder]   (default <build>/gallery/lists-scenario)
@@ -32,11 +32,61 @@ sleep 0.3
 fw_shoot "${shots}/2-wheel.png"
 fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=3 caret=3' "after the wheel the top row shows item 3" \
   mousemove --window "$w" 100 41 click 1
-# The thumb sits at the top of the channel (below the 14-pixel arrow): drag it to the bottom.
-xdotool mousemove --window "$w" 298 50 mousedown 1 mousemove --window "$w" 298 120 mousemove --window "$w" 298 260 \
-  mouseup 1
+# The 14-pixel thumb sits at the top of the channel, which runs from y 45 (below the 14-pixel arrow)
+# to y 214 (above the other). Pressed 5 pixels into it and moved down in steps, it follows the
+# pointer pixel for pixel; dragged past the end it stops against the lower arrow, and stays there.
+# thumb_fill <png>: the first and last y of the thumb's fill (it is drawn 2 pixels inside its rect)
+# in the bar's column.
+thumb_fill() {
+  python3 - "$1" 298 45 214 <<'PY'
+import struct, sys, zlib
+path, x, top, bottom = sys.argv[1], *map(int, sys.argv[2:])
+data = open(path, "rb").read()
+pos, chunks = 8, {}
+while pos < len(data):
+    size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    chunks[kind] = chunks.get(kind, b"") + data[pos + 8:pos + 8 + size]
+    pos += 12 + size
+width, height, _, colour = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+bpp = {2: 3, 6: 4}[colour]
+raw, stride, prev, rows = zlib.decompress(chunks[b"IDAT"]), width * bpp, bytearray(width * bpp), []
+for y in range(height):
+    kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a, b, c = line[i - bpp] if i >= bpp else 0, prev[i], prev[i - bpp] if i >= bpp else 0
+        p = a + b - c
+        guess = [0, a, b, (a + b) // 2, a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)][kind]
+        line[i] = (line[i] + guess) & 255
+    rows.append(line)
+    prev = line
+channel = tuple(rows[bottom][x * bpp:x * bpp + 3])
+fill = [y for y in range(top, bottom + 1) if tuple(rows[y][x * bpp:x * bpp + 3]) != channel]
+print(f"{fill[0]} {fill[-1]}" if fill else "none")
+PY
+}
+expect_thumb() {
+  local got
+  got=$(thumb_fill "$1")
+  if [ "${got}" = "$2" ]; then
+    echo "ok: $3"
+  else
+    echo "FAILED: $3: the thumb's fill spans y ${got}, not $2" >&2
+    fw_failures=$((fw_failures + 1))
+  fi
+}
+xdotool mousemove --window "$w" 298 50 mousedown 1
+for y in 60 70 80 90 100 110 120 130 140 150; do xdotool mousemove --window "$w" 298 "${y}"; done
+sleep 0.3
+fw_shoot "${shots}/3-thumb-dragging.png"
+expect_thumb "${shots}/3-thumb-dragging.png" "147 156" "the thumb follows the pointer 100 pixels down"
+for y in 200 250 300 350; do xdotool mousemove --window "$w" 298 "${y}"; done
+sleep 0.3
+fw_shoot "${shots}/3-thumb-past-the-end.png"
+expect_thumb "${shots}/3-thumb-past-the-end.png" "203 212" "dragged past the end the thumb reaches the lower arrow"
+xdotool mouseup 1 mousemove --window "$w" 600 450
 sleep 0.3
 fw_shoot "${shots}/3-thumb-dragged.png"
+expect_thumb "${shots}/3-thumb-dragged.png" "203 212" "released, the thumb stays at the end"
 fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=99[0-9] caret=99[0-9]' "after the drag the rows show the last items" \
   mousemove --window "$w" 100 41 click 1
 fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=99[2-9] caret=99[2-9]' "Down moves the caret" \
@@ -44,6 +94,13 @@ fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=99[2-9] caret=99[2-9]'
 fw_gallery_step 'list1000 NID_ITEM_ACTIVATED .*caret=99[2-9]' "Return activates the caret's item" \
   key --window "$w" Return
 fw_shoot "${shots}/4-keys.png"
+# Home and End scroll the list through its bar (the caret stays): the top row shows the first item,
+# then the first of the last full page.
+fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=0 caret=0' "after Home the top row shows item 0" \
+  key --window "$w" Home mousemove --window "$w" 100 41 click 1
+fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=991 caret=991' "after End the top row shows item 991" \
+  key --window "$w" End mousemove --window "$w" 100 41 click 1
+fw_shoot "${shots}/4-home-end.png"
 # The checked list at (330, 30): the check box of row 1 is at (342, 61).
 fw_gallery_step 'checkedList NID_ITEM_CHECK_CHANGE .*Index = 1, Data =  Value = 1.000000.*selected=1 caret=1 checked=1' \
   "a tick checks and selects item 1" mousemove --window "$w" 342 61 click 1

@@ -58,9 +58,13 @@ void LControl::HandleKey(const RCPtr<LKeyParam>& param)
     RCPtr<LKeyParam> keep(param);
     RCPtr<LSiblingKeyParam> sibling;
     LSiblingKeyParam::Create(sibling, param->key, self);
+    const ConstRCPtr<LNotification> own(
+        LNotification::Create(Nid::SiblingKey, RCPtr<LRefCountedObject>(sibling.Get())));
     if (GetKeyBindings() && m_parent)
-        OnSiblingKey(nullptr,
-                     LNotification::Create(Nid::SiblingKey, RCPtr<LRefCountedObject>(sibling.Get())));
+        OnSiblingKey(nullptr, own);
+    // Handlers a class registered for its own keys (a scroll bar's, when its list hands it a key).
+    if (sibling->handledBy != 0)
+        ReceiveNotification(nullptr, own);
     if (sibling->handledBy == 0 || ProcessKey(param) != 1)
         return;
     param->route.Add(RCPtr<LRefCountedObject>(static_cast<LRefCountedObject*>(this)));

@@ -132,6 +132,30 @@ TEST_F(ListInputTest, KeysMoveTheCaretAndReturnActivates)
     EXPECT_EQ(heard->events, std::vector<std::string>{"list:NID_ITEM_ACTIVATED"});
 }
 
+TEST_F(ListInputTest, PageAndEndKeysScrollThroughTheBarWithoutMovingTheCaret)
+{
+    LListBox* list = MakeList(100, 10);
+    list->SetFocus(true);
+    list->SelectRange(3, -1, true);
+    const struct
+    {
+        const char* what;
+        uint32_t word;
+        int32_t first;
+    } rows[] = {
+        {"Page Down", 0x20220000, 10}, {"Page Down again", 0x20220000, 20},      {"Page Up", 0x20210000, 10},
+        {"End", 0x20230000, 90},       {"Page Down at the end", 0x20220000, 90}, {"Home", 0x20240000, 0},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Key(row.word);
+        EXPECT_EQ(list->GetFirstVisibleItem(), row.first);
+        EXPECT_EQ(RowTexts(list)[0], "Item " + std::to_string(row.first));
+        EXPECT_EQ(list->GetCaret(), 3);
+    }
+}
+
 TEST_F(ListInputTest, DropDownHoverSelectsQuietlyAndTheReleaseActivatesTheItemUnderIt)
 {
     LListBox* list = MakeList(6);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -160,6 +161,50 @@ TEST_F(ListRowsTest, TheWheelAndTheBarMoveTheItemsThroughTheRows)
     // A click on a row after scrolling selects the item it now shows.
     Click(RowPoint(list, 2));
     EXPECT_EQ(list->GetCaret(), 992);
+}
+
+TEST_F(ListRowsTest, AtTheEndOfAListOfSevenAndAHalfRowsTheLastItemIsOnTheLastFullRow)
+{
+    // 150 pixels of rows: seven whole rows and half of an eighth.
+    Create(
+        {ListSpec("Framework.ListBox", "list", 10, 10, 200, 7.5 * RowHeight + 2 * ListFrame, RowTemplate())});
+    auto* list = FindAs<LListBox>("list");
+    ASSERT_TRUE(list);
+    Fill(list, 20);
+    list->SetFocus(true);
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+    } ways[] = {
+        {"the bar's value 1", [&] { list->GetVerticalBar()->SetValue(1.0); }},
+        {"ScrollToItem of the last item", [&] { list->ScrollToItem(19); }},
+        {"the End key", [&] { Key(0x20230000); }},
+        {"the wheel",
+         [&]
+         {
+             for (int32_t i = 0; i < 30; ++i)
+                 Wheel(RowPoint(list, 1).x, RowPoint(list, 1).y, 0, 0);
+         }},
+        {"the Down key",
+         [&]
+         {
+             for (int32_t i = 0; i < 30; ++i)
+                 Key(0x20280000);
+         }},
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.what);
+        list->SetScrollOffset(PointT<double>(0, 0));
+        way.act();
+        EXPECT_EQ(list->GetFirstVisibleItem(), 13);
+        EXPECT_EQ(list->GetScrollOffset().y, 13 * RowHeight);
+        const std::vector<std::string> rows = RowTexts(list);
+        ASSERT_GE(rows.size(), 8u);
+        EXPECT_EQ(rows[6], "Item 19") << "the last item on the seventh row, wholly shown";
+        EXPECT_EQ(rows[7], "") << "the half row below it is the only one left empty";
+    }
 }
 
 TEST_F(ListRowsTest, ARowUnderThePointerShowsTheHoverOfItsNewItemAfterAScroll)
