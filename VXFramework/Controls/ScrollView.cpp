@@ -255,8 +255,9 @@ int32_t LScrollView::OnScrollbarValueChange(const ConstRCPtr<LNotificationDistri
     {
         const double scaled = m_vBar->GetValueScaled();
         // A step back by a page or a line lands a rounding error below the whole row it means.
-        const double y = m_itemStepping ? std::trunc(scaled + ScrollViewRowTolerance) * std::max(1, m_rowHeight)
-                                        : std::round(scaled);
+        const double y = m_itemStepping
+                             ? std::trunc(scaled + ScrollViewRowTolerance) * std::max(1, m_rowHeight)
+                             : std::round(scaled);
         SetScrollOffset(PointT<double>(offset.x, y));
     }
     return 1;
