@@ -99,10 +99,56 @@ VXRESULT LTreeView::EraseItemEntry(uint32_t index)
     for (size_t j = 0; j < count; ++j)
         if (!removed[j])
             order.push_back(uint32_t(j));
+    // Anchor and caret as the deselections above left them, in the indices after the erase.
+    const auto mark = [&](int32_t old)
+    {
+        ErasedMark m;
+        if (old < 0 || size_t(old) >= count)
+            return m;
+        // A removed one stands where the subtree was: on the first survivor after the node.
+        const uint32_t at = removed[size_t(old)] ? index : uint32_t(old);
+        m.item = int32_t(std::lower_bound(order.begin(), order.end(), at) - order.begin());
+        m.afterNode = !removed[size_t(old)] && old > int32_t(index);
+        return m;
+    };
+    m_lastErase.made = true;
+    m_lastErase.anchor = mark(GetAnchor());
+    m_lastErase.caret = mark(GetCaret());
     Reorder(order);
     AdjustHiddenCount(-hidden);
     AdjustCheckedCount(-checked);
     return S_OK;
+}
+
+int32_t LTreeView::RemoveItem(uint32_t index)
+{
+    if (index >= m_nodes.size())
+        return E_INVALIDARG;
+    RCPtr<LControl> self(this);
+    m_lastErase = EraseRecord();
+    const int32_t result = LListBox::RemoveItem(index);
+    const EraseRecord erase = std::exchange(m_lastErase, EraseRecord());
+    if (result < 0 || !erase.made)
+        return result;
+    // The list moved anchor and caret by one entry; the subtree may have taken many.
+    const int32_t count = int32_t(m_nodes.size());
+    const auto place = [this, count](const ErasedMark& m)
+    {
+        if (m.item < 0 || count == 0)
+            return -1;
+        if (m.item < count)
+            return m.item;
+        // Past the end: the last row, which is the last item shown.
+        int32_t last = count - 1;
+        while (last > 0 && IsItemHidden(uint32_t(last)))
+            --last;
+        return IsItemHidden(uint32_t(last)) ? count - 1 : last;
+    };
+    if (erase.anchor.afterNode != erase.caret.afterNode)
+        SetAnchorAndCaret(-1, -1);
+    else
+        SetAnchorAndCaret(place(erase.anchor), place(erase.caret));
+    return result;
 }
 
 void LTreeView::Reorder(const std::vector<uint32_t>& order)

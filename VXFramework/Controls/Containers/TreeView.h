@@ -30,6 +30,10 @@ public:
     uint32_t GetItemCount() const override;
     LListBoxItemEntry* GetItemEntry(uint32_t index) override;
     LCheckedListBoxItemEntry* GetCheckedItemEntry(uint32_t index) override;
+    // Removes the node with its subtree. Anchor and caret stay on their items when these survive
+    // (one on each side of the subtree: both -1, as for a single item); one left on a removed node
+    // goes to the row where the subtree was, clamped to the last.
+    int32_t RemoveItem(uint32_t index) override;
     // A new top-level node; parents at or after the index follow their nodes.
     VXRESULT InsertItemEntry(uint32_t index) override;
     // Erases the node and its whole subtree; parents after it follow their nodes.
@@ -84,7 +88,21 @@ private:
     // Rebuilds the node list in the order given (old indices), remapping the parent links.
     void Reorder(const std::vector<uint32_t>& order);
 
+    // Where the last erase left an anchor or caret: kept on a surviving item, or on a removed one.
+    struct ErasedMark
+    {
+        int32_t item = -1;      // the new index; for a removed item, the row where the subtree was
+        bool afterNode = false; // a surviving item that came after the erased node
+    };
+    struct EraseRecord
+    {
+        bool made = false;
+        ErasedMark anchor;
+        ErasedMark caret;
+    };
+
     std::vector<LTreeViewNode> m_nodes;
+    EraseRecord m_lastErase;
     bool m_refreshing = false;
 };
 

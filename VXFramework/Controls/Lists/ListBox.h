@@ -261,6 +261,12 @@ protected:
     bool IsBulkLoading() const { return m_bulkLoading; }
     // Keeps the hidden-item count when a subclass changes entries itself.
     void AdjustHiddenCount(int32_t delta) { m_hiddenCount += delta; }
+    // For a subclass whose removals take more than one entry (the caller keeps both in range or -1).
+    void SetAnchorAndCaret(int32_t anchor, int32_t caret)
+    {
+        m_anchor = anchor;
+        m_caret = caret;
+    }
 
 private:
     void ApplySelectionOfClick(int32_t item, const LMouseButtonParam& param);

@@ -197,6 +197,75 @@ TEST_F(TreeViewSuite, RemovingANodeTakesItsSubtreeAndTheCountsFollow)
     EXPECT_EQ(RowTexts(tree), (std::vector<std::string>{"D", "", "", "", "", "", "", ""}));
 }
 
+// After a subtree goes, the keys go on from the item they were on: anchor and caret follow their
+// items over the whole subtree, one left on a removed node stands where the subtree was (at most
+// the last row), and the selected count stays that of the selected items.
+TEST_F(TreeViewSuite, RemovingASubtreeKeepsTheCaretOnItsItem)
+{
+    constexpr uint32_t Up = 0x20260000, Down = 0x20280000, ShiftDown = 0x22280000;
+    constexpr int32_t Ctrl = 0x1, Shift = 0x8;
+    const struct
+    {
+        const char* what;
+        bool multiple;
+        std::vector<std::pair<int32_t, int32_t>> clicks; // (row, modifiers)
+        int32_t unselected;                              // an item the owner deselects itself, or -1
+        uint32_t removed;
+        int32_t anchor;
+        int32_t caret;
+        std::vector<uint32_t> selected;
+        uint32_t key;
+        std::vector<uint32_t> selectedAfterKey;
+    } cases[] = {
+        // A (B (C)), D, E (F), every node shown: rows 0..5 are items 0..5.
+        {"caret after the subtree", false, {{3, 0}}, -1, 0, 0, 0, {0}, Down, {1}},
+        {"caret further on", false, {{4, 0}}, -1, 0, 1, 1, {1}, Up, {0}},
+        {"caret handed on to the next selected item", true, {{3, 0}, {2, Ctrl}}, -1, 0, 0, 0, {0}, Down, {1}},
+        {"a range after the subtree", true, {{3, 0}, {4, Shift}}, -1, 0, 0, 1, {0, 1}, ShiftDown, {0, 1, 2}},
+        {"caret on a removed node", false, {{2, 0}}, 2, 0, 0, 0, {}, Down, {1}},
+        {"caret on the removed last node", false, {{5, 0}}, 5, 4, 3, 3, {}, Up, {2}},
+        // As for a single item: a removal between anchor and caret ends both, the only selected
+        // item removed leaves none.
+        {"anchor and caret on either side", true, {{0, 0}, {4, Shift}}, -1, 1, -1, -1, {0, 1, 2}, Down, {0}},
+        {"the only selected node", false, {{0, 0}}, -1, 0, -1, -1, {}, Down, {0}},
+    };
+    LTreeView* tree = MakeTree();
+    ASSERT_TRUE(tree);
+    for (const auto& c : cases)
+    {
+        tree->RemoveAllItems();
+        AddTreeNode(tree, "A", -1);
+        AddTreeNode(tree, "B", 0);
+        AddTreeNode(tree, "C", 1);
+        AddTreeNode(tree, "D", -1);
+        AddTreeNode(tree, "E", -1);
+        AddTreeNode(tree, "F", 4);
+        for (const uint32_t parent : {0u, 1u, 4u})
+            tree->SetItemChecked(parent, true);
+        Settle(tree);
+        ASSERT_EQ(RowTexts(tree), (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "", ""}));
+        tree->SetMultipleSelection(c.multiple);
+        for (const auto& [row, modifiers] : c.clicks)
+        {
+            // On the text, right of the deepest expand box.
+            PointT<int32_t> at = RowPoint(tree, row);
+            at.x += 60;
+            Click(at, modifiers);
+        }
+        if (c.unselected >= 0)
+            tree->SetItemSelected(uint32_t(c.unselected), 0.0);
+
+        tree->RemoveItem(c.removed);
+        EXPECT_EQ(tree->GetAnchor(), c.anchor) << c.what;
+        EXPECT_EQ(tree->GetCaret(), c.caret) << c.what;
+        EXPECT_EQ(Selected(tree), c.selected) << c.what;
+        EXPECT_EQ(tree->GetSelectedCount(), int32_t(c.selected.size())) << c.what;
+        Key(c.key);
+        EXPECT_EQ(Selected(tree), c.selectedAfterKey) << c.what;
+        EXPECT_EQ(tree->GetSelectedCount(), int32_t(c.selectedAfterKey.size())) << c.what;
+    }
+}
+
 TEST_F(TreeViewSuite, InsertingKeepsParentsOnTheirNodesAndNothingSorts)
 {
     LTreeView* tree = MakeAbcdTree();
