@@ -230,6 +230,13 @@ VXRESULT LMainControl::Initialize()
     return result;
 }
 
+VXRESULT LMainControl::SetFocus(bool forward)
+{
+    if (m_view.focus == MainScreenFocus::None)
+        return S_FALSE;
+    return LControl::SetFocus(forward);
+}
+
 void LMainControl::ProcessRootWindowAquired()
 {
     LControl::ProcessRootWindowAquired();

@@ -53,6 +53,9 @@ public:
     VX::VXRESULT Initialize() override;
     // The menu's requests come from the root window.
     void ProcessRootWindowAquired() override;
+    // The window passes the focus on to this screen when it gains the system's focus; while the
+    // screen offers nothing to the keys (a search or a run), no button takes it.
+    VX::VXRESULT SetFocus(bool forward) override;
 
     // Shows the engine's present state.
     void Refresh();

@@ -211,6 +211,17 @@ protected:
             TestSupport::SendCloseMessage(display, window);
         XCloseDisplay(display);
     }
+    // The user switches to another window and back: the keyboard focus leaves the window (long
+    // enough for the toolkit to report it) and returns with the next key.
+    void TakeTheFocusAway()
+    {
+        Display* display = XOpenDisplay(VX::Test::XvfbServer::GetDisplayName().c_str());
+        ASSERT_TRUE(display);
+        XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+        XCloseDisplay(display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
     // The image of the run: smaller ones keep the scenarios quick where the run's length does not matter.
     void UseImage(size_t size)
     {
@@ -342,7 +353,11 @@ TEST_F(WindowRoadTest, ExitDuringALongSearchEndsAtOnce)
     EXPECT_NE(FindWindow(), 0u);
     ClickAt(ScanX, ButtonY);
     ClickAt(TryAgainX, ButtonY);
+    // Nothing has the focus while the search runs, even after the window had it away and back.
+    TakeTheFocusAway();
     Keys("Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Alive()) << "Return ended the program during the search";
     ClickAt(ExitX, ButtonY);
     EXPECT_TRUE(Ended(20000)) << "EXIT waited for the search";
     const ProgramResult r = m_runner.Wait(m_pid);
@@ -649,6 +664,28 @@ TEST_F(WindowRoadTest, KeyboardOnlyUpdateToExit)
     m_pid = -1;
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(m_image, Flash());
+}
+
+// Away to another window and back during a run: no button has the keys, so Return aborts nothing.
+TEST_F(WindowRoadTest, ReturnAfterComingBackToTheWindowNeverEndsARun)
+{
+    UseImage(16 * 1024);
+    m_scenario.latencyMs = 2;
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "focus=update"});
+    WaitShown();
+    Keys("Return");
+    WaitForScreen({"d=8", "shown=abort,progress,", "focus=-"});
+    TakeTheFocusAway();
+    Keys("Return");
+    TakeTheFocusAway();
+    Keys("Return");
+    WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"});
+    EXPECT_EQ(CountCommands(0xC3), 1) << "the run went to its end";
+    EXPECT_EQ(m_image, Flash());
+    const ProgramResult r = Exit();
+    EXPECT_EQ(r.output.find("screen: r=3"), std::string::npos) << "aborted: " << r.output;
+    EXPECT_EQ(r.exitStatus, 0);
 }
 
 // Focus per state: no controller (SCAN FOR DEVICE); the controller pulled out during the run

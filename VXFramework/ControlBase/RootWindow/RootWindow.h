@@ -148,6 +148,8 @@ private:
     bool m_painting = false;
     RCPtr<LControl> m_focusControl;
     RCPtr<LControl> m_lastFocusControl;
+    // False while the window is without the system's focus after losing it with no control focused.
+    bool m_focusToRestore = true;
     RCPtr<LControl> m_hoverControl;
     RCPtr<LControl> m_captureControl;
     RCPtr<LControl> m_toolTipOwner;

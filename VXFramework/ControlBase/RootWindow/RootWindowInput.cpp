@@ -12,6 +12,7 @@
 #include "VXFramework/Platform/VirtualKeys.h"
 
 #include <cmath>
+#include <utility>
 
 namespace VX
 {
@@ -140,6 +141,10 @@ void LRootWindow::DispatchKey(const RCPtr<LKeyParam>& param)
 void LRootWindow::RestoreFocus()
 {
     RCPtr<LRootWindow> self(this);
+    // A window left with no control focused gets none back: the application chose that no key
+    // should act (a button under the keys could end a run).
+    if (!std::exchange(m_focusToRestore, true))
+        return;
     RCPtr<LControl> last = m_lastFocusControl;
     if (!m_focusControl && last && last->GetRootWindow().Get() == this)
     {
@@ -154,6 +159,9 @@ void LRootWindow::OnFocusLost()
 {
     RCPtr<LRootWindow> self(this);
     SetHoverControl(nullptr);
+    m_focusToRestore = m_focusControl != nullptr;
+    if (!m_focusToRestore)
+        return;
     if (RCPtr<LControl> root = m_rootControl)
     {
         root->SetFocus(true);

@@ -41,6 +41,27 @@ TEST_F(InputRootWindow, FocusLostKeepsTheLastFocusAndRestoreGivesItBack)
     EXPECT_EQ(FocusName(), "b");
 }
 
+// A window whose controls were left without the focus on purpose gets none back with the system's
+// focus, so no key reaches a button; the next time, with a control focused, the focus returns.
+TEST_F(InputRootWindow, WindowLeftWithoutFocusGetsNoneBack)
+{
+    ASSERT_GE(controls["b"]->SetFocus(true), 0);
+    controls["b"]->KillFocus();
+    ASSERT_EQ(FocusName(), "none");
+    root->OnFocusLost();
+    root->RestoreFocus();
+    EXPECT_EQ(FocusName(), "none");
+    EXPECT_EQ(root->GetLastFocusControl().Get(), controls["b"].Get());
+    // Focus given while the window was away stays where it was given.
+    root->OnFocusLost();
+    ASSERT_GE(controls["c"]->SetFocus(true), 0);
+    root->RestoreFocus();
+    EXPECT_EQ(FocusName(), "c");
+    root->OnFocusLost();
+    root->RestoreFocus();
+    EXPECT_EQ(FocusName(), "c");
+}
+
 TEST_F(InputRootWindow, CaptureTakenByTheSystemEndsTheControlsCapture)
 {
     Move(20, 20);
