@@ -3,6 +3,7 @@
 #include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
 #include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/Controls/ControlTime.h"
+#include "VXFramework/Controls/KeyWords.h"
 #include "VXFramework/ObjectBase/Exception.h"
 
 namespace VX
@@ -10,8 +11,6 @@ namespace VX
 
 namespace
 {
-
-constexpr uint32_t ReturnKeyWord = 0x200D0000u;
 
 bool IsNew(const LConditionsParam& param, int32_t bit)
 {
@@ -100,7 +99,7 @@ bool LButton::IsActionable() const
 
 int32_t LButton::ProcessKey(const RCPtr<LKeyParam>& key)
 {
-    if (!key || key->key.GetWord() != ReturnKeyWord)
+    if (!key || key->key.GetWord() != KeyWords::Return)
         return S_FALSE;
     // A button that was hidden or disabled while it kept the focus must not click.
     if (!IsActionable())

@@ -16,6 +16,10 @@ constexpr uint32_t Pressed(int32_t virtualKey)
 
 constexpr uint32_t Return = Pressed(VirtualKey::Return);
 constexpr uint32_t Escape = Pressed(VirtualKey::Escape);
+constexpr uint32_t PageUp = Pressed(VirtualKey::PageUp);
+constexpr uint32_t PageDown = Pressed(VirtualKey::PageDown);
+constexpr uint32_t End = Pressed(VirtualKey::End);
+constexpr uint32_t Home = Pressed(VirtualKey::Home);
 constexpr uint32_t Left = Pressed(VirtualKey::Left);
 constexpr uint32_t Up = Pressed(VirtualKey::Up);
 constexpr uint32_t Right = Pressed(VirtualKey::Right);

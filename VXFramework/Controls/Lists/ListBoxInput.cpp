@@ -3,6 +3,7 @@
 
 #include "VXFramework/Application/PointWithModifiersParam.h"
 #include "VXFramework/Controls/Lists/DropDownControl.h"
+#include "VXFramework/Controls/KeyWords.h"
 #include "VXFramework/Controls/Scrollbar.h"
 
 namespace VX
@@ -11,18 +12,9 @@ namespace VX
 namespace
 {
 
-// The key words (virtual key in bits 16 to 23, bit 29 a press, bit 25 Shift).
-constexpr uint32_t KeyUp = 0x20260000u;
-constexpr uint32_t KeyShiftUp = 0x22260000u;
-constexpr uint32_t KeyDown = 0x20280000u;
-constexpr uint32_t KeyShiftDown = 0x22280000u;
-constexpr uint32_t KeyLeft = 0x20250000u;
-constexpr uint32_t KeyRight = 0x20270000u;
-constexpr uint32_t KeyPageUp = 0x20210000u;
-constexpr uint32_t KeyPageDown = 0x20220000u;
-constexpr uint32_t KeyHome = 0x20240000u;
-constexpr uint32_t KeyEnd = 0x20230000u;
-constexpr uint32_t KeyReturn = 0x200D0000u;
+// Up and Down with Shift (bit 25), which extend the selection.
+constexpr uint32_t KeyShiftUp = KeyWords::Up | KeyCode::ShiftBit;
+constexpr uint32_t KeyShiftDown = KeyWords::Down | KeyCode::ShiftBit;
 
 template <class P> const P* Payload(const ConstRCPtr<LNotification>& notification)
 {
@@ -233,32 +225,32 @@ int32_t LListBox::ProcessKey(const RCPtr<LKeyParam>& key)
     const uint32_t word = key->key.GetWord();
     switch (word)
     {
-    case KeyUp:
+    case KeyWords::Up:
         return MoveCaretByKey(-1, false);
     case KeyShiftUp:
         return MoveCaretByKey(-1, true);
-    case KeyDown:
+    case KeyWords::Down:
         return MoveCaretByKey(1, false);
     case KeyShiftDown:
         return MoveCaretByKey(1, true);
-    case KeyLeft:
-    case KeyRight:
+    case KeyWords::Left:
+    case KeyWords::Right:
         if (const RCPtr<LScrollbar>& bar = GetHorizontalBar())
             bar->HandleKey(key);
         return 0;
-    case KeyPageUp:
-    case KeyPageDown:
+    case KeyWords::PageUp:
+    case KeyWords::PageDown:
         if (const RCPtr<LScrollbar>& bar = GetVerticalBar())
             bar->HandleKey(key);
         return 0;
-    case KeyHome:
-    case KeyEnd:
+    case KeyWords::Home:
+    case KeyWords::End:
         if (const RCPtr<LScrollbar>& bar = GetHorizontalBar())
             bar->HandleKey(key);
         if (const RCPtr<LScrollbar>& bar = GetVerticalBar())
             bar->HandleKey(key);
         return 0;
-    case KeyReturn:
+    case KeyWords::Return:
         // A hidden item is not on the screen: Return does not activate it.
         if (m_caret >= 0 && !IsItemHidden(uint32_t(m_caret)))
             ActivateItem(m_caret);

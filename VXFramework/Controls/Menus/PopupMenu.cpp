@@ -7,6 +7,7 @@
 #include "VXFramework/ControlBase/Skin/ControlFactory.h"
 #include "VXFramework/ControlBase/Skin/StringTable.h"
 #include "VXFramework/Controls/Label.h"
+#include "VXFramework/Controls/KeyWords.h"
 #include "VXFramework/Controls/Menus/ComboMenu.h"
 #include "VXFramework/Controls/Menus/MainMenu.h"
 #include "VXFramework/Notification/Notification.h"
@@ -25,9 +26,6 @@ namespace VX
 namespace
 {
 
-constexpr uint32_t KeyLeftWord = 0x20250000u;
-constexpr uint32_t KeyRightWord = 0x20270000u;
-constexpr uint32_t KeyEscapeWord = 0x201B0000u;
 // Check-box looks of a checked entry, and of one under the pointer.
 constexpr int32_t CheckMarkLook = 7;
 constexpr int32_t CheckMarkHoverLook = 8;
@@ -741,11 +739,11 @@ int32_t LPopupMenu::ProcessKey(const RCPtr<LKeyParam>& key)
     RCPtr<LControl> self(this);
     switch (key->key.GetWord())
     {
-    case KeyLeftWord:
+    case KeyWords::Left:
         if (LPopupMenu* parent = GetParentPopup())
             parent->CloseSubmenu();
         return 0;
-    case KeyRightWord:
+    case KeyWords::Right:
         if (const RCPtr<LMenuItemDescriptor> entry = EntryAt(GetCaret()); entry && entry->HasSubmenu())
         {
             OpenSubmenu(GetCaret());
@@ -753,7 +751,7 @@ int32_t LPopupMenu::ProcessKey(const RCPtr<LKeyParam>& key)
                 m_openSubmenu->SelectRange(0, -1, true);
         }
         return 0;
-    case KeyEscapeWord:
+    case KeyWords::Escape:
         if (m_autoDismiss && !m_dismissing)
             Dismiss();
         return 0;
