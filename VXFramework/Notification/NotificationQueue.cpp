@@ -221,7 +221,9 @@ bool LNotificationQueue::Process(bool sendIdle)
             }
         }
     }
-    if (sendIdle && distributor && m_idleNotification)
+    // Asked again: a handler of this pass may have shut the queue down, and a shut-down queue
+    // delivers nothing more.
+    if (sendIdle && m_idleNotification && GetDistributor())
     {
         const LNotificationDistributor::ReaderScope reader(distributor->GetDeliveryState());
         distributor->DistributeReading(distributor, m_idleNotification);

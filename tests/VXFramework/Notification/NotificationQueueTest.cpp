@@ -196,6 +196,17 @@ TEST_F(NotificationQueueTest, HandlerThatShutsTheQueueDownEndsThePass)
     EXPECT_FALSE(dropped->IsPosted());
 }
 
+// A queue shut down by its own handler delivers nothing more in that pass, not even the idle step.
+TEST_F(NotificationQueueTest, QueueShutDownDuringAnIdlePassSendsNoIdle)
+{
+    const RCPtr<RecordingClient> idle = AddClient("idle", u"NID_IDLE");
+    const RCPtr<RecordingClient> client = AddClient("A", u"NID_VALUE_CHANGE");
+    client->onReceive = [&](const ConstRCPtr<LNotification>&) { m_queue->Shutdown(); };
+    PostNew(u"NID_VALUE_CHANGE");
+    EXPECT_FALSE(m_queue->Process(true));
+    EXPECT_EQ(Names(m_log), (Strings{"A"}));
+}
+
 TEST_F(NotificationQueueTest, PostingReceiverQueuesACopyWithTheSameIdAndData)
 {
     AddClient("A", u"NID_VALUE_CHANGE");
