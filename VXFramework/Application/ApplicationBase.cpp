@@ -506,6 +506,13 @@ bool ApplicationBaseCore::ProcessWindowEvents(bool sendIdle)
     return m_windowRoad && m_windowRoad->ProcessWindowEvents(sendIdle);
 }
 
+void ApplicationBaseCore::SetWindowRoad(IWindowRoad* road)
+{
+    m_windowRoad = road;
+    if (road && IsSkinChosen())
+        road->ApplySkin();
+}
+
 void ApplicationBaseCore::ApplySkinToWindows()
 {
     if (m_windowRoad)

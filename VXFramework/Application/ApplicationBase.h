@@ -85,8 +85,9 @@ public:
     void ShowMainWindow() override;
 
     // The windows of the program (null: none, the loop runs without windows). The road must
-    // outlive its connection.
-    void SetWindowRoad(IWindowRoad* road) { m_windowRoad = road; }
+    // outlive its connection. A skin chosen before the road was connected is applied to it now,
+    // so its font becomes the application's whatever the order of the start-up.
+    void SetWindowRoad(IWindowRoad* road);
     IWindowRoad* GetWindowRoad() const { return m_windowRoad; }
 
     // The message-loop frame. The program never ends while CanExit is false: when the loop ends

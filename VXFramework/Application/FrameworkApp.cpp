@@ -188,6 +188,7 @@ int32_t LFrameworkApp::GetCurrentSkinIndex()
 VXRESULT LFrameworkApp::SetSkin(int32_t index)
 {
     m_skinIndex = index;
+    m_skinChosen = true;
     if (ISkinLoader* loader = GetSkinLoader())
         loader->SetCurrentSkinIndex(index);
     ApplySkinToWindows();

@@ -109,6 +109,8 @@ public:
     // The number of skins the control factory loaded (0 without a factory).
     virtual int32_t GetSkinCount();
     int32_t GetSkinIndex() const { return m_skinIndex; }
+    // Whether SetSkin has run.
+    bool IsSkinChosen() const { return m_skinChosen; }
 
     // The application clock in seconds, counted from the object's construction.
     virtual double GetTime() = 0;
@@ -205,6 +207,7 @@ protected:
     RCPtr<LClipboard> m_clipboard;
     bool m_exiting = false;
     int32_t m_skinIndex = 0;
+    bool m_skinChosen = false;
 
 private:
     // Hands the status texts other threads queued to the status bar (user-interface thread).

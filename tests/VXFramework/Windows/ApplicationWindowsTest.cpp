@@ -1,5 +1,6 @@
 // The application's windows: main window from the main control's layout, its placement, exit
 // requests through CanExit, further and modal windows.
+#include "SkinTestSupport.h"
 #include "WindowsTestSupport.h"
 
 #include "Support/TempFolder.h"
@@ -401,6 +402,37 @@ TEST_F(ApplicationWindows, SkinSwitchTakesTheFontAndGivesEachWindowsControlTheNe
     ASSERT_TRUE(font);
     EXPECT_EQ(Utf8(font->GetName()), Utf8(face));
     EXPECT_FLOAT_EQ(font->GetSize(), size);
+}
+
+// The skin chosen at start-up gives the application its font, whether the window road was
+// connected before the start-up chose the skin or after.
+TEST(SkinAtStartUp, SkinsFontBecomesTheApplicationsFontWhicheverComesFirst)
+{
+    const RCPtr<LControlFactory> factory = LControlFactory::Create(u"App");
+    ASSERT_EQ(VX::Test::ParseSkin(*factory, R"(<r><Skins><Skin Name="S" FontName="DejaVu Sans" FontSize="9" )"
+                                            R"(FontStyle="0"/></Skins></r>)"),
+              S_OK);
+    for (const bool roadFirst : {true, false})
+    {
+        SCOPED_TRACE(roadFirst ? "road connected first" : "road connected after the start-up");
+        const RCPtr<LRoadTestApplication> app(
+            new LRoadTestApplication(RCPtr<LRefCountedObject>(factory.Get())));
+        LApplicationWindows windows(nullptr, nullptr);
+        LWindowControlServices services(windows);
+        LControlServices::Get().SetApplicationFont(nullptr);
+        if (roadFirst)
+            app->SetWindowRoad(&windows);
+        ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+        if (!roadFirst)
+            app->SetWindowRoad(&windows);
+
+        const RCPtr<LFont> font = LControlServices::Get().GetApplicationFont();
+        ASSERT_TRUE(font);
+        EXPECT_EQ(Utf8(font->GetName()), "DejaVu Sans");
+        EXPECT_FLOAT_EQ(font->GetSize(), 9.0f);
+        app->SetWindowRoad(nullptr);
+        app->RunApplicationShutdown();
+    }
 }
 
 TEST_F(ApplicationWindows, MessageBoxesBelongToTheMainWindow)

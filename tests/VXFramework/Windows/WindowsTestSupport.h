@@ -156,8 +156,8 @@ private:
 class LRoadTestApplication : public LApplicationBase<LRoadTestApplication>
 {
 public:
-    LRoadTestApplication()
-        : LApplicationBase<LRoadTestApplication>(nullptr, nullptr, u"/opt/test/app", String(u"/nonexistent"))
+    explicit LRoadTestApplication(const RCPtr<LRefCountedObject>& factory = nullptr)
+        : LApplicationBase<LRoadTestApplication>(factory, nullptr, u"/opt/test/app", String(u"/nonexistent"))
     {
         SetClock(&clock);
     }
