@@ -1,7 +1,5 @@
 #include "VXFramework/Controls/Panel.h"
 
-#include "VXFramework/Application/FrameworkApp.h"
-#include "VXFramework/Application/GlobalHotKeyManager.h"
 #include "VXFramework/ControlBase/Control/SiblingKeyParam.h"
 #include "VXFramework/ObjectBase/Exception.h"
 
@@ -86,11 +84,8 @@ int32_t LPanel::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
         key->route.Add(RCPtr<LRefCountedObject>(static_cast<LRefCountedObject*>(this)));
         return parent->ProcessShortcutKey(key);
     }
-    // The top panel hands the key to the application's hot keys only.
-    if (LFrameworkApp* app = LFrameworkApp::Instance)
-        if (const RCPtr<LGlobalHotKeyManager>& keys = app->GetHotKeyManager())
-            return keys->ProcessKey(key->key);
-    return 1;
+    // The top panel: the window's shortcuts, then the application's, as for any other top control.
+    return ProcessHotKeys(key->key);
 }
 
 int32_t LPanel::OnParentSiblingKey(const ConstRCPtr<LNotificationDistributor>&,

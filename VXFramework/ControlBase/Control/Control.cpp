@@ -639,6 +639,10 @@ VXRESULT LControl::SetParent(const RCPtr<LControl>& parent)
 {
     if (parent.Get() == m_parent.Get() && parent)
         return S_FALSE;
+    // The control itself or one of its descendants as parent would make the tree a cycle.
+    for (const LControl* ancestor = parent.Get(); ancestor; ancestor = ancestor->m_parent.Get())
+        if (ancestor == this)
+            return E_INVALIDARG;
     RCPtr<LControl> self(this);
     // A subtree that leaves its tree gives up the focus first: the flags of the old ancestors and
     // the window's focus control would otherwise point into a tree the control no longer belongs to.

@@ -325,7 +325,7 @@ public:
     virtual VXRESULT PostInitialize() { return S_OK; }
     virtual int32_t AdjustRootWindowRect(RectT<double>&) { return 0; }
     virtual void OnChildRemoved(LControl*, int32_t) {}
-    // 1 unchanged, 0 done.
+    // 1 unchanged, 0 done; E_INVALIDARG for the control itself or one of its descendants.
     VXRESULT SetParent(const RCPtr<LControl>& parent);
     // E_FAIL for a control with a parent.
     VXRESULT AttachToRootWindow(const RCPtr<LRootWindow>& window);
@@ -408,7 +408,7 @@ public:
     bool IsNotFocusableFlag() const { return m_notFocusable; }
     // Ends a capture this control holds.
     virtual int32_t EndCapture();
-    // Marks the control as holding the capture (the input road's press does this).
+    // Marks the control as holding the capture (the input road's press does this) and announces it.
     VXRESULT BeginCaptureFlag();
 
     // --- Layout
@@ -598,6 +598,10 @@ public:
     // ===== end of input =====
 
 protected:
+    // A key no control took: the shortcut table of the tree's window, then the application's
+    // (without a window, the application's alone). 0 when one of them took it, else 1.
+    int32_t ProcessHotKeys(const KeyCode& key);
+
     // The handler level of class T (owner: this control). Made anew on each call, so a second
     // Initialize replaces the level and drops its entries; a level keeps its place in the walk.
     // ReceiveNotification offers a notification to the levels most derived first, then to the
@@ -638,6 +642,10 @@ protected:
 private:
     friend class ChildControlList;
     friend class LRootWindow;
+
+    // Takes the capture without announcing it: a press announces the capture together with its
+    // pending drag, once.
+    VXRESULT TakeCapture();
 
     struct HandlerLevel
     {

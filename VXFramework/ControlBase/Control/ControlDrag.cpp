@@ -286,6 +286,14 @@ const PointT<double>& LControl::SetScrollOffset(const PointT<double>& offset)
     if (rounded.x == GetScrollOffset().x && rounded.y == GetScrollOffset().y)
         return GetScrollOffset();
     RCPtr<LControl> self(this);
+    // Children moved by the scroll are not new content: the extent stays as it is meanwhile.
+    struct ScrollingScope
+    {
+        bool& flag;
+        bool before;
+        ~ScrollingScope() { flag = before; }
+    } scrolling{m_scrollingNow, m_scrollingNow};
+    m_scrollingNow = true;
     InvalidateOutsideParent();
     const PointT<double> old = GetScrollOffset();
     Extras().scrollOffset = rounded;

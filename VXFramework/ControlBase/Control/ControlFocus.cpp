@@ -58,6 +58,12 @@ void LControl::UpdateConditions()
         else if ((off(ConditionHover) && !m_capture) || (off(ConditionCapture) && !m_hover))
             window->SetCursor(m_extras->savedCursor);
     }
+    // A started drag ends before anyone hears of the release, so listeners see it finished.
+    if (off(ConditionLeftDragging) && MotionView().dragStarted)
+    {
+        Motion().dragStarted = false;
+        EndDrag();
+    }
     OnConditionChange(payload);
     static const struct
     {
@@ -107,7 +113,7 @@ void LControl::SetHover(bool hover)
     UpdateConditions();
 }
 
-VXRESULT LControl::BeginCaptureFlag()
+VXRESULT LControl::TakeCapture()
 {
     RCPtr<LRootWindow> window = GetRootWindow();
     if (!window)
@@ -116,6 +122,14 @@ VXRESULT LControl::BeginCaptureFlag()
     if (FAILED(result))
         return result;
     m_capture = true;
+    return S_OK;
+}
+
+VXRESULT LControl::BeginCaptureFlag()
+{
+    const VXRESULT result = TakeCapture();
+    if (FAILED(result))
+        return result;
     UpdateConditions();
     return S_OK;
 }
@@ -133,9 +147,11 @@ int32_t LControl::EndCapture()
     if (RCPtr<LRootWindow> window = GetRootWindow())
         if (window->GetCaptureControl().Get() == this)
             window->ReleaseCaptureControl();
+    // The drag ends inside UpdateConditions, before the release is announced.
     UpdateConditions();
-    // However the capture ends (release, capture lost, close), a started drag ends with it.
-    if (Motion().dragStarted)
+    // However the capture ends (release, capture lost, close), a started drag ends with it, also
+    // when no condition change was seen.
+    if (MotionView().dragStarted)
     {
         Motion().dragStarted = false;
         EndDrag();

@@ -91,7 +91,12 @@ int32_t LControl::ProcessShortcutKey(const RCPtr<LKeyParam>& param)
         return 1;
     if (ProcessSiblingKey(param) != 1)
         return 0;
-    return WindowShortcut(GetRootWindow(), param->key);
+    return ProcessHotKeys(param->key);
+}
+
+int32_t LControl::ProcessHotKeys(const KeyCode& key)
+{
+    return WindowShortcut(GetRootWindow(), key);
 }
 
 int32_t LControl::ProcessSiblingKey(const RCPtr<LKeyParam>& param)

@@ -441,7 +441,9 @@ void LControl::GetMinimumSize(PointT<double>& out)
         m_layout = scratch;
         PointT<double> position(m_rect.x, m_rect.y);
         PointT<double> size(axis == 0 ? 0.0 : m_rect.width, axis == 1 ? 0.0 : m_rect.height);
+        // The maximum wins over the minimum, as in the layout itself.
         ApplyMinimumSize(position, size);
+        ApplyMaximumSize(position, size);
         m_layout = saved;
         (axis == 0 ? out.x : out.y) = axis == 0 ? size.x : size.y;
     }

@@ -135,7 +135,8 @@ VXRESULT LControl::BeginCapture(int32_t button, int32_t x, int32_t y)
     Motion().previousMoveTime = LControlServices::Get().GetMilliseconds();
     Motion().dragSpeed = PointT<double>(0, 0);
     Motion().dragStarted = false;
-    if (FAILED(BeginCaptureFlag()))
+    // The capture and the pending drag are announced together below.
+    if (FAILED(TakeCapture()))
         return 1;
     if (index == 0)
     {

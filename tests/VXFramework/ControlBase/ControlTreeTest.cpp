@@ -85,6 +85,30 @@ TEST_F(ControlTreeTest, NamesAreUniqueAmongSiblings)
     EXPECT_FALSE(top->FindChild(u""));
 }
 
+// A control may not become its own parent or a child of one of its descendants: the tree would
+// become a cycle. A refusal leaves the control where it was.
+TEST_F(ControlTreeTest, SetParentRefusesTheControlItselfAndItsDescendants)
+{
+    RCPtr<LControl> a = Add(top, "a", 0, 0, 100, 100);
+    RCPtr<LControl> b = Add(a, "b", 0, 0, 50, 50);
+    RCPtr<LControl> c = Add(b, "c", 0, 0, 10, 10);
+    for (const RCPtr<LControl>& parent : {a, b, c})
+    {
+        EXPECT_EQ(a->SetParent(parent), E_INVALIDARG) << Utf8(parent->GetName());
+        EXPECT_EQ(a->GetParent().Get(), top.Get());
+        EXPECT_EQ(top->FindChild(u"a").Get(), a.Get());
+    }
+    EXPECT_EQ(b->SetParent(c), E_INVALIDARG);
+    EXPECT_EQ(b->GetParent().Get(), a.Get());
+    EXPECT_EQ(c->GetRootWindow().Get(), window.root.Get());
+    EXPECT_EQ(CheckInvariants(top.Get()), "");
+    // Moving a subtree elsewhere is still fine.
+    EXPECT_EQ(c->SetParent(top), S_OK);
+    EXPECT_EQ(b->SetParent(c), S_OK);
+    EXPECT_EQ(b->GetParent().Get(), c.Get());
+    EXPECT_EQ(CheckInvariants(top.Get()), "");
+}
+
 TEST_F(ControlTreeTest, GetAtRefusesBadIndicesAndOrders)
 {
     Add(top, "a", 0, 0, 10, 10);
@@ -296,6 +320,67 @@ TEST_F(ControlTreeTest, MinimumSizeIsMeasuredWithoutMovingAnything)
     RectRegion dirty;
     window.root->TakeDirtyRegion(dirty);
     EXPECT_TRUE(dirty.IsEmpty());
+}
+
+// The minimum a control reports is the size its rules force, the maximum winning over the minimum
+// as it does in the layout itself.
+TEST_F(ControlTreeTest, MinimumSizeGivesWayToTheMaximumAsTheLayoutDoes)
+{
+    const struct
+    {
+        double minimum;
+        double maximum;
+        double expected;
+    } cases[] = {{30, 0, 30}, {50, 40, 40}, {50, 60, 50}, {0, 40, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.minimum) + " / " + std::to_string(c.maximum));
+        RCPtr<LControl> a = Add(top, "a", 10, 10, 20, 20);
+        LLayoutDescriptor& layout = *a->GetLayout();
+        layout.m_xMinSizeAbs = layout.m_yMinSizeAbs = c.minimum;
+        layout.m_xMaxSizeAbs = layout.m_yMaxSizeAbs = c.maximum;
+        a->UpdateLayout();
+        PointT<double> minimum;
+        a->GetMinimumSize(minimum);
+        EXPECT_EQ(minimum, PointT<double>(c.expected, c.expected));
+        // What the layout makes of a size rule of 0 on each axis.
+        layout.m_xSizeAbs = layout.m_ySizeAbs = 0;
+        a->UpdateLayout();
+        EXPECT_EQ(a->GetRect().width, c.expected);
+        EXPECT_EQ(a->GetRect().height, c.expected);
+        a->SetParent(nullptr);
+    }
+}
+
+// A child that asks its parent, while the parent scrolls, whether its move counts in the parent's
+// content extent now.
+class ScrollWitness : public TestControl
+{
+public:
+    using TestControl::TestControl;
+    void OnParentScroll(const PointT<double>& oldOffset, const PointT<double>& newOffset) override
+    {
+        answers.push_back(GetParent()->UpdateContentExtent(this));
+        TestControl::OnParentScroll(oldOffset, newOffset);
+    }
+    std::vector<bool> answers;
+};
+
+TEST_F(ControlTreeTest, ContentMovedByScrollingDoesNotCountInTheExtentWhileTheScrollRuns)
+{
+    RCPtr<LControl> view = Add(top, "view", 0, 0, 200, 200);
+    RCPtr<ScrollWitness> loose(new ScrollWitness(view, u"loose"));
+    Prepare(loose, 10, 10, 50, 50);
+    RCPtr<ScrollWitness> docked(new ScrollWitness(view, u"docked"));
+    Prepare(docked, 0, 0, 20, 200);
+    docked->GetLayout()->m_xIsDocked = true;
+    docked->UpdateLayout();
+    EXPECT_TRUE(view->UpdateContentExtent(loose.Get()));
+    view->SetScrollOffset(PointT<double>(0, 30));
+    EXPECT_EQ(loose->answers, std::vector<bool>{false});
+    // A docked child keeps its place in the visible area: its move always counts.
+    EXPECT_EQ(docked->answers, std::vector<bool>{true});
+    EXPECT_TRUE(view->UpdateContentExtent(loose.Get()));
 }
 
 TEST_F(ControlTreeTest, ScheduledRemovalsShareOneIdleRequest)

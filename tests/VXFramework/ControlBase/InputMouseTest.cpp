@@ -137,6 +137,34 @@ TEST_F(InputMouse, DragStartsWithAMoveAtThePressPointAndMovesTheControl)
     EXPECT_FALSE(a->IsDragging(0));
 }
 
+// A press announces its capture and its pending drag in one change; a release ends the drag
+// before anyone hears of it.
+TEST_F(InputMouse, PressAnnouncesEachConditionOnceAndTheDragEndsBeforeTheRelease)
+{
+    InputControl* a = controls["a"].Get();
+    a->dragMode = 2;
+    Move(20, 20);
+    recorder->Listen(
+        a, {u"NID_CONDITION_CHANGE", u"NID_CAPTURE_CONDITION_CHANGE", u"NID_LEFT_DRAG_CONDITION_CHANGE"});
+    a->onEndDrag = [&] { recorder->events.push_back("a:EndDrag"); };
+    Press(20, 20);
+    EXPECT_EQ(recorder->events,
+              (std::vector<std::string>{"a:NID_CONDITION_CHANGE", "a:NID_CAPTURE_CONDITION_CHANGE",
+                                        "a:NID_LEFT_DRAG_CONDITION_CHANGE"}));
+    EXPECT_EQ(a->GetConditions()->oldConditions & (ConditionCapture | ConditionLeftDragPending), 0);
+    recorder->events.clear();
+    Move(50, 30);
+    ASSERT_TRUE(a->IsDragging(0));
+    EXPECT_EQ(recorder->events,
+              (std::vector<std::string>{"a:NID_CONDITION_CHANGE", "a:NID_LEFT_DRAG_CONDITION_CHANGE"}));
+    recorder->events.clear();
+    Release(50, 30);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"a:EndDrag", "a:NID_CONDITION_CHANGE",
+                                                          "a:NID_CAPTURE_CONDITION_CHANGE",
+                                                          "a:NID_LEFT_DRAG_CONDITION_CHANGE"}));
+    a->onEndDrag = nullptr;
+}
+
 // Sizing by an edge: the opposite edge stays, and the control keeps at least one pixel.
 TEST_F(InputMouse, SizingByAnEdgeKeepsTheOppositeEdgeAndOnePixel)
 {

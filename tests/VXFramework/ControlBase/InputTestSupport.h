@@ -12,6 +12,7 @@
 #include "VXFramework/Notification/Notification.h"
 #include "VXFramework/Platform/VirtualKeys.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,12 @@ public:
                              std::to_string(static_cast<int>(y)));
     }
     void OnDragLeave(LControl*) override { dropEvents.push_back("leave"); }
+    void EndDrag() override
+    {
+        if (onEndDrag)
+            onEndDrag();
+        TestControl::EndDrag();
+    }
     VXRESULT OnDrop(LControl* dragged) override
     {
         dropEvents.push_back("drop " + Utf8(dragged->GetName()));
@@ -82,6 +89,7 @@ public:
     bool usesWheel = false;
     int32_t wheelTurns = 0;
     std::vector<std::string> commands;
+    std::function<void()> onEndDrag;
 };
 
 // Records "control:NID" for the notifications it registered for, with what held the capture

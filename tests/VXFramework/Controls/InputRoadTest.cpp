@@ -2,7 +2,10 @@
 // native window, looks and notifications as a user would cause them.
 #include "ScrollTestSkin.h"
 
+#include "VXFramework/Application/ApplicationBase.h"
+#include "VXFramework/Application/GlobalHotKeyManager.h"
 #include "VXFramework/Controls/Button.h"
+#include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/Scrollbar.h"
 
@@ -238,6 +241,84 @@ TEST_F(DeepKeyTest, ATopPanelHasNoLevelOfItsOwnAndANestedOneForwardsSiblingKeys)
     LKeyParam::Create(key, KeyCode::FromParts(0x20230000u, 0, 1), 1); // End
     EXPECT_EQ(top->ProcessSiblingKey(key), 0);
     EXPECT_EQ(bar->GetValue(), 1.0);
+}
+
+// A bare application object: its hot-key table is the one the keys reach last.
+class LShortcutTestApplication : public LApplicationBase<LShortcutTestApplication>
+{
+public:
+    LShortcutTestApplication()
+        : LApplicationBase<LShortcutTestApplication>(nullptr, nullptr, u"/opt/test/app",
+                                                     String(u"/nonexistent"))
+    {
+    }
+    String GetSettingsVersion() override { return String(u"1"); }
+    String GetMainControlName() override { return String(u"mainControl"); }
+    int32_t GetSettingsFile(int32_t) override { return 0; }
+    int32_t GetRendererType() override { return 1; }
+    bool CanExit() override { return true; }
+};
+
+// A key nobody in the tree takes, with a panel as the window's root control: the window's table
+// first, then the application's.
+TEST_F(DeepKeyTest, AKeyNobodyTakesUnderAPanelRootAsksTheWindowsShortcutsThenTheApplications)
+{
+    const RCPtr<LShortcutTestApplication> app(new LShortcutTestApplication());
+    const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
+    center->Flush();
+    Spec button = Make("Framework.Button", "deep", At(0, 0, 20, 20), {}, NumberedLooks(14));
+    button.layout = [](LLayoutDescriptor& l)
+    {
+        Place(l, 0, 0, 20, 20);
+        l.m_tabStop = 1;
+    };
+    Create({Make("Framework.Panel", "inner", At(0, 0, 300, 300), {button})});
+    ASSERT_TRUE(dynamic_cast<LPanel*>(top.Get()));
+    const auto altKey = [](int32_t virtualKey)
+    { return (uint32_t(virtualKey) << 16) | KeyCode::KeyDownBit | KeyCode::AltBit; };
+    const uint32_t both = altKey(0x71);            // F2: in both tables
+    const uint32_t applicationOnly = altKey(0x72); // F3
+    const uint32_t windowOnly = altKey(0x73);      // F4
+    const RCPtr<LGlobalHotKeyManager>& windowKeys = window->root->GetHotKeyManager();
+    ASSERT_TRUE(windowKeys);
+    ASSERT_EQ(windowKeys->AddBinding(KeyCode::FromParts(both, 0, 1), String(u"NID_TEST_WINDOW_BOTH")), S_OK);
+    ASSERT_EQ(windowKeys->AddBinding(KeyCode::FromParts(windowOnly, 0, 1), String(u"NID_TEST_WINDOW_ONLY")),
+              S_OK);
+    const RCPtr<LGlobalHotKeyManager>& appKeys = app->GetHotKeyManager();
+    ASSERT_EQ(appKeys->AddBinding(KeyCode::FromParts(both, 0, 1), String(u"NID_TEST_APP_BOTH")), S_OK);
+    ASSERT_EQ(appKeys->AddBinding(KeyCode::FromParts(applicationOnly, 0, 1), String(u"NID_TEST_APP_ONLY")),
+              S_OK);
+    const RCPtr<Listener> windowCommands = Listener::Create();
+    windowCommands->Register(window->root.Get(), u"NID_TEST_WINDOW_BOTH");
+    windowCommands->Register(window->root.Get(), u"NID_TEST_WINDOW_ONLY");
+    const RCPtr<Listener> appCommands = Listener::Create();
+    appCommands->Register(center.Get(), u"NID_TEST_APP_BOTH");
+    appCommands->Register(center.Get(), u"NID_TEST_APP_ONLY");
+
+    Find("inner/deep")->SetFocus(true);
+    ASSERT_TRUE(Find("inner/deep")->HasFocus());
+    for (const uint32_t word : {both, applicationOnly, windowOnly})
+        Key(word);
+    window->root->ProcessEvents(false);
+    center->Process(false);
+    EXPECT_EQ(windowCommands->events.size(), 2u);
+    EXPECT_EQ(appCommands->events.size(), 1u);
+    const auto names = [](const Listener& listener)
+    {
+        std::string all;
+        for (const std::string& event : listener.events)
+            all += event + ";";
+        return all;
+    };
+    EXPECT_NE(names(*windowCommands).find("NID_TEST_WINDOW_BOTH"), std::string::npos)
+        << names(*windowCommands);
+    EXPECT_NE(names(*windowCommands).find("NID_TEST_WINDOW_ONLY"), std::string::npos)
+        << names(*windowCommands);
+    EXPECT_NE(names(*appCommands).find("NID_TEST_APP_ONLY"), std::string::npos) << names(*appCommands);
+
+    windowCommands->UnregisterAll();
+    appCommands->UnregisterAll();
+    app->RunApplicationShutdown();
 }
 
 } // namespace
