@@ -449,37 +449,45 @@ TEST_F(DulcevoRunTest, DecoysAndOtherIdsAreNotTheController)
     EXPECT_TRUE(engine->IsDeviceInUpdateMode(0));
 }
 
-TEST_F(DulcevoRunTest, ImageRemovedBeforeTheRunSendsNothingAndInvalidatesTheFile)
+// What becomes of the path after the image was checked and shown (removed, swapped for a FIFO, for
+// other bytes, for a link to other bytes) does not matter: the run writes the bytes read then, and
+// never opens the path again.
+TEST_F(DulcevoRunTest, TheRunWritesTheBytesReadWhenTheImageWasCheckedWhateverThePathHoldsNow)
 {
-    const std::string path = WriteImage(PatternImage(64));
-    RCPtr<TestEngine> engine = MakeReadyEngine(path);
-    std::remove(path.c_str());
-    ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
-    ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
-    EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultFailed);
-    EXPECT_EQ(engine->GetFirmwareFileState(), E::FirmwareFileStateInvalid);
-    // Only the search's version query reached the device.
-    EXPECT_EQ(ReadTranscript(m_transcriptPath).size(), 1u);
-    EXPECT_EQ(m_recorder->Briefs(),
-              (std::vector<std::string>{"state 7>8", "file 3>1", "state 8>4", "completed failed"}));
-}
-
-// The image swapped for a FIFO after it was checked: the run neither blocks in the open nor sends
-// the controller anything, and says what the image has become.
-TEST_F(DulcevoRunTest, ImageSwappedForAFifoFailsAtOnceWithNothingWritten)
-{
-    const std::string path = WriteImage(PatternImage(64));
-    RCPtr<TestEngine> engine = MakeReadyEngine(path);
-    ASSERT_EQ(std::remove(path.c_str()), 0);
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
-    ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
-    EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultFailed);
-    EXPECT_EQ(engine->GetFirmwareFileState(), E::FirmwareFileStateInvalid);
-    EXPECT_EQ(ReadTranscript(m_transcriptPath).size(), 1u);
-    const RunFailure failure = engine->GetLastRunFailure();
-    EXPECT_EQ(failure.Describe(), "the image could not be read: it is not a regular file");
-    EXPECT_FALSE(failure.controllerWritten);
+    const std::vector<uint8_t> shown = PatternImage(96);
+    std::vector<uint8_t> other(shown.size(), 0x5A);
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> swaps = {
+        {"removed", [](const std::string& path) { ASSERT_EQ(std::remove(path.c_str()), 0); }},
+        {"a FIFO",
+         [](const std::string& path)
+         {
+             ASSERT_EQ(std::remove(path.c_str()), 0);
+             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+         }},
+        {"other bytes", [this, &other](const std::string& path) { WriteImage(other, path.substr(m_dir.size() + 1)); }},
+        {"a link to other bytes",
+         [this, &other](const std::string& path)
+         {
+             const std::string elsewhere = WriteImage(other, "elsewhere.bin");
+             ASSERT_EQ(std::remove(path.c_str()), 0);
+             ASSERT_EQ(symlink(elsewhere.c_str(), path.c_str()), 0);
+         }},
+    };
+    for (const auto& [name, swap] : swaps)
+    {
+        SCOPED_TRACE(name);
+        std::remove(m_flashPath.c_str());
+        const std::string path = WriteImage(shown, "shown.bin");
+        RCPtr<TestEngine> engine = MakeReadyEngine(path);
+        swap(path);
+        ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+        ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+        EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultSucceeded)
+            << engine->GetLastRunFailure().Describe();
+        EXPECT_EQ(ReadFileBytes(m_flashPath), shown);
+        EXPECT_EQ(engine->GetFirmwareFileState(), E::FirmwareFileStateVersionKnown);
+        std::remove(path.c_str());
+    }
 }
 
 TEST_F(DulcevoRunTest, FailuresBeforeTheFirstCommandLeaveTheControllerUntouched)
