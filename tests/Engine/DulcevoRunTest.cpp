@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "EngineTestSupport.h"
+#include "Engine/DeviceLock.h"
 
 namespace EngineTesting
 {
@@ -488,6 +489,67 @@ TEST_F(DulcevoRunTest, TheRunWritesTheBytesReadWhenTheImageWasCheckedWhateverThe
         EXPECT_EQ(engine->GetFirmwareFileState(), E::FirmwareFileStateVersionKnown);
         std::remove(path.c_str());
     }
+}
+
+// Another run on the machine holds the controller's lock: the search asks it nothing and says it is
+// in use; a run started before that other run took it is refused before its first command.
+TEST_F(DulcevoRunTest, AControllerAnotherRunHoldsIsNeitherAskedNorWritten)
+{
+    const std::string image = WriteImage(PatternImage(64));
+    RCPtr<TestEngine> engine = MakeReadyEngine(image);
+    const std::string controller = engine->DevicePath();
+    DeviceLock elsewhere;
+    ASSERT_EQ(elsewhere.Take(controller, true), DeviceLock::Outcome::Taken);
+
+    ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+    ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+    EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultFailed);
+    const RunFailure failure = engine->GetLastRunFailure();
+    EXPECT_EQ(failure.cause, RunFailure::Cause::InUse) << failure.Describe();
+    EXPECT_FALSE(failure.controllerWritten);
+    int32_t reason = 0;
+    ASSERT_EQ(engine->GetSelectedDeviceStatus(&reason), VX::S_OK);
+    EXPECT_EQ(reason, E::DeviceFailureInUse);
+    // Only the search's version query, from before the lock was taken elsewhere.
+    EXPECT_EQ(ReadTranscript(m_transcriptPath).size(), 1u);
+
+    WriteScenario(DefaultScenario()); // a fresh transcript
+    RCPtr<TestEngine> searcher = MakeEngine();
+    ASSERT_EQ(searcher->Initialize(String()), VX::S_OK);
+    VX::Array<LUpdateEngineInterface::DeviceDefinition> definitions;
+    definitions.Add({kVid, kPid, kVid, kPid});
+    ASSERT_EQ(searcher->SetDeviceDefinitions(definitions), VX::S_OK);
+    ASSERT_EQ(searcher->RefreshDevices(), VX::S_OK);
+    EXPECT_EQ(searcher->GetDeviceState(), E::DeviceStateDeviceFailed);
+    ASSERT_EQ(searcher->GetSelectedDeviceStatus(&reason), VX::S_OK);
+    EXPECT_EQ(reason, E::DeviceFailureInUse);
+    EXPECT_TRUE(ReadTranscript(m_transcriptPath).empty()) << "the search asked a controller in use";
+
+    // Let go elsewhere, the same engines go on as usual.
+    elsewhere.Release();
+    ASSERT_EQ(searcher->RefreshDevices(), VX::S_OK);
+    EXPECT_EQ(searcher->GetDeviceState(), E::DeviceStateInUpdateMode);
+}
+
+// Beside the controller, a device with its ids that cannot be opened is listed first: the search
+// skips it, the run and the check after the reset talk to the controller the search chose.
+TEST_F(DulcevoRunTest, TheChosenControllerIsKeptPastAnUnopenableOneOfItsKind)
+{
+    fwsim::Scenario scenario = DefaultScenario();
+    scenario.decoys.push_back(fwsim::Decoy{kVid, kPid});
+    WriteScenario(scenario);
+    const std::vector<uint8_t> image = PatternImage(64);
+    RCPtr<TestEngine> engine = MakeReadyEngine(WriteImage(image));
+    ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+    ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+    ASSERT_EQ(engine->GetUpdateResult(false), E::UpdateResultSucceeded)
+        << engine->GetLastRunFailure().Describe();
+    EXPECT_EQ(ReadFileBytes(m_flashPath), image);
+    ASSERT_EQ(engine->RefreshSelectedDevice(), VX::S_OK);
+    EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateNotInUpdateMode);
+    String version;
+    ASSERT_EQ(engine->GetSelectedDeviceVersionText(version), VX::S_OK);
+    EXPECT_EQ(std::string(version.ToUTF8().GetData()), "1.10");
 }
 
 TEST_F(DulcevoRunTest, FailuresBeforeTheFirstCommandLeaveTheControllerUntouched)

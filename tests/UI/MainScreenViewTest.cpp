@@ -301,6 +301,18 @@ TEST(MainScreenView, RoadStates)
          u"",
          u"",
          u"LABEL_DEVICE_NOT_ACCESSIBLE"},
+        // Another run (another session or user) holds the controller: the search asked it nothing,
+        // and a run it refused wrote nothing. Both say why, with TRY AGAIN for later.
+        {"in use elsewhere, no run", {0, 4, 3, 5, false}, false, true, true, false, u"", u"", u"LABEL_DEVICE_IN_USE"},
+        {"in use elsewhere, run refused",
+         {2, 4, 3, 5, false},
+         false,
+         true,
+         true,
+         false,
+         u"",
+         u"",
+         u"LABEL_DEVICE_IN_USE"},
         {"cancelled", {3, 7, 3, 0, false}, false, true, true, false, u"", u"LABEL_UPDATE_ABORTED", u""},
         {"image missing, controller found", {0, 7, 1, 0, false}, false, true, false, false, u"", u"", u""},
         // After a failed run the device may report the new version: it is offered the update again.
