@@ -543,24 +543,25 @@ bool IsBeyondOthersReach(const std::string& native, std::string& problem)
             problem = entry + ": " + std::strerror(errno);
             return false;
         }
+        // The image's own folder is named so, to keep the reason short enough for the window.
+        const bool last = pending.empty();
+        const std::string named = last ? std::string("its folder") : folder;
         if (!trusted(where.st_uid))
         {
-            problem = "another user could replace it: the folder " + folder + " belongs to user " +
-                      std::to_string(where.st_uid);
+            problem = "another user could replace it: " + named + " belongs to user " + std::to_string(where.st_uid);
             return false;
         }
         if ((where.st_mode & 0022) != 0)
         {
             if ((where.st_mode & S_ISVTX) == 0)
             {
-                problem = "another user could replace it: the folder " + folder +
-                          " may be written by other users and is not sticky";
+                problem = "another user could replace it: others may write to " + named;
                 return false;
             }
             if (!trusted(info.st_uid))
             {
-                problem = "another user could replace it: " + entry + " belongs to user " +
-                          std::to_string(info.st_uid) + " in the shared folder " + folder;
+                problem = "another user could replace it: " + (last ? std::string("it") : entry) + " belongs to user " +
+                          std::to_string(info.st_uid);
                 return false;
             }
         }
@@ -592,7 +593,7 @@ bool IsBeyondOthersReach(const std::string& native, std::string& problem)
         }
         if ((info.st_mode & 0022) != 0)
         {
-            problem = "another user could change it: other users may write to it";
+            problem = "another user could change it: others may write to it";
             return false;
         }
     }

@@ -309,11 +309,11 @@ TEST_P(ForeignImageTest, AnImageAnotherUserCouldReplaceIsRefusedOnEveryRoad)
 
 const ForeignImageCase ForeignImageCases[] = {
     {"TheirFileInOurFolder", 0755, 0, 65534, "it belongs to user 65534"},
-    {"OurFileInTheirFolder", 0755, 65534, 0, "belongs to user 65534"},
-    {"OurFileInAFolderAllMayWrite", 0777, 0, 0, "may be written by other users and is not sticky"},
-    {"TheirFileInAStickySharedFolder", 01777, 0, 65534, "belongs to user 65534 in the shared folder"},
+    {"OurFileInTheirFolder", 0755, 65534, 0, "its folder belongs to user 65534"},
+    {"OurFileInAFolderAllMayWrite", 0777, 0, 0, "others may write to its folder"},
+    {"TheirFileInAStickySharedFolder", 01777, 0, 65534, "it belongs to user 65534"},
     {"OurFileInAStickySharedFolder", 01777, 0, 0, ""},
-    {"OurFileInAStickyFolderOfTheirs", 01777, 65534, 0, "belongs to user 65534"},
+    {"OurFileInAStickyFolderOfTheirs", 01777, 65534, 0, "its folder belongs to user 65534"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ForeignImageTest, testing::ValuesIn(ForeignImageCases),
