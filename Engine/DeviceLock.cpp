@@ -83,7 +83,8 @@ DeviceLock::Outcome DeviceLock::Take(const std::string& devicePath, bool exclusi
         // Not a link (which another user could plant), never waiting (a FIFO), and readable by all so
         // that every user can lock the same file.
         target = LockFileFor(devicePath);
-        fd = ::open(target.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+        fd =
+            ::open(target.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
         struct stat info
         {
         };

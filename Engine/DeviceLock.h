@@ -15,8 +15,8 @@ public:
     enum class Outcome
     {
         Taken,
-        Busy,      // another holder has it (an update of this device runs elsewhere)
-        Unusable,  // the lock could not be set up (the problem says why)
+        Busy,     // another holder has it (an update of this device runs elsewhere)
+        Unusable, // the lock could not be set up (the problem says why)
     };
 
     DeviceLock() = default;

@@ -327,7 +327,8 @@ VXRESULT LUpdateEngine::FindChosenInterface(const DeviceDefinitionEx& chosen, St
         return E_FAIL;
     const HidLibrary::DeviceInfo* found = nullptr;
     for (const HidLibrary::DeviceInfo& match : matches)
-        if (!chosen.path.empty() && match.path == chosen.path && (chosen.serial.empty() || match.serial == chosen.serial))
+        if (!chosen.path.empty() && match.path == chosen.path &&
+            (chosen.serial.empty() || match.serial == chosen.serial))
         {
             found = &match;
             break;
@@ -342,8 +343,8 @@ VXRESULT LUpdateEngine::FindChosenInterface(const DeviceDefinitionEx& chosen, St
     if (!found)
     {
         if (EngineLog::IsOn())
-            EngineLog::Print("search: the chosen controller %s is not among the %zu present", chosen.path.c_str(),
-                             matches.size());
+            EngineLog::Print("search: the chosen controller %s is not among the %zu present",
+                             chosen.path.c_str(), matches.size());
         return E_FAIL;
     }
     if (EngineLog::IsOn())
@@ -391,7 +392,8 @@ bool LUpdateEngine::LockForQuery(DeviceLock& lock, bool* busy)
         if (busy)
             *busy = true;
         if (EngineLog::IsOn())
-            EngineLog::Print("search: %s is being updated by another run; nothing is sent to it", path.c_str());
+            EngineLog::Print("search: %s is being updated by another run; nothing is sent to it",
+                             path.c_str());
         return false;
     case DeviceLock::Outcome::Unusable:
         break;
@@ -604,8 +606,8 @@ VXRESULT LUpdateEngine::BeginRun(int32_t& selected, std::vector<uint8_t>& image)
         return E_FAIL;
     }
     if (EngineLog::IsOn())
-        EngineLog::Print("update: begins at %s with %s, %zu bytes", device.c_str(), m_runImagePath.ToUTF8().GetData(),
-                         image.size());
+        EngineLog::Print("update: begins at %s with %s, %zu bytes", device.c_str(),
+                         m_runImagePath.ToUTF8().GetData(), image.size());
     return S_OK;
 }
 

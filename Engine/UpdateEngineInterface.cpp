@@ -548,7 +548,8 @@ bool IsBeyondOthersReach(const std::string& native, std::string& problem)
         const std::string named = last ? std::string("its folder") : folder;
         if (!trusted(where.st_uid))
         {
-            problem = "another user could replace it: " + named + " belongs to user " + std::to_string(where.st_uid);
+            problem = "another user could replace it: " + named + " belongs to user " +
+                      std::to_string(where.st_uid);
             return false;
         }
         if ((where.st_mode & 0022) != 0)
@@ -560,8 +561,8 @@ bool IsBeyondOthersReach(const std::string& native, std::string& problem)
             }
             if (!trusted(info.st_uid))
             {
-                problem = "another user could replace it: " + (last ? std::string("it") : entry) + " belongs to user " +
-                          std::to_string(info.st_uid);
+                problem = "another user could replace it: " + (last ? std::string("it") : entry) +
+                          " belongs to user " + std::to_string(info.st_uid);
                 return false;
             }
         }
@@ -644,7 +645,8 @@ bool LUpdateEngineInterface::CheckImageFile(const String& path, std::string* pro
     return true;
 }
 
-VXRESULT LUpdateEngineInterface::LoadImageFile(const String& path, std::vector<uint8_t>& bytes, std::string* problem)
+VXRESULT LUpdateEngineInterface::LoadImageFile(const String& path, std::vector<uint8_t>& bytes,
+                                               std::string* problem)
 {
     bytes.clear();
     if (!CheckImageFile(path, problem))

@@ -283,7 +283,8 @@ public:
     static bool CheckImageFile(const VX::String& path, std::string* problem);
     // Checks the image and reads it whole, once: the bytes a run writes are these, never read from
     // the path again. E_FAIL with the problem when it cannot be used.
-    static VX::VXRESULT LoadImageFile(const VX::String& path, std::vector<uint8_t>& bytes, std::string* problem);
+    static VX::VXRESULT LoadImageFile(const VX::String& path, std::vector<uint8_t>& bytes,
+                                      std::string* problem);
 
 protected:
     // Made by StartWorker or the first hand-over; null until then.

@@ -485,9 +485,9 @@ int32_t LUpdateProcessor::FinishSilentUpdate(bool wanted, bool started)
         const RunFailure failure = LastRunFailure(m_engine);
         if (failure.cause == RunFailure::Cause::InUse)
         {
-            Say(failure.detail.empty() ? ControllerInUseMessage()
-                                       : "the update could not be started: " + failure.Describe() +
-                                             "; nothing was written");
+            Say(failure.detail.empty()
+                    ? ControllerInUseMessage()
+                    : "the update could not be started: " + failure.Describe() + "; nothing was written");
             return failure.detail.empty() ? ExitStatusControllerInUse : ExitStatusSilentUpdateNotStarted;
         }
         // A run that failed before it sent the controller anything has not begun the update.

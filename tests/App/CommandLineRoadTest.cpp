@@ -219,8 +219,8 @@ TEST_F(ProgramTest, DebugConsoleShowsTheSearchTheImageAndTheRun)
     ProgramResult r = Run({"-SILENT", "-DEBUG_CONSOLE", ImageOption()});
     ASSERT_EQ(0, r.exitStatus) << r.output;
     for (const char* line :
-         {"engine: image: ", "320 bytes, version 1.10", "<- matches", "firmware version 1.3", "update: begins",
-          "update: 50%", "update: 100%", "update: succeeded"})
+         {"engine: image: ", "320 bytes, version 1.10", "<- matches", "firmware version 1.3",
+          "update: begins", "update: 50%", "update: 100%", "update: succeeded"})
         EXPECT_TRUE(Says(r, line)) << line << "\n" << r.output;
     EXPECT_FALSE(Says(r, "engine: out ")) << "exchanges only at level 2";
 

@@ -98,7 +98,8 @@ TEST_F(DeviceSafetyTest, AnotherSessionCannotUpdateOrQueryAControllerThatIsBeing
         const ProgramResult r = other.Run(FLASHWRIGHT_PROGRAM, road.args);
         EXPECT_EQ(ExitStatusControllerInUse, r.exitStatus) << r.output;
         EXPECT_TRUE(SaysOnStderr(r, "another update of this controller is running")) << r.output;
-        EXPECT_EQ(0u, TranscriptLinesIn(m_temp.File("transcript2"))) << "the second instance talked to the controller";
+        EXPECT_EQ(0u, TranscriptLinesIn(m_temp.File("transcript2")))
+            << "the second instance talked to the controller";
     }
     ExpectFirstUpdateWhole(first);
 }

@@ -465,7 +465,8 @@ TEST_F(DulcevoRunTest, TheRunWritesTheBytesReadWhenTheImageWasCheckedWhateverThe
              ASSERT_EQ(std::remove(path.c_str()), 0);
              ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
          }},
-        {"other bytes", [this, &other](const std::string& path) { WriteImage(other, path.substr(m_dir.size() + 1)); }},
+        {"other bytes",
+         [this, &other](const std::string& path) { WriteImage(other, path.substr(m_dir.size() + 1)); }},
         {"a link to other bytes",
          [this, &other](const std::string& path)
          {

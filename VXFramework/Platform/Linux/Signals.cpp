@@ -15,8 +15,8 @@ namespace
 
 // Every signal whose default action ends the process and that a handler can catch: none of them
 // may cut an update short (only SIGKILL and the cable can).
-constexpr int TerminationSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,
-                                      SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+constexpr int TerminationSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
+                                      SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 
 // Lock-free atomics, so the handler may use them.
 std::atomic<int> g_deferrals{0};
