@@ -119,23 +119,68 @@ VXRESULT LDulcevoHIDEngine::WriteBlock(const uint8_t* data, uint32_t offset)
 VXRESULT LDulcevoHIDEngine::FindDevice(DeviceDefinitionEx& device)
 {
     m_cancelRequested = false;
-    const VXRESULT connected = ConnectWithRetry(device, m_devicePath);
-    if (FAILED(connected))
-        return connected;
-    DeviceOpenScope scope(*this);
-    if (!scope.IsOpen())
+    std::vector<HidLibrary::DeviceInfo> matches;
+    for (uint32_t attempt = 0; matches.empty(); ++attempt)
+    {
+        if (attempt == kConnectAttempts || m_cancelRequested.load() || IsSearchCancelled())
+            return E_FAIL;
+        if (FAILED(FindUpdateModeInterfaces(device, matches)))
+            Sleep(m_timing.retryDelayMs);
+    }
+    // The controller chosen before (asked again) first; then each of the kind in turn: one that
+    // cannot be opened or does not answer (another device with the same ids, say) must not hide
+    // the next one.
+    if (!device.path.empty())
+        std::stable_partition(matches.begin(), matches.end(),
+                              [&device](const HidLibrary::DeviceInfo& match)
+                              { return match.path == device.path && match.serial == device.serial; });
+    const HidLibrary::DeviceInfo* busy = nullptr;
+    for (const HidLibrary::DeviceInfo& match : matches)
+    {
+        if (IsSearchCancelled())
+            return E_FAIL;
+        m_devicePath = String(match.path.c_str());
+        DeviceLock lock;
+        bool held = false;
+        if (!LockForQuery(lock, &held))
+        {
+            if (held && !busy)
+                busy = &match;
+            continue;
+        }
+        DeviceOpenScope scope(*this);
+        if (!scope.IsOpen())
+        {
+            if (EngineLog::IsOn())
+                EngineLog::Print("search: %s cannot be opened", match.path.c_str());
+            continue;
+        }
+        uint8_t version = 0;
+        if (FAILED(QueryVersion(&version)))
+        {
+            if (EngineLog::IsOn())
+                EngineLog::Print("search: %s does not answer", match.path.c_str());
+            continue;
+        }
+        device.inUpdateMode = true;
+        device.status = DeviceFailureNoReason;
+        device.path = match.path;
+        device.serial = match.serial;
+        VersionFromByte(version, device.version);
+        if (EngineLog::IsOn())
+            EngineLog::Print("search: controller in update mode at %s, firmware version %s (byte %02x)",
+                             match.path.c_str(),
+                             device.version.text.IsEmpty() ? "none" : device.version.text.ToUTF8().GetData(),
+                             unsigned(version));
+        return S_OK;
+    }
+    if (!busy)
         return E_FAIL;
-    uint8_t version = 0;
-    const VXRESULT result = QueryVersion(&version);
-    if (FAILED(result))
-        return result;
+    // Found, but another run is writing it: nothing was asked, and it is not to be updated now.
     device.inUpdateMode = true;
-    VersionFromByte(version, device.version);
-    if (EngineLog::IsOn())
-        EngineLog::Print("search: controller in update mode at %s, firmware version %s (byte %02x)",
-                         m_devicePath.ToUTF8().GetData(),
-                         device.version.text.IsEmpty() ? "none" : device.version.text.ToUTF8().GetData(),
-                         unsigned(version));
+    device.status = DeviceFailureInUse;
+    device.path = busy->path;
+    device.serial = busy->serial;
     return S_OK;
 }
 
@@ -185,7 +230,8 @@ VXRESULT LDulcevoHIDEngine::RefreshSelectedDevice()
         return E_FAIL;
     uint8_t version = 0;
     bool answered = false;
-    if (SUCCEEDED(FindUpdateModeInterface(entry, m_devicePath)))
+    DeviceLock lock;
+    if (SUCCEEDED(FindChosenInterface(entry, m_devicePath)) && LockForQuery(lock, nullptr))
     {
         DeviceOpenScope scope(*this);
         answered = scope.IsOpen() && SUCCEEDED(QueryVersion(&version));

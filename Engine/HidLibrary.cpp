@@ -1,5 +1,6 @@
 #include "Engine/HidLibrary.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -24,6 +25,39 @@ std::map<std::string, std::unique_ptr<HidLibrary>>& BoundLibraries()
 {
     static auto* libraries = new std::map<std::string, std::unique_ptr<HidLibrary>>();
     return *libraries;
+}
+
+// A serial number as UTF-8; only an identity to compare, so a code point out of range is kept as '?'.
+std::string SerialText(const wchar_t* wide)
+{
+    std::string out;
+    for (; *wide && out.size() < 256; ++wide)
+    {
+        const uint32_t c = uint32_t(*wide);
+        if (c < 0x80)
+            out += char(c);
+        else if (c < 0x800)
+        {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+        else if (c < 0x10000 && (c < 0xD800 || c > 0xDFFF))
+        {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+        else if (c >= 0x10000 && c < 0x110000)
+        {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+        else
+            out += '?';
+    }
+    return out;
 }
 
 template <class F> bool Lookup(void* handle, const char* name, F& out)
@@ -83,6 +117,8 @@ bool HidLibrary::Enumerate(std::vector<DeviceInfo>& out) const
         info.productId = device->product_id;
         info.releaseNumber = device->release_number;
         info.interfaceNumber = device->interface_number;
+        if (device->serial_number)
+            info.serial = SerialText(device->serial_number);
         out.push_back(std::move(info));
     }
     if (devices)

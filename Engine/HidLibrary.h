@@ -30,6 +30,8 @@ public:
         uint16_t productId = 0;
         uint16_t releaseNumber = 0;
         int32_t interfaceNumber = -1;
+        // The serial number in UTF-8; empty when the device has none.
+        std::string serial;
     };
 
     // The library the engine loads: FLASHWRIGHT_HID_LIBRARY when set and not empty, else the system's.

@@ -32,6 +32,10 @@ std::string RunFailure::Describe() const
                (detail.empty() ? std::string() : " (" + detail + ")");
     case Cause::ImageUnreadable:
         return "the image could not be read" + (detail.empty() ? std::string() : ": " + detail);
+    case Cause::InUse:
+        return detail.empty()
+                   ? "another update of this controller is running (another instance or user holds it)"
+                   : detail;
     case Cause::OpenFailed:
         return "the controller could not be opened (" +
                SystemReason(osError, "the HID library gave no reason") + ")";

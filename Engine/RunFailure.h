@@ -19,6 +19,7 @@ struct RunFailure
         NoReply,         // no reply within timeoutMs
         Refused,         // the controller answered something else than the command's reply
         InputFlood,      // input kept arriving before a request, answering nothing we sent
+        InUse, // another run holds the controller's lock (detail says more when it could not be taken)
     };
 
     Cause cause = Cause::None;

@@ -113,6 +113,12 @@ VXRESULT LUpdateEngine::RefreshSelectedDevice()
         if (uint32_t(selected) < uint32_t(m_foundDevices.GetCount()))
             m_foundDevices.GetAt(uint32_t(selected)) = entry;
     }
+    // Found, but another run holds it.
+    if (entry.status != DeviceFailureNoReason)
+    {
+        SetDeviceState(DeviceStateDeviceFailed);
+        return S_OK;
+    }
     SetDeviceState(entry.inUpdateMode ? DeviceStateInUpdateMode : DeviceStateNotInUpdateMode);
     return S_OK;
 }
@@ -276,8 +282,10 @@ bool LUpdateEngine::EnumerateHidDevices(std::vector<HidLibrary::DeviceInfo>& out
     return m_hid && m_hid->Enumerate(out);
 }
 
-VXRESULT LUpdateEngine::FindUpdateModeInterface(const DeviceDefinition& definition, String& path)
+VXRESULT LUpdateEngine::FindUpdateModeInterfaces(const DeviceDefinition& definition,
+                                                 std::vector<HidLibrary::DeviceInfo>& matches)
 {
+    matches.clear();
     std::vector<HidLibrary::DeviceInfo> devices;
     if (!EnumerateHidDevices(devices))
     {
@@ -289,21 +297,60 @@ VXRESULT LUpdateEngine::FindUpdateModeInterface(const DeviceDefinition& definiti
     if (log)
         EngineLog::Print("search: %zu HID devices, looking for %04x:%04x", devices.size(),
                          unsigned(definition.updateModeVid), unsigned(definition.updateModePid));
-    for (const HidLibrary::DeviceInfo& device : devices)
+    for (HidLibrary::DeviceInfo& device : devices)
     {
         const bool match = int32_t(device.vendorId) == definition.updateModeVid &&
                            int32_t(device.productId) == definition.updateModePid;
         if (log)
             EngineLog::Print("search:   %04x:%04x release %04x %s%s", unsigned(device.vendorId),
                              unsigned(device.productId), unsigned(device.releaseNumber), device.path.c_str(),
-                             match ? "  <- chosen" : "");
+                             match ? "  <- matches" : "");
         if (match)
-        {
-            path = String(device.path.c_str());
-            return S_OK;
-        }
+            matches.push_back(std::move(device));
     }
-    return E_FAIL;
+    return matches.empty() ? E_FAIL : S_OK;
+}
+
+VXRESULT LUpdateEngine::FindUpdateModeInterface(const DeviceDefinition& definition, String& path)
+{
+    std::vector<HidLibrary::DeviceInfo> matches;
+    if (FAILED(FindUpdateModeInterfaces(definition, matches)))
+        return E_FAIL;
+    path = String(matches.front().path.c_str());
+    return S_OK;
+}
+
+VXRESULT LUpdateEngine::FindChosenInterface(const DeviceDefinitionEx& chosen, String& path)
+{
+    std::vector<HidLibrary::DeviceInfo> matches;
+    if (FAILED(FindUpdateModeInterfaces(chosen, matches)))
+        return E_FAIL;
+    const HidLibrary::DeviceInfo* found = nullptr;
+    for (const HidLibrary::DeviceInfo& match : matches)
+        if (!chosen.path.empty() && match.path == chosen.path &&
+            (chosen.serial.empty() || match.serial == chosen.serial))
+        {
+            found = &match;
+            break;
+        }
+    // Back from a reset it may be listed at another path; its serial still names it.
+    for (size_t i = 0; !found && !chosen.serial.empty() && i < matches.size(); ++i)
+        if (matches[i].serial == chosen.serial)
+            found = &matches[i];
+    // Without a known identity, or with a lone controller of its kind left, that one is meant.
+    if (!found && ((chosen.path.empty() && chosen.serial.empty()) || matches.size() == 1))
+        found = &matches.front();
+    if (!found)
+    {
+        if (EngineLog::IsOn())
+            EngineLog::Print("search: the chosen controller %s is not among the %zu present",
+                             chosen.path.c_str(), matches.size());
+        return E_FAIL;
+    }
+    if (EngineLog::IsOn())
+        EngineLog::Print("search: the chosen controller is at %s", found->path.c_str());
+    path = String(found->path.c_str());
+    return S_OK;
 }
 
 VXRESULT LUpdateEngine::ConnectWithRetry(const DeviceDefinition& definition, String& path)
@@ -317,6 +364,43 @@ VXRESULT LUpdateEngine::ConnectWithRetry(const DeviceDefinition& definition, Str
         Sleep(m_timing.retryDelayMs);
     }
     return E_FAIL;
+}
+
+VXRESULT LUpdateEngine::ConnectToChosen(const DeviceDefinitionEx& chosen, String& path)
+{
+    for (uint32_t attempt = 0; attempt < kConnectAttempts; ++attempt)
+    {
+        if (m_cancelRequested.load() || IsSearchCancelled())
+            return E_FAIL;
+        if (SUCCEEDED(FindChosenInterface(chosen, path)))
+            return S_OK;
+        Sleep(m_timing.retryDelayMs);
+    }
+    return E_FAIL;
+}
+
+bool LUpdateEngine::LockForQuery(DeviceLock& lock, bool* busy)
+{
+    if (busy)
+        *busy = false;
+    const std::string path(m_devicePath.ToUTF8().GetData());
+    switch (lock.Take(path, false))
+    {
+    case DeviceLock::Outcome::Taken:
+        return true;
+    case DeviceLock::Outcome::Busy:
+        if (busy)
+            *busy = true;
+        if (EngineLog::IsOn())
+            EngineLog::Print("search: %s is being updated by another run; nothing is sent to it",
+                             path.c_str());
+        return false;
+    case DeviceLock::Outcome::Unusable:
+        break;
+    }
+    if (EngineLog::IsOn())
+        EngineLog::Print("search: %s is left alone: %s", path.c_str(), lock.GetProblem().c_str());
+    return false;
 }
 
 bool LUpdateEngine::OpenDevice()
@@ -491,7 +575,8 @@ VXRESULT LUpdateEngine::BeginRun(int32_t& selected, std::vector<uint8_t>& image)
         NoteFailure(RunFailure::Cause::NotFound);
         return E_FAIL;
     }
-    const VXRESULT result = ConnectWithRetry(entry, m_devicePath);
+    // The controller the search chose, not merely the first of its kind.
+    const VXRESULT result = ConnectToChosen(entry, m_devicePath);
     if (FAILED(result))
     {
         NoteFailure(RunFailure::Cause::NotFound);
@@ -499,21 +584,29 @@ VXRESULT LUpdateEngine::BeginRun(int32_t& selected, std::vector<uint8_t>& image)
             m_failure.detail = "the search was cancelled";
         return result;
     }
-    if (FAILED(ReadImageFile(m_runImagePath, image)))
+    // The bytes read when the image was checked and shown; the path is not read again.
+    if (!m_runImage || m_runImage->empty())
     {
         NoteFailure(RunFailure::Cause::ImageUnreadable);
-        std::string problem;
-        // Gone, swapped or changed since it was chosen: say what it is now.
-        m_failure.detail =
-            CheckImageFile(m_runImagePath, &problem) ? "it changed while it was read" : problem;
-        if (EngineLog::IsOn())
-            EngineLog::Print("update: the image %s cannot be read: %s", m_runImagePath.ToUTF8().GetData(),
-                             m_failure.detail.c_str());
+        m_failure.detail = "no usable image was read";
         SetFirmwareFileState(FirmwareFileStateInvalid);
         return E_FAIL;
     }
+    image = *m_runImage;
+    // One update per controller on the machine: taken before the first request that changes it.
+    const std::string device(m_devicePath.ToUTF8().GetData());
+    const DeviceLock::Outcome locked = m_runLock.Take(device, true);
+    if (locked != DeviceLock::Outcome::Taken)
+    {
+        NoteFailure(RunFailure::Cause::InUse);
+        if (locked == DeviceLock::Outcome::Unusable)
+            m_failure.detail = m_runLock.GetProblem();
+        if (EngineLog::IsOn())
+            EngineLog::Print("update: %s: %s", device.c_str(), m_failure.Describe().c_str());
+        return E_FAIL;
+    }
     if (EngineLog::IsOn())
-        EngineLog::Print("update: begins at %s with %s, %zu bytes", m_devicePath.ToUTF8().GetData(),
+        EngineLog::Print("update: begins at %s with %s, %zu bytes", device.c_str(),
                          m_runImagePath.ToUTF8().GetData(), image.size());
     return S_OK;
 }
@@ -525,6 +618,8 @@ void LUpdateEngine::NoteOpenFailed()
 
 VXRESULT LUpdateEngine::EndRun(VXRESULT result, bool cancelled, int32_t selected)
 {
+    // Before the completion is posted: the refresh that follows it queries the device.
+    m_runLock.Release();
     SetLastRunComplete(SUCCEEDED(result) && !cancelled);
     if (SUCCEEDED(result))
         m_failure.cause = RunFailure::Cause::None;
@@ -545,7 +640,9 @@ VXRESULT LUpdateEngine::EndRun(VXRESULT result, bool cancelled, int32_t selected
     {
         m_updateResult = UpdateResultFailed;
         if (selected >= 0)
-            SetFoundDeviceStatus(uint32_t(selected), DeviceFailureDeviceAccess);
+            SetFoundDeviceStatus(uint32_t(selected), m_failure.cause == RunFailure::Cause::InUse
+                                                         ? DeviceFailureInUse
+                                                         : DeviceFailureDeviceAccess);
         SetDeviceState(DeviceStateDeviceFailed);
         PostUpdateCompleted(false);
         return result;

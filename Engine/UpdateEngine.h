@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Engine/DeviceLock.h"
 #include "Engine/HidLibrary.h"
 #include "Engine/RecordProtocol.h"
 #include "Engine/RunFailure.h"
@@ -27,8 +28,14 @@ public:
 
         FirmwareVersion version;
         bool inUpdateMode = false;
-        // A DeviceFailureReason: 0 while usable, 4 once finding or updating it failed.
+        // A DeviceFailureReason: 0 while usable, 4 once finding or updating it failed, 5 while
+        // another run holds it.
         int32_t status = DeviceFailureNoReason;
+        // Which device the search chose, kept through the run so that it talks to that one even
+        // with an identical controller beside it: the HID path, and the serial number where the
+        // device has one. Empty where the search does not know them.
+        std::string path;
+        std::string serial;
     };
 
     // Where the engine's waits take their time from. Tests shorten the exchange time-out and
@@ -98,8 +105,22 @@ protected:
     VX::VXRESULT BindHidLibrary();
     // The first present HID interface with the definition's update-mode ids; 0 and its path, or E_FAIL.
     VX::VXRESULT FindUpdateModeInterface(const DeviceDefinition& definition, VX::String& path);
+    // Every present HID interface with the definition's update-mode ids, in enumeration order
+    // (logged when the debug log is on); E_FAIL when there is none or the listing failed.
+    VX::VXRESULT FindUpdateModeInterfaces(const DeviceDefinition& definition,
+                                          std::vector<HidLibrary::DeviceInfo>& matches);
+    // The interface of the chosen device: the one at its path (with its serial, when it has one),
+    // else the one with its serial (a controller that came back at another path); a device known
+    // by neither, or gone with exactly one interface of its kind left, is that one. E_FAIL when
+    // none is present, or when several are and none is the chosen one.
+    VX::VXRESULT FindChosenInterface(const DeviceDefinitionEx& chosen, VX::String& path);
     // Up to ten searches with a pause after each failed one; E_FAIL at once on a cancel request.
     VX::VXRESULT ConnectWithRetry(const DeviceDefinition& definition, VX::String& path);
+    // The same for the chosen device.
+    VX::VXRESULT ConnectToChosen(const DeviceDefinitionEx& chosen, VX::String& path);
+    // Takes the device's lock shared for a query of the device at m_devicePath; false (logged) when
+    // another run holds it or it cannot be taken, and then nothing may be sent.
+    bool LockForQuery(DeviceLock& lock, bool* busy);
     // Every present HID device in enumeration order; false without a bound library or on failure.
     bool EnumerateHidDevices(std::vector<HidLibrary::DeviceInfo>& out);
     bool OpenDevice();
@@ -118,8 +139,8 @@ protected:
     static const VX::String& NoProgressText();
     // Sets the run's result and the device state, then posts the completion: a run's last steps.
     VX::VXRESULT EndRun(VX::VXRESULT result, bool cancelled, int32_t selected);
-    // A run's first steps: the selected device connected and the image of StartUpdate read whole
-    // (an unreadable image marks the file invalid); the device is not told anything yet.
+    // A run's first steps: the selected device connected, the image of StartUpdate at hand and the
+    // device's lock taken for the run; the device is not told anything yet. EndRun lets the lock go.
     VX::VXRESULT BeginRun(int32_t& selected, std::vector<uint8_t>& image);
     void Sleep(uint32_t milliseconds);
 
@@ -175,6 +196,8 @@ private:
     // The system's error of the last failed open.
     int m_openError = 0;
     RunFailure m_failure;
+    // Held from BeginRun to EndRun: no other instance on the machine updates or queries the device.
+    DeviceLock m_runLock;
     mutable std::mutex m_lastFailureLock;
     RunFailure m_lastFailure;
 

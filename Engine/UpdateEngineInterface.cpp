@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -364,8 +365,12 @@ VXRESULT LUpdateEngineInterface::StartUpdate()
     if ((fileState != FirmwareFileStateVersionUnknown && fileState != FirmwareFileStateVersionKnown) ||
         m_deviceState.load() != DeviceStateInUpdateMode)
         return E_FAIL;
+    // The run writes the bytes that were checked and shown, never what the path holds by now.
+    if (!m_firmwareImage)
+        return E_FAIL;
     m_cancelRequested = false;
     m_runImagePath = m_firmwareFilePath;
+    m_runImage = m_firmwareImage;
     SetDeviceState(DeviceStateUpdating);
     return HandOver(TaskUpdateFirmware, DeviceStateInUpdateMode);
 }
@@ -472,6 +477,132 @@ VXRESULT LUpdateEngineInterface::ReadImageFile(const String& path, std::vector<u
     return result;
 }
 
+namespace
+{
+
+// Whether no other local user can replace the file at native: it belongs to root or us, and each
+// folder an entry of its path is looked up in (links followed as the system follows them) belongs
+// to root or us and may be written by nobody else, unless it is sticky and the entry is ours or
+// root's. When not, why goes to problem.
+bool IsBeyondOthersReach(const std::string& native, std::string& problem)
+{
+    const uid_t self = ::geteuid();
+    const auto trusted = [self](uid_t owner) { return owner == 0 || owner == self; };
+    std::string start = native;
+    if (start.empty() || start[0] != '/')
+    {
+        char* here = ::getcwd(nullptr, 0);
+        if (!here)
+        {
+            problem = std::string("its folder cannot be checked: ") + std::strerror(errno);
+            return false;
+        }
+        start = std::string(here) + "/" + start;
+        std::free(here);
+    }
+    // The components still to walk, the next one last.
+    std::vector<std::string> pending;
+    const auto push = [&pending](const std::string& text)
+    {
+        std::vector<std::string> parts;
+        size_t at = 0;
+        while (at <= text.size())
+        {
+            const size_t slash = text.find('/', at);
+            const size_t end = slash == std::string::npos ? text.size() : slash;
+            if (end > at)
+                parts.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        pending.insert(pending.end(), parts.rbegin(), parts.rend());
+    };
+    push(start);
+    std::string folder = "/";
+    int links = 0;
+    while (!pending.empty())
+    {
+        const std::string name = pending.back();
+        pending.pop_back();
+        if (name == ".")
+            continue;
+        if (name == "..")
+        {
+            const size_t slash = folder.find_last_of('/');
+            folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
+            continue;
+        }
+        const std::string entry = folder == "/" ? "/" + name : folder + "/" + name;
+        struct stat where
+        {
+        };
+        struct stat info
+        {
+        };
+        if (::lstat(folder.c_str(), &where) != 0 || ::lstat(entry.c_str(), &info) != 0)
+        {
+            problem = entry + ": " + std::strerror(errno);
+            return false;
+        }
+        // The image's own folder is named so, to keep the reason short enough for the window.
+        const bool last = pending.empty();
+        const std::string named = last ? std::string("its folder") : folder;
+        if (!trusted(where.st_uid))
+        {
+            problem = "another user could replace it: " + named + " belongs to user " +
+                      std::to_string(where.st_uid);
+            return false;
+        }
+        if ((where.st_mode & 0022) != 0)
+        {
+            if ((where.st_mode & S_ISVTX) == 0)
+            {
+                problem = "another user could replace it: others may write to " + named;
+                return false;
+            }
+            if (!trusted(info.st_uid))
+            {
+                problem = "another user could replace it: " + (last ? std::string("it") : entry) +
+                          " belongs to user " + std::to_string(info.st_uid);
+                return false;
+            }
+        }
+        if (S_ISLNK(info.st_mode))
+        {
+            // The link is checked where it lies; its target is walked like the rest of the path.
+            std::vector<char> target(size_t(info.st_size > 0 ? info.st_size : 4096) + 1);
+            const ssize_t length = ::readlink(entry.c_str(), target.data(), target.size());
+            if (++links > 40 || length <= 0 || size_t(length) >= target.size())
+            {
+                problem = entry + ": the link cannot be followed";
+                return false;
+            }
+            const std::string text(target.data(), size_t(length));
+            if (text[0] == '/')
+                folder = "/";
+            push(text);
+            continue;
+        }
+        if (!pending.empty())
+        {
+            folder = entry;
+            continue;
+        }
+        if (!trusted(info.st_uid))
+        {
+            problem = "another user could replace it: it belongs to user " + std::to_string(info.st_uid);
+            return false;
+        }
+        if ((info.st_mode & 0022) != 0)
+        {
+            problem = "another user could change it: others may write to it";
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool LUpdateEngineInterface::CheckImageFile(const String& path, std::string* problem)
 {
     auto fail = [problem](std::string why)
@@ -508,7 +639,26 @@ bool LUpdateEngineInterface::CheckImageFile(const String& path, std::string* pro
     if (fd < 0)
         return fail(std::string("it cannot be read: ") + std::strerror(errno));
     ::close(fd);
+    std::string untrusted;
+    if (!IsBeyondOthersReach(native, untrusted))
+        return fail(untrusted);
     return true;
+}
+
+VXRESULT LUpdateEngineInterface::LoadImageFile(const String& path, std::vector<uint8_t>& bytes,
+                                               std::string* problem)
+{
+    bytes.clear();
+    if (!CheckImageFile(path, problem))
+        return E_FAIL;
+    if (FAILED(ReadImageFile(path, bytes)))
+    {
+        bytes.clear();
+        if (problem)
+            *problem = "it changed while it was read";
+        return E_FAIL;
+    }
+    return S_OK;
 }
 
 bool LUpdateEngineInterface::IsFirmwareFileUsable(const String& path)
@@ -516,11 +666,21 @@ bool LUpdateEngineInterface::IsFirmwareFileUsable(const String& path)
     return CheckImageFile(path, nullptr);
 }
 
+bool LUpdateEngineInterface::TakeFirmwareImage(const String& path)
+{
+    m_firmwareImage.reset();
+    std::vector<uint8_t> bytes;
+    if (!IsFirmwareFileUsable(path) || FAILED(LoadImageFile(path, bytes, nullptr)))
+        return false;
+    m_firmwareImage = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    return true;
+}
+
 VXRESULT LUpdateEngineInterface::SetFirmwareFileAndVersion(const String path, const FirmwareVersion& version)
 {
     m_firmwareFilePath = path;
     m_firmwareVersion = version;
-    if (IsFirmwareFileUsable(path))
+    if (TakeFirmwareImage(path))
     {
         SetFirmwareFileState(FirmwareFileStateVersionKnown);
         return S_OK;
@@ -532,7 +692,7 @@ VXRESULT LUpdateEngineInterface::SetFirmwareFileAndVersion(const String path, co
 VXRESULT LUpdateEngineInterface::SetFirmwareFile(const String path)
 {
     m_firmwareFilePath = path;
-    if (!IsFirmwareFileUsable(path))
+    if (!TakeFirmwareImage(path))
     {
         if (EngineLog::IsOn())
         {
@@ -550,12 +710,8 @@ VXRESULT LUpdateEngineInterface::SetFirmwareFile(const String path)
     m_firmwareVersion.text = u"1.10";
     if (EngineLog::IsOn())
     {
-        struct stat info
-        {
-        };
-        ::stat(ToNativePath(path).c_str(), &info);
         EngineLog::Print("image: %s, %lld bytes, version %s", path.ToUTF8().GetData(),
-                         (long long)info.st_size, m_firmwareVersion.text.ToUTF8().GetData());
+                         (long long)m_firmwareImage->size(), m_firmwareVersion.text.ToUTF8().GetData());
     }
     SetFirmwareFileState(FirmwareFileStateVersionKnown);
     return S_OK;

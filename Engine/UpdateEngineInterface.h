@@ -142,6 +142,8 @@ public:
         DeviceFailureSystem = 2,
         DeviceFailureFileAccess = 3,
         DeviceFailureDeviceAccess = 4,
+        // Another run (of any instance, of any user) is updating the device: nothing was sent.
+        DeviceFailureInUse = 5,
     };
 
     enum ThreadWorkerTask : int32_t
@@ -261,6 +263,9 @@ protected:
     void SettleFoundDevices(VX::VXRESULT listed);
     // A usable image: an existing, readable regular file of 1 to 16,777,216 bytes.
     virtual bool IsFirmwareFileUsable(const VX::String& path);
+    // Checks and reads the image at path as the image of the next runs; false (and none kept) when
+    // it cannot be used.
+    bool TakeFirmwareImage(const VX::String& path);
     // Records how a run ended (EndRun of the engines): a run that failed or was cancelled leaves
     // the controller wanting an update, whatever version it reports afterwards.
     void SetLastRunComplete(bool complete) { m_lastRunIncomplete = !complete; }
@@ -271,8 +276,15 @@ public:
     // Reads a whole image: a regular file of 1 to kMaxImageBytes bytes that does not change size
     // while it is read; E_FAIL (and nothing read) otherwise.
     static VX::VXRESULT ReadImageFile(const VX::String& path, std::vector<uint8_t>& bytes);
-    // Whether the path names a usable image; when not, what is wrong with it in a few words.
+    // Whether the path names a usable image; when not, what is wrong with it in a few words. An
+    // image that another local user could replace is not usable: it must belong to root or us, and
+    // every folder on its way (links followed) must belong to root or us and be writable by nobody
+    // else, unless sticky with the entry in it ours or root's.
     static bool CheckImageFile(const VX::String& path, std::string* problem);
+    // Checks the image and reads it whole, once: the bytes a run writes are these, never read from
+    // the path again. E_FAIL with the problem when it cannot be used.
+    static VX::VXRESULT LoadImageFile(const VX::String& path, std::vector<uint8_t>& bytes,
+                                      std::string* problem);
 
 protected:
     // Made by StartWorker or the first hand-over; null until then.
@@ -287,9 +299,12 @@ protected:
     bool m_enterUpdateModeAsync = false;
     std::atomic<int32_t> m_firmwareFileState{FirmwareFileStateNone};
     VX::String m_firmwareFilePath;
+    // The image's bytes as they were read when it was set and checked (null while none is usable).
+    std::shared_ptr<const std::vector<uint8_t>> m_firmwareImage;
     FirmwareVersion m_firmwareVersion;
-    // The image path as it was when the update was handed over; the run reads only this copy.
+    // The image path and bytes as they were when the update was handed over; the run uses only these.
     VX::String m_runImagePath;
+    std::shared_ptr<const std::vector<uint8_t>> m_runImage;
 
 private:
     // The worker, made on first need (user-interface thread).

@@ -79,6 +79,12 @@ bool CheckImageNameOption(const String& commandLine)
     return false;
 }
 
+std::string ControllerInUseMessage()
+{
+    return "another update of this controller is running (another instance or another user); nothing was "
+           "sent to it: try again once it has finished";
+}
+
 // Why the engine's last run failed, when the engine keeps it.
 RunFailure LastRunFailure(const RCPtr<LUpdateEngineInterface>& engine)
 {
@@ -287,6 +293,15 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
     }
 
     state = m_engine->GetDeviceState();
+    const bool silent = HasOption(OptionSilent);
+    int32_t reason = Engine::DeviceFailureNoReason;
+    if ((returnStatus || silent) && state == Engine::DeviceStateDeviceFailed &&
+        SUCCEEDED(m_engine->GetSelectedDeviceStatus(&reason)) && reason == Engine::DeviceFailureInUse)
+    {
+        Say(ControllerInUseMessage());
+        ExitStatus = ExitStatusControllerInUse;
+        return QuitWithoutWindow;
+    }
     if (returnStatus)
     {
         const bool newer = m_engine->IsFirmwareFileNewer();
@@ -307,7 +322,6 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
         return QuitWithoutWindow;
     }
 
-    const bool silent = HasOption(OptionSilent);
     if (state <= Engine::DeviceStateDeviceFailed)
         return 0;
     if (m_engine->GetFirmwareFileState() != Engine::FirmwareFileStateVersionKnown)
@@ -469,6 +483,13 @@ int32_t LUpdateProcessor::FinishSilentUpdate(bool wanted, bool started)
     default:
     {
         const RunFailure failure = LastRunFailure(m_engine);
+        if (failure.cause == RunFailure::Cause::InUse)
+        {
+            Say(failure.detail.empty()
+                    ? ControllerInUseMessage()
+                    : "the update could not be started: " + failure.Describe() + "; nothing was written");
+            return failure.detail.empty() ? ExitStatusControllerInUse : ExitStatusSilentUpdateNotStarted;
+        }
         // A run that failed before it sent the controller anything has not begun the update.
         if (failure.Failed() && !failure.controllerWritten)
         {

@@ -23,6 +23,10 @@ enum UpdaterExitStatus : int32_t
     ExitStatusHandedOver = 11,               // another instance runs; it was handed the command line
     ExitStatusBadOption = 12,                // an option's value is not usable; nothing was touched
     ExitStatusSilentVersionNotReported = 13, // "-SILENT": the run ended, but not with the image's version
+    // 14 to 17 are the framework's and the window road's (MFCFrameworkApp.h, Display.h, App/Application.h).
+    // "-SILENT", "-RETURN_UPDATE_MODE_STATUS": another run (any instance, any user) is updating the
+    // controller; nothing was sent to it.
+    ExitStatusControllerInUse = 18,
 };
 
 // The updater's command line: owns the engine, gives it the device definition and the image, and

@@ -18,6 +18,8 @@ std::u16string ReasonText(int32_t reason)
         return u"LABEL_CANNOT_UPDATE_FILE_ACCESS_FAILURE";
     case Engine::DeviceFailureDeviceAccess:
         return u"LABEL_DEVICE_DEVICE_ACCESS_FAILURE";
+    case Engine::DeviceFailureInUse:
+        return u"LABEL_DEVICE_IN_USE";
     default:
         return u"LABEL_DEVICE_CANNOT_BE_UPDATED_NO_REASON";
     }

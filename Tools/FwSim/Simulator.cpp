@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace fwsim
@@ -17,10 +18,21 @@ constexpr uint16_t kVendorUsagePage = 0xFF00;
 constexpr uint16_t kGenericDesktopPage = 0x01;
 constexpr uint16_t kKeyboardUsage = 0x06;
 
-std::string IdPath(const char* name, uint16_t vendorId, uint16_t productId)
+// Names the scenario file: two programs that simulate the same scenario see the same device
+// paths, and simulations of other scenarios (tests running side by side) other ones.
+std::string ScenarioTag(const std::string& scenarioPath)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "fwsim/%s/vid_%04x&pid_%04x", name, vendorId, productId);
+    char* resolved = ::realpath(scenarioPath.c_str(), nullptr);
+    const std::string path = resolved ? std::string(resolved) : scenarioPath;
+    std::free(resolved);
+    uint32_t hash = 2166136261u;
+    for (const unsigned char c : path)
+    {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%08x", hash);
     return buffer;
 }
 
@@ -32,6 +44,14 @@ Simulator::~Simulator()
 {
     std::lock_guard lock(m_mutex);
     UnloadLocked();
+}
+
+std::string Simulator::DevicePath(const std::string& scenarioPath, const std::string& name, uint16_t vendorId,
+                                  uint16_t productId)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "/vid_%04x&pid_%04x@", vendorId, productId);
+    return "fwsim/" + name + buffer + ScenarioTag(scenarioPath);
 }
 
 bool Simulator::Load(const std::string& sourcePath, const std::string& text, const OutputFiles& files,
@@ -117,7 +137,7 @@ std::vector<ListedDevice> Simulator::PresentLocked() const
     {
         const Decoy& d = m_scenario.decoys[i];
         ListedDevice dev;
-        dev.path = IdPath(("decoy" + std::to_string(i)).c_str(), d.vendorId, d.productId);
+        dev.path = DevicePath(m_sourcePath, "decoy" + std::to_string(i), d.vendorId, d.productId);
         dev.vendorId = d.vendorId;
         dev.productId = d.productId;
         dev.product = L"Keyboard";
@@ -131,7 +151,7 @@ std::vector<ListedDevice> Simulator::PresentLocked() const
         const bool update = m_mode == Mode::Update;
         dev.vendorId = update ? m_scenario.vendorId : m_scenario.normalVendorId;
         dev.productId = update ? m_scenario.productId : m_scenario.normalProductId;
-        dev.path = IdPath("controller", dev.vendorId, dev.productId);
+        dev.path = DevicePath(m_sourcePath, "controller", dev.vendorId, dev.productId);
         dev.releaseNumber = m_scenario.releaseNumber;
         // The parser has checked the texts.
         dev.manufacturer = DecodeUtf8(m_scenario.manufacturer).value_or(L"");

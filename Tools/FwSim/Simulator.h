@@ -61,6 +61,10 @@ public:
     // under the same lock, so threads racing to load start one device.
     bool Load(const std::string& sourcePath, const std::string& text, const OutputFiles& files,
               std::string& error, LoadWhen when = LoadWhen::Always);
+    // A listed device's path: "fwsim/<name>/vid_xxxx&pid_xxxx@<tag>", the tag naming the scenario
+    // file (its resolved path), so that every program simulating one scenario sees the same paths.
+    static std::string DevicePath(const std::string& scenarioPath, const std::string& name, uint16_t vendorId,
+                                  uint16_t productId);
     // Saves the flash image and drops the scenario.
     void Unload();
     bool IsLoaded() const;

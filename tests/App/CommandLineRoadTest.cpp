@@ -62,6 +62,14 @@ const SignalCase SignalCases[] = {
     {"TermMidway", SIGTERM, 200},
     {"InterruptMidway", SIGINT, 100},
     {"HangUpMidway", SIGHUP, 100},
+    // Signals whose default would end the process (SIGQUIT with a core) must not cut a run either.
+    {"QuitMidway", SIGQUIT, 100},
+    {"User1Midway", SIGUSR1, 100},
+    {"User2Midway", SIGUSR2, 100},
+    {"AlarmMidway", SIGALRM, 100},
+    {"VirtualAlarmMidway", SIGVTALRM, 100},
+    {"ProfilingMidway", SIGPROF, 100},
+    {"CpuLimitMidway", SIGXCPU, 100},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SignalTest, testing::ValuesIn(SignalCases),
@@ -211,8 +219,8 @@ TEST_F(ProgramTest, DebugConsoleShowsTheSearchTheImageAndTheRun)
     ProgramResult r = Run({"-SILENT", "-DEBUG_CONSOLE", ImageOption()});
     ASSERT_EQ(0, r.exitStatus) << r.output;
     for (const char* line :
-         {"engine: image: ", "320 bytes, version 1.10", "<- chosen", "firmware version 1.3", "update: begins",
-          "update: 50%", "update: 100%", "update: succeeded"})
+         {"engine: image: ", "320 bytes, version 1.10", "<- matches", "firmware version 1.3",
+          "update: begins", "update: 50%", "update: 100%", "update: succeeded"})
         EXPECT_TRUE(Says(r, line)) << line << "\n" << r.output;
     EXPECT_FALSE(Says(r, "engine: out ")) << "exchanges only at level 2";
 

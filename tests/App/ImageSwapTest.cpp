@@ -1,5 +1,5 @@
 // The image swapped for a FIFO between the start-up check and the run: the program neither hangs
-// in the open nor reports a half-written controller when nothing was written.
+// nor reads the path again, and flashes the bytes it checked.
 #include "ProgramFixture.h"
 
 #include <chrono>
@@ -19,6 +19,13 @@ namespace
 class ImageSwapTest : public ProgramTest
 {
 protected:
+    // Two blocks, so a run at 1.5 s a reply ends soon.
+    void UseSmallImage()
+    {
+        m_image = MakeImage(32);
+        WriteFileBytes(m_imagePath, m_image);
+    }
+
     // Lines in the controller's transcript so far.
     size_t TranscriptLines() const
     {
@@ -49,11 +56,12 @@ protected:
     }
 };
 
-TEST_F(ImageSwapTest, AFifoInPlaceOfTheImageEndsTheRunAtOnceWithNothingWritten)
+TEST_F(ImageSwapTest, AFifoInPlaceOfTheImageAfterItWasCheckedChangesNothingFlashed)
 {
     // Each reply waits 1.5 s: time to swap the image while the search's version query is answered,
-    // after the start-up has checked the image and before the run reads it.
+    // after the start-up has checked and read the image and before the run begins.
     m_scenario.latencyMs = 1500;
+    UseSmallImage();
     const int pid = Start({"-SILENT", ImageOption()});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (TranscriptLines() == 0 && std::chrono::steady_clock::now() < deadline)
@@ -63,18 +71,13 @@ TEST_F(ImageSwapTest, AFifoInPlaceOfTheImageEndsTheRunAtOnceWithNothingWritten)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(std::rename(fifo.c_str(), m_imagePath.c_str()), 0);
 
-    // No writer ever comes: a blocking open would hold the program for good. It must end by itself.
-    EXPECT_TRUE(EndsWithin(pid, std::chrono::seconds(30)));
+    // No writer ever comes: opening the path again would hold the program for good. The run writes
+    // what was read at the start and never looks at the path again.
+    EXPECT_TRUE(EndsWithin(pid, std::chrono::seconds(120)));
     const ProgramResult r = m_runner.Wait(pid);
-    EXPECT_EQ(ExitStatusSilentUpdateNotStarted, r.exitStatus) << r.output;
-    EXPECT_NE(
-        r.output.find("the update could not be started: the image could not be read: it is not a regular "
-                      "file; nothing was written"),
-        std::string::npos)
-        << r.output;
-    EXPECT_EQ(r.output.find("may be left in update mode"), std::string::npos) << r.output;
-    EXPECT_EQ(TranscriptLines(), 1u);
-    EXPECT_EQ(0, CountCommands(0xC1));
+    EXPECT_EQ(0, r.exitStatus) << r.output;
+    EXPECT_EQ(m_image, Flash());
+    EXPECT_EQ(1, CountCommands(0xC3));
 }
 
 // The controller gone between the search and the run, and SIGTERM while the run looks for it: the

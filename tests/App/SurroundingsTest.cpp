@@ -457,8 +457,8 @@ TEST_F(SurroundingsTest, WindowDestroyedByAnotherProgramEndsAfterTheUpdate)
     EXPECT_EQ(CountCommands(0xC3), 1);
 }
 
-// SIGTERM, SIGINT or SIGHUP during a windowed update: the update is not cut, and the program ends
-// once it is over. Idle, the signal ends the program at once.
+// SIGTERM, SIGHUP, SIGQUIT, SIGUSR1 or SIGALRM during a windowed update: the update is not cut, and
+// the program ends once it is over. Idle, the signal ends the program at once.
 TEST_F(SurroundingsTest, SignalDuringAWindowedUpdateEndsTheProgramAfterIt)
 {
 #ifdef FW_SANITIZED_BUILD
@@ -466,7 +466,7 @@ TEST_F(SurroundingsTest, SignalDuringAWindowedUpdateEndsTheProgramAfterIt)
 #endif
     OwnXvfb server;
     ASSERT_TRUE(server.Start()) << "no Xvfb";
-    for (const int signal : {SIGTERM, SIGHUP})
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM})
     {
         SCOPED_TRACE(signal);
         std::remove(m_temp.File("transcript").c_str());

@@ -787,3 +787,51 @@ TEST_F(WindowRoadTest, ToolTipShowsOnHover)
     EXPECT_EQ(Exit().exitStatus, 0);
 }
 } // namespace apptest
+
+// The image the screen showed is what UPDATE FIRMWARE writes: bytes put at its path after it was
+// read (here by the user; another user could not, since such an image is refused) are not read.
+TEST_F(WindowRoadTest, UpdateWritesTheImageAsItWasShownNotWhatItsPathHoldsLater)
+{
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "image=1.10"});
+    WriteFileBytes(m_imagePath, std::vector<uint8_t>(m_image.size(), 0x5A));
+    ClickUntil(UpdateX, ButtonY, {"d=8"});
+    WaitForScreen({"r=4", "process=LABEL_UPDATE_SUCCEEDED"}, m_seen);
+    EXPECT_EQ(m_image, Flash());
+}
+
+// A controller another instance is updating (another session's runtime folder): the window asks it
+// nothing, says it is in use and offers TRY AGAIN, which finds it free once that update is over.
+TEST_F(WindowRoadTest, AControllerUpdatedElsewhereIsSaidToBeInUseUntilThatUpdateEnds)
+{
+    m_scenario.latencyMs = 2;
+    ASSERT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
+    ProgramRunner silent;
+    for (const auto& [name, value] : m_runner.GetEnv())
+        silent.SetEnv(name, value);
+    silent.UnsetEnv("DISPLAY");
+    mkdir(m_temp.File("run2").c_str(), 0700);
+    silent.SetEnv("XDG_RUNTIME_DIR", m_temp.File("run2"));
+    silent.SetEnv("FWSIM_TRANSCRIPT", m_temp.File("transcript2"));
+    silent.SetEnv("FWSIM_FLASH_OUT", m_temp.File("flash2.bin"));
+    const int other = silent.Start(FLASHWRIGHT_PROGRAM, {"-SILENT", ImageOption()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    size_t lines = 0;
+    while (lines < 20 && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ifstream file(m_temp.File("transcript2"));
+        lines = 0;
+        for (std::string line; std::getline(file, line);)
+            ++lines;
+    }
+    ASSERT_GE(lines, 20u) << "the other update never began";
+
+    Open({ImageOption()});
+    const std::string inUse = WaitForScreen({"d=4", "shown=exit,tryagain,", "error=LABEL_DEVICE_IN_USE"});
+    EXPECT_FALSE(inUse.empty());
+    EXPECT_EQ(0, CountCommands(0xC4)) << "the window asked a controller in use";
+    const ProgramResult first = silent.Wait(other);
+    EXPECT_EQ(0, first.exitStatus) << first.output;
+    ClickUntil(TryAgainX, ButtonY, {"d=7", "shown=update,exit,", "process=LABEL_READY_FOR_UPDATE"});
+}

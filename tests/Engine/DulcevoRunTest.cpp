@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "EngineTestSupport.h"
+#include "Engine/DeviceLock.h"
 
 namespace EngineTesting
 {
@@ -449,37 +450,107 @@ TEST_F(DulcevoRunTest, DecoysAndOtherIdsAreNotTheController)
     EXPECT_TRUE(engine->IsDeviceInUpdateMode(0));
 }
 
-TEST_F(DulcevoRunTest, ImageRemovedBeforeTheRunSendsNothingAndInvalidatesTheFile)
+// What becomes of the path after the image was checked and shown (removed, swapped for a FIFO, for
+// other bytes, for a link to other bytes) does not matter: the run writes the bytes read then, and
+// never opens the path again.
+TEST_F(DulcevoRunTest, TheRunWritesTheBytesReadWhenTheImageWasCheckedWhateverThePathHoldsNow)
 {
-    const std::string path = WriteImage(PatternImage(64));
-    RCPtr<TestEngine> engine = MakeReadyEngine(path);
-    std::remove(path.c_str());
-    ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
-    ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
-    EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultFailed);
-    EXPECT_EQ(engine->GetFirmwareFileState(), E::FirmwareFileStateInvalid);
-    // Only the search's version query reached the device.
-    EXPECT_EQ(ReadTranscript(m_transcriptPath).size(), 1u);
-    EXPECT_EQ(m_recorder->Briefs(),
-              (std::vector<std::string>{"state 7>8", "file 3>1", "state 8>4", "completed failed"}));
+    const std::vector<uint8_t> shown = PatternImage(96);
+    std::vector<uint8_t> other(shown.size(), 0x5A);
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> swaps = {
+        {"removed", [](const std::string& path) { ASSERT_EQ(std::remove(path.c_str()), 0); }},
+        {"a FIFO",
+         [](const std::string& path)
+         {
+             ASSERT_EQ(std::remove(path.c_str()), 0);
+             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+         }},
+        {"other bytes",
+         [this, &other](const std::string& path) { WriteImage(other, path.substr(m_dir.size() + 1)); }},
+        {"a link to other bytes",
+         [this, &other](const std::string& path)
+         {
+             const std::string elsewhere = WriteImage(other, "elsewhere.bin");
+             ASSERT_EQ(std::remove(path.c_str()), 0);
+             ASSERT_EQ(symlink(elsewhere.c_str(), path.c_str()), 0);
+         }},
+    };
+    for (const auto& [name, swap] : swaps)
+    {
+        SCOPED_TRACE(name);
+        std::remove(m_flashPath.c_str());
+        const std::string path = WriteImage(shown, "shown.bin");
+        RCPtr<TestEngine> engine = MakeReadyEngine(path);
+        swap(path);
+        ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+        ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+        EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultSucceeded)
+            << engine->GetLastRunFailure().Describe();
+        EXPECT_EQ(ReadFileBytes(m_flashPath), shown);
+        EXPECT_EQ(engine->GetFirmwareFileState(), E::FirmwareFileStateVersionKnown);
+        std::remove(path.c_str());
+    }
 }
 
-// The image swapped for a FIFO after it was checked: the run neither blocks in the open nor sends
-// the controller anything, and says what the image has become.
-TEST_F(DulcevoRunTest, ImageSwappedForAFifoFailsAtOnceWithNothingWritten)
+// Another run on the machine holds the controller's lock: the search asks it nothing and says it is
+// in use; a run started before that other run took it is refused before its first command.
+TEST_F(DulcevoRunTest, AControllerAnotherRunHoldsIsNeitherAskedNorWritten)
 {
-    const std::string path = WriteImage(PatternImage(64));
-    RCPtr<TestEngine> engine = MakeReadyEngine(path);
-    ASSERT_EQ(std::remove(path.c_str()), 0);
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const std::string image = WriteImage(PatternImage(64));
+    RCPtr<TestEngine> engine = MakeReadyEngine(image);
+    const std::string controller = engine->DevicePath();
+    DeviceLock elsewhere;
+    ASSERT_EQ(elsewhere.Take(controller, true), DeviceLock::Outcome::Taken);
+
     ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
     ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
     EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultFailed);
-    EXPECT_EQ(engine->GetFirmwareFileState(), E::FirmwareFileStateInvalid);
-    EXPECT_EQ(ReadTranscript(m_transcriptPath).size(), 1u);
     const RunFailure failure = engine->GetLastRunFailure();
-    EXPECT_EQ(failure.Describe(), "the image could not be read: it is not a regular file");
+    EXPECT_EQ(failure.cause, RunFailure::Cause::InUse) << failure.Describe();
     EXPECT_FALSE(failure.controllerWritten);
+    int32_t reason = 0;
+    ASSERT_EQ(engine->GetSelectedDeviceStatus(&reason), VX::S_OK);
+    EXPECT_EQ(reason, E::DeviceFailureInUse);
+    // Only the search's version query, from before the lock was taken elsewhere.
+    EXPECT_EQ(ReadTranscript(m_transcriptPath).size(), 1u);
+
+    WriteScenario(DefaultScenario()); // a fresh transcript
+    RCPtr<TestEngine> searcher = MakeEngine();
+    ASSERT_EQ(searcher->Initialize(String()), VX::S_OK);
+    VX::Array<LUpdateEngineInterface::DeviceDefinition> definitions;
+    definitions.Add({kVid, kPid, kVid, kPid});
+    ASSERT_EQ(searcher->SetDeviceDefinitions(definitions), VX::S_OK);
+    ASSERT_EQ(searcher->RefreshDevices(), VX::S_OK);
+    EXPECT_EQ(searcher->GetDeviceState(), E::DeviceStateDeviceFailed);
+    ASSERT_EQ(searcher->GetSelectedDeviceStatus(&reason), VX::S_OK);
+    EXPECT_EQ(reason, E::DeviceFailureInUse);
+    EXPECT_TRUE(ReadTranscript(m_transcriptPath).empty()) << "the search asked a controller in use";
+
+    // Let go elsewhere, the same engines go on as usual.
+    elsewhere.Release();
+    ASSERT_EQ(searcher->RefreshDevices(), VX::S_OK);
+    EXPECT_EQ(searcher->GetDeviceState(), E::DeviceStateInUpdateMode);
+}
+
+// Beside the controller, a device with its ids that cannot be opened is listed first: the search
+// skips it, the run and the check after the reset talk to the controller the search chose.
+TEST_F(DulcevoRunTest, TheChosenControllerIsKeptPastAnUnopenableOneOfItsKind)
+{
+    fwsim::Scenario scenario = DefaultScenario();
+    scenario.decoys.push_back(fwsim::Decoy{kVid, kPid});
+    WriteScenario(scenario);
+    const std::vector<uint8_t> image = PatternImage(64);
+    RCPtr<TestEngine> engine = MakeReadyEngine(WriteImage(image));
+    ASSERT_EQ(engine->StartUpdate(), VX::S_OK);
+    ASSERT_EQ(engine->WaitForUpdate(kWait), VX::S_OK);
+    ASSERT_EQ(engine->GetUpdateResult(false), E::UpdateResultSucceeded)
+        << engine->GetLastRunFailure().Describe();
+    EXPECT_EQ(ReadFileBytes(m_flashPath), image);
+    ASSERT_EQ(engine->RefreshSelectedDevice(), VX::S_OK);
+    EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateNotInUpdateMode);
+    String version;
+    ASSERT_EQ(engine->GetSelectedDeviceVersionText(version), VX::S_OK);
+    EXPECT_EQ(std::string(version.ToUTF8().GetData()), "1.10");
 }
 
 TEST_F(DulcevoRunTest, FailuresBeforeTheFirstCommandLeaveTheControllerUntouched)

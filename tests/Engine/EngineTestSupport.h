@@ -104,6 +104,8 @@ public:
     }
 
     VXRESULT CallDoWork(const VX::ConstRCPtr<VX::LRefCountedObject>& argument) { return DoWork(argument); }
+    // The HID path of the device the engine last looked at or talked to.
+    std::string DevicePath() const { return std::string(m_devicePath.ToUTF8().GetData()); }
 
     std::function<void(int)> onProgress;
     std::atomic<int> progressCount{0};

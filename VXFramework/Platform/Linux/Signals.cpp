@@ -13,7 +13,10 @@ namespace VX::Platform
 namespace
 {
 
-constexpr int TerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that a handler can catch: none of them
+// may cut an update short (only SIGKILL and the cable can).
+constexpr int TerminationSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
+                                      SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 
 // Lock-free atomics, so the handler may use them.
 std::atomic<int> g_deferrals{0};
@@ -44,21 +47,32 @@ void OnTerminationSignal(int signal)
 
 void OnBrokenPipe(int) {}
 
+// Writes past the file-size limit (a log redirected into a file under `ulimit -f`) fail with EFBIG
+// instead of ending the process; the text is dropped.
+void OnFileTooLarge(int) {}
+
+// Replaces the default action of a signal that would end the process with a handler that does
+// nothing, unless the process was started with it ignored.
+void CatchHarmless(int signal, void (*handler)(int))
+{
+    struct sigaction action
+    {
+    };
+    if (sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN)
+        return;
+    action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
+
 } // namespace
 
 void InstallTerminationHandlers()
 {
-    struct sigaction pipe
-    {
-    };
-    if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler != SIG_IGN)
-    {
-        pipe = {};
-        pipe.sa_handler = OnBrokenPipe;
-        sigemptyset(&pipe.sa_mask);
-        pipe.sa_flags = SA_RESTART;
-        sigaction(SIGPIPE, &pipe, nullptr);
-    }
+    CatchHarmless(SIGPIPE, OnBrokenPipe);
+    CatchHarmless(SIGXFSZ, OnFileTooLarge);
     if (g_wakeRead.load() < 0)
     {
         int fds[2];

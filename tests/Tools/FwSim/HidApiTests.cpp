@@ -1,5 +1,6 @@
 // Drives the built library through dlopen, as the updater's engine does.
 #include "Tools/FwSim/Scenario.h"
+#include "Tools/FwSim/Simulator.h"
 
 #include "Packets.h"
 #include "Support/FwSimFiles.h"
@@ -444,7 +445,7 @@ TEST_F(HidApiTest, AppearsFromTheGivenEnumerationOn)
 {
     m_scenario.appearAt = 3;
     Start();
-    const std::string path = "fwsim/controller/vid_1209&pid_e001";
+    const std::string path = fwsim::Simulator::DevicePath(m_scenarioPath, "controller", 0x1209, 0xe001);
     EXPECT_EQ(Open(path), nullptr);
     EXPECT_TRUE(List().empty());
     EXPECT_TRUE(List().empty());

@@ -1,0 +1,343 @@
+// The controller as a shared thing on the machine, through the real program and the simulated
+// controller: one update per controller whoever runs it, a log that reaches the file-size limit,
+// an image another user could replace, and a controller beside an unopenable device of its kind.
+#include "ProgramFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace apptest;
+
+namespace
+{
+
+bool SaysOnStderr(const ProgramResult& r, const std::string& text)
+{
+    return r.output.find(text) != std::string::npos;
+}
+
+size_t TranscriptLinesIn(const std::string& path)
+{
+    std::ifstream file(path);
+    size_t count = 0;
+    for (std::string line; std::getline(file, line);)
+        ++count;
+    return count;
+}
+
+class DeviceSafetyTest : public ProgramTest
+{
+protected:
+    // A second program on the same simulated controller (the same scenario file, so the same device
+    // paths), with its own transcript and flash file and its own runtime folder.
+    void SecondInstanceEnvironment(ProgramRunner& other, const std::string& runtime)
+    {
+        for (const auto& [name, value] : m_runner.GetEnv())
+            other.SetEnv(name, value);
+        mkdir(runtime.c_str(), 0700);
+        other.SetEnv("XDG_RUNTIME_DIR", runtime);
+        other.SetEnv("FWSIM_TRANSCRIPT", m_temp.File("transcript2"));
+        other.SetEnv("FWSIM_FLASH_OUT", m_temp.File("flash2.bin"));
+    }
+
+    // Starts a silent update slow enough (2 ms a block, 4096 blocks) for the others to meet it.
+    int StartLongUpdate()
+    {
+        m_scenario.latencyMs = 2;
+        const int pid = Start({"-SILENT", ImageOption()});
+        EXPECT_TRUE(WaitForCommands(0xC2, 20)) << "the first update never began";
+        return pid;
+    }
+
+    void ExpectFirstUpdateWhole(int pid)
+    {
+        const ProgramResult first = m_runner.Wait(pid);
+        EXPECT_EQ(0, first.exitStatus) << first.output;
+        EXPECT_EQ(m_image, Flash());
+        EXPECT_EQ(1, CountCommands(0xC1));
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// One update per controller
+
+// A second instance that sees another runtime folder (another session, or cron with XDG_RUNTIME_DIR
+// elsewhere) takes another single-instance lock, but never the controller: its silent update and
+// its status query are refused with their own status, and the controller hears nothing from it.
+TEST_F(DeviceSafetyTest, AnotherSessionCannotUpdateOrQueryAControllerThatIsBeingUpdated)
+{
+    const int first = StartLongUpdate();
+    struct Road
+    {
+        const char* name;
+        std::vector<std::string> args;
+        const char* runtime;
+    };
+    const Road roads[] = {
+        {"silent, another runtime folder", {"-SILENT", ImageOption()}, "run2"},
+        {"status, another runtime folder", {"-RETURN_UPDATE_MODE_STATUS", ImageOption()}, "run3"},
+        {"silent and always, a third runtime folder", {"-SILENT", "-ALWAYS_UPDATE", ImageOption()}, "run4"},
+    };
+    for (const Road& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        ProgramRunner other;
+        SecondInstanceEnvironment(other, m_temp.File(road.runtime));
+        const ProgramResult r = other.Run(FLASHWRIGHT_PROGRAM, road.args);
+        EXPECT_EQ(ExitStatusControllerInUse, r.exitStatus) << r.output;
+        EXPECT_TRUE(SaysOnStderr(r, "another update of this controller is running")) << r.output;
+        EXPECT_EQ(0u, TranscriptLinesIn(m_temp.File("transcript2")))
+            << "the second instance talked to the controller";
+    }
+    ExpectFirstUpdateWhole(first);
+}
+
+// Another local user on the same controller: root updates, the user's silent update is refused. The
+// program is copied where that user can reach it (the build folder may be private).
+TEST_F(DeviceSafetyTest, AnotherUserCannotUpdateAControllerThatIsBeingUpdated)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the program as a second user";
+    const passwd* user = getpwnam("nobody");
+    if (!user)
+        GTEST_SKIP() << "no user 'nobody' to run the program as";
+    const uid_t uid = user->pw_uid;
+    const gid_t gid = user->pw_gid;
+
+    // A folder everyone may enter, holding the program, its libraries, an image of root's, and the
+    // user's own folders.
+    char shared[] = "/tmp/fw_other_user_XXXXXX";
+    ASSERT_NE(mkdtemp(shared), nullptr);
+    const std::string folder = shared;
+    chmod(folder.c_str(), 0755);
+    namespace fs = std::filesystem;
+    const fs::path program = fs::path(FLASHWRIGHT_PROGRAM);
+    fs::copy_file(program, folder + "/flashwright");
+    fs::copy_file(fs::path(PREFWARDEN_LIBRARY_DIR) / "libprefwarden.so", folder + "/libprefwarden.so");
+    fs::copy_file(FWSIM_LIBRARY_PATH, folder + "/libfwsim.so");
+    fs::copy_file(m_imagePath, folder + "/image.bin");
+    // The scenario the first instance runs, reachable by the user: the same device paths.
+    const std::string scenario = folder + "/scenario";
+    const std::string own = folder + "/user";
+    mkdir(own.c_str(), 0700);
+    ASSERT_EQ(chown(own.c_str(), uid, gid), 0);
+
+    m_runner.SetEnv("FWSIM_SCENARIO", scenario);
+    m_scenario.latencyMs = 2;
+    ASSERT_TRUE(fwsim::WriteScenarioFile(scenario, m_scenario));
+    chmod(scenario.c_str(), 0644);
+    const int first = m_runner.Start(FLASHWRIGHT_PROGRAM, {"-SILENT", ImageOption()});
+    ASSERT_TRUE(WaitForCommands(0xC2, 20)) << "the first update never began";
+
+    std::vector<std::string> env = {"HOME=" + own,
+                                    "XDG_CONFIG_HOME=" + own,
+                                    "XDG_RUNTIME_DIR=" + own,
+                                    "VX_COMMON_APPDATA=" + own,
+                                    "FWSIM_SCENARIO=" + scenario,
+                                    "FWSIM_TRANSCRIPT=" + own + "/transcript",
+                                    "FWSIM_FLASH_OUT=" + own + "/flash.bin",
+                                    "FLASHWRIGHT_HID_LIBRARY=" + folder + "/libfwsim.so",
+                                    "FLASHWRIGHT_CONNECT_RETRY_MS=0",
+                                    "PATH=/usr/bin:/bin"};
+    const std::string output = folder + "/output";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+            _exit(121);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string path = folder + "/flashwright";
+        std::string image = "-ABSOLUTE_FIRMWARE_FILE_PATH=" + folder + "/image.bin";
+        std::string silent = "-SILENT";
+        char* argv[] = {path.data(), silent.data(), image.data(), nullptr};
+        execve(path.c_str(), argv, envp.data());
+        _exit(122);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::ifstream said(output);
+    const std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    if (WEXITSTATUS(status) == 122)
+        GTEST_SKIP() << "the copied program cannot be started as the user";
+    EXPECT_EQ(ExitStatusControllerInUse, WEXITSTATUS(status)) << text;
+    EXPECT_NE(text.find("another update of this controller is running"), std::string::npos) << text;
+    EXPECT_EQ(0u, TranscriptLinesIn(own + "/transcript")) << "the user's instance talked to the controller";
+
+    ExpectFirstUpdateWhole(first);
+    fs::remove_all(folder);
+}
+
+// Once the first update is over, the controller is free again for any instance.
+TEST_F(DeviceSafetyTest, TheControllerIsFreeOnceTheUpdateHasEnded)
+{
+    ExpectFirstUpdateWhole(StartLongUpdate());
+    ProgramRunner other;
+    SecondInstanceEnvironment(other, m_temp.File("run2"));
+    const ProgramResult r = other.Run(FLASHWRIGHT_PROGRAM, {"-RETURN_UPDATE_MODE_STATUS", ImageOption()});
+    EXPECT_EQ(3, r.exitStatus) << r.output;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file-size limit
+
+// stderr into a file under `ulimit -f`, with every command logged: the log crosses the limit
+// during the blocks. The log is cut, the update is not.
+TEST_F(DeviceSafetyTest, ALogPastTheFileSizeLimitIsDroppedAndTheUpdateGoesOn)
+{
+    ASSERT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
+    constexpr off_t kLimit = 4 * 1024 * 1024;
+    const std::string log = m_temp.File("log");
+    {
+        // Nearly full already: a few lines fit, then the limit is reached.
+        std::ofstream fill(log, std::ios::binary);
+        const std::string block(kLimit - 4096, '.');
+        fill.write(block.data(), std::streamsize(block.size()));
+    }
+    std::vector<std::string> env;
+    for (const auto& [name, value] : m_runner.GetEnv())
+        env.push_back(name + "=" + value);
+    env.push_back("VX_DEBUG_LEVEL=2");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        const int fd = open(log.c_str(), O_WRONLY | O_APPEND);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(fd, 2);
+        const rlimit limit{static_cast<rlim_t>(kLimit), static_cast<rlim_t>(kLimit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_DFL);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = FLASHWRIGHT_PROGRAM;
+        std::string silent = "-SILENT", debug = "-DEBUG_CONSOLE", image = ImageOption();
+        char* argv[] = {program.data(), silent.data(), debug.data(), image.data(), nullptr};
+        execve(program.c_str(), argv, envp.data());
+        _exit(122);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(kLimit, std::filesystem::file_size(log)) << "the log did not reach the limit";
+    EXPECT_EQ(m_image, Flash());
+    EXPECT_EQ(1, CountCommands(0xC3));
+}
+
+// ---------------------------------------------------------------------------------------------
+// An image another user could replace
+
+struct ForeignImageCase
+{
+    const char* name;
+    mode_t folderMode;
+    uid_t folderOwner; // 0: root (as the test runs), else another user
+    uid_t fileOwner;
+    const char* says; // empty: the image is taken
+};
+
+void PrintTo(const ForeignImageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ForeignImageTest : public DeviceSafetyTest, public testing::WithParamInterface<ForeignImageCase>
+{
+};
+
+TEST_P(ForeignImageTest, AnImageAnotherUserCouldReplaceIsRefusedOnEveryRoad)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files to another user";
+    const ForeignImageCase& c = GetParam();
+    const std::string folder = m_temp.File("images");
+    mkdir(folder.c_str(), 0755);
+    const std::string path = folder + "/image.bin";
+    WriteFileBytes(path, m_image);
+    ASSERT_EQ(chown(path.c_str(), c.fileOwner, c.fileOwner), 0);
+    ASSERT_EQ(chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+    const std::string option = "-ABSOLUTE_FIRMWARE_FILE_PATH=" + path;
+    // Through a link of our own as well: the link is followed and what it leads to is checked.
+    const std::string link = m_temp.File("link.bin");
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    for (const std::string& given : {option, "-ABSOLUTE_FIRMWARE_FILE_PATH=" + link})
+    {
+        SCOPED_TRACE(given);
+        std::remove(m_temp.File("transcript").c_str());
+        std::remove(m_temp.File("flash.bin").c_str());
+        const ProgramResult r = Run({"-SILENT", given});
+        if (std::string(c.says).empty())
+        {
+            EXPECT_EQ(0, r.exitStatus) << r.output;
+            EXPECT_EQ(m_image, Flash());
+            continue;
+        }
+        EXPECT_EQ(ExitStatusSilentUpdateNotStarted, r.exitStatus) << r.output;
+        EXPECT_TRUE(SaysOnStderr(r, "cannot be used: another user could")) << r.output;
+        EXPECT_TRUE(SaysOnStderr(r, c.says)) << r.output;
+        EXPECT_EQ(0, CountCommands(0xC1));
+        // The status road does not call such an image newer: nothing would be updated with it.
+        const ProgramResult status = Run({"-RETURN_UPDATE_MODE_STATUS", given});
+        EXPECT_EQ(2, status.exitStatus) << status.output;
+    }
+}
+
+const ForeignImageCase ForeignImageCases[] = {
+    {"TheirFileInOurFolder", 0755, 0, 65534, "it belongs to user 65534"},
+    {"OurFileInTheirFolder", 0755, 65534, 0, "its folder belongs to user 65534"},
+    {"OurFileInAFolderAllMayWrite", 0777, 0, 0, "others may write to its folder"},
+    {"TheirFileInAStickySharedFolder", 01777, 0, 65534, "it belongs to user 65534"},
+    {"OurFileInAStickySharedFolder", 01777, 0, 0, ""},
+    {"OurFileInAStickyFolderOfTheirs", 01777, 65534, 0, "its folder belongs to user 65534"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ForeignImageTest, testing::ValuesIn(ForeignImageCases),
+                         [](const testing::TestParamInfo<ForeignImageCase>& info)
+                         { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Controllers of one kind
+
+// A device with the controller's ids that cannot be opened is listed first: the search tries the
+// next one, and the run talks to the controller the search chose, not the first of its kind.
+TEST_F(DeviceSafetyTest, AnUnopenableDeviceOfTheSameKindListedFirstHidesNothing)
+{
+    m_scenario.decoys.push_back(fwsim::Decoy{uint16_t(m_scenario.vendorId), uint16_t(m_scenario.productId)});
+    const ProgramResult status = Run({"-RETURN_UPDATE_MODE_STATUS", ImageOption()});
+    EXPECT_EQ(3, status.exitStatus) << status.output;
+
+    const ProgramResult r = Run({"-SILENT", "-DEBUG_CONSOLE", ImageOption()});
+    EXPECT_EQ(0, r.exitStatus) << r.output;
+    EXPECT_EQ(m_image, Flash());
+    EXPECT_EQ(1, CountCommands(0xC3));
+    EXPECT_TRUE(SaysOnStderr(r, "fwsim/decoy0/")) << "the decoy was not listed\n" << r.output;
+    EXPECT_TRUE(SaysOnStderr(r, "update: begins at fwsim/controller/")) << r.output;
+}
+
+} // namespace
