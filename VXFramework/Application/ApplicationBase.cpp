@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -653,19 +655,35 @@ void ApplicationBaseCore::WaitForWork(bool moreWork)
         std::lock_guard<std::mutex> lock(wake.mutex);
         wakeable = wake.road == m_windowRoad;
     }
+    // The controls' idle requests: every tick for an untimed one, else until the earliest wake time
+    // of the timed ones (a caret's blink), else none.
+    const double nextIdle = m_windowRoad->GetNextIdleTime();
     if (wakeable && !moreWork && !m_exitPending && !wake.postedDuringWait && !wake.posted.load() &&
-        !m_windowRoad->HasIdleRequests())
+        nextIdle != -std::numeric_limits<double>::infinity())
     {
         wake.armed.store(true);
         // A post after the passes and before the arming is seen here; a later one wakes the wait.
         if (wake.posted.load())
             wake.armed.store(false);
         else
-            timeout = Platform::WaitForever;
+            timeout = WaitUntil(nextIdle);
     }
     m_windowRoad->PumpEvents(timeout);
     wake.armed.store(false);
     wake.postedDuringWait = wake.posted.exchange(false);
+}
+
+uint32_t ApplicationBaseCore::WaitUntil(double time)
+{
+    if (!(time < std::numeric_limits<double>::infinity()))
+        return Platform::WaitForever;
+    const double seconds = time - GetTime();
+    if (!(seconds > 0))
+        return 0;
+    // Rounded up, so the wait never ends just before the time and costs a second wake-up; the
+    // tolerance keeps a difference of whole milliseconds whole.
+    const double milliseconds = std::ceil(seconds * 1000.0 - 1e-6);
+    return milliseconds >= double(Platform::WaitForever) ? Platform::WaitForever - 1 : uint32_t(milliseconds);
 }
 
 VXRESULT ApplicationBaseCore::RunApplicationShutdown()

@@ -105,10 +105,13 @@ public:
     VXRESULT RunMessageLoop() override;
     // The window loop's wait after a pass (the main loop's and a modal window's): one window tick
     // while something moves (moreWork: the passes left work; a notification was posted since the
-    // last wait; a control holds an idle request; an exit waits for CanExit), else, while the
-    // main loop runs, until an event, a post into any notification queue, a second instance's
-    // connection or a termination signal. Nothing without a window road.
+    // last wait; a control holds an untimed idle request; an exit waits for CanExit), else, while
+    // the main loop runs, until an event, a post into any notification queue, a second instance's
+    // connection, a termination signal or the earliest wake time of the controls' timed idle
+    // requests. Nothing without a window road.
     void WaitForWork(bool moreWork);
+    // The wait in milliseconds from now (GetTime) until time, rounded up; WaitForever for +infinity.
+    uint32_t WaitUntil(double time);
     VXRESULT RunApplicationShutdown() override;
 
     // False while the program must not end (the updater: while the firmware is written).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "VXFramework/ObjectBase/Result.h"
 #include "VXFramework/Utilities/Storage/String.h"
@@ -42,8 +43,16 @@ public:
     virtual int32_t PumpEvents(uint32_t timeoutMilliseconds) = 0;
     // Any thread: the running or the next PumpEvents returns without waiting further.
     virtual void Wake() {}
-    // True while a control of a window holds an idle request (it wants an idle pass every tick).
+    // True while a control of a window holds an idle request (any, timed or not).
     virtual bool HasIdleRequests() { return false; }
+    // When the windows' controls next need an idle pass, on the application clock (seconds):
+    // -infinity while one wants a pass every tick (an animation, a held button), the earliest wake
+    // time of the timed requests (a caret's blink), +infinity when none needs the loop to wake.
+    virtual double GetNextIdleTime()
+    {
+        return HasIdleRequests() ? -std::numeric_limits<double>::infinity()
+                                 : std::numeric_limits<double>::infinity();
+    }
     // The current skin's font (over the system font) becomes the controls' font, and each open
     // window's control takes the current skin again. Raises when the system font cannot be read.
     virtual void ApplySkin() {}

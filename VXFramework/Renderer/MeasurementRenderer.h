@@ -22,6 +22,13 @@ public:
                                     int32_t& descent) = 0;
     // The box of the text drawn at (0, 0) in the font, relative to its drawing point's line.
     virtual RectT<float> MeasureText(const String& text, const ConstRCPtr<LFont>& font) = 0;
+    // Where DrawText's glyphs put ink, relative to its position (x across, width; y and height as
+    // MeasureText's): what a clip must hold for the text to show whole. MeasureText's box carries
+    // layout padding besides. False when the renderer cannot say (the measured box stands for it).
+    virtual bool MeasureTextInk(const String& text, const ConstRCPtr<LFont>& font, RectT<float>& ink)
+    {
+        return false;
+    }
 };
 
 } // namespace VX

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -316,6 +317,30 @@ bool LApplicationWindows::HasIdleRequests()
             if (const auto pool = root->FindClientPool(idle); pool && pool->GetCount() > 0)
                 return true;
     return false;
+}
+
+double LApplicationWindows::GetNextIdleTime()
+{
+    static const NID idle = NIDTable::Intern(u"NID_IDLE");
+    double next = std::numeric_limits<double>::infinity();
+    for (OSWindow* window : m_windows)
+    {
+        const RCPtr<LRootWindow>& root = window->GetRootWindow();
+        const auto pool = root ? root->FindClientPool(idle) : nullptr;
+        if (!pool)
+            continue;
+        for (int32_t i = 0, count = pool->GetCount(); i < count; ++i)
+        {
+            const RCPtr<LNotificationClient> client = pool->GetClientAt(i);
+            if (!client)
+                continue;
+            // A client that is no control cannot say when it needs a pass: it has every tick.
+            const auto* control = dynamic_cast<const LControl*>(client.Get());
+            next = std::min(next,
+                            control ? control->GetNextIdleTime() : -std::numeric_limits<double>::infinity());
+        }
+    }
+    return next;
 }
 
 void LApplicationWindows::PaintPendingWindows()

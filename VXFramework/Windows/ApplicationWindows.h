@@ -61,6 +61,7 @@ public:
     int32_t PumpEvents(uint32_t timeoutMilliseconds) override;
     void Wake() override;
     bool HasIdleRequests() override;
+    double GetNextIdleTime() override;
     bool IsModalRunning() override { return !m_modalStack.empty(); }
     void ApplySkin() override;
     void* GetMessageBoxOwner() override;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace VX
@@ -501,7 +502,10 @@ void LControl::ProcessRootWindowAquired()
             SUCCEEDED(m_handler->AddHandler(&LControl::OnIdleNotification, window.Get(), Nid::Idle)))
             m_idleRegistered = true;
         else
+        {
             m_idleRequestCount = 0;
+            m_idleTimed = false;
+        }
     }
     for (int32_t i = m_children.GetCount() - 1; i >= 0; --i)
         RCPtr<LControl>(m_children.GetAt(i, 0))->ProcessRootWindowAquired();
@@ -611,7 +615,7 @@ VXRESULT LControl::AddIdleRequest()
 
 VXRESULT LControl::RemoveIdleRequest()
 {
-    if (m_idleRequestCount <= 0)
+    if (m_idleRequestCount - (m_idleTimed ? 1 : 0) <= 0)
         return S_FALSE;
     if (--m_idleRequestCount == 0)
         RemoveAllIdleRequests();
@@ -621,6 +625,7 @@ VXRESULT LControl::RemoveIdleRequest()
 void LControl::RemoveAllIdleRequests()
 {
     m_idleRequestCount = 0;
+    m_idleTimed = false;
     if (!m_idleRegistered)
         return;
     m_idleRegistered = false;
@@ -631,6 +636,37 @@ void LControl::RemoveAllIdleRequests()
             m_handler->RemoveHandler(window.Get(), nid);
         Unregister(window.Get(), nid);
     }
+}
+
+VXRESULT LControl::SetIdleWakeTime(double time)
+{
+    m_idleWakeTime = time;
+    if (m_idleTimed)
+        return S_OK;
+    const VXRESULT added = AddIdleRequest();
+    if (FAILED(added))
+        return added;
+    // Not registered yet (no window): AddIdleRequest kept the count, the window's arrival registers.
+    m_idleTimed = m_idleRequestCount > 0;
+    return added;
+}
+
+void LControl::ClearIdleWakeTime()
+{
+    if (!m_idleTimed)
+        return;
+    m_idleTimed = false;
+    if (--m_idleRequestCount <= 0)
+        RemoveAllIdleRequests();
+}
+
+double LControl::GetNextIdleTime() const
+{
+    if (m_idleRequestCount > (m_idleTimed ? 1 : 0))
+        return -std::numeric_limits<double>::infinity();
+    if (m_idleTimed)
+        return m_idleWakeTime;
+    return std::numeric_limits<double>::infinity();
 }
 
 // --- Parents, root windows and removals

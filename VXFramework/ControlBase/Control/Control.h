@@ -359,8 +359,17 @@ public:
 
     // --- Idle requests (the root window's "NID_IDLE")
     VXRESULT AddIdleRequest();
+    // Gives back one request taken by AddIdleRequest (never the timed one below).
     VXRESULT RemoveIdleRequest();
     void RemoveAllIdleRequests();
+    // A timed idle request: the control takes idle passes like any other, but the loop need not
+    // wake for it before time (application clock, seconds; +infinity: only when something else
+    // wakes the loop, a post or an event). A second call moves the time; it stays one request.
+    VXRESULT SetIdleWakeTime(double time);
+    void ClearIdleWakeTime();
+    // When this control next needs an idle pass: -infinity while it holds an untimed request (every
+    // tick), its wake time while it holds only the timed one, +infinity without requests.
+    double GetNextIdleTime() const;
     virtual void OnIdle() {}
 
     // --- Drawing and hit testing
@@ -724,6 +733,8 @@ private:
     std::unique_ptr<Occasional> m_extras;
     int32_t m_unclippedDescendantCount = 0;
     int32_t m_idleRequestCount = 0;
+    // The wake time of the timed idle request, counted in m_idleRequestCount while m_idleTimed.
+    double m_idleWakeTime = 0.0;
     float m_alpha = 1.0f;
     bool m_hasFocus = false;
     bool m_containsFocus = false;
@@ -742,6 +753,7 @@ private:
     // change does not start a second, nested walk (the walk stays flat however many siblings follow).
     bool m_siblingWalkRunning = false;
     bool m_idleRegistered = false;
+    bool m_idleTimed = false;
     bool m_scrollingNow = false;
     bool m_layoutUpdateActive = false;
 

@@ -186,6 +186,12 @@ bool LControl::IsTextTruncated() const
     LFontText* text = look->GetFontText();
     if (!text)
         return !m_text.IsEmpty();
+    // The measured width carries layout padding that draws nothing: the text is cut only when its
+    // drawn ink leaves the text box (whole pixels: a fraction is one antialiased column).
+    float left = 0;
+    float right = 0;
+    if (text->GetLineCount() > 0 && text->GetLineInk(0, left, right))
+        return right > left && (std::floor(left) < 0 || std::ceil(right) > available);
     const float needed = text->GetLineCount() > 0 ? text->GetLineRect(0).width : 0.0f;
     return needed > available;
 }

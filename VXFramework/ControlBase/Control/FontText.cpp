@@ -212,6 +212,23 @@ const RectT<float>& LFontText::GetLineRect(int32_t index)
     return m_lineRects.at(size_t(index));
 }
 
+bool LFontText::GetLineInk(int32_t index, float& left, float& right)
+{
+    left = right = 0;
+    RCPtr<LRenderer> renderer = LControlServices::Get().GetRenderer();
+    if (!renderer || index < 0 || index >= GetLineCount())
+        return false;
+    RectT<float> ink;
+    if (!renderer->MeasureTextInk(GetLine(index), m_font, ink))
+        return false;
+    // The look draws the line at its rectangle's corner in whole pixels.
+    const RectT<float>& r = GetLineRect(index);
+    const float x = float(PointT<double>(double(r.x), double(r.y)).ToLong().x);
+    left = x + ink.x;
+    right = left + ink.width;
+    return true;
+}
+
 PointT<int32_t> LFontText::GetTextBounds()
 {
     Layout();

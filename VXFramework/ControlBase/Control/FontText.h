@@ -36,6 +36,9 @@ public:
     int32_t GetLineCount();
     const String& GetLine(int32_t index);
     const RectT<float>& GetLineRect(int32_t index);
+    // Where the line's glyphs put ink across the box when drawn at its rectangle (box coordinates);
+    // false when the renderer cannot say.
+    bool GetLineInk(int32_t index, float& left, float& right);
     PointT<int32_t> GetTextBounds();
     // Lines the text has when broken for the width, times the line height; the stored lines stay.
     int32_t GetTextHeight(int32_t width);

@@ -6,6 +6,8 @@
 #include "VXFramework/ObjectBase/Exception.h"
 #include "VXFramework/ObjectBase/StringObject.h"
 
+#include <limits>
+
 namespace VX
 {
 
@@ -66,10 +68,12 @@ VXRESULT LStatusBar::Initialize()
     // bar, which the queue's shut-down gives back once). A second Initialize keeps the first.
     if (!GetDistributor())
         SetDistributor(this);
+    // The bar takes every idle pass, but never wakes the loop itself: only a posted text needs a
+    // pass, and the post wakes the loop.
     if (!m_idleRequested)
     {
         m_idleRequested = true;
-        AddIdleRequest();
+        SetIdleWakeTime(std::numeric_limits<double>::infinity());
     }
     m_defaultText = m_label->GetString(String(u"LABEL"));
     return result;

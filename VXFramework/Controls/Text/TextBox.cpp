@@ -173,7 +173,7 @@ VXRESULT LTextBox::SetCaretPosition(int32_t index, bool force)
     UpdateCaretRect();
     ScrollToCaret();
     m_caretVisible = true;
-    m_nextCaretToggle = LControlServices::Get().GetTime() + CaretShownSeconds;
+    ScheduleCaretToggle(LControlServices::Get().GetTime() + CaretShownSeconds);
     InvalidateRect(RectT<double>(0, 0, GetRect().width, GetRect().height), true);
     return moved ? S_OK : 1;
 }
@@ -1013,7 +1013,9 @@ void LTextBox::OnConditionChange(const RCPtr<LConditionsParam>& change)
         m_caretVisible = true;
         m_nextCaretToggle = LControlServices::Get().GetTime() + CaretShownSeconds;
         InvalidateRect(RectT<double>(0, 0, GetRect().width, GetRect().height), true);
-        if (!m_idleRequested && SUCCEEDED(AddIdleRequest()))
+        // The caret needs the loop only at its toggles: a timed request lets the window sleep
+        // in between.
+        if (!m_idleRequested && SUCCEEDED(SetIdleWakeTime(m_nextCaretToggle)))
             m_idleRequested = true;
     }
     else if (turnedOff(ConditionHasFocus))
@@ -1024,7 +1026,7 @@ void LTextBox::OnConditionChange(const RCPtr<LConditionsParam>& change)
             window->SetTextInputFocus(false, this, 0);
         if (m_idleRequested)
         {
-            RemoveIdleRequest();
+            ClearIdleWakeTime();
             m_idleRequested = false;
         }
         m_caretVisible = false;
@@ -1100,13 +1102,20 @@ void LTextBox::ProcessLeftClick(const RCPtr<LMouseButtonParam>& param)
     ExtendSelectionTo(std::max(end, m_caretPosition));
 }
 
+void LTextBox::ScheduleCaretToggle(double at)
+{
+    m_nextCaretToggle = at;
+    if (m_idleRequested)
+        SetIdleWakeTime(at);
+}
+
 void LTextBox::OnIdle()
 {
     const double now = LControlServices::Get().GetTime();
     if (now < m_nextCaretToggle)
         return;
     m_caretVisible = !m_caretVisible;
-    m_nextCaretToggle = now + (m_caretVisible ? CaretShownSeconds : CaretHiddenSeconds);
+    ScheduleCaretToggle(now + (m_caretVisible ? CaretShownSeconds : CaretHiddenSeconds));
     InvalidateRect(RectT<double>(0, 0, GetRect().width, GetRect().height), true);
 }
 

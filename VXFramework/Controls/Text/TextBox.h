@@ -148,6 +148,8 @@ private:
     VXRESULT InsertAtCaret(const String& units);
     bool IsDragSelecting() const;
     double ScrollLimit() const;
+    // The caret's next blink, and the loop's wake for it while the box has the focus.
+    void ScheduleCaretToggle(double at);
     // A lone surrogate becomes U+FFFD.
     static String Sanitized(const String& text);
     // Limit (maxLength, else MaxEditLength) for a text of that many units; int64 so that no sum

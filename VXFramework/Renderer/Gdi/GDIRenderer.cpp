@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -231,6 +232,44 @@ RectT<float> LGDIRenderer::MeasureText(const String& text, const ConstRCPtr<LFon
     if (width > 0)
         width += 3;
     return RectT<float>(0.0f, float(ascent), float(width), float(lineHeight));
+}
+
+bool LGDIRenderer::MeasureTextInk(const String& text, const ConstRCPtr<LFont>& font, RectT<float>& ink)
+{
+    ink = RectT<float>(0, 0, 0, 0);
+    if (!font)
+        return false;
+    const RectT<float> box = MeasureText(text, font);
+    ink.y = box.y;
+    ink.height = box.height;
+    if (text.IsEmpty())
+        return true;
+    const std::shared_ptr<GDIFontFace> face = GDIFontFace::Get(font->GetName(), font->GetStyle());
+    // Measured with the font DrawText draws with, at its size, from where it starts the glyphs.
+    const double em = EmPixels(font->GetSize(), m_textScale);
+    if (!face || !IsDrawableEm(em))
+        return false;
+    cairo_scaled_font_t* scaled = face->GetScaledFont(em);
+    if (!scaled)
+        return false;
+    const double start = std::round(em / 6.0);
+    double left = std::numeric_limits<double>::infinity();
+    double right = -std::numeric_limits<double>::infinity();
+    for (const std::string& line : SplitLines(text))
+    {
+        cairo_text_extents_t extents;
+        cairo_scaled_font_text_extents(scaled, line.c_str(), &extents);
+        if (extents.width <= 0)
+            continue;
+        left = std::min(left, start + extents.x_bearing);
+        right = std::max(right, start + extents.x_bearing + extents.width);
+    }
+    if (left < right)
+    {
+        ink.x = float(left);
+        ink.width = float(right - left);
+    }
+    return true;
 }
 
 void LGDIRenderer::DrawText(const String& text, const ConstRCPtr<LFont>& font,

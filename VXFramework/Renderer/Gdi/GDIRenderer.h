@@ -126,6 +126,9 @@ public:
     VXRESULT GetFontMetrics(const ConstRCPtr<LFont>& font, int32_t& lineHeight, int32_t& ascent,
                             int32_t& descent) override;
     RectT<float> MeasureText(const String& text, const ConstRCPtr<LFont>& font) override;
+    // The hinted glyphs' ink as DrawText lays them out: after the leading padding of 1/6 em, at the
+    // text scale; an inkless text (blanks) has width 0.
+    bool MeasureTextInk(const String& text, const ConstRCPtr<LFont>& font, RectT<float>& ink) override;
     RendererType GetRendererType() override { return RendererTypeGDIPlus; }
     VXRESULT InitRenderContextInfo(const RectT<int32_t>& viewport, const RCPtr<IWindowSurface>& window,
                                    int32_t offscreen, RCPtr<LRenderContextInfo>& out) override;

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <stdexcept>
 #include <string>
@@ -19,6 +21,7 @@
 #include "VXFramework/Platform/Signals.h"
 #include "VXFramework/Platform/VirtualKeys.h"
 
+#include "Support/FakeClock.h"
 #include "Support/TempFolder.h"
 
 #include <csignal>
@@ -62,6 +65,9 @@ public:
         timeouts.push_back(timeout);
         if (pumps > 1000)
             throw std::logic_error("the loop never ended");
+        // A wait with a time-out that no event ends lasts its whole time.
+        if (clock && timeout != Platform::WaitForever)
+            clock->now += timeout;
         if (script)
             script(pumps);
         if (blockWithoutTimeOut && timeout == Platform::WaitForever)
@@ -89,6 +95,10 @@ public:
         changed.notify_all();
     }
     bool HasIdleRequests() override { return idleRequests; }
+    double GetNextIdleTime() override
+    {
+        return nextIdleTime ? *nextIdleTime : IWindowRoad::GetNextIdleTime();
+    }
     void WaitForWakes(int count)
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -124,6 +134,10 @@ public:
     bool hasMain = false;
     bool modal = false;
     bool idleRequests = false;
+    // The controls' next idle time when set, else HasIdleRequests decides.
+    std::optional<double> nextIdleTime;
+    // Advanced by each wait's time-out when set.
+    VX::Test::FakeClock* clock = nullptr;
     bool blockWithoutTimeOut = false;
     std::mutex mutex;
     std::condition_variable changed;
@@ -421,6 +435,66 @@ TEST(WindowedLoop, WaitsOneTickWhileSomethingMovesAndWithoutTimeOutOtherwise)
     const std::vector<uint32_t> expected = {forever, forever, tick, forever, tick, tick, forever, forever};
     EXPECT_EQ(road.timeouts, expected);
     app->RunApplicationShutdown();
+}
+
+TEST(WindowedLoop, WaitsAsLongAsTheNextIdleWakeTimeAndTicksOnlyForUntimedRequests)
+{
+    FakeWindowRoad road;
+    VX::Test::FakeClock clock(5000);
+    road.clock = &clock;
+    const RCPtr<LWindowedTestApplication> app(new LWindowedTestApplication());
+    app->SetClock(&clock);
+    app->SetWindowRoad(&road);
+    ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+    const uint32_t tick = Platform::WindowTickMilliseconds;
+    const uint32_t forever = Platform::WaitForever;
+    const double infinity = std::numeric_limits<double>::infinity();
+    // The application clock starts at 0: a caret shown now toggles at 0.5 s.
+    road.nextIdleTime = 0.5;
+    road.script = [&](int pump)
+    {
+        const double now = app->GetTime();
+        switch (pump)
+        {
+        case 1:
+            // The wait ended at the toggle; the caret, now hidden, shows again 0.3 s later.
+            EXPECT_DOUBLE_EQ(now, 0.5);
+            road.nextIdleTime = now + 0.3;
+            break;
+        case 2:
+            // Not a whole millisecond away: the wait is rounded up, never ends early.
+            road.nextIdleTime = now + 0.0125;
+            break;
+        case 3:
+            // A wake time already passed: the loop does not wait.
+            road.nextIdleTime = now - 1.0;
+            break;
+        case 4:
+            // An untimed request (an animation) wants every tick, whatever else waits later.
+            road.nextIdleTime = -infinity;
+            break;
+        case 5:
+            // Only requests that never wake the loop themselves (a status bar's).
+            road.nextIdleTime = infinity;
+            break;
+        case 6:
+            // A notification during the wait keeps the tick for the next wait even with a far wake.
+            road.nextIdleTime = now + 10.0;
+            LNotificationCenterManager::GetApplicationCenter()->Post(
+                LNotification::Create(u"NID_TEST_PROGRESS"));
+            break;
+        case 8:
+            PostExitRequest();
+            break;
+        }
+    };
+    app->Run();
+    // After the tick of wait 7 (33 ms), the far wake is 10 s - 33 ms away.
+    const std::vector<uint32_t> expected = {500, 300, 13, 0, tick, forever, tick, 10000 - tick};
+    ASSERT_GE(road.timeouts.size(), expected.size());
+    EXPECT_EQ(std::vector<uint32_t>(road.timeouts.begin(), road.timeouts.begin() + 8), expected);
+    app->RunApplicationShutdown();
+    app->SetClock(nullptr);
 }
 
 TEST(WindowedLoop, RefusedExitAfterAFailedLoopIsAskedAgainEveryTick)

@@ -212,6 +212,50 @@ TEST(TextTest, InkLiesInsideTheMeasuredBoxInTheTextColour)
     }
 }
 
+TEST(TextTest, InkMeasureIsWhereTheDrawnGlyphsLie)
+{
+    struct Case
+    {
+        const char16_t* text;
+        float size;
+        int32_t style;
+    };
+    const Case cases[] = {
+        {u"UPDATE FIRMWARE", 8.25f, LFont::Bold}, {u"UPDATE FIRMWARE", 9.0f, LFont::Bold},
+        {u"Flashwright 1.10 gjpqy", 9.0f, 0},     {u"jWf", 14.0f, LFont::Italic},
+        {u"short\na much longer line", 8.0f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const RCPtr<LFont> font = Font(u"DejaVu Sans", c.size, c.style);
+        Canvas canvas(400, 80);
+        RectT<float> ink;
+        ASSERT_TRUE(canvas.renderer->MeasureTextInk(c.text, font, ink));
+        const RectT<float> box = canvas.renderer->MeasureText(c.text, font);
+        EXPECT_EQ(ink.y, box.y);
+        EXPECT_EQ(ink.height, box.height);
+        const PointT<int32_t> at(20, 12);
+        canvas.Start();
+        canvas.renderer->DrawText(c.text, font, at, RGBAColor(0xFFFF0000u));
+        canvas.Finish();
+        const Ink drawn = InkOf(canvas.Pixels());
+        ASSERT_GT(drawn.count, 10);
+        const std::string what =
+            String(c.text).ToUTF8().GetData() + std::string(" ") + std::to_string(c.size);
+        // Every drawn column lies within the measure, and the outer ones reach its whole pixels.
+        EXPECT_EQ(drawn.left, at.x + int32_t(std::floor(ink.x))) << what;
+        EXPECT_EQ(drawn.right + 1, at.x + int32_t(std::ceil(ink.x + ink.width))) << what;
+        // The layout's box is wider: the padding and slack draw nothing.
+        EXPECT_LT(ink.x + ink.width, box.width) << what;
+    }
+    // Blanks draw nothing and have no ink; the empty text neither.
+    RectT<float> blank;
+    ASSERT_TRUE(Canvas(1, 1).renderer->MeasureTextInk(u"   ", Font(u"DejaVu Sans", 9.0f), blank));
+    EXPECT_EQ(blank.width, 0.0f);
+    ASSERT_TRUE(Canvas(1, 1).renderer->MeasureTextInk(u"", Font(u"DejaVu Sans", 9.0f), blank));
+    EXPECT_EQ(blank, RectT<float>(0, 0, 0, 0));
+}
+
 TEST(TextTest, UnderlineAndStrikeOutAddOneStrokeEach)
 {
     const String text(u"HHHH");

@@ -9,6 +9,7 @@
 #include "VXFramework/Renderer/SystemFont.h"
 
 #include <fstream>
+#include <limits>
 
 namespace
 {
@@ -496,6 +497,39 @@ TEST_F(ApplicationWindows, IdleRequestsOfAnyWindowsControlKeepTheLoopTicking)
     label->AddIdleRequest();
     EXPECT_TRUE(windows->HasIdleRequests());
     label->Close();
+    EXPECT_FALSE(windows->HasIdleRequests());
+}
+
+TEST_F(ApplicationWindows, NextIdleTimeIsTheEarliestTimedWakeAndNowForAnUntimedRequest)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    OpenMainWindow();
+    EXPECT_EQ(windows->GetNextIdleTime(), infinity);
+    // Timed requests: the earliest wake time of any control; each still takes idle passes.
+    button->SetIdleWakeTime(5.0);
+    label->SetIdleWakeTime(2.0);
+    EXPECT_TRUE(windows->HasIdleRequests());
+    EXPECT_EQ(windows->GetNextIdleTime(), 2.0);
+    // A second call moves the time: still one request.
+    label->SetIdleWakeTime(7.0);
+    EXPECT_EQ(label->GetIdleRequestCount(), 1);
+    EXPECT_EQ(windows->GetNextIdleTime(), 5.0);
+    // An untimed request beside a timed one wants every tick; giving it back does not drop the
+    // timed one.
+    label->AddIdleRequest();
+    EXPECT_EQ(windows->GetNextIdleTime(), -infinity);
+    label->RemoveIdleRequest();
+    label->RemoveIdleRequest();
+    EXPECT_EQ(windows->GetNextIdleTime(), 5.0);
+    label->ClearIdleWakeTime();
+    EXPECT_EQ(label->GetIdleRequestCount(), 0);
+    EXPECT_EQ(windows->GetNextIdleTime(), 5.0);
+    // A request that never wakes the loop itself; a closed control drops its timed request.
+    label->SetIdleWakeTime(infinity);
+    button->Close();
+    EXPECT_TRUE(windows->HasIdleRequests());
+    EXPECT_EQ(windows->GetNextIdleTime(), infinity);
+    label->ClearIdleWakeTime();
     EXPECT_FALSE(windows->HasIdleRequests());
 }
 

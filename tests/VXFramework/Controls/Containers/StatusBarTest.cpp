@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,6 +109,23 @@ TEST_F(StatusBarContainersTest, PostedTextsShowTheLatestAtTheNextIdlePassAndAnIm
     EXPECT_EQ(app->RefreshStatusText(false), S_OK);
     IdlePass();
     EXPECT_EQ(Shown(), "Ready");
+}
+
+TEST_F(StatusBarContainersTest, TheBarTakesEveryIdlePassButNeverKeepsTheLoopAwake)
+{
+    CreateBar();
+    ASSERT_TRUE(statusBar);
+    // Its idle request is there for the passes, but asks for no wake-up of its own: a posted text
+    // wakes the loop by its post.
+    EXPECT_EQ(statusBar->GetIdleRequestCount(), 1);
+    EXPECT_EQ(statusBar->GetNextIdleTime(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(statusBar->PostStatusText(u"posted"), S_OK);
+    EXPECT_EQ(statusBar->GetNextIdleTime(), std::numeric_limits<double>::infinity());
+    Idle();
+    EXPECT_EQ(Shown(), "posted");
+    // A second Initialize keeps the one request.
+    ASSERT_EQ(statusBar->Initialize(), S_OK);
+    EXPECT_EQ(statusBar->GetIdleRequestCount(), 1);
 }
 
 TEST_F(StatusBarContainersTest, TheWaitCursorsTitleShowsWhileItRunsAndTheBarsTextAfter)
