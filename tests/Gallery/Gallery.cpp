@@ -13,7 +13,8 @@
 // pairs: the button's click shows the control and gives it the focus), and for lists
 // MULTIPLE_SELECTION and DROP_DOWN (names: those modes on), and for level meters FEED (names: fed
 // from the clock) and LATCH (names: clip lights that stay lit until clicked).
-// On stdout the gallery says "gallery: ready <page>" once the page is made, then one line for each
+// On stdout the gallery says "gallery: ready <page>" once the page is made, "gallery: shown <page>
+// paints=<n>" once its window is shown and drawn, then one line for each
 // notification a control of the page sends that a person would act on:
 //   gallery: <control> <NID> value=<value> [payload] [selected=<i,j,...> caret=<i>]
 // Scripts wait for these lines (scripts/screenshot.sh --gallery).
@@ -35,6 +36,7 @@
 #include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/Renderer/RendererType.h"
 #include "VXFramework/Windows/ApplicationWindows.h"
+#include "VXFramework/Windows/OSWindow.h"
 #include "VXFramework/Windows/WindowControlServices.h"
 
 #include <cmath>
@@ -385,6 +387,14 @@ public:
     // Cairo unless --renderer says otherwise.
     int32_t GetRendererType() override { return g_rendererType; }
     bool CanExit() override { return true; }
+    // Scripts take their pictures after this line: the window is on the screen and drawn.
+    void ShowMainWindow() override
+    {
+        LApplicationBase<LGalleryApplication>::ShowMainWindow();
+        const OSWindow* main = m_windows ? m_windows->GetMainWindow() : nullptr;
+        std::printf("gallery: shown %s paints=%d\n", g_page.c_str(), main ? int(main->GetPaintCount()) : 0);
+        std::fflush(stdout);
+    }
     // The page's "statusBar", when it has one.
     RCPtr<IStatusTextTarget> GetStatusBar() override
     {

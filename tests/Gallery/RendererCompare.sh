@@ -18,16 +18,21 @@ fw_window_init "${build}"
 
 for renderer in cairo opengl; do
   fw_gallery_open "${build}" basic --renderer "${renderer}"
+  # The page is made before its window shows: the picture waits for the window's first drawing.
+  fw_gallery_wait "gallery: shown basic paints=[1-9]" 30
   w=${fw_window}
   fw_shoot "${shots}/${renderer}-1-opened.png"
   # UPDATE FIRMWARE is at (16, 34), 140 x 32: a click presses it and gives it the focus.
   fw_gallery_step 'buttonPrimary NID_LEFT_CLICK' "${renderer}: a click on UPDATE FIRMWARE" \
     mousemove --window "$w" 86 50 click 1
-  # The scroll view at (16, 258), 300 x 140: two turns of the wheel scroll its lines up.
+  # The scroll view at (16, 258), 300 x 140: two turns of the wheel scroll its lines up. The wheel
+  # says nothing; a click on EXIT (at 168, 34, 120 x 32) after it does, once the turns were taken.
   xdotool mousemove --window "$w" 150 330 click 5 click 5
+  fw_gallery_step 'buttonSecondary NID_LEFT_CLICK' "${renderer}: a click on EXIT after the wheel" \
+    mousemove --window "$w" 228 50 click 1
   # The pointer rests where nothing changes its look under it.
   xdotool mousemove --window "$w" 600 460
-  sleep 0.5
+  sleep 0.3
   fw_shoot "${shots}/${renderer}-2-clicked-scrolled.png"
   fw_gallery_close
   if grep -q -E 'ERROR: [A-Za-z]*Sanitizer|runtime error:|OpenGL|Runtime Error' "${fw_work}/log"; then
