@@ -11,7 +11,8 @@
 #   fw_resize <width> <height>        asks the window system for that window size
 #   fw_shoot <out.png>                saves the window as it is on the screen
 #   fw_window_close                   ends the program if it still runs; its exit status in fw_status
-#   fw_gallery_open <build> <page>    starts the control gallery (tests/Gallery) on that page, waits for it
+#   fw_gallery_open <build> <page> [args]  starts the control gallery (tests/Gallery) on that page
+#                                     (further gallery options after it), waits for it
 #   fw_gallery_wait <regex> [seconds] waits for a gallery line (stdout, "gallery: ...") matching it
 #   fw_gallery_close                  ends the gallery
 # Needs Xvfb, xdotool and xwd.
@@ -132,9 +133,10 @@ fw_window_close() {
 
 fw_gallery_open() {
   local build=$1 page=$2
+  shift 2
   : >"${fw_work}/log"
   XDG_RUNTIME_DIR="${fw_work}/run" XDG_CONFIG_HOME="${fw_work}/config" \
-    "${build}/tests/Gallery/vx_control_gallery" --page "${page}" >"${fw_work}/log" 2>&1 &
+    "${build}/tests/Gallery/vx_control_gallery" --page "${page}" "$@" >"${fw_work}/log" 2>&1 &
   fw_app=$!
   fw_window=$(timeout 30 xdotool search --sync --onlyvisible --pid "${fw_app}" --name "VX Control Gallery" 2>/dev/null | head -n 1)
   [ -n "${fw_window}" ] || { echo "window-lib: no gallery window" >&2; cat "${fw_work}/log" >&2; return 1; }

@@ -31,6 +31,9 @@ public:
     virtual ~IGLContextProvider() = default;
     // Null when no context can be had; the provider keeps the context alive while it lives.
     virtual IGLContext* GetGLContext() = 0;
+    // The given context drawing into this surface (a renderer that serves several windows has one
+    // context); null when the surface cannot take it. The provider keeps it as its context.
+    virtual IGLContext* ShareGLContext(IGLContext&) { return nullptr; }
 };
 
 } // namespace VX::Platform

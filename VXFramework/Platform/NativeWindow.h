@@ -101,6 +101,10 @@ public:
     // openGL; null otherwise or when the driver refuses (the reason goes to the context's error).
     // The context must go before the window. Present and PresentAgain are not for such windows.
     virtual std::unique_ptr<IGLContext> CreateGLContext() = 0;
+    // The given context (one this platform made) drawing into this window too, for a window made
+    // with openGL: the same objects and state, made current on this window's surface. It keeps
+    // the context alive while it lives, and must go before this window. Null otherwise.
+    virtual std::unique_ptr<IGLContext> ShareGLContext(IGLContext&) { return nullptr; }
 
     // The window system's handle (the owner of boxes and dialogs), and the X11 window id (0 when
     // the window is not an X11 window).

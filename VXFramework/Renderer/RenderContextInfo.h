@@ -24,6 +24,9 @@ public:
 
     // The largest surface size as (width, height).
     virtual PointT<int32_t> GetMaxSize() const = 0;
+    // Shows the window's last drawing again when the context keeps it (after an expose); false
+    // when it keeps none and the window must be painted.
+    virtual bool PresentAgain() { return false; }
 
     const RCPtr<IWindowSurface>& GetWindow() const { return m_window; }
     // 0 for a window's context; only offscreen contexts can be drawn from and presented.

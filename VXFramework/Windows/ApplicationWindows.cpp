@@ -181,11 +181,24 @@ VXRESULT LApplicationWindows::CreateMainWindow(int32_t rendererType)
     options.minimizeBox = true;
     options.maximizeBox = frame.maximizable;
     options.visible = false;
+    // The OpenGL renderer draws through the window's own GL context, chosen when it is made.
+    options.openGL = rendererType == RendererTypeOpenGL;
     OSWindow* window = MakeWindow(options);
     if (!window)
         return E_FAIL;
     m_main = window;
-    const VXRESULT result = window->CreateRenderer(rendererType);
+    VXRESULT result = E_FAIL;
+    try
+    {
+        result = window->CreateRenderer(rendererType);
+    }
+    catch (...)
+    {
+        // A renderer that cannot be made leaves no window behind.
+        m_main = nullptr;
+        DestroyWindow(window);
+        throw;
+    }
     if (FAILED(result))
     {
         m_main = nullptr;
@@ -400,12 +413,24 @@ OSWindow* LApplicationWindows::CreateRootWindowFor(const RCPtr<LControl>& contro
     options.systemMenu = systemMenu || minimizeBox || maximizeBox;
     options.minimizeBox = minimizeBox;
     options.maximizeBox = maximizeBox;
+    // The shared renderer's kind decides how the window is drawn.
+    options.openGL = parent->GetRenderer()->GetRendererType() == RendererTypeOpenGL;
     OSWindow* window = MakeWindow(options);
     if (!window)
         return nullptr;
     if (!freeStanding)
         window->GetNativeWindow()->SetModalFor(parent->GetNativeWindow());
-    if (FAILED(window->AttachRenderer(parent->GetRenderer())) || !window->GetRootWindow())
+    VXRESULT attached = E_FAIL;
+    try
+    {
+        attached = window->AttachRenderer(parent->GetRenderer());
+    }
+    catch (...)
+    {
+        DestroyWindow(window);
+        throw;
+    }
+    if (FAILED(attached) || !window->GetRootWindow())
     {
         DestroyWindow(window);
         return nullptr;

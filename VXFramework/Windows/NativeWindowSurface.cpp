@@ -6,6 +6,33 @@
 namespace VX
 {
 
+LNativeWindowSurface::~LNativeWindowSurface() = default;
+
+void LNativeWindowSurface::Detach()
+{
+    m_gl.reset();
+    m_sharedFrom = nullptr;
+    m_window = nullptr;
+}
+
+Platform::IGLContext* LNativeWindowSurface::GetGLContext()
+{
+    if (!m_gl && m_window)
+        m_gl = m_window->CreateGLContext();
+    return m_gl.get();
+}
+
+Platform::IGLContext* LNativeWindowSurface::ShareGLContext(Platform::IGLContext& context)
+{
+    // A surface draws with one context: the one it was first given.
+    if (m_gl)
+        return m_sharedFrom == &context ? m_gl.get() : nullptr;
+    if (m_window)
+        m_gl = m_window->ShareGLContext(context);
+    m_sharedFrom = m_gl ? &context : nullptr;
+    return m_gl.get();
+}
+
 PointT<int32_t> LNativeWindowSurface::GetSize()
 {
     int32_t width = 0;

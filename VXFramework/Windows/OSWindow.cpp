@@ -45,8 +45,6 @@ OSWindow::~OSWindow()
         m_windows->Forget(this);
     if (m_native)
         m_native->SetEventSink(nullptr);
-    if (m_surface)
-        m_surface->Detach();
     // The root window may outlive this object (someone still holds it): it must not reach back.
     if (m_rootWindow)
     {
@@ -57,6 +55,10 @@ OSWindow::~OSWindow()
     }
     m_context = nullptr;
     m_renderer = nullptr;
+    // Last: the render context freed its drawing through the window's GL context, which must go
+    // before the native window.
+    if (m_surface)
+        m_surface->Detach();
 }
 
 VXRESULT OSWindow::CreateRenderer(int32_t rendererType)
@@ -162,8 +164,17 @@ void OSWindow::OnWindowEvent(const WindowEvent& event)
         break;
     }
     case WindowEvent::Type::Exposed:
-        // Shown again from what was drawn; no control draws for it.
-        m_native->PresentAgain();
+        // Shown again from what was drawn; no control draws for it. An OpenGL window keeps its
+        // drawing in its render context; before its first paint there is none, and it is painted.
+        if (m_renderer && m_renderer->GetRendererType() == RendererTypeOpenGL)
+        {
+            if (!m_context || !m_context->PresentAgain())
+                InvalidateAll();
+        }
+        else
+        {
+            m_native->PresentAgain();
+        }
         break;
     case WindowEvent::Type::CloseRequest:
         if (!blocked)

@@ -2,6 +2,7 @@
 // cairo), one page per control family, so that a person and a script can use them.
 //
 //   vx_control_gallery --page <page>     shows the page (default "basic")
+//   vx_control_gallery --renderer <kind> draws it with "cairo" (the default) or "opengl"
 //   vx_control_gallery --list            prints the pages
 //
 // A page is the skin Pages/<page>.skin.xml (its main control is named "galleryPage", of the class
@@ -12,7 +13,8 @@
 // pairs: the button's click shows the control and gives it the focus), and for lists
 // MULTIPLE_SELECTION and DROP_DOWN (names: those modes on), and for level meters FEED (names: fed
 // from the clock) and LATCH (names: clip lights that stay lit until clicked).
-// On stdout the gallery says "gallery: ready <page>" once the page is made, then one line for each
+// On stdout the gallery says "gallery: ready <page>" once the page is made, "gallery: shown <page>
+// paints=<n>" once its window is shown and drawn, then one line for each
 // notification a control of the page sends that a person would act on:
 //   gallery: <control> <NID> value=<value> [payload] [selected=<i,j,...> caret=<i>]
 // Scripts wait for these lines (scripts/screenshot.sh --gallery).
@@ -32,7 +34,9 @@
 #include "VXFramework/Controls/Values/LevelMeter.h"
 #include "VXFramework/Notification/NIDTable.h"
 #include "VXFramework/Platform/EventSource.h"
+#include "VXFramework/Renderer/RendererType.h"
 #include "VXFramework/Windows/ApplicationWindows.h"
+#include "VXFramework/Windows/OSWindow.h"
 #include "VXFramework/Windows/WindowControlServices.h"
 
 #include <cmath>
@@ -53,6 +57,8 @@ namespace
 {
 
 std::string g_page = "basic";
+// The renderer kind the windows are drawn with (LRenderer::Create).
+int32_t g_rendererType = RendererTypeGDIPlus;
 
 std::string ResourceId(const std::string& page)
 {
@@ -378,9 +384,17 @@ public:
     String GetSettingsVersion() override { return String(u"1_0_0"); }
     String GetMainControlName() override { return String(u"galleryPage"); }
     int32_t GetSettingsFile(int32_t) override { return 0; }
-    // Cairo.
-    int32_t GetRendererType() override { return 1; }
+    // Cairo unless --renderer says otherwise.
+    int32_t GetRendererType() override { return g_rendererType; }
     bool CanExit() override { return true; }
+    // Scripts take their pictures after this line: the window is on the screen and drawn.
+    void ShowMainWindow() override
+    {
+        LApplicationBase<LGalleryApplication>::ShowMainWindow();
+        const OSWindow* main = m_windows ? m_windows->GetMainWindow() : nullptr;
+        std::printf("gallery: shown %s paints=%d\n", g_page.c_str(), main ? int(main->GetPaintCount()) : 0);
+        std::fflush(stdout);
+    }
     // The page's "statusBar", when it has one.
     RCPtr<IStatusTextTarget> GetStatusBar() override
     {
@@ -429,6 +443,21 @@ int main(int argc, char** argv)
             g_page = argv[++i];
         else if (std::strncmp(argv[i], "--page=", 7) == 0)
             g_page = argv[i] + 7;
+        else if ((std::strcmp(argv[i], "--renderer") == 0 && i + 1 < argc) ||
+                 std::strncmp(argv[i], "--renderer=", 11) == 0)
+        {
+            const std::string kind = argv[i][10] == '=' ? argv[i] + 11 : argv[++i];
+            if (kind == "opengl")
+                g_rendererType = RendererTypeOpenGL;
+            else if (kind == "cairo")
+                g_rendererType = RendererTypeGDIPlus;
+            else
+            {
+                std::fprintf(stderr, "vx_control_gallery: no renderer \"%s\"; the renderers: cairo opengl\n",
+                             kind.c_str());
+                return 2;
+            }
+        }
     }
     if ((" " + pages + " ").find(" " + g_page + " ") == std::string::npos)
     {

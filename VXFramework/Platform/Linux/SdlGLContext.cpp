@@ -32,21 +32,46 @@ std::unique_ptr<SdlGLContext> SdlGLContext::Create(SDL_Window* window, std::stri
     }
     // Presenting must not wait for the display.
     SDL_GL_SetSwapInterval(0);
-    return std::unique_ptr<SdlGLContext>(new SdlGLContext(window, context));
+    // Deleted with the last window's object; SDL lets it go from the thread first when current.
+    std::shared_ptr<SDL_GLContext> shared(new SDL_GLContext(context),
+                                          [](SDL_GLContext* handle)
+                                          {
+                                              SDL_GL_DeleteContext(*handle);
+                                              delete handle;
+                                          });
+    return std::unique_ptr<SdlGLContext>(new SdlGLContext(window, std::move(shared)));
+}
+
+std::unique_ptr<SdlGLContext> SdlGLContext::Share(const SdlGLContext& context, SDL_Window* window,
+                                                  std::string& error)
+{
+    if (!window || !(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL))
+    {
+        error = "the window was not made for OpenGL";
+        return nullptr;
+    }
+    if (!context.m_context)
+    {
+        error = "the context is gone";
+        return nullptr;
+    }
+    return std::unique_ptr<SdlGLContext>(new SdlGLContext(window, context.m_context));
 }
 
 SdlGLContext::~SdlGLContext()
 {
-    if (SDL_GL_GetCurrentContext() == m_context)
+    // Its window goes after it: the context must not stay current on it.
+    if (m_context && SDL_GL_GetCurrentContext() == *m_context && SDL_GL_GetCurrentWindow() == m_window)
         SDL_GL_MakeCurrent(m_window, nullptr);
-    SDL_GL_DeleteContext(m_context);
 }
 
 bool SdlGLContext::MakeCurrent()
 {
-    if (SDL_GL_GetCurrentContext() == m_context && SDL_GL_GetCurrentWindow() == m_window)
+    if (!m_context)
+        return false;
+    if (SDL_GL_GetCurrentContext() == *m_context && SDL_GL_GetCurrentWindow() == m_window)
         return true;
-    if (SDL_GL_MakeCurrent(m_window, m_context) != 0)
+    if (SDL_GL_MakeCurrent(m_window, *m_context) != 0)
     {
         m_error = SDL_GetError();
         return false;

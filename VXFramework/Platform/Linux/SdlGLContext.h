@@ -13,11 +13,18 @@ namespace VX::Platform
 // An SDL OpenGL context (compatibility profile, 2.1 or later) on a window made with
 // SDL_WINDOW_OPENGL. Presenting swaps the buffers without waiting for the vertical blank, so the
 // user-interface thread never blocks in a paint.
+//
+// One SDL context can draw into several windows of the same pixel format: each window has an
+// object of its own (Share) holding the context, which is deleted with the last of them.
 class SdlGLContext : public IGLContext
 {
 public:
     // Null when SDL refuses; error tells why.
     static std::unique_ptr<SdlGLContext> Create(SDL_Window* window, std::string& error);
+    // The context drawing into another window made with SDL_WINDOW_OPENGL; null (error tells
+    // why) for a window not made for OpenGL.
+    static std::unique_ptr<SdlGLContext> Share(const SdlGLContext& context, SDL_Window* window,
+                                               std::string& error);
     // Sets the attributes that must be in force when an OpenGL window is created.
     static void SetWindowAttributes();
 
@@ -31,11 +38,16 @@ public:
     void GetDrawableSize(int32_t& width, int32_t& height) const override;
     std::string GetLastError() const override { return m_error; }
 
+    SDL_GLContext GetHandle() const { return m_context ? *m_context : nullptr; }
+
 private:
-    SdlGLContext(SDL_Window* window, SDL_GLContext context) : m_window(window), m_context(context) {}
+    SdlGLContext(SDL_Window* window, std::shared_ptr<SDL_GLContext> context)
+        : m_window(window), m_context(std::move(context))
+    {
+    }
 
     SDL_Window* m_window;
-    SDL_GLContext m_context;
+    std::shared_ptr<SDL_GLContext> m_context;
     std::string m_error;
 };
 

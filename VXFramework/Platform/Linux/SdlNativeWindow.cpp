@@ -287,6 +287,15 @@ std::unique_ptr<IGLContext> SdlNativeWindow::CreateGLContext()
     return SdlGLContext::Create(m_window, error);
 }
 
+std::unique_ptr<IGLContext> SdlNativeWindow::ShareGLContext(IGLContext& context)
+{
+    auto* sdl = dynamic_cast<SdlGLContext*>(&context);
+    if (!m_openGL || !sdl)
+        return nullptr;
+    std::string error;
+    return SdlGLContext::Share(*sdl, m_window, error);
+}
+
 bool SdlNativeWindow::PresentAgain()
 {
     if (m_openGL)

@@ -48,6 +48,7 @@ public:
                  const PresentRect* rects, int32_t count) override;
     bool PresentAgain() override;
     std::unique_ptr<IGLContext> CreateGLContext() override;
+    std::unique_ptr<IGLContext> ShareGLContext(IGLContext& context) override;
     void* GetNativeHandle() const override { return m_window; }
     unsigned long GetX11WindowId() const override;
 

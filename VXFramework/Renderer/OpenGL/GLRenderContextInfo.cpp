@@ -7,10 +7,11 @@ namespace VX
 
 LGLRenderContextInfo::LGLRenderContextInfo(const RectT<int32_t>& viewport,
                                            const RCPtr<IWindowSurface>& window, int32_t offscreen,
-                                           Platform::IGLContext* gl, const RCPtr<IWindowSurface>& owner)
-    : LRenderContextInfo(viewport, window, offscreen), m_gl(gl), m_owner(owner)
+                                           Platform::IGLContextProvider* provider,
+                                           const RCPtr<IWindowSurface>& owner)
+    : LRenderContextInfo(viewport, window, offscreen), m_provider(provider), m_owner(owner)
 {
-    if (m_gl && m_gl->MakeCurrent())
+    if (MakeCurrent())
     {
         GLint dims[2] = {0, 0};
         glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
@@ -24,8 +25,14 @@ LGLRenderContextInfo::LGLRenderContextInfo(const RectT<int32_t>& viewport,
 
 LGLRenderContextInfo::~LGLRenderContextInfo()
 {
-    if (m_gl && (m_framebuffer || m_colorTexture) && m_gl->MakeCurrent())
+    if ((m_framebuffer || m_colorTexture) && MakeCurrent())
         DeleteFramebuffer();
+}
+
+bool LGLRenderContextInfo::MakeCurrent()
+{
+    Platform::IGLContext* gl = GetGLContext();
+    return gl && gl->MakeCurrent();
 }
 
 PointT<int32_t> LGLRenderContextInfo::GetMaxSize() const
@@ -90,11 +97,12 @@ bool LGLRenderContextInfo::BindFramebuffer()
 
 void LGLRenderContextInfo::SwapLayerBuffers()
 {
-    if (GetOffscreen() != 0 || !m_gl || !m_gl->HasSurface() || !m_framebuffer)
+    Platform::IGLContext* gl = GetGLContext();
+    if (GetOffscreen() != 0 || !gl || !gl->HasSurface() || !m_framebuffer || !gl->MakeCurrent())
         return;
     int32_t drawableWidth = 0;
     int32_t drawableHeight = 0;
-    m_gl->GetDrawableSize(drawableWidth, drawableHeight);
+    gl->GetDrawableSize(drawableWidth, drawableHeight);
     const RectT<int32_t>& viewport = GetViewport();
     // The viewport's place in the window, counted from the window's bottom as GL counts.
     const int32_t x = viewport.x;
@@ -109,9 +117,18 @@ void LGLRenderContextInfo::SwapLayerBuffers()
     if (scissor)
         glEnable(GL_SCISSOR_TEST);
     DrainGLErrors();
-    m_gl->Present();
+    gl->Present();
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     DrainGLErrors();
+}
+
+bool LGLRenderContextInfo::PresentAgain()
+{
+    Platform::IGLContext* gl = GetGLContext();
+    if (GetOffscreen() != 0 || !gl || !gl->HasSurface() || !m_framebuffer)
+        return false;
+    SwapLayerBuffers();
+    return true;
 }
 
 } // namespace VX

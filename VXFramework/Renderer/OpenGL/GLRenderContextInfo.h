@@ -16,9 +16,12 @@ namespace VX
 class LGLRenderContextInfo : public LRenderContextInfo
 {
 public:
-    // gl is the renderer's context; owner keeps it alive as long as this context.
+    // provider gives the GL context that draws it (the renderer's, on this context's window or on
+    // the renderer's own); it is window or owner, which are kept as long as this context. Once the
+    // provider's window is gone it gives none, and nothing is drawn or freed through it.
     LGLRenderContextInfo(const RectT<int32_t>& viewport, const RCPtr<IWindowSurface>& window,
-                         int32_t offscreen, Platform::IGLContext* gl, const RCPtr<IWindowSurface>& owner);
+                         int32_t offscreen, Platform::IGLContextProvider* provider,
+                         const RCPtr<IWindowSurface>& owner);
     ~LGLRenderContextInfo() override;
 
     // The largest viewport the driver takes (asked when the context is made, with gl current).
@@ -30,17 +33,21 @@ public:
     // Copies the drawing to the window's back buffer and presents it; nothing for an offscreen
     // context or a context without a window surface.
     void SwapLayerBuffers();
+    // Shows the kept drawing again (the window was exposed); false when there is none yet.
+    bool PresentAgain() override;
+    // Makes the context that draws this one current; false without one.
+    bool MakeCurrent();
 
     GLuint GetFramebuffer() const { return m_framebuffer; }
     GLuint GetColorTexture() const { return m_colorTexture; }
     int32_t GetFramebufferWidth() const { return m_width; }
     int32_t GetFramebufferHeight() const { return m_height; }
-    Platform::IGLContext* GetGLContext() const { return m_gl; }
+    Platform::IGLContext* GetGLContext() const { return m_provider ? m_provider->GetGLContext() : nullptr; }
 
 private:
     void DeleteFramebuffer();
 
-    Platform::IGLContext* m_gl;
+    Platform::IGLContextProvider* m_provider;
     RCPtr<IWindowSurface> m_owner;
     int32_t m_maxWidth = 0;
     int32_t m_maxHeight = 0;

@@ -37,12 +37,12 @@ static_assert(sizeof(PointT<float>) == 2 * sizeof(float), "points are sent as pa
 LGLRenderer::LGLRenderer(const RCPtr<LFontRenderer>& textEngine, const RCPtr<IWindowSurface>& window)
     : m_window(window), m_textEngine(textEngine), m_lastPurge(GetRenderMilliseconds())
 {
-    auto* provider = dynamic_cast<Platform::IGLContextProvider*>(window.Get());
-    m_gl = provider ? provider->GetGLContext() : nullptr;
-    if (!m_gl)
+    m_provider = dynamic_cast<Platform::IGLContextProvider*>(window.Get());
+    Platform::IGLContext* gl = GetGLContext();
+    if (!gl)
         VX_THROW(std::runtime_error, "The window has no OpenGL context.", "VX::LGLRenderer::LGLRenderer");
-    if (!m_gl->MakeCurrent())
-        VX_THROW(std::runtime_error, "The OpenGL context cannot be made current: " + m_gl->GetLastError(),
+    if (!gl->MakeCurrent())
+        VX_THROW(std::runtime_error, "The OpenGL context cannot be made current: " + gl->GetLastError(),
                  "VX::LGLRenderer::LGLRenderer");
     InitGLState();
 }
@@ -50,8 +50,7 @@ LGLRenderer::LGLRenderer(const RCPtr<LFontRenderer>& textEngine, const RCPtr<IWi
 LGLRenderer::~LGLRenderer()
 {
     // GL objects are freed while this renderer's context is current.
-    if (m_gl)
-        MakeCurrent();
+    MakeCurrent();
     if (m_scratchTexture)
         glDeleteTextures(1, &m_scratchTexture);
     // The caches and the text engine's atlases go with the members, the context still current;
@@ -60,7 +59,13 @@ LGLRenderer::~LGLRenderer()
 
 bool LGLRenderer::MakeCurrent()
 {
-    return m_gl && m_gl->MakeCurrent();
+    // Inside a frame the context stays on the surface drawn (one context serves every window).
+    if (m_drawing)
+        if (auto* top = static_cast<LGLRenderContextInfo*>(GetTopContext()))
+            if (Platform::IGLContext* gl = top->GetGLContext())
+                return gl->MakeCurrent();
+    Platform::IGLContext* gl = GetGLContext();
+    return gl && gl->MakeCurrent();
 }
 
 void LGLRenderer::InitGLState()
@@ -125,10 +130,23 @@ VXRESULT LGLRenderer::InitRenderContextInfo(const RectT<int32_t>& viewport,
                                             const RCPtr<IWindowSurface>& window, int32_t offscreen,
                                             RCPtr<LRenderContextInfo>& out)
 {
-    if (!MakeCurrent())
-        VX_THROW(std::runtime_error, "The OpenGL context cannot be made current: " + m_gl->GetLastError(),
+    Platform::IGLContext* own = GetGLContext();
+    if (!own || !own->MakeCurrent())
+        VX_THROW(std::runtime_error,
+                 "The OpenGL context cannot be made current: " + (own ? own->GetLastError() : std::string()),
                  "VX::LGLRenderer::InitRenderContextInfo");
-    out = RCPtr<LRenderContextInfo>(new LGLRenderContextInfo(viewport, window, offscreen, m_gl, m_window));
+    // A window of its own (not the one the renderer was made for) draws with the renderer's
+    // context moved onto its surface; one that cannot take it cannot be drawn by this renderer.
+    Platform::IGLContextProvider* provider = m_provider;
+    if (window && window.Get() != m_window.Get())
+        if (auto* other = dynamic_cast<Platform::IGLContextProvider*>(window.Get()))
+        {
+            if (!other->ShareGLContext(*own))
+                return E_FAIL;
+            provider = other;
+        }
+    out =
+        RCPtr<LRenderContextInfo>(new LGLRenderContextInfo(viewport, window, offscreen, provider, m_window));
     if (!m_stateReady)
         InitGLState();
     return S_OK;
@@ -154,7 +172,7 @@ VXRESULT LGLRenderer::RenderStart(const RCPtr<LRenderContextInfo>& context)
 {
     LRenderer::RenderStart(context);
     auto* gl = dynamic_cast<LGLRenderContextInfo*>(context.Get());
-    m_drawing = gl && MakeCurrent() && gl->BindFramebuffer();
+    m_drawing = gl && gl->MakeCurrent() && gl->BindFramebuffer();
     if (!m_drawing)
         return S_OK;
     try
@@ -201,7 +219,7 @@ VXRESULT LGLRenderer::RenderFinish(const RCPtr<LRenderContextInfo>& context)
     if (auto* below = dynamic_cast<LGLRenderContextInfo*>(GetTopContext()))
     {
         // Back to the frame underneath: its framebuffer, viewport and clip.
-        m_drawing = MakeCurrent() && below->BindFramebuffer();
+        m_drawing = below->MakeCurrent() && below->BindFramebuffer();
         if (m_drawing)
         {
             SetViewport(below->GetViewport());

@@ -23,7 +23,9 @@ namespace VX
 // The clip is the scissor box; stencils do not affect drawing.
 //
 // The window given must provide a GL context (Platform::IGLContextProvider); the renderer keeps it
-// current on the user-interface thread while it draws, measures or frees GL objects.
+// current on the user-interface thread while it draws, measures or frees GL objects. Further
+// windows drawn by the same renderer take that context onto their own surfaces
+// (IGLContextProvider::ShareGLContext), so its textures, lists and state serve them all.
 class LGLRenderer : public LRenderer
 {
 public:
@@ -98,7 +100,8 @@ public:
     void PurgeCaches();
 
     const RCPtr<LFontRenderer>& GetTextEngine() const { return m_textEngine; }
-    Platform::IGLContext* GetGLContext() const { return m_gl; }
+    // The context of the window the renderer was made for; null once that window let it go.
+    Platform::IGLContext* GetGLContext() const { return m_provider ? m_provider->GetGLContext() : nullptr; }
     const Statistics& GetStatistics() const { return m_statistics; }
     ListCache& GetFillLists() { return m_fillLists; }
     ListCache& GetOutlineLists() { return m_outlineLists; }
@@ -124,7 +127,7 @@ private:
 
     // Declared first so it goes last: it keeps the GL context alive while the caches free theirs.
     RCPtr<IWindowSurface> m_window;
-    Platform::IGLContext* m_gl = nullptr;
+    Platform::IGLContextProvider* m_provider = nullptr;
     RCPtr<LFontRenderer> m_textEngine;
     uint32_t m_lastPurge;
     ListCache m_fillLists{ListCacheSize};
