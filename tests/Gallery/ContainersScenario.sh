@@ -17,37 +17,9 @@ source scripts/window-lib.sh
 fw_window_init "${build}"
 fw_gallery_open "${build}" containers
 w=${fw_window}
+# shellcheck source=tests/Gallery/scenario-lib.sh
+source "${here}/scenario-lib.sh"
 fw_gallery_wait 'gallery: focus tabFirst$' 10
-
-# expect_focus <key> <control>: the key moves the focus to that control, and to nothing else on the way.
-expect_focus() {
-  local before got
-  before=$(wc -l <"${fw_work}/log")
-  fw_gallery_step "gallery: focus $2\$" "$1 -> $2" key --window "$w" "$1"
-  got=$(tail -n +"$((before + 1))" "${fw_work}/log" | grep -c 'gallery: focus ' || true)
-  if [ "${got}" != 1 ]; then
-    echo "FAILED: $1 -> $2 passed other controls:" >&2
-    tail -n +"$((before + 1))" "${fw_work}/log" | grep 'gallery: focus ' >&2
-    fw_failures=$((fw_failures + 1))
-  fi
-}
-# expect_pixels <png> <what> <python condition on p[0], p[1]... (r, g, b)> <x,y>...
-expect_pixels() {
-  local png=$1 what=$2 condition=$3
-  shift 3
-  local values
-  # shellcheck disable=SC2046
-  values=$(python3 "${here}/PngPixels.py" "${png}" "$@" | tr '\n' ' ')
-  # shellcheck disable=SC2086
-  if python3 -c "import sys
-p = [tuple(int(v[i:i + 2], 16) for i in (0, 2, 4)) for v in sys.argv[1:]]
-sys.exit(0 if (${condition}) else 1)" ${values}; then
-    echo "ok: ${what}"
-  else
-    echo "FAILED: ${what}: the pixels at $* are ${values}" >&2
-    fw_failures=$((fw_failures + 1))
-  fi
-}
 
 # Forwards through the page and round to the first tab again: the page holder and its page of
 # labels are no stops; backwards the same way.

@@ -4,6 +4,7 @@
   PngPixels.py <png> x,y [x,y ...]        prints each pixel as rrggbb, one per line
   PngPixels.py <png> --dark x,y,w,h N     prints how many pixels of the rectangle have all three
                                           channels below N (text drawn dark on a light box)
+  PngPixels.py <png> --light x,y,w,h N    the same for all three above N (light text on a selection)
 """
 import struct
 import sys
@@ -39,10 +40,11 @@ def read(path):
 def main():
     rows, bpp = read(sys.argv[1])
     pixel = lambda x, y: tuple(rows[y][x * bpp:x * bpp + 3])
-    if sys.argv[2] == "--dark":
+    if sys.argv[2] in ("--dark", "--light"):
         x0, y0, w, h = map(int, sys.argv[3].split(","))
         limit = int(sys.argv[4])
-        print(sum(1 for y in range(y0, y0 + h) for x in range(x0, x0 + w) if max(pixel(x, y)) < limit))
+        counts = (lambda c: max(c) < limit) if sys.argv[2] == "--dark" else (lambda c: min(c) > limit)
+        print(sum(1 for y in range(y0, y0 + h) for x in range(x0, x0 + w) if counts(pixel(x, y))))
         return
     for point in sys.argv[2:]:
         x, y = map(int, point.split(","))
