@@ -24,6 +24,7 @@ constexpr uint32_t Left = Pressed(VirtualKey::Left);
 constexpr uint32_t Up = Pressed(VirtualKey::Up);
 constexpr uint32_t Right = Pressed(VirtualKey::Right);
 constexpr uint32_t Down = Pressed(VirtualKey::Down);
+constexpr uint32_t Space = Pressed(VirtualKey::Space);
 
 static_assert(Down == 0x20280000u && Return == 0x200D0000u);
 

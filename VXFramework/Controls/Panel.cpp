@@ -3,6 +3,8 @@
 #include "VXFramework/ControlBase/Control/SiblingKeyParam.h"
 #include "VXFramework/ObjectBase/Exception.h"
 
+#include <typeinfo>
+
 namespace VX
 {
 
@@ -15,6 +17,11 @@ constexpr uint32_t ShiftBit = 1u << 25;
 LPanel::LPanel(const RCPtr<LControl>& parent, const String& name) : LScrollView(parent, name) {}
 
 LPanel::~LPanel() = default;
+
+bool LPanel::TakesFocusItself()
+{
+    return typeid(*this) != typeid(LPanel);
+}
 
 int32_t LPanel::TabIndexOf(const LControl* child) const
 {

@@ -26,6 +26,10 @@ public:
     int32_t ProcessShortcutKey(const RCPtr<LKeyParam>& key) override;
     // The panel takes no key itself.
     int32_t ProcessKey(const RCPtr<LKeyParam>& key) override;
+    // A plain panel holds the focus only through its children: alone (a tab page of labels, a
+    // page holder whose shown page has no control) it would keep the keyboard on nothing the
+    // user can see. The controls built on a panel (slider, up-down, tab control...) take it.
+    bool TakesFocusItself() override;
     // The parent's sibling keys, offered to this panel's own receivers.
     int32_t OnParentSiblingKey(const ConstRCPtr<LNotificationDistributor>& sender,
                                const ConstRCPtr<LNotification>& notification);

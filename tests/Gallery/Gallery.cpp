@@ -126,6 +126,9 @@ public:
         CollectDescendants(controls);
         for (const RCPtr<LControl>& control : controls)
         {
+            // Every control that takes the keyboard says so, inner parts too: a Tab that ends in
+            // one of them is what a keyboard user would be stuck in.
+            level.AddHandler(&LGalleryPage::OnFocusChange, control.Get(), u"NID_HAS_FOCUS_CONDITION_CHANGE");
             // The inner parts of bars and lists would drown the page's own controls.
             if (IsInnerPart(*control))
                 continue;
@@ -308,6 +311,21 @@ private:
     }
 
     std::vector<String> m_menuCommands;
+
+    // "gallery: focus <name>" when a control gains the keyboard focus.
+    int32_t OnFocusChange(const ConstRCPtr<LNotificationDistributor>& sender,
+                          const ConstRCPtr<LNotification>& notification)
+    {
+        const auto* control = dynamic_cast<const LControl*>(sender.Get());
+        const auto* change =
+            notification ? dynamic_cast<const LConditionsParam*>(notification->data.Get()) : nullptr;
+        if (control && change && (change->newConditions & ~change->oldConditions & ConditionHasFocus))
+        {
+            std::printf("gallery: focus %s\n", Utf8(control->GetName()).c_str());
+            std::fflush(stdout);
+        }
+        return 0;
+    }
 
     int32_t OnReported(const ConstRCPtr<LNotificationDistributor>& sender,
                        const ConstRCPtr<LNotification>& notification)

@@ -1,18 +1,22 @@
 #!/bin/bash
 # The gallery's text page as a user drives it under Xvfb: types in any language with xdotool,
 # selects with the mouse, copies into another program (the clipboard peer) and pastes back from
-# it, and holds the up-down's button. Usage: TextRoundTrip.sh <build folder> <clipboard peer>
-# [screenshot folder]
+# it, holds the up-down's button, pastes several lines into a one-line box, types past a box's
+# width (the end of the text must show, also after End and Shift+End), and goes with Tab and
+# Shift+Tab through every control and round, opening the checked combo box from the keyboard.
+# Usage: TextRoundTrip.sh <build folder> <clipboard peer> [screenshot folder] (default
+# <build>/gallery/text-scenario)
 set -euo pipefail
 build=$1
 peer=$2
-shots=${3:-}
+shots=${3:-${build}/gallery/text-scenario}
 for tool in Xvfb xdotool xwd; do
   command -v "${tool}" >/dev/null || { echo "${tool} is not installed (scripts/install-deps.sh installs it)"; exit 77; }
 done
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=../../scripts/window-lib.sh
 source "${here}/../../scripts/window-lib.sh"
+mkdir -p "${shots}"
 fw_window_init "${build}"
 fw_gallery_open "${build}" text
 shoot() { [ -z "${shots}" ] || fw_shoot "${shots}/$1.png"; }
@@ -65,5 +69,58 @@ xdotool mouseup 1
 fw_gallery_wait 'numberCount NID_VALUE_CHANGE value=0\.4[4-9]' 10
 shoot text-stepped
 
+# shellcheck source=tests/Gallery/scenario-lib.sh
+source "${here}/scenario-lib.sh"
+
+# Several lines pasted into the one-line note arrive as one line: breaks and tabs become spaces.
+coproc PEER { "${peer}" set "$(printf 'first\nsecond\r\nthird\ttab')"; }
+read -r ready <&"${PEER[0]}"
+[ "${ready}" = ready ]
+fw_click 200 87
+xdotool key ctrl+a ctrl+v Return
+fw_gallery_wait 'textNote NID_TEXTBOX_VALIDATED .*\[first second third tab\]' 10
+shoot text-pasted-lines
+exec {PEER[1]}>&-
+wait "${PEER_PID}" 2>/dev/null || true
+
+# Typed past the width of the name box, the end of the text shows: 100 dots then 30 Ms, wider
+# than the box each. Its text area is at (166, 42), 288 x 18: the Ms fill it with dark pixels, the
+# dots hardly.
+fw_click 200 51
+xdotool key ctrl+a
+xdotool type --delay 10 "$(printf '.%.0s' $(seq 1 100))$(printf 'M%.0s' $(seq 1 30))"
+xdotool key Return
+fw_gallery_wait 'textName NID_TEXTBOX_VALIDATED .*\[\.{100}M{30}\]' 20
+shoot text-typed-long
+expect_count "${shots}/text-typed-long.png" dark "typed past the width, the end of the text shows" 'n > 400' 166,42,288,18
+for step in "Home:start:n < 200" "End:end:n > 400" "Home:start again:n < 200"; do
+  IFS=: read -r key what condition <<<"${step}"
+  xdotool key "${key}"
+  sleep 0.3
+  shoot "text-${key}"
+  expect_count "${shots}/text-${key}.png" dark "${key} shows the ${what}" "${condition}" 166,42,288,18
+done
+# Shift+End selects to the end and shows it: the Ms drawn light on the selection.
+xdotool key shift+End
+sleep 0.3
+shoot text-shift-end
+expect_count "${shots}/text-shift-end.png" light "Shift+End shows the end, selected" 'n > 1000' 166,42,288,18
+
+# Tab from the first control through every one of the page and round again, then back.
+for control in textNote textBox buttonApply checkedDecks comboColour textName; do
+  expect_focus Tab "${control}"
+done
+for control in comboColour checkedDecks buttonApply textBox textNote textName; do
+  expect_focus shift+Tab "${control}"
+done
+# The keys that open a combo box open the checked one; Escape gives the focus back.
+expect_focus shift+Tab comboColour
+expect_focus shift+Tab checkedDecks
+for key in Down space Return; do
+  expect_focus "${key}" listBox
+  expect_focus Escape checkedDecks
+done
+
 fw_gallery_close
-echo "text page: typed, selected, copied, pasted and stepped"
+[ "${fw_failures}" -eq 0 ]
+echo "text page: typed, selected, copied, pasted and stepped; long text, several lines and Tab"

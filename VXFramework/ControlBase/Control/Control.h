@@ -399,6 +399,9 @@ public:
     bool IsEnabled(bool withAncestors) const;
     bool IsNotFocusable(bool withAncestors) const;
     virtual bool HasFocusableDescendant();
+    // Whether the control can hold the focus itself when nothing inside it can; a pure container
+    // that takes no key and shows no focus answers false, so that Tab never stops on it.
+    virtual bool TakesFocusItself() { return true; }
     bool CanTakeFocus();
     // CanTakeFocus() or HasFocusableDescendant(), with one walk of the subtree.
     bool TakesOrPassesFocus();

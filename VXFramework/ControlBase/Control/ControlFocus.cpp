@@ -202,7 +202,7 @@ bool LControl::CanTakeFocus()
 {
     // The cheap tests first; the subtree walk last.
     if (!IsVisible(1) || !IsEnabled(true) || m_notFocusable ||
-        (m_parent && !m_independentFocus && m_parent->IsNotFocusable(true)))
+        (m_parent && !m_independentFocus && m_parent->IsNotFocusable(true)) || !TakesFocusItself())
         return false;
     return !HasFocusableDescendant();
 }
@@ -214,7 +214,7 @@ bool LControl::TakesOrPassesFocus()
     if (HasFocusableDescendant())
         return true;
     return IsVisible(1) && IsEnabled(true) && !m_notFocusable &&
-           (!m_parent || m_independentFocus || !m_parent->IsNotFocusable(true));
+           (!m_parent || m_independentFocus || !m_parent->IsNotFocusable(true)) && TakesFocusItself();
 }
 
 bool LControl::IsTabStop() const

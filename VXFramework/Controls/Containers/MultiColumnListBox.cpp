@@ -303,6 +303,28 @@ VXRESULT LMultiColumnListBox::PostInitialize()
     // The keyboard works in the first column only.
     for (size_t i = 1; i < m_columns.size(); ++i)
         m_columns[i]->SetNotFocusable(true);
+    // A column the layout sizes never shrinks below one row; limits its skin does not give are
+    // cleared.
+    for (const RCPtr<LListBox>& column : m_columns)
+    {
+        const LLayoutDescriptor* layout = column->GetLayout().Get();
+        if (!layout)
+            continue;
+        for (int32_t axis = 0; axis < 2; ++axis)
+        {
+            LimitSpec minimum;
+            LimitSpec maximum;
+            layout->GetAxisSizeLimits(axis, minimum, maximum);
+            if (maximum.abs == 0)
+                maximum = LimitSpec();
+            if (axis == 1 && minimum.abs == 0)
+            {
+                minimum.abs = column->GetRowHeight();
+                minimum.rel = 0;
+            }
+            column->SetAxisSizeLimits(axis, minimum, maximum);
+        }
+    }
     TakeColumnExtent();
     return LPanel::PostInitialize();
 }

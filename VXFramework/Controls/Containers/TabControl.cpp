@@ -60,6 +60,11 @@ VXRESULT LTabControl::SelectTab(const String& name)
             if (const RCPtr<LControl> page = GetPageAt(i))
                 page->SetVisible(false);
     m_selectedTabName = name;
+    // The selected tab's button is on and the others off, so that a skin can show which tab is
+    // active (a button's looks 7 to 13).
+    for (int32_t i = GetTabCount() - 1; i >= 0; --i)
+        if (auto* button = dynamic_cast<LButton*>(GetTabButtonAt(i).Get()))
+            button->SetChecked(i == selected);
     OnTabSelect(selected);
     if (const RCPtr<LControl> page = GetPageAt(selected))
         page->SetVisible(true);

@@ -86,7 +86,13 @@ VXRESULT LCheckedComboBox::Initialize()
         return E_FAIL;
     }
     if (const RCPtr<LButton> checkBox = GetCheckBoxChild())
+    {
         checkBox->SetUseParentToolTip(true);
+        // The check box only shows the choice's check: it takes no keyboard focus, else the combo
+        // box would pass the focus into it and Tab would cycle there with no way out, and the keys
+        // that open the list would reach the check box instead.
+        checkBox->SetNotFocusable(true);
+    }
     m_checkedList->SetDropDownMode(true);
     if (!m_checkedList->GetIcons().empty())
         SetIconMode(true);

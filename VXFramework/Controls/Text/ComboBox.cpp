@@ -242,7 +242,9 @@ int32_t LComboBox::ProcessKey(const RCPtr<LKeyParam>& key)
     if (!key)
         return 1;
     const uint32_t word = key->key.GetWord();
-    if (!IsDroppedDown() && (word == KeyWords::Down || word == KeyWords::Return))
+    // Space opens the list too, as a keyboard user expects of a box that only offers a choice (a
+    // combo box with a text box never gets it: the text box has the focus and takes the space).
+    if (!IsDroppedDown() && (word == KeyWords::Down || word == KeyWords::Return || word == KeyWords::Space))
     {
         SetDropDownOpen(true);
         return 0;

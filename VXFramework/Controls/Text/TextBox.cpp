@@ -93,6 +93,40 @@ bool ClipboardText(String& out)
     return true;
 }
 
+// A one-line box shows a pasted text on its one line: each line break (CR LF as one) and each tab
+// or other break becomes a space, so the box holds nothing it cannot show and hands nothing on
+// that the user did not see.
+String OneLine(const String& text)
+{
+    std::u16string units = Units(text);
+    std::u16string out;
+    out.reserve(units.size());
+    for (size_t i = 0; i < units.size(); ++i)
+    {
+        const char16_t unit = units[i];
+        switch (unit)
+        {
+        case u'\r':
+            if (i + 1 < units.size() && units[i + 1] == u'\n')
+                ++i;
+            out += u' ';
+            break;
+        case u'\n':
+        case u'\t':
+        case u'\v':
+        case u'\f':
+        case u'\u0085':
+        case u'\u2028':
+        case u'\u2029':
+            out += u' ';
+            break;
+        default:
+            out += unit;
+        }
+    }
+    return FromUnits(out);
+}
+
 int32_t Round(float value)
 {
     return int32_t(value + 0.5f);
@@ -403,6 +437,8 @@ bool LTextBox::CanPerformEdit(int32_t operation)
         String clip;
         if (!ClipboardText(clip))
             return false;
+        if (!multiLine)
+            clip = OneLine(clip);
         return FitsLength(int64_t(GetTextLength()) + clip.GetLength() - m_selectionLength);
     }
     default:
@@ -437,6 +473,8 @@ VXRESULT LTextBox::PerformEdit(int32_t operation)
         String clip;
         if (!ClipboardText(clip))
             return E_FAIL;
+        if (!multiLine)
+            clip = OneLine(clip);
         // Pasted text passes the same filter as typed text: it would otherwise let in what the
         // owner refuses (letters into a number box).
         if (!characterFilter.IsEmpty())

@@ -31,7 +31,9 @@ private:
 // caret and selection count UTF-16 units, but no key or click ever stands between the two units
 // of a character beyond U+FFFF. Every change of the text, whatever its cause, tells
 // "NID_TEXTBOX_TEXT_CHANGE"; Return, a focus about to leave and a second SetFocus validate it.
-// The skin's "LABEL" is the placeholder shown while the box is empty and unfocused.
+// The skin's "LABEL" is the placeholder shown while the box is empty and unfocused. The view
+// follows the caret (scrollToCaret, on unless the owner turns it off); a paste into a one-line
+// box has its line breaks and tabs turned into spaces.
 //
 // Looks: 0 normal (it also gives the text geometry), 1 hot, 2 under the placeholder, 3 focused,
 // 4 focused and hot, 6 disabled, 9 the placeholder, 10 and 11 the selection (focused, hot).
@@ -95,7 +97,8 @@ public:
     String characterFilter;
     bool filterIsAllowList = true;
     int32_t maxLength = 0;
-    bool scrollToCaret = false;
+    // On by default: a box that lets the caret leave its view hides what the user types.
+    bool scrollToCaret = true;
     bool multiLine = false;
 
     // --- Geometry (content coordinates unless said otherwise)

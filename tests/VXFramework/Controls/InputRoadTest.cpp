@@ -132,6 +132,76 @@ TEST_F(InputRoadTest, TabMovesThroughNestedPanels)
     }
 }
 
+using PlainPanelTabTest = ControlsFixture;
+
+TEST_F(PlainPanelTabTest, TabNeverStopsOnAPanelWithNothingToFocus)
+{
+    const auto stop = [](Spec spec, int32_t tab)
+    {
+        auto layout = spec.layout;
+        spec.layout = [layout, tab](LLayoutDescriptor& l)
+        {
+            layout(l);
+            l.m_tabStop = tab;
+        };
+        return spec;
+    };
+    const auto button = [&](const char* name, double x, double y, int32_t tab)
+    { return stop(Make("Framework.Button", name, At(x, y, 50, 20), {}, NumberedLooks(14)), tab); };
+    const auto label = [](const char* name)
+    { return Make("Framework.Label", name, At(0, 0, 80, 20), {}, NumberedLooks(1, true)); };
+    // A page of labels, and a holder of two pages of which the shown one has only a label: as on
+    // a tab control's first page.
+    Create(
+        {button("first", 10, 10, 1),
+         stop(Make("Framework.Panel", "labels", At(10, 40, 200, 40), {label("note")}, NumberedLooks(1)), 2),
+         stop(Make("Framework.Panel", "holder", At(10, 90, 200, 80),
+                   {stop(Make("Framework.Panel", "shown", At(0, 0, 200, 80), {label("text")},
+                              NumberedLooks(1)),
+                         1),
+                    stop(Make("Framework.Panel", "hidden", At(0, 0, 200, 80), {button("inside", 0, 0, 1)},
+                              NumberedLooks(1)),
+                         2)},
+                   NumberedLooks(1)),
+              3),
+         button("last", 10, 200, 4)});
+    Find("holder/hidden")->SetVisible(false);
+    struct Row
+    {
+        const char* from;
+        uint32_t key;
+        const char* to;
+    } rows[] = {
+        {"first", Tab, "last"},
+        {"last", ShiftTab, "first"},
+    };
+    const auto focused = [&]
+    {
+        return Utf8(window->root->GetFocusControl() ? window->root->GetFocusControl()->GetName()
+                                                    : String(u"none"));
+    };
+    for (const Row& row : rows)
+    {
+        Find(row.from)->SetFocus(true);
+        Key(row.key);
+        EXPECT_TRUE(Find(row.to)->HasFocus()) << row.from << " -> " << row.to << ": " << focused();
+    }
+    // Nor does a click's focus request land on it.
+    Find("first")->SetFocus(true);
+    Find("labels")->SetFocus(true);
+    EXPECT_FALSE(Find("labels")->HasFocus());
+    // The page with a control is reached both ways once it shows.
+    Find("holder/shown")->SetVisible(false);
+    Find("holder/hidden")->SetVisible(true);
+    for (const Row& row :
+         {Row{"first", Tab, "holder/hidden/inside"}, Row{"last", ShiftTab, "holder/hidden/inside"}})
+    {
+        Find(row.from)->SetFocus(true);
+        Key(row.key);
+        EXPECT_TRUE(Find(row.to)->HasFocus()) << row.from << " -> " << row.to << ": " << focused();
+    }
+}
+
 TEST_F(InputRoadTest, ScrollBarKeysArriveAsSiblingKeys)
 {
     LPanel* view = FindAs<LPanel>("view");

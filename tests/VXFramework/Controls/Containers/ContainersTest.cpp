@@ -115,6 +115,33 @@ TEST_F(TabControlContainersTest, ClickingTabsSwapsPagesWithNotificationsInOrder)
     EXPECT_FALSE(tabs->GetTabButtonAt(-1));
 }
 
+TEST_F(TabControlContainersTest, OnlyTheSelectedTabsButtonIsOnSoItsLookShowsWhichIsActive)
+{
+    Create({TabsSpec()});
+    auto* tabs = FindAs<LTabControl>("tabs");
+    ASSERT_TRUE(tabs);
+    // Which buttons are on, and whether each shows one of the on looks (7 to 13).
+    const auto state = [&]
+    {
+        std::string out;
+        for (const char* name : {"a", "b", "c"})
+        {
+            LControl* button = Find((std::string("tabs/buttonHolder/") + name).c_str());
+            out += std::string(name) + (button->GetValue() >= 0.5 ? "+" : "-") +
+                   (LookOf(button) >= 7 ? "on " : "off ");
+        }
+        return out;
+    };
+    EXPECT_EQ(state(), "a+on b-off c-off ");
+    Press(110, 10);
+    Release(110, 10);
+    EXPECT_EQ(state(), "a-off b-off c+on ");
+    tabs->SelectTabAt(1);
+    EXPECT_EQ(state(), "a-off b+on c-off ");
+    tabs->SelectTab(u"nothing");
+    EXPECT_EQ(state(), "a-off b-off c-off ");
+}
+
 TEST_F(TabControlContainersTest, FewerPagesThanTabsSelectsWithoutReadingPastThePages)
 {
     Create({TabsSpec(true, 2)});

@@ -88,6 +88,60 @@ TEST_F(MultiColumnTableTest, HeadersSortEveryColumnAndTheSelectionMovesWithItsRo
     EXPECT_EQ(Selected(table->GetColumn(0).Get()), (std::vector<uint32_t>{1}));
 }
 
+TEST_F(MultiColumnTableTest, AColumnTheLayoutSizesNeverShrinksBelowOneRow)
+{
+    // Both columns take the table's height less the headers; the second one's skin gives its own
+    // minimum height and maximum width, which stay.
+    std::vector<Spec> children;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        Spec column =
+            ListSpec("Framework.listboxNoScroll", ("listboxNoScroll" + std::to_string(i + 1)).c_str(),
+                     i * 200, 20, 200, 100, RowTemplate(), true);
+        column.layout = [layout = column.layout, i](LLayoutDescriptor& l)
+        {
+            layout(l);
+            l.m_ySizeMode = LLayoutDescriptor::SizeClient;
+            l.m_ySizeRel = 1;
+            l.m_ySizeAbs = -20;
+            if (i == 1)
+            {
+                l.m_yMinSizeAbs = 50;
+                l.m_xMaxSizeAbs = 150;
+            }
+        };
+        children.push_back(column);
+    }
+    Create({Make("Framework.listbox2ColumnSortable", "table", At(10, 10, 400, 230), children,
+                 NumberedLooks(1))});
+    auto* table = FindAs<LMultiColumnListBox>("table");
+    ASSERT_TRUE(table);
+    LListBox* first = table->GetColumn(0).Get();
+    LListBox* second = table->GetColumn(1).Get();
+    ASSERT_EQ(first->GetRowHeight(), int32_t(RowHeight));
+    LimitSpec minimum;
+    LimitSpec maximum;
+    first->GetLayout()->GetAxisSizeLimits(1, minimum, maximum);
+    EXPECT_EQ(minimum.abs, RowHeight) << "no minimum height in the skin: one row";
+    EXPECT_EQ(minimum.rel, 0.0f);
+    EXPECT_EQ(maximum, LimitSpec()) << "no maximum height in the skin: none";
+    first->GetLayout()->GetAxisSizeLimits(0, minimum, maximum);
+    EXPECT_EQ(maximum, LimitSpec()) << "no maximum width in the skin: none";
+    second->GetLayout()->GetAxisSizeLimits(1, minimum, maximum);
+    EXPECT_EQ(minimum.abs, 50.0) << "the skin's own minimum stays";
+    second->GetLayout()->GetAxisSizeLimits(0, minimum, maximum);
+    EXPECT_EQ(maximum.abs, 150.0) << "the skin's own maximum stays";
+
+    // The table made 30 high leaves 10 for the columns: the first keeps one whole row.
+    PositionSpec position;
+    SizeSpec size;
+    table->GetLayout()->GetAxisSpecs(1, position, size);
+    size.abs = 30;
+    table->SetAxisSpecs(1, position, size);
+    EXPECT_EQ(first->GetRect().height, RowHeight);
+    EXPECT_EQ(second->GetRect().height, 50.0);
+}
+
 TEST_F(MultiColumnTableTest, AShorterColumnAndFewerHeadersStayWithinTheirLists)
 {
     LMultiColumnListBox* table = MakeTable(1, {"b", "A", "c"}, {"2", "3"});

@@ -34,7 +34,7 @@ protected:
         ListsFixture::SetUp();
         services.Register("Test.DropDown", &CreateControlOfClass<LTestDropDown>);
         Spec dropDown = Make("Test.DropDown", "dropDown", At(10, 10, 120, 24),
-                             {Make("Framework.Panel", "part", At(0, 24, 120, 60), {}, NumberedLooks(1))},
+                             {Make("Framework.Button", "part", At(0, 24, 120, 60), {}, NumberedLooks(14))},
                              NumberedLooks(1));
         Spec other = Make("Framework.Button", "other", At(200, 10, 80, 24), {}, NumberedLooks(14));
         for (Spec* s : {&dropDown, &other})

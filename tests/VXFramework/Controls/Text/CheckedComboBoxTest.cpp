@@ -49,6 +49,45 @@ protected:
             combo->AddItemText(String(("Item " + std::to_string(i)).c_str()));
     }
 
+    // The checked combo box between two buttons in the tab order.
+    void MakeBetweenButtons()
+    {
+        Spec listSpec = ListSpec("Framework.CheckedListBox", "listBox", 0, 24, 200, 5 * RowHeight + 2,
+                                 RowTemplate("Framework.CheckedListBoxItem", {CheckBox()}), true);
+        listSpec.layout = [layout = listSpec.layout](LLayoutDescriptor& l)
+        {
+            layout(l);
+            l.m_clipToParent = false;
+            l.m_tabStop = -1;
+        };
+        const auto stop = [](double x, int32_t tab)
+        {
+            return [x, tab](LLayoutDescriptor& l)
+            {
+                Place(l, x, 40, 60, 24);
+                l.m_tabStop = tab;
+            };
+        };
+        Create(
+            {Make("Framework.Button", "before", stop(300, 1), {}, NumberedLooks(14)),
+             Make(
+                 "Framework.CheckedComboBox", "combo",
+                 [](LLayoutDescriptor& l)
+                 {
+                     Place(l, 20, 40, 200, 24);
+                     l.m_tabStop = 2;
+                 },
+                 {listSpec, Make("Framework.Button", "checkBox", At(176, 4, 16, 16), {}, NumberedLooks(14))},
+                 NumberedLooks(14, true)),
+             Make("Framework.Button", "after", stop(400, 3), {}, NumberedLooks(14))});
+        combo = RCPtr<LCheckedComboBox>(FindAs<LCheckedComboBox>("combo"));
+        if (!combo)
+            return;
+        list = combo->GetCheckedList();
+        for (int32_t i = 0; i < 3; ++i)
+            combo->AddItemText(String(("Item " + std::to_string(i)).c_str()));
+    }
+
     // What a user's tick in the open list does: the row's check box takes the value.
     void Tick(int32_t item, double value)
     {
@@ -113,6 +152,48 @@ TEST_F(CheckedComboTest, TheCheckBoxShowsTheChoicesCheckAndWithIconsPassesThePoi
     Press(32, 52);
     Release(32, 52);
     EXPECT_TRUE(combo->IsDroppedDown());
+}
+
+TEST_F(CheckedComboTest, TabPassesThroughAndTheKeysOfAComboBoxOpenIt)
+{
+    MakeBetweenButtons();
+    ASSERT_TRUE(combo);
+    constexpr uint32_t Tab = 0x20090000u;
+    constexpr uint32_t ShiftTab = Tab | 0x02000000u;
+    LControl* before = Find("before");
+    LControl* after = Find("after");
+    before->SetFocus(true);
+    struct Step
+    {
+        uint32_t key;
+        LControl* focused;
+        const char* what;
+    } steps[] = {
+        {Tab, combo.Get(), "Tab reaches the combo box itself, not its check box"},
+        {Tab, after, "Tab leaves it forwards"},
+        {ShiftTab, combo.Get(), "Shift+Tab comes back"},
+        {ShiftTab, before, "Shift+Tab leaves it backwards"},
+    };
+    for (const Step& step : steps)
+    {
+        Key(step.key);
+        EXPECT_TRUE(step.focused->HasFocus()) << step.what;
+    }
+    EXPECT_FALSE(combo->GetCheckBoxChild()->HasFocus());
+    struct Opener
+    {
+        uint32_t key;
+        const char* name;
+    } openers[] = {{0x20280000u, "Down"}, {0x20200000u, "Space"}, {0x200D0000u, "Return"}};
+    for (const Opener& opener : openers)
+    {
+        combo->SetFocus(true);
+        ASSERT_TRUE(combo->HasFocus()) << opener.name;
+        Key(opener.key);
+        EXPECT_TRUE(combo->IsDroppedDown()) << opener.name << " opens the list";
+        Key(0x201B0000u);
+        EXPECT_FALSE(combo->IsDroppedDown()) << "Escape after " << opener.name;
+    }
 }
 
 TEST_F(CheckedComboTest, AListThatIsNoCheckedListIsRefusedAndLeavesNothingRegistered)

@@ -505,6 +505,127 @@ TEST_F(TextEntryFixture, PasteIsFilteredBoundedAndWhole)
     EXPECT_EQ(U16(*box), u"ab\uFFFDc");
 }
 
+TEST_F(TextEntryFixture, APasteIntoAOneLineBoxTakesOneLine)
+{
+    Build();
+    struct Case
+    {
+        const char* clip;
+        std::u16string stored;
+    } cases[] = {
+        {"first\nsecond\r\nthird\ttab", u"first second third tab"},
+        {"a\r\rb", u"a  b"},
+        {"end of line\n", u"end of line "},
+        {"para\xE2\x80\xA8graph\xE2\x80\xA9x\x0B\x0Cy", u"para graph x  y"},
+        {"plain", u"plain"},
+    };
+    for (const Case& c : cases)
+    {
+        box->SetText(String());
+        backend.text = c.clip;
+        EXPECT_TRUE(box->CanPerformEdit(LClipboard::EditPaste)) << c.clip;
+        EXPECT_EQ(box->PerformEdit(LClipboard::EditPaste), S_OK) << c.clip;
+        EXPECT_EQ(U16(*box), c.stored) << c.clip;
+        EXPECT_EQ(box->GetCaretPosition(), int32_t(c.stored.size())) << c.clip;
+    }
+    // The limit counts what is stored: a line break of two characters becomes one space.
+    box->SetText(String(u"ab"));
+    box->SetCaretPosition(2, false);
+    box->maxLength = 5;
+    backend.text = "c\r\nd";
+    EXPECT_TRUE(box->CanPerformEdit(LClipboard::EditPaste));
+    EXPECT_EQ(box->PerformEdit(LClipboard::EditPaste), S_OK);
+    EXPECT_EQ(U16(*box), u"abc d");
+    // Over a selection the same.
+    box->maxLength = 0;
+    box->SelectRange(0, 1);
+    backend.text = "x\ny";
+    EXPECT_EQ(box->PerformEdit(LClipboard::EditPaste), S_OK);
+    EXPECT_EQ(U16(*box), u"x yc d");
+    // A box that shows several lines keeps the breaks.
+    box->multiLine = true;
+    box->SetText(String());
+    backend.text = "one\ntwo";
+    EXPECT_EQ(box->PerformEdit(LClipboard::EditPaste), S_OK);
+    EXPECT_EQ(U16(*box), u"one\ntwo");
+}
+
+TEST_F(TextEntryFixture, TheViewFollowsTheCaretWhereverItGoes)
+{
+    Build();
+    // The caret's place in the view must lie within the text area.
+    const auto inView = [&]
+    {
+        const RectT<float> area = box->GetTextArea();
+        const double x = box->GetCaretRect().x - box->GetScrollOffset().x;
+        return x >= area.x - 1 && x + box->GetCaretRect().width <= area.x + area.width + 1;
+    };
+    const std::u16string typed = u"typing far past the right edge of a box two hundred pixels wide";
+    for (char16_t c : typed)
+    {
+        Type(std::u16string(1, c));
+        ASSERT_TRUE(inView()) << "after " << box->GetCaretPosition() << " characters";
+    }
+    EXPECT_GT(box->GetScrollOffset().x, 0.0) << "the text is wider than the box";
+    struct Step
+    {
+        const char* what;
+        uint32_t key;
+        double scroll; // < 0: any
+    } steps[] = {
+        {"Home", TbKey(VX::VirtualKey::Home), 0.0},
+        {"End", TbKey(VX::VirtualKey::End), -1.0},
+        {"Home again", TbKey(VX::VirtualKey::Home), 0.0},
+        {"Shift+End", TbKey(VX::VirtualKey::End, TbShift), -1.0},
+    };
+    for (const Step& step : steps)
+    {
+        Key(step.key);
+        EXPECT_TRUE(inView()) << step.what;
+        if (step.scroll >= 0)
+            EXPECT_EQ(box->GetScrollOffset().x, step.scroll) << step.what;
+        else
+            EXPECT_GT(box->GetScrollOffset().x, 0.0) << step.what;
+    }
+    EXPECT_EQ(box->GetSelectionLength(), int32_t(typed.size())) << "Shift+End selected the whole text";
+    // The end of the text shows: its last character's box lies in the view.
+    const RectT<float> last = box->GetCharRect(int32_t(typed.size()) - 1);
+    const RectT<float> area = box->GetTextArea();
+    EXPECT_LE(last.x + last.width - box->GetScrollOffset().x, area.x + area.width);
+    EXPECT_GE(last.x - box->GetScrollOffset().x, area.x);
+}
+
+TEST_F(TextEntryFixture, ADragPastTheEdgeScrollsAndSelectsOnTheClock)
+{
+    Build(u"a text much longer than the two hundred pixels of the box it sits in, to be dragged over");
+    const int32_t y = 22;
+    const int32_t from = 10 + int32_t(box->GetCharRect(2).x) + 1;
+    Press(from, y);
+    Move(from + 10, y);
+    ASSERT_EQ(box->GetScrollOffset().x, 0.0);
+    // Held in the right edge's zone, the view moves on with the clock and the selection follows.
+    Move(10 + 198, y);
+    double before = box->GetScrollOffset().x;
+    int32_t selected = box->GetSelectionLength();
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        Advance(100);
+        Idle();
+        EXPECT_GT(box->GetScrollOffset().x, before) << "step " << i;
+        EXPECT_GT(box->GetSelectionLength(), selected) << "step " << i;
+        before = box->GetScrollOffset().x;
+        selected = box->GetSelectionLength();
+    }
+    // Back in the middle the view stops.
+    Move(10 + 100, y);
+    const double stopped = box->GetScrollOffset().x;
+    Advance(500);
+    Idle();
+    EXPECT_EQ(box->GetScrollOffset().x, stopped);
+    Release(10 + 100, y);
+    EXPECT_EQ(box->GetSelectionStart(), 2);
+}
+
 TEST_F(TextEntryFixture, MousePlacesTheCaretAndSelectsWords)
 {
     Build(u"word  next");
