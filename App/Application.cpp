@@ -13,6 +13,7 @@
 #include "VXFramework/Platform/Display.h"
 #include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/Platform/Signals.h"
+#include "VXFramework/System/DebugOutput.h"
 #include "VXFramework/System/IPrefwarden.h"
 #include "VXFramework/Windows/ApplicationWindows.h"
 #include "VXFramework/Windows/WindowControlServices.h"
@@ -206,8 +207,15 @@ int32_t LApplication::GetSettingsFile(int32_t kind)
         // their defaults.
         const String path = GetFolder(folderId) + String(u"/") + String(fileName);
         int32_t opened = 0;
-        if (SUCCEEDED(prefwarden->OpenIniFile(path, GetSettingsVersion(), GetProductName(), opened)))
+        const VXRESULT result = prefwarden->OpenIniFile(path, GetSettingsVersion(), GetProductName(), opened);
+        if (SUCCEEDED(result))
             *handle = opened;
+        // The settings library kept a file that was not settings text beside it (".damaged").
+        constexpr VXRESULT SetAside = 2;
+        if (result == SetAside && DebugOutput::IsActive())
+            DebugOutput::Print("settings: " + std::string(path.ToUTF8().GetData()) +
+                               " was not a settings file; it is kept as " +
+                               std::string(path.ToUTF8().GetData()) + ".damaged and the defaults are used\n");
     }
     catch (const std::exception&)
     {

@@ -787,3 +787,33 @@ TEST_F(WindowRoadTest, ToolTipShowsOnHover)
     EXPECT_EQ(Exit().exitStatus, 0);
 }
 } // namespace apptest
+
+namespace
+{
+
+// A settings file of binary garbage is kept beside as it was before the window's settings are
+// saved over it, and the debug log says so.
+TEST_F(WindowRoadTest, SettingsOfBinaryGarbageAreKeptBeside)
+{
+    const std::string folder = m_temp.File("config") + "/Corvane/Flashwright";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/UserSettings.ini";
+    std::vector<uint8_t> garbage;
+    for (int i = 0; i < 2048; ++i)
+        garbage.push_back(uint8_t((i * 73 + 11) & 0xFF));
+    WriteFileBytes(path, garbage);
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
+    EXPECT_TRUE(ReadFileBytes(path + ".damaged") == garbage) << "the damaged file was not kept as it was";
+    EXPECT_NE(m_runner.ReadOutput(m_pid).find("UserSettings.ini was not a settings file; it is kept as "),
+              std::string::npos)
+        << m_runner.ReadOutput(m_pid);
+    const ProgramResult r = Exit();
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    // The settings were written afresh, and the kept copy stays as it was.
+    const std::vector<uint8_t> saved = ReadFileBytes(path);
+    EXPECT_NE(std::string(saved.begin(), saved.end()).find("CurrentSkinIndex"), std::string::npos);
+    EXPECT_TRUE(ReadFileBytes(path + ".damaged") == garbage);
+}
+
+} // namespace
