@@ -791,6 +791,25 @@ TEST_F(WindowRoadTest, ToolTipShowsOnHover)
 namespace
 {
 
+// Keyboard only, without a window manager: during a search Alt+F4 ends the program as EXIT does.
+TEST_F(WindowRoadTest, AltF4DuringASearchEndsTheProgram)
+{
+    m_runner.SetEnv("FLASHWRIGHT_CONNECT_RETRY_MS", "60000");
+    m_scenario.present = false;
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=2 f=3 shown=exit, ", "device=LABEL_SCANNING_FOR_DEVICE", "focus=-"});
+    WaitShown();
+    Keys("Tab");
+    // The window may be gone before xdotool lets the keys go: its status says nothing here.
+    VX::Test::XvfbServer::Run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                               WindowTitle, "windowfocus", "--sync", "%1", "key", "alt+F4"});
+    EXPECT_TRUE(Ended(20000)) << "Alt+F4 did not end the program during the search";
+    const ProgramResult r = m_runner.Wait(m_pid);
+    m_pid = -1;
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    EXPECT_FALSE(FlashWritten());
+}
+
 // A settings file of binary garbage is kept beside as it was before the window's settings are
 // saved over it, and the debug log says so.
 TEST_F(WindowRoadTest, SettingsOfBinaryGarbageAreKeptBeside)
