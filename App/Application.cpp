@@ -18,6 +18,7 @@
 #include "VXFramework/Windows/ApplicationWindows.h"
 #include "VXFramework/Windows/WindowControlServices.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -271,10 +272,32 @@ VXRESULT LApplication::RunApplicationStartup()
         context.setAllowDowngrade = [processor](bool allow) { processor->SetAllowDowngrade(allow); };
         context.updaterVersion = GetProductVersion();
         context.searchSettled = [processor] { processor->ContinueAfterStartupSearch(); };
+        context.waitAnswering = [this](uint32_t milliseconds) { return WaitWhileAnswering(milliseconds); };
         LMainControl::SetContext(context);
         OpenWindowRoad();
     }
     return result;
+}
+
+bool LApplication::WaitWhileAnswering(uint32_t milliseconds)
+{
+    const uint32_t start = GetMilliseconds();
+    for (;;)
+    {
+        // Exit requests, the engine's notices and the windows' own steps are handled as the loop
+        // would; a click on the screen meanwhile meets its handler's busy flag.
+        ProcessIdle(false);
+        if (IsExiting() || IsQuitPosted())
+            return false;
+        const uint32_t elapsed = GetMilliseconds() - start;
+        if (elapsed >= milliseconds)
+            return true;
+        const uint32_t slice = std::min<uint32_t>(milliseconds - elapsed, Platform::WindowTickMilliseconds);
+        if (IWindowRoad* road = GetWindowRoad())
+            road->PumpEvents(slice);
+        else
+            SystemClock().Sleep(slice);
+    }
 }
 
 bool LApplication::OpenDisplay(std::string& problem)

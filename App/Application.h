@@ -75,6 +75,11 @@ public:
     // (the window may have failed to open after an update started by the command line).
     VX::VXRESULT RunApplicationShutdown() override;
 
+    // The main screen's waits for the controller: the time given passes while the window paints,
+    // takes input and delivers notifications; false once the program is to end (an accepted EXIT,
+    // Alt+F4 or close box), which ends the wait at once.
+    bool WaitWhileAnswering(uint32_t milliseconds);
+
 protected:
     // The processor of the start-up; tests give one driving a fake engine.
     virtual VX::RCPtr<LUpdateProcessor> CreateUpdateProcessor();

@@ -187,8 +187,13 @@ VXRESULT LDulcevoHIDEngine::RefreshSelectedDevice()
     bool answered = false;
     if (SUCCEEDED(FindUpdateModeInterface(entry, m_devicePath)))
     {
+        // A controller back from its reset answers at once; one that is back but mute must not
+        // hold the window for a whole exchange time-out at each of the caller's asks.
+        const uint32_t exchangeTimeoutMs = m_timing.exchangeTimeoutMs;
+        m_timing.exchangeTimeoutMs = std::min(exchangeTimeoutMs, kResetReplyTimeoutMs);
         DeviceOpenScope scope(*this);
         answered = scope.IsOpen() && SUCCEEDED(QueryVersion(&version));
+        m_timing.exchangeTimeoutMs = exchangeTimeoutMs;
     }
     if (!answered)
     {
