@@ -273,10 +273,31 @@ VXRESULT LApplication::RunApplicationStartup()
         context.updaterVersion = GetProductVersion();
         context.searchSettled = [processor] { processor->ContinueAfterStartupSearch(); };
         context.waitAnswering = [this](uint32_t milliseconds) { return WaitWhileAnswering(milliseconds); };
+        context.runOutsideDelivery = [this](std::function<void()> work)
+        { m_deferred.push_back(std::move(work)); };
         LMainControl::SetContext(context);
         OpenWindowRoad();
     }
     return result;
+}
+
+bool LApplication::ProcessIdle(bool sendIdle)
+{
+    bool more = LApplicationBase<LApplication>::ProcessIdle(sendIdle);
+    // Here no queue is being delivered and no window event is on its way: a wait run from here
+    // may deliver them all, an exit request included.
+    if (!m_runningDeferred && !m_deferred.empty())
+    {
+        m_runningDeferred = true;
+        std::vector<std::function<void()>> work;
+        work.swap(m_deferred);
+        for (const std::function<void()>& step : work)
+            if (!IsExiting())
+                step();
+        m_runningDeferred = false;
+        more = true;
+    }
+    return more;
 }
 
 bool LApplication::WaitWhileAnswering(uint32_t milliseconds)

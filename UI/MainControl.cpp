@@ -514,13 +514,39 @@ int32_t LMainControl::OnUpdateCompleted(const Sender&, const Notification& notif
     m_lastRunUnfinished = !success;
     const int32_t transition = m_context.engine ? m_context.engine->GetModeTransitionType() : 0;
     if (success && !m_inHandler && (transition == 4 || transition == 1))
-        WaitForDeviceReset();
+    {
+        // The screen says the update is not over until the wait has run; nothing is taken meanwhile.
+        m_inHandler = true;
+        m_updateStarted = true;
+        const RCPtr<LMainControl> self(this);
+        RunOutsideDelivery(
+            [self]
+            {
+                self->m_inHandler = false;
+                self->WaitForDeviceReset();
+                self->FinishCompletion(true);
+            });
+        return 1;
+    }
+    FinishCompletion(success);
+    return 1;
+}
+
+void LMainControl::FinishCompletion(bool success)
+{
     // A run that ended without the controller reporting the image's version is offered again.
     if (success && m_context.engine)
         m_lastRunUnfinished = !DeviceReportsImageVersion(*m_context.engine);
     m_updateStarted = false;
     Refresh();
-    return 1;
+}
+
+void LMainControl::RunOutsideDelivery(std::function<void()> work)
+{
+    if (m_context.runOutsideDelivery)
+        m_context.runOutsideDelivery(std::move(work));
+    else
+        work();
 }
 
 int32_t LMainControl::OnExitRequest(const Sender&, const Notification&)
@@ -582,7 +608,23 @@ int32_t LMainControl::OnMenuAllowDowngrade(const Sender&, const Notification&)
 
 void LMainControl::OnUpdateFirmwareClick()
 {
-    StartUpdateProcess();
+    const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
+    // A controller in normal mode is waited for: that start runs outside the click's delivery.
+    if (!engine || engine->GetDeviceState() != LUpdateEngineInterface::DeviceStateNotInUpdateMode)
+    {
+        StartUpdateProcess();
+        return;
+    }
+    if (m_startPending || m_inHandler)
+        return;
+    m_startPending = true;
+    const RCPtr<LMainControl> self(this);
+    RunOutsideDelivery(
+        [self]
+        {
+            self->m_startPending = false;
+            self->StartUpdateProcess();
+        });
 }
 
 void LMainControl::StartUpdateProcess()

@@ -32,6 +32,9 @@ struct MainScreenContext
     // notifications); false when the program is to end, and the wait stops. Unset: the clock's
     // sleep.
     std::function<bool(uint32_t milliseconds)> waitAnswering;
+    // Runs the work once no event or notification is being delivered, so that during a wait the
+    // window's events and an exit request can be handled. Unset: at once.
+    std::function<void(std::function<void()> work)> runOutsideDelivery;
     // Called on the user-interface thread each time a background search has been settled (the
     // start-up's own rest follows its search).
     std::function<void()> searchSettled;
@@ -125,6 +128,9 @@ private:
     bool PollController(uint32_t pollMs, uint32_t waitMs, const std::function<bool()>& ask);
     // One pause of a wait; false when the program is to end.
     bool Pause(uint32_t milliseconds);
+    // The rest of a completion, after the reset wait where there is one.
+    void FinishCompletion(bool success);
+    void RunOutsideDelivery(std::function<void()> work);
     VX::IClock& Clock() const;
     void ShowLabel(const VX::RCPtr<VX::LLabel>& label, bool visible, const std::u16string& id);
     MainScreenInput ReadInput();
@@ -151,6 +157,8 @@ private:
     // Set while a handler waits (start, reset wait): the waits drain the queues, and a click or
     // menu request met there is not acted on.
     bool m_inHandler = false;
+    // A start that waits for the controller is on its way to running outside the delivery.
+    bool m_startPending = false;
     int32_t m_loggedPercent = -1;
     // How far the present or last run got, from its progress reports.
     MainScreenInput::RunReach m_runReach = MainScreenInput::RunReach::None;

@@ -835,4 +835,46 @@ TEST_F(WindowRoadTest, SettingsOfBinaryGarbageAreKeptBeside)
     EXPECT_TRUE(ReadFileBytes(path + ".damaged") == garbage);
 }
 
+// After a good run the controller comes back under its ids but does not answer: the window answers
+// during the reset wait, and EXIT (a click) or Alt+F4 (keyboard only, without a window manager)
+// ends the program then, before the wait has run out.
+TEST_F(WindowRoadTest, TheResetWaitForAMuteControllerLetsTheUserLeave)
+{
+    for (const bool keyboard : {false, true})
+    {
+        SCOPED_TRACE(keyboard ? "Alt+F4" : "EXIT");
+        UseImage(4096);
+        m_scenario.versionAfter = 0x1a;
+        m_scenario.faults.clear();
+        // The search's query and the run's closing one are answered; every later one is not.
+        for (uint32_t n = 3; n <= 60; ++n)
+        {
+            fwsim::Fault fault;
+            fault.command = fwsim::FaultCommand::Query;
+            fault.occurrence = n;
+            fault.kind = fwsim::FaultKind::NoReply;
+            m_scenario.faults.push_back(fault);
+        }
+        Open({ImageOption()});
+        WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
+        WaitShown();
+        ClickAt(UpdateX, ButtonY);
+        WaitForScreen({"process=LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE"});
+        if (keyboard)
+            VX::Test::XvfbServer::Run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
+                                       "--name", WindowTitle, "windowfocus", "--sync", "%1", "key",
+                                       "alt+F4"});
+        else
+            VX::Test::XvfbServer::Run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
+                                       "--name", WindowTitle, "mousemove", "--window", "%1",
+                                       std::to_string(ExitX), std::to_string(ButtonY), "click", "1"});
+        EXPECT_TRUE(Ended(20000));
+        const ProgramResult r = m_runner.Wait(m_pid);
+        m_pid = -1;
+        EXPECT_EQ(r.exitStatus, 0) << r.output;
+        // It ended during the wait: the wait never ran out into "success unknown".
+        EXPECT_EQ(r.output.find("LABEL_UPDATE_SUCESS_UNKNOWN"), std::string::npos) << r.output;
+    }
+}
+
 } // namespace
