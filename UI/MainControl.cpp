@@ -518,6 +518,7 @@ int32_t LMainControl::OnUpdateCompleted(const Sender&, const Notification& notif
         // The screen says the update is not over until the wait has run; nothing is taken meanwhile.
         m_inHandler = true;
         m_updateStarted = true;
+        Refresh();
         const RCPtr<LMainControl> self(this);
         RunOutsideDelivery(
             [self]

@@ -109,6 +109,8 @@ protected:
         context.clock = &clock;
         if (screenContextWait)
             context.waitAnswering = [this](uint32_t milliseconds) { return screenContextWait(milliseconds); };
+        if (runOutside)
+            context.runOutsideDelivery = [this](std::function<void()> work) { runOutside(std::move(work)); };
         context.chooseFirmwareFile = [this]
         {
             ++dialogs;
@@ -216,6 +218,8 @@ protected:
     FakeClock clock;
     // The application's wait while the window answers; unset: the clock's sleep.
     std::function<bool(uint32_t)> screenContextWait;
+    // The application's running of work outside any delivery; unset: at once.
+    std::function<void(std::function<void()>)> runOutside;
 };
 
 TEST_F(MainControlTest, OpensWithBothVersionsAndTheUpdateButton)
@@ -731,6 +735,49 @@ TEST_F(MainControlTest, WaitsKeepTheirLimitAndEndWithTheProgram)
         top = nullptr;
         screen = nullptr;
     }
+}
+
+// The waits run outside the delivery of the click or the completion that asked for them (where the
+// application lets them); until then the screen already says what comes, and takes nothing else:
+// a second click starts no second switch, a click meanwhile is not acted on.
+TEST_F(MainControlTest, WaitsRunOutsideTheDeliveryThatAskedForThem)
+{
+    std::vector<std::function<void()>> later;
+    runOutside = [&](std::function<void()> work) { later.push_back(std::move(work)); };
+    engine->stateAfterRefresh = Engine::DeviceStateNotInUpdateMode;
+    engine->RefreshDevices();
+    engine->stateAfterEnter = Engine::DeviceStateEnteringUpdateMode;
+    engine->selectedRefreshes = {{S_OK, Engine::DeviceStateInUpdateMode}};
+    Open();
+    Click("buttonUpdateFirmware");
+    Click("buttonUpdateFirmware");
+    EXPECT_FALSE(engine->Called("EnterUpdateMode"));
+    ASSERT_EQ(later.size(), 1u);
+    later.front()();
+    later.clear();
+    EXPECT_EQ(engine->CallCount("EnterUpdateMode"), 1);
+    EXPECT_TRUE(engine->Called("StartUpdate"));
+    ASSERT_TRUE(screen->IsUpdateStarted());
+
+    // The good run's end: the reset wait comes later, the screen says the update is not over.
+    engine->resultAfterRun = Engine::UpdateResultSucceeded;
+    engine->WaitForUpdate(0);
+    engine->newer = false;
+    engine->ForceState(Engine::DeviceStateInUpdateMode);
+    engine->selectedRefreshes = {{S_OK, Engine::DeviceStateNotInUpdateMode}};
+    const int asked = engine->CallCount("RefreshSelectedDevice");
+    Deliver(NID_FIRMWARE_UPDATE_COMPLETED,
+            RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(true)));
+    EXPECT_EQ(engine->CallCount("RefreshSelectedDevice"), asked);
+    EXPECT_TRUE(screen->IsUpdateStarted());
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE");
+    Click("buttonSelectFirmwareFile");
+    EXPECT_EQ(dialogs, 0);
+    ASSERT_EQ(later.size(), 1u);
+    later.front()();
+    EXPECT_EQ(engine->CallCount("RefreshSelectedDevice"), asked + 1);
+    EXPECT_FALSE(screen->IsUpdateStarted());
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_UPDATE_SUCCEEDED");
 }
 
 // A failed or cancelled run is shown at once: there is no reset to wait for.
