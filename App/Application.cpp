@@ -13,10 +13,12 @@
 #include "VXFramework/Platform/Display.h"
 #include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/Platform/Signals.h"
+#include "VXFramework/System/DebugOutput.h"
 #include "VXFramework/System/IPrefwarden.h"
 #include "VXFramework/Windows/ApplicationWindows.h"
 #include "VXFramework/Windows/WindowControlServices.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -206,8 +208,15 @@ int32_t LApplication::GetSettingsFile(int32_t kind)
         // their defaults.
         const String path = GetFolder(folderId) + String(u"/") + String(fileName);
         int32_t opened = 0;
-        if (SUCCEEDED(prefwarden->OpenIniFile(path, GetSettingsVersion(), GetProductName(), opened)))
+        const VXRESULT result = prefwarden->OpenIniFile(path, GetSettingsVersion(), GetProductName(), opened);
+        if (SUCCEEDED(result))
             *handle = opened;
+        // The settings library kept a file that was not settings text beside it (".damaged").
+        constexpr VXRESULT SetAside = 2;
+        if (result == SetAside && DebugOutput::IsActive())
+            DebugOutput::Print("settings: " + std::string(path.ToUTF8().GetData()) +
+                               " was not a settings file; it is kept as " +
+                               std::string(path.ToUTF8().GetData()) + ".damaged and the defaults are used\n");
     }
     catch (const std::exception&)
     {
@@ -263,10 +272,53 @@ VXRESULT LApplication::RunApplicationStartup()
         context.setAllowDowngrade = [processor](bool allow) { processor->SetAllowDowngrade(allow); };
         context.updaterVersion = GetProductVersion();
         context.searchSettled = [processor] { processor->ContinueAfterStartupSearch(); };
+        context.waitAnswering = [this](uint32_t milliseconds) { return WaitWhileAnswering(milliseconds); };
+        context.runOutsideDelivery = [this](std::function<void()> work)
+        { m_deferred.push_back(std::move(work)); };
         LMainControl::SetContext(context);
         OpenWindowRoad();
     }
     return result;
+}
+
+bool LApplication::ProcessIdle(bool sendIdle)
+{
+    bool more = LApplicationBase<LApplication>::ProcessIdle(sendIdle);
+    // Here no queue is being delivered and no window event is on its way: a wait run from here
+    // may deliver them all, an exit request included.
+    if (!m_runningDeferred && !m_deferred.empty())
+    {
+        m_runningDeferred = true;
+        std::vector<std::function<void()>> work;
+        work.swap(m_deferred);
+        for (const std::function<void()>& step : work)
+            if (!IsExiting())
+                step();
+        m_runningDeferred = false;
+        more = true;
+    }
+    return more;
+}
+
+bool LApplication::WaitWhileAnswering(uint32_t milliseconds)
+{
+    const uint32_t start = GetMilliseconds();
+    for (;;)
+    {
+        // Exit requests, the engine's notices and the windows' own steps are handled as the loop
+        // would; a click on the screen meanwhile meets its handler's busy flag.
+        ProcessIdle(false);
+        if (IsExiting() || IsQuitPosted())
+            return false;
+        const uint32_t elapsed = GetMilliseconds() - start;
+        if (elapsed >= milliseconds)
+            return true;
+        const uint32_t slice = std::min<uint32_t>(milliseconds - elapsed, Platform::WindowTickMilliseconds);
+        if (IWindowRoad* road = GetWindowRoad())
+            road->PumpEvents(slice);
+        else
+            SystemClock().Sleep(slice);
+    }
 }
 
 bool LApplication::OpenDisplay(std::string& problem)

@@ -6,7 +6,9 @@
 #include "VXFramework/Utilities/Storage/String.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 
 // Exit statuses of a start-up that needs the window's display (beside UpdaterExitStatus and the
@@ -75,6 +77,13 @@ public:
     // (the window may have failed to open after an update started by the command line).
     VX::VXRESULT RunApplicationShutdown() override;
 
+    // The main screen's waits for the controller: the time given passes while the window paints,
+    // takes input and delivers notifications; false once the program is to end (an accepted EXIT,
+    // Alt+F4 or close box), which ends the wait at once.
+    bool WaitWhileAnswering(uint32_t milliseconds);
+    // Also runs the work the main screen left to run outside any delivery (its waits).
+    bool ProcessIdle(bool sendIdle) override;
+
 protected:
     // The processor of the start-up; tests give one driving a fake engine.
     virtual VX::RCPtr<LUpdateProcessor> CreateUpdateProcessor();
@@ -91,6 +100,9 @@ private:
     int32_t m_userSettings = 0;
     std::unique_ptr<VX::LApplicationWindows> m_windows;
     std::unique_ptr<VX::LWindowControlServices> m_services;
+    // The main screen's work to run once no event or notification is being delivered.
+    std::vector<std::function<void()>> m_deferred;
+    bool m_runningDeferred = false;
 };
 
 // "Halvek_DEVICE_FAMILY_NAME_String_Flashwright": the window class, single-instance and settings

@@ -233,8 +233,13 @@ VXRESULT LDulcevoHIDEngine::RefreshSelectedDevice()
     DeviceLock lock;
     if (SUCCEEDED(FindChosenInterface(entry, m_devicePath)) && LockForQuery(lock, nullptr))
     {
+        // A controller back from its reset answers at once; one that is back but mute must not
+        // hold the window for a whole exchange time-out at each of the caller's asks.
+        const uint32_t exchangeTimeoutMs = m_timing.exchangeTimeoutMs;
+        m_timing.exchangeTimeoutMs = std::min(exchangeTimeoutMs, kResetReplyTimeoutMs);
         DeviceOpenScope scope(*this);
         answered = scope.IsOpen() && SUCCEEDED(QueryVersion(&version));
+        m_timing.exchangeTimeoutMs = exchangeTimeoutMs;
     }
     if (!answered)
     {

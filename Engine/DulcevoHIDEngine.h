@@ -21,6 +21,8 @@ public:
 
     static constexpr uint32_t kPacketSize = 32;
     static constexpr uint32_t kBlockSize = 16;
+    // The longest wait for the controller's answer when it is asked after its reset.
+    static constexpr uint32_t kResetReplyTimeoutMs = 250;
 
     explicit LDulcevoHIDEngine(VX::ThreadOptions workerOptions = {});
 

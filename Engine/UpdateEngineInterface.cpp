@@ -827,22 +827,30 @@ void LUpdateEngineInterface::PostUpdateProgress(int32_t stage, double fraction, 
     // Slots are taken in turn and the queue lets go of them in the same order, so the next one is
     // the first to be free again.
     ProgressSlot& slot = m_progressSlots[m_nextProgressSlot];
-    const bool free =
+    bool free =
         !slot.notification || (slot.notification->GetRefCount() == 1 && slot.data->GetRefCount() == 1);
     const bool last = fraction >= 1.0;
-    if (!free && !last && m_latestProgress)
+    // Only a slot still in the queue means the queue is behind (every slot is queued then); one
+    // that was delivered and is held by a receiver is left to it and replaced.
+    const bool lagging = !free && slot.notification->IsPosted();
+    if (lagging && !last && m_latestProgress)
     {
         // The queue is far behind: the newest queued report shows the latest share when it arrives.
         m_latestProgress->fraction.store(fraction, std::memory_order_relaxed);
         return;
     }
-    if (!free)
+    if (lagging)
     {
         // The last report of a run always arrives on its own.
         Post(id, RCPtr<LRefCountedObject>(new LFirmwareUpdateProgressNotificationData(
                      stage, fraction, secondsRemaining, estimateTimeRemaining, spareFlag, text)));
         m_latestProgress = nullptr;
         return;
+    }
+    if (!free)
+    {
+        slot.notification = nullptr;
+        slot.data = nullptr;
     }
     if (!slot.notification)
     {

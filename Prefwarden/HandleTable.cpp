@@ -5,9 +5,29 @@
 #include "Prefwarden/Prefwarden.h"
 
 #include <limits>
+#include <string_view>
 
 namespace prefwarden
 {
+
+namespace
+{
+
+// Text a person or this library could have written: no NUL and no other control byte than tab,
+// CR and LF (the library writes every other one escaped). Anything else is a damaged file, not
+// settings. Bytes above 0x7F pass: a value may hold any bytes, written as they are.
+bool IsSettingsText(std::string_view text)
+{
+    for (const char byte : text)
+    {
+        const auto c = static_cast<unsigned char>(byte);
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 HandleTable& HandleTable::Instance()
 {
@@ -41,9 +61,18 @@ int32_t HandleTable::Open(std::string path, std::string version, std::string pro
 
     auto file = std::make_unique<OpenFile>();
     std::string text;
+    int32_t result = PW_OK;
     switch (FileStore::Read(path, PW_MAX_FILE_SIZE, text))
     {
     case FileStore::ReadResult::Ok:
+        // What is whole is read either way; a damaged file is first kept beside, as it is, since
+        // the next save replaces it with what could be read.
+        if (!IsSettingsText(text))
+        {
+            if (!FileStore::WriteAtomic(path + ".damaged", text))
+                return PW_E_IO;
+            result = PW_SET_ASIDE;
+        }
         IniFormat::Parse(text, file->tree);
         break;
     case FileStore::ReadResult::Missing:
@@ -64,7 +93,7 @@ int32_t HandleTable::Open(std::string path, std::string version, std::string pro
     m_next = m_next == std::numeric_limits<int32_t>::max() ? 1 : m_next + 1;
     m_files.emplace(issued, std::move(file));
     handle = issued;
-    return PW_OK;
+    return result;
 }
 
 HandleTable::OpenFile* HandleTable::Find(int32_t handle)

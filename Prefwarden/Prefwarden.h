@@ -80,6 +80,7 @@
 
 #define PW_OK 0
 #define PW_DEFAULT 1
+#define PW_SET_ASIDE 2 /* OpenIniFile: the file was not settings text; a copy is kept as "<path>.damaged" */
 #define PW_E_HANDLE (-1)
 #define PW_E_BUFFER (-2)
 #define PW_E_ARG (-3)       /* NULL where a string or output is needed, malformed key path, bad count */
@@ -102,8 +103,12 @@ extern "C"
 #endif
 
     /* Reads the file (a missing file opens empty; one that exists but cannot be read, is not a
-       regular file or is larger than PW_MAX_FILE_SIZE fails with PW_E_IO). version and productName
-       (NULL = empty) head the saved file. */
+       regular file or is larger than PW_MAX_FILE_SIZE fails with PW_E_IO). A file that is not
+       settings text (a NUL or another control byte than tab, CR and LF) is first copied whole to
+       "<path>.damaged" (replacing an older copy) and PW_SET_ASIDE is returned; what can be read
+       from it is read as always. When the copy cannot be written the open fails with PW_E_IO, so
+       the file is never written over. version and productName (NULL = empty) head the
+       saved file. */
     PW_API int32_t OpenIniFile(const char* path, const char* version, const char* productName,
                                int32_t* handle);
     /* Saves the file now, changed or not. */

@@ -14,6 +14,7 @@
 #include "VXFramework/ObjectBase/Exception.h"
 #include "VXFramework/System/DebugOutput.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -269,6 +270,11 @@ MainScreenInput LMainControl::ReadInput()
     }
     input.result = engine->GetUpdateResult(false);
     input.device = engine->GetDeviceState();
+    if (m_shownDevice)
+    {
+        input.result = LUpdateEngineInterface::UpdateResultNone;
+        input.device = *m_shownDevice;
+    }
     input.file = engine->GetFirmwareFileState();
     int32_t reason = 0;
     if (SUCCEEDED(engine->GetSelectedDeviceStatus(&reason)))
@@ -508,13 +514,40 @@ int32_t LMainControl::OnUpdateCompleted(const Sender&, const Notification& notif
     m_lastRunUnfinished = !success;
     const int32_t transition = m_context.engine ? m_context.engine->GetModeTransitionType() : 0;
     if (success && !m_inHandler && (transition == 4 || transition == 1))
-        WaitForDeviceReset();
+    {
+        // The screen says the update is not over until the wait has run; nothing is taken meanwhile.
+        m_inHandler = true;
+        m_updateStarted = true;
+        Refresh();
+        const RCPtr<LMainControl> self(this);
+        RunOutsideDelivery(
+            [self]
+            {
+                self->m_inHandler = false;
+                self->WaitForDeviceReset();
+                self->FinishCompletion(true);
+            });
+        return 1;
+    }
+    FinishCompletion(success);
+    return 1;
+}
+
+void LMainControl::FinishCompletion(bool success)
+{
     // A run that ended without the controller reporting the image's version is offered again.
     if (success && m_context.engine)
         m_lastRunUnfinished = !DeviceReportsImageVersion(*m_context.engine);
     m_updateStarted = false;
     Refresh();
-    return 1;
+}
+
+void LMainControl::RunOutsideDelivery(std::function<void()> work)
+{
+    if (m_context.runOutsideDelivery)
+        m_context.runOutsideDelivery(std::move(work));
+    else
+        work();
 }
 
 int32_t LMainControl::OnExitRequest(const Sender&, const Notification&)
@@ -577,12 +610,62 @@ int32_t LMainControl::OnMenuAllowDowngrade(const Sender&, const Notification&)
 void LMainControl::OnUpdateFirmwareClick()
 {
     const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
+    // A controller in normal mode is waited for: that start runs outside the click's delivery.
+    if (!engine || engine->GetDeviceState() != LUpdateEngineInterface::DeviceStateNotInUpdateMode)
+    {
+        StartUpdateProcess();
+        return;
+    }
+    if (m_startPending || m_inHandler)
+        return;
+    m_startPending = true;
+    const RCPtr<LMainControl> self(this);
+    RunOutsideDelivery(
+        [self]
+        {
+            self->m_startPending = false;
+            self->StartUpdateProcess();
+        });
+}
+
+void LMainControl::StartUpdateProcess()
+{
+    const RCPtr<LUpdateEngineInterface> engine = m_context.engine;
     if (!engine || m_inHandler)
         return;
-    m_inHandler = true;
+    // Without an image of known version nothing happens, not even a refresh.
+    if (engine->GetFirmwareFileState() != LUpdateEngineInterface::FirmwareFileStateVersionKnown)
+        return;
+    RCPtr<LControl> self(this);
     const MainScreenInput input = ReadInput();
-    if (!ComputeMainScreenView(input).busy &&
-        input.device == LUpdateEngineInterface::DeviceStateInUpdateMode && IsUpdateWanted(input))
+    if (ComputeMainScreenView(input).busy || !IsUpdateWanted(input))
+    {
+        Refresh();
+        return;
+    }
+    m_inHandler = true;
+    bool ending = false;
+    if (input.device == LUpdateEngineInterface::DeviceStateNotInUpdateMode)
+    {
+        // The entering look shows before the engine is asked.
+        m_shownDevice = LUpdateEngineInterface::DeviceStateEnteringUpdateMode;
+        Refresh();
+        m_shownDevice.reset();
+        PaintNow();
+        const LWaitCursor wait(AppString(u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE"));
+        const int32_t transition = engine->GetModeTransitionType();
+        if (SUCCEEDED(engine->EnterUpdateMode()) &&
+            engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateEnteringUpdateMode &&
+            (transition == 4 || transition == 3))
+        {
+            const VXRESULT waited = WaitForUpdateMode();
+            // A program that is ending starts nothing; the device's state stays as it is.
+            ending = waited == E_ABORT;
+            if (FAILED(waited) && !ending)
+                engine->SetDeviceState(LUpdateEngineInterface::DeviceStateNoDeviceFound);
+        }
+    }
+    if (!ending && engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateInUpdateMode)
     {
         engine->GetUpdateResult(true);
         m_runReach = MainScreenInput::RunReach::None;
@@ -595,6 +678,32 @@ void LMainControl::OnUpdateFirmwareClick()
     }
     m_inHandler = false;
     Refresh();
+    if (const RCPtr<LRootWindow> window = GetRootWindow())
+        window->InvalidateAll();
+}
+
+VXRESULT LMainControl::WaitForUpdateMode()
+{
+    const RCPtr<LUpdateEngineInterface> engine = m_context.engine;
+    if (!engine)
+        return E_FAIL;
+    const int32_t transition = engine->GetModeTransitionType();
+    if (transition != 4 && transition != 3)
+        return E_FAIL;
+    VXRESULT result = E_FAIL;
+    const bool answered =
+        PollController(UpdateModePollMs, UpdateModeWaitMs,
+                       [&]
+                       {
+                           // A failed ask just goes on.
+                           if (FAILED(engine->RefreshSelectedDevice()))
+                               return false;
+                           const int32_t state = engine->GetDeviceState();
+                           if (state == LUpdateEngineInterface::DeviceStateInUpdateMode)
+                               result = S_OK;
+                           return state != LUpdateEngineInterface::DeviceStateEnteringUpdateMode;
+                       });
+    return answered ? result : E_ABORT;
 }
 
 void LMainControl::OnExitClick()
@@ -630,6 +739,7 @@ void LMainControl::WaitForDeviceReset()
     const RCPtr<LUpdateEngineInterface> engine = m_context.engine;
     if (!engine)
         return;
+    RCPtr<LControl> self(this);
     m_inHandler = true;
     // Also a run the command line started: the screen says the update is not over yet.
     m_updateStarted = true;
@@ -637,16 +747,46 @@ void LMainControl::WaitForDeviceReset()
         const LWaitCursor wait(String(u"Waiting for Device Reset To Complete..."));
         Refresh();
         PaintNow();
-        IClock& clock = m_context.clock ? *m_context.clock : SystemClock();
-        for (uint32_t elapsed = 0; elapsed < ResetWaitMs; elapsed += ResetPollMs)
-        {
-            clock.Sleep(ResetPollMs);
-            if (FAILED(engine->RefreshSelectedDevice()) ||
-                engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateNotInUpdateMode)
-                break;
-        }
+        PollController(ResetPollMs, ResetWaitMs,
+                       [&]
+                       {
+                           return FAILED(engine->RefreshSelectedDevice()) ||
+                                  engine->GetDeviceState() ==
+                                      LUpdateEngineInterface::DeviceStateNotInUpdateMode;
+                       });
     }
     m_inHandler = false;
+}
+
+bool LMainControl::PollController(uint32_t pollMs, uint32_t waitMs, const std::function<bool()>& ask)
+{
+    IClock& clock = Clock();
+    const uint32_t start = clock.GetMilliseconds();
+    for (;;)
+    {
+        // The whole wait keeps its limit, also when the asks themselves take time.
+        const uint32_t elapsed = clock.GetMilliseconds() - start;
+        if (elapsed >= waitMs)
+            return true;
+        PaintNow();
+        if (!Pause(std::min(pollMs, waitMs - elapsed)))
+            return false;
+        if (ask())
+            return true;
+    }
+}
+
+bool LMainControl::Pause(uint32_t milliseconds)
+{
+    if (m_context.waitAnswering)
+        return m_context.waitAnswering(milliseconds);
+    Clock().Sleep(milliseconds);
+    return true;
+}
+
+IClock& LMainControl::Clock() const
+{
+    return m_context.clock ? *m_context.clock : SystemClock();
 }
 
 bool LMainControl::IsSearching() const
@@ -749,7 +889,7 @@ void LMainControl::OnManualDeviceReadyClick()
     const LWaitCursor wait{String()};
     if (SUCCEEDED(engine->RefreshSelectedDevice()) &&
         engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateInUpdateMode)
-        OnUpdateFirmwareClick();
+        StartUpdateProcess();
 }
 
 void LMainControl::OnManualDeviceRescanClick()

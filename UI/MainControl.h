@@ -6,6 +6,7 @@
 #include "VXFramework/Platform/Clock.h"
 
 #include <functional>
+#include <optional>
 
 namespace VX
 {
@@ -27,6 +28,13 @@ struct MainScreenContext
     VX::String updaterVersion;
     // What the waits for the controller take their time from; null: the system clock.
     VX::IClock* clock = nullptr;
+    // Waits the time given while the window answers (it paints, takes input and delivers
+    // notifications); false when the program is to end, and the wait stops. Unset: the clock's
+    // sleep.
+    std::function<bool(uint32_t milliseconds)> waitAnswering;
+    // Runs the work once no event or notification is being delivered, so that during a wait the
+    // window's events and an exit request can be handled. Unset: at once.
+    std::function<void(std::function<void()> work)> runOutsideDelivery;
     // Called on the user-interface thread each time a background search has been settled (the
     // start-up's own rest follows its search).
     std::function<void()> searchSettled;
@@ -42,6 +50,9 @@ public:
     // After a good run the controller resets: it is asked this often, for at most this long.
     static constexpr uint32_t ResetPollMs = 500;
     static constexpr uint32_t ResetWaitMs = 10000;
+    // A controller asked to enter update mode is asked this often, for at most this long.
+    static constexpr uint32_t UpdateModePollMs = 500;
+    static constexpr uint32_t UpdateModeWaitMs = 10000;
 
     LMainControl(const VX::RCPtr<VX::LControl>& parent, const VX::String& name);
     ~LMainControl() override;
@@ -64,6 +75,13 @@ public:
 
     // The buttons' actions (also what a click does).
     void OnUpdateFirmwareClick();
+    // UPDATE FIRMWARE: a controller in normal mode is first asked into update mode and waited
+    // for; one in update mode is updated.
+    void StartUpdateProcess();
+    // Until the controller is in update mode (0), or E_FAIL when it went elsewhere or the wait is
+    // over, E_ABORT when the program is to end meanwhile. E_FAIL at once unless the transition
+    // type is 3 or 4.
+    VX::VXRESULT WaitForUpdateMode();
     void OnExitClick();
     void OnReinitializeClick();
     void OnScanForDeviceClick();
@@ -104,6 +122,16 @@ private:
     void PaintNow();
     // Until the controller is back in normal mode after a good run, or the wait is over.
     void WaitForDeviceReset();
+    // Asks the controller every pollMs until ask says the wait is over or waitMs of the clock have
+    // passed (the asks' own time included), the window answering between the asks. False when
+    // the program is to end meanwhile.
+    bool PollController(uint32_t pollMs, uint32_t waitMs, const std::function<bool()>& ask);
+    // One pause of a wait; false when the program is to end.
+    bool Pause(uint32_t milliseconds);
+    // The rest of a completion, after the reset wait where there is one.
+    void FinishCompletion(bool success);
+    void RunOutsideDelivery(std::function<void()> work);
+    VX::IClock& Clock() const;
     void ShowLabel(const VX::RCPtr<VX::LLabel>& label, bool visible, const std::u16string& id);
     MainScreenInput ReadInput();
     void ApplyFocus();
@@ -121,12 +149,16 @@ private:
         m_fileVersion, m_deviceVersion, m_updaterVersion;
     VX::RCPtr<VX::LProgressBar> m_progress;
     MainScreenView m_view;
+    // Shown instead of the engine's device state while set (the entering look before the request).
+    std::optional<int32_t> m_shownDevice;
     bool m_updateStarted = false;
     bool m_lastRunUnfinished = false;
     bool m_rootRegistered = false;
     // Set while a handler waits (start, reset wait): the waits drain the queues, and a click or
     // menu request met there is not acted on.
     bool m_inHandler = false;
+    // A start that waits for the controller is on its way to running outside the delivery.
+    bool m_startPending = false;
     int32_t m_loggedPercent = -1;
     // How far the present or last run got, from its progress reports.
     MainScreenInput::RunReach m_runReach = MainScreenInput::RunReach::None;

@@ -561,18 +561,7 @@ void LApplicationWindows::SavePlacement()
     if (placement.rect.width < 1 || placement.rect.height < 1)
         return;
     // The user's folder may not exist yet: made for the user alone, as the settings' are.
-    for (size_t slash = m_placementFile.find('/', 1); slash != std::string::npos;
-         slash = m_placementFile.find('/', slash + 1))
-        ::mkdir(m_placementFile.substr(0, slash).c_str(), 0700);
-    // Written whole beside the old record, then put in its place.
-    const std::string temporary = m_placementFile + ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << placement.Format();
-        if (!out.flush())
-            return;
-    }
-    std::rename(temporary.c_str(), m_placementFile.c_str());
+    WritePlacementRecord(m_placementFile, placement.Format(), true);
 }
 
 void LApplicationWindows::RestoreWindowPlacement()
@@ -586,12 +575,10 @@ void LApplicationWindows::RestoreWindowPlacement()
     rect = RectT<int32_t>(origin.x, origin.y, client.width, client.height);
     if (!m_placementFile.empty())
     {
-        std::ifstream in(m_placementFile);
-        std::stringstream text;
-        text << in.rdbuf();
         // A record that is not ours, or damaged, is ignored; a minimised window comes back restored.
-        if (const std::optional<WindowPlacement> placement = WindowPlacement::Parse(text.str()))
-            rect = placement->rect;
+        if (const std::optional<std::string> text = ReadPlacementRecord(m_placementFile))
+            if (const std::optional<WindowPlacement> placement = WindowPlacement::Parse(*text))
+                rect = placement->rect;
     }
     const RectT<int32_t> desktop = WorkArea();
     rect.width = std::min(rect.width, desktop.width);

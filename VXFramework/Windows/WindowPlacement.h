@@ -44,6 +44,17 @@ struct WindowPlacement
     static std::optional<WindowPlacement> Parse(const std::string& text);
 };
 
+// The placement record on disk, kept like the settings: read and written only in a folder that
+// nobody but this user and root can change (checked from / down without following links; folders
+// above it may be sticky), never through a link, only as a regular file of at most
+// MaxPlacementRecordBytes. The record is written to a temporary file made afresh (never an
+// existing name) and put in place with a rename; a write that fails removes it.
+inline constexpr size_t MaxPlacementRecordBytes = 4096;
+// The record's text; nothing when there is none or it may not be trusted.
+std::optional<std::string> ReadPlacementRecord(const std::string& path);
+// With makeFolders, missing folders on the way are made for this user alone (0700).
+bool WritePlacementRecord(const std::string& path, const std::string& text, bool makeFolders);
+
 // Keeps a window rectangle on the desktop: a side larger than the desktop's is cut to it, a
 // negative position moves to 0 (the desktop's edge), and a window reaching past the right or
 // bottom edge moves back until it ends there.

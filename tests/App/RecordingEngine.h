@@ -33,6 +33,10 @@ public:
     bool fileExists = true;
     bool newer = true;
     DeviceState stateAfterEnter = DeviceStateDeviceFailed;
+    // How the device moves between modes (this program's engine: 4); onEnter runs inside
+    // EnterUpdateMode, before it changes the state.
+    int32_t transitionType = 4;
+    std::function<void()> onEnter;
     VXRESULT startResult = S_OK;
     std::deque<VXRESULT> waitResults; // one per WaitForUpdate call; S_OK when used up
     UpdateResult resultAfterRun = UpdateResultSucceeded;
@@ -71,6 +75,12 @@ public:
         return startWorkerResult;
     }
     DeviceState GetDeviceState() override { return m_state; }
+    int32_t GetModeTransitionType() override { return transitionType; }
+    void SetDeviceState(DeviceState state) override
+    {
+        calls.push_back("SetDeviceState " + std::to_string(int(state)));
+        m_state = state;
+    }
     VXRESULT SetDeviceDefinitions(const Array<DeviceDefinition>& list) override
     {
         calls.push_back("SetDeviceDefinitions");
@@ -111,7 +121,11 @@ public:
     VXRESULT EnterUpdateMode() override
     {
         calls.push_back("EnterUpdateMode");
+        if (onEnter)
+            onEnter();
         m_state = stateAfterEnter;
+        if (m_state == DeviceStateEnteringUpdateMode)
+            return S_OK;
         return m_state == DeviceStateInUpdateMode ? S_FALSE : E_NOTIMPL;
     }
     bool IsFirmwareFileNewer() override { return newer && m_fileState == FirmwareFileStateVersionKnown; }

@@ -835,3 +835,93 @@ TEST_F(WindowRoadTest, AControllerUpdatedElsewhereIsSaidToBeInUseUntilThatUpdate
     EXPECT_EQ(0, first.exitStatus) << first.output;
     ClickUntil(TryAgainX, ButtonY, {"d=7", "shown=update,exit,", "process=LABEL_READY_FOR_UPDATE"});
 }
+namespace
+{
+
+// Keyboard only, without a window manager: during a search Alt+F4 ends the program as EXIT does.
+TEST_F(WindowRoadTest, AltF4DuringASearchEndsTheProgram)
+{
+    m_runner.SetEnv("FLASHWRIGHT_CONNECT_RETRY_MS", "60000");
+    m_scenario.present = false;
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=2 f=3 shown=exit, ", "device=LABEL_SCANNING_FOR_DEVICE", "focus=-"});
+    WaitShown();
+    Keys("Tab");
+    // The window may be gone before xdotool lets the keys go: its status says nothing here.
+    VX::Test::XvfbServer::Run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                               WindowTitle, "windowfocus", "--sync", "%1", "key", "alt+F4"});
+    EXPECT_TRUE(Ended(20000)) << "Alt+F4 did not end the program during the search";
+    const ProgramResult r = m_runner.Wait(m_pid);
+    m_pid = -1;
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    EXPECT_FALSE(FlashWritten());
+}
+
+// A settings file of binary garbage is kept beside as it was before the window's settings are
+// saved over it, and the debug log says so.
+TEST_F(WindowRoadTest, SettingsOfBinaryGarbageAreKeptBeside)
+{
+    const std::string folder = m_temp.File("config") + "/Corvane/Flashwright";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/UserSettings.ini";
+    std::vector<uint8_t> garbage;
+    for (int i = 0; i < 2048; ++i)
+        garbage.push_back(uint8_t((i * 73 + 11) & 0xFF));
+    WriteFileBytes(path, garbage);
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
+    EXPECT_TRUE(ReadFileBytes(path + ".damaged") == garbage) << "the damaged file was not kept as it was";
+    EXPECT_NE(m_runner.ReadOutput(m_pid).find("UserSettings.ini was not a settings file; it is kept as "),
+              std::string::npos)
+        << m_runner.ReadOutput(m_pid);
+    const ProgramResult r = Exit();
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    // The settings were written afresh, and the kept copy stays as it was.
+    const std::vector<uint8_t> saved = ReadFileBytes(path);
+    EXPECT_NE(std::string(saved.begin(), saved.end()).find("CurrentSkinIndex"), std::string::npos);
+    EXPECT_TRUE(ReadFileBytes(path + ".damaged") == garbage);
+}
+
+// After a good run the controller comes back under its ids but does not answer: the window answers
+// during the reset wait, and EXIT (a click) or Alt+F4 (keyboard only, without a window manager)
+// ends the program then, before the wait has run out.
+TEST_F(WindowRoadTest, TheResetWaitForAMuteControllerLetsTheUserLeave)
+{
+    for (const bool keyboard : {false, true})
+    {
+        SCOPED_TRACE(keyboard ? "Alt+F4" : "EXIT");
+        UseImage(4096);
+        m_scenario.versionAfter = 0x1a;
+        m_scenario.faults.clear();
+        // The search's query and the run's closing one are answered; every later one is not.
+        for (uint32_t n = 3; n <= 60; ++n)
+        {
+            fwsim::Fault fault;
+            fault.command = fwsim::FaultCommand::Query;
+            fault.occurrence = n;
+            fault.kind = fwsim::FaultKind::NoReply;
+            m_scenario.faults.push_back(fault);
+        }
+        Open({ImageOption()});
+        WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
+        WaitShown();
+        ClickAt(UpdateX, ButtonY);
+        WaitForScreen({"process=LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE"});
+        if (keyboard)
+            VX::Test::XvfbServer::Run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
+                                       "--name", WindowTitle, "windowfocus", "--sync", "%1", "key",
+                                       "alt+F4"});
+        else
+            VX::Test::XvfbServer::Run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
+                                       "--name", WindowTitle, "mousemove", "--window", "%1",
+                                       std::to_string(ExitX), std::to_string(ButtonY), "click", "1"});
+        EXPECT_TRUE(Ended(20000));
+        const ProgramResult r = m_runner.Wait(m_pid);
+        m_pid = -1;
+        EXPECT_EQ(r.exitStatus, 0) << r.output;
+        // It ended during the wait: the wait never ran out into "success unknown".
+        EXPECT_EQ(r.output.find("LABEL_UPDATE_SUCESS_UNKNOWN"), std::string::npos) << r.output;
+    }
+}
+
+} // namespace

@@ -1,4 +1,5 @@
 // The engine's state, versions, packets and notifications that need no device.
+#include <algorithm>
 #include <cstring>
 
 #include "EngineTestSupport.h"
@@ -353,6 +354,129 @@ TEST_F(EngineStateTest, UpdateResultIsClearedOnlyWhenFinalAndAsked)
     EXPECT_EQ(engine->GetUpdateResult(false), E::UpdateResultSucceeded);
     EXPECT_EQ(engine->GetUpdateResult(true), E::UpdateResultSucceeded);
     EXPECT_EQ(engine->GetUpdateResult(true), E::UpdateResultNone);
+}
+
+// Keeps every progress report it is given when asked to, as a screen that remembers one might.
+class ProgressKeeper : public VX::LNotificationClient
+{
+public:
+    ProgressKeeper() : m_center(VX::LNotificationCenterManager::GetApplicationCenter())
+    {
+        Register(m_center.Get(), u"NID_FIRMWARE_UPDATE_PROGRESS");
+    }
+
+    VXRESULT ReceiveNotification(const VX::ConstRCPtr<VX::LNotificationDistributor>&,
+                                 const VX::ConstRCPtr<VX::LNotification>& notification) override
+    {
+        const auto* data =
+            dynamic_cast<const VX::LFirmwareUpdateProgressNotificationData*>(notification->data.Get());
+        if (!data)
+            return VX::S_OK;
+        fractions.push_back(data->fraction);
+        if (keepNotification && !heldNotification)
+            heldNotification = VX::ConstRCPtr<VX::LNotification>(notification);
+        if (keepData && !heldData)
+            heldData = VX::RCPtr<VX::LRefCountedObject>(notification->data);
+        return VX::S_OK;
+    }
+
+    // Lets the center go of it when the case ends, also when it ends early.
+    struct Scope
+    {
+        ~Scope() { keeper->UnregisterAll(); }
+        RCPtr<ProgressKeeper> keeper;
+    };
+
+    RCPtr<VX::LNotificationCenter> m_center;
+    std::vector<double> fractions;
+    bool keepNotification = false;
+    bool keepData = false;
+    VX::ConstRCPtr<VX::LNotification> heldNotification;
+    VX::RCPtr<VX::LRefCountedObject> heldData;
+};
+
+// A receiver that keeps one report (its notification or only its data) must not stop the reports
+// after it: the engine reuses its report objects and must not take the held one for a lagging queue.
+TEST_F(EngineStateTest, ProgressKeepsFlowingWhenAReceiverKeepsAReport)
+{
+    struct Case
+    {
+        const char* name;
+        bool keepNotification;
+        bool keepData;
+    };
+    for (const Case& c : {Case{"notification kept", true, false}, Case{"data kept", false, true},
+                          Case{"nothing kept", false, false}})
+    {
+        SCOPED_TRACE(c.name);
+        m_recorder->Detach();
+        RCPtr<TestEngine> engine = MakeEngine();
+        const RCPtr<VX::LNotificationCenter> center = VX::LNotificationCenterManager::GetApplicationCenter();
+        const ProgressKeeper::Scope scope{RCPtr<ProgressKeeper>(new ProgressKeeper())};
+        ProgressKeeper& keeper = *scope.keeper;
+        keeper.keepNotification = c.keepNotification;
+        keeper.keepData = c.keepData;
+        // 4,096 blocks (a 64 KiB image), the queue drained every 8 reports as a live window does.
+        constexpr int kBlocks = 4096;
+        for (int block = 1; block <= kBlocks; ++block)
+        {
+            const double fraction = double(block) / kBlocks;
+            engine->PostUpdateProgress(0, fraction, true, -1, false, String());
+            if (block % 8 == 0)
+            {
+                const size_t before = keeper.fractions.size();
+                center->Process(false);
+                ASSERT_GT(keeper.fractions.size(), before) << "no report arrived after block " << block;
+                ASSERT_DOUBLE_EQ(keeper.fractions.back(), fraction) << "after block " << block;
+            }
+        }
+        // Nothing lagged, so nothing was merged: every report arrived, in order.
+        ASSERT_EQ(keeper.fractions.size(), size_t(kBlocks));
+        EXPECT_TRUE(std::is_sorted(keeper.fractions.begin(), keeper.fractions.end()));
+        // The kept report still says what it said when it arrived.
+        if (keeper.heldNotification)
+            EXPECT_DOUBLE_EQ(dynamic_cast<const VX::LFirmwareUpdateProgressNotificationData*>(
+                                 keeper.heldNotification->data.Get())
+                                 ->fraction,
+                             1.0 / kBlocks);
+        if (keeper.heldData)
+            EXPECT_DOUBLE_EQ(
+                dynamic_cast<VX::LFirmwareUpdateProgressNotificationData*>(keeper.heldData.Get())->fraction,
+                1.0 / kBlocks);
+    }
+}
+
+// A queue that is really behind gets its reports merged: bounded in number, in order, the newest
+// one carrying the latest share, and the last report on its own.
+TEST_F(EngineStateTest, ProgressIsMergedOnlyWhileTheQueueLags)
+{
+    m_recorder->Detach();
+    RCPtr<TestEngine> engine = MakeEngine();
+    const RCPtr<VX::LNotificationCenter> center = VX::LNotificationCenterManager::GetApplicationCenter();
+    const ProgressKeeper::Scope scope{RCPtr<ProgressKeeper>(new ProgressKeeper())};
+    ProgressKeeper& keeper = *scope.keeper;
+    keeper.keepNotification = true; // a held report and a lagging queue at once
+    constexpr int kBlocks = 5000;
+    for (int block = 1; block < kBlocks; ++block)
+        engine->PostUpdateProgress(0, double(block) / kBlocks, true, -1, false, String());
+    while (center->Process(false))
+    {
+    }
+    ASSERT_FALSE(keeper.fractions.empty());
+    EXPECT_LE(keeper.fractions.size(), size_t(1024));
+    EXPECT_TRUE(std::is_sorted(keeper.fractions.begin(), keeper.fractions.end()));
+    EXPECT_DOUBLE_EQ(keeper.fractions.back(), double(kBlocks - 1) / kBlocks);
+    // Caught up, the reports flow one by one again.
+    const size_t caughtUp = keeper.fractions.size();
+    for (int i = 0; i < 2000; ++i)
+    {
+        engine->PostUpdateProgress(0, 0.5, true, -1, false, String());
+        center->Process(false);
+    }
+    EXPECT_EQ(keeper.fractions.size(), caughtUp + 2000);
+    engine->PostUpdateProgress(0, 1.0, true, -1, false, String());
+    center->Process(false);
+    EXPECT_DOUBLE_EQ(keeper.fractions.back(), 1.0);
 }
 
 } // namespace

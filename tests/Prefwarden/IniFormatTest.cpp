@@ -123,7 +123,7 @@ TEST_P(MalformedFileTest, ReadsWhatIsWholeAndDefaultsTheRest)
 {
     const Malformed& c = GetParam();
     WriteFile(PathOf("Bad.ini"), c.content);
-    int32_t handle = Open("Bad.ini");
+    int32_t handle = Open("Bad.ini", true);
     ASSERT_NE(handle, 0);
 
     auto check = [&](const char* stage)
@@ -165,7 +165,7 @@ TEST_P(MalformedFileTest, ReadsWhatIsWholeAndDefaultsTheRest)
 
     // Saving cleans the file; what was read survives it unchanged.
     ASSERT_EQ(m_lib->CloseIniFile(handle, 0), PW_OK);
-    handle = Open("Bad.ini");
+    handle = Open("Bad.ini", true);
     ASSERT_EQ(m_lib->WriteIniFile(handle), PW_OK);
     ASSERT_EQ(m_lib->CloseIniFile(handle, 0), PW_OK);
     handle = Open("Bad.ini");
@@ -195,7 +195,7 @@ TEST_F(PrefwardenTest, RandomJunkNeverCrashesAndSavesToAFixedPoint)
                 random() % 8 == 0 ? static_cast<char>(random() % 256) : alphabet[random() % alphabet.size()];
         WriteFile(PathOf("Junk.ini"), junk);
 
-        int32_t handle = Open("Junk.ini");
+        int32_t handle = Open("Junk.ini", true);
         ASSERT_NE(handle, 0) << round;
         ASSERT_EQ(m_lib->WriteIniFile(handle), PW_OK);
         ASSERT_EQ(m_lib->CloseIniFile(handle, 0), PW_OK);

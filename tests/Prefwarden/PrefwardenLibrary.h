@@ -126,10 +126,14 @@ protected:
 
     std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
 
-    int32_t Open(const std::string& name)
+    // damagedToo: a file that is not settings text (kept beside, PW_SET_ASIDE) opens too.
+    int32_t Open(const std::string& name, bool damagedToo = false)
     {
         int32_t handle = 0;
-        EXPECT_EQ(m_lib->OpenIniFile(PathOf(name).c_str(), "1_0_0", "Flashwright", &handle), PW_OK) << name;
+        const int32_t result = m_lib->OpenIniFile(PathOf(name).c_str(), "1_0_0", "Flashwright", &handle);
+        if (damagedToo && result == PW_SET_ASIDE)
+            return handle;
+        EXPECT_EQ(result, PW_OK) << name;
         return handle;
     }
 

@@ -440,3 +440,68 @@ TEST_F(PrefwardenTest, BackslashesInFilePathsAreSeparators)
 }
 
 } // namespace
+
+namespace
+{
+
+// A file that is not settings text is kept beside the settings as it was, before the first save
+// replaces it with what could be read from it; text the library or a person writes (any bytes
+// above 0x7F included) opens as it is.
+TEST_F(PrefwardenTest, AFileThatIsNotSettingsTextIsKeptBeside)
+{
+    std::string binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += static_cast<char>((i * 151 + 7) & 0xFF);
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        bool damaged;
+    } cases[] = {
+        {"binary garbage", binary, true},
+        {"a NUL inside the text", std::string("[Skin]\nCurrentSkinIndex=1\0\nK=3\n", 31), true},
+        {"a control byte", "[Skin]\nCurrentSkinIndex=\x1b[1\nK=3\n", true},
+        {"a DEL byte", "Key=\x7f\n[Skin]\nK=3\n", true},
+        {"text with bytes above 0x7F", "[Skin]\nName=Gr\xC3\xB6\xC3\x9F\xFF\r\n\tK=3\n", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = PathOf("Settings.ini");
+        const std::string beside = path + ".damaged";
+        std::filesystem::remove(beside);
+        WriteFile(path, c.bytes);
+        int32_t handle = 0;
+        const int32_t result = m_lib->OpenIniFile(path.c_str(), "1_0_0", "Flashwright", &handle);
+        ASSERT_GT(handle, 0);
+        EXPECT_EQ(result, c.damaged ? PW_SET_ASIDE : PW_OK);
+        EXPECT_EQ(std::filesystem::exists(beside), c.damaged);
+        if (c.damaged)
+            EXPECT_TRUE(ReadFile(beside) == c.bytes) << "the kept copy differs";
+        // What is whole is read as always.
+        if (c.bytes != binary)
+            EXPECT_EQ(m_lib->Value(handle, "Skin/K"), std::optional<std::string>("3"));
+        ASSERT_EQ(m_lib->SetIniValueInt(handle, "Skin/CurrentSkinIndex", 2), PW_OK);
+        ASSERT_EQ(m_lib->CloseIniFile(handle, 1), PW_OK);
+        EXPECT_NE(ReadFile(path).find("CurrentSkinIndex=2"), std::string::npos) << ReadFile(path);
+        // The save leaves the kept copy alone.
+        if (c.damaged)
+            EXPECT_TRUE(ReadFile(beside) == c.bytes) << "the kept copy differs";
+    }
+}
+
+// When the damaged file cannot be kept beside, the open fails rather than let a save replace it.
+TEST_F(PrefwardenTest, ADamagedFileThatCannotBeKeptBesideIsNotOpened)
+{
+    const std::string path = PathOf("Settings.ini");
+    const std::string bytes("\0\1\2garbage", 10);
+    WriteFile(path, bytes);
+    std::filesystem::create_directory(path + ".damaged");
+    WriteFile(path + ".damaged/keep", "x");
+    int32_t handle = 7;
+    EXPECT_EQ(m_lib->OpenIniFile(path.c_str(), "1_0_0", "Flashwright", &handle), PW_E_IO);
+    EXPECT_EQ(handle, 0);
+    EXPECT_EQ(ReadFile(path), bytes);
+}
+
+} // namespace

@@ -107,6 +107,10 @@ protected:
         context.getAllowDowngrade = [this] { return allowDowngrade; };
         context.setAllowDowngrade = [this](bool allow) { allowDowngrade = allow; };
         context.clock = &clock;
+        if (screenContextWait)
+            context.waitAnswering = [this](uint32_t milliseconds) { return screenContextWait(milliseconds); };
+        if (runOutside)
+            context.runOutsideDelivery = [this](std::function<void()> work) { runOutside(std::move(work)); };
         context.chooseFirmwareFile = [this]
         {
             ++dialogs;
@@ -212,6 +216,10 @@ protected:
     // What the user does while the file dialog is open (its events still reach the window).
     std::function<void()> duringDialog;
     FakeClock clock;
+    // The application's wait while the window answers; unset: the clock's sleep.
+    std::function<bool(uint32_t)> screenContextWait;
+    // The application's running of work outside any delivery; unset: at once.
+    std::function<void(std::function<void()>)> runOutside;
 };
 
 TEST_F(MainControlTest, OpensWithBothVersionsAndTheUpdateButton)
@@ -564,6 +572,212 @@ TEST_F(MainControlTest, SuccessWaitsForTheControllersReset)
         top = nullptr;
         screen = nullptr;
     }
+}
+
+// A controller in normal mode: UPDATE FIRMWARE shows the entering look, asks the engine to switch
+// it, and (transition types 3 and 4) asks every 500 ms for at most 10 s until it is in update mode;
+// only then does the update start. Elsewhere or too late, no device is found.
+TEST_F(MainControlTest, NormalModeIsSwitchedAndWaitedForBeforeTheUpdate)
+{
+    using Answers = std::deque<std::pair<VXRESULT, Engine::DeviceState>>;
+    const auto entering = std::make_pair(S_OK, Engine::DeviceStateEnteringUpdateMode);
+    const auto ready = std::make_pair(S_OK, Engine::DeviceStateInUpdateMode);
+    struct Case
+    {
+        const char* name;
+        int32_t transition;
+        Engine::DeviceState afterEnter;
+        Answers answers;
+        uint32_t waited;
+        bool started;
+        Engine::DeviceState end;
+    };
+    const Case cases[] = {
+        {"type 4, ready at the third ask", 4, Engine::DeviceStateEnteringUpdateMode,
+         Answers{entering, {E_FAIL, Engine::DeviceStateNoDeviceFound}, ready}, 1500, true,
+         Engine::DeviceStateUpdating},
+        {"type 3, ready at the first ask", 3, Engine::DeviceStateEnteringUpdateMode, Answers{ready}, 500,
+         true, Engine::DeviceStateUpdating},
+        {"never ready", 4, Engine::DeviceStateEnteringUpdateMode, Answers(30, entering), 10000, false,
+         Engine::DeviceStateNoDeviceFound},
+        {"gone elsewhere", 4, Engine::DeviceStateEnteringUpdateMode,
+         Answers{entering, {S_OK, Engine::DeviceStateDeviceFailed}}, 1000, false,
+         Engine::DeviceStateNoDeviceFound},
+        {"type 1 is not waited for", 1, Engine::DeviceStateEnteringUpdateMode, Answers{ready}, 0, false,
+         Engine::DeviceStateEnteringUpdateMode},
+        // This program's engine cannot switch a controller: it says so, and nothing is waited for.
+        {"the engine cannot switch it", 4, Engine::DeviceStateDeviceFailed, Answers{ready}, 0, false,
+         Engine::DeviceStateDeviceFailed},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        engine = RCPtr<RecordingEngine>(new RecordingEngine());
+        engine->SetFirmwareFile(String(u"/tmp/image.bin"));
+        engine->stateAfterRefresh = Engine::DeviceStateNotInUpdateMode;
+        engine->RefreshDevices();
+        engine->transitionType = c.transition;
+        engine->stateAfterEnter = c.afterEnter;
+        engine->selectedRefreshes = c.answers;
+        Open();
+        // What the screen shows when the engine is asked, and at each ask.
+        std::vector<std::string> shown;
+        const auto look = [&]
+        { shown.push_back(Text("labelUpdateProcessInformation") + (Visible("buttonExit") ? " exit" : "")); };
+        engine->onEnter = look;
+        engine->onRefreshSelected = look;
+        const uint32_t start = clock.now;
+        Click("buttonUpdateFirmware");
+        engine->onEnter = nullptr;
+        engine->onRefreshSelected = nullptr;
+        EXPECT_EQ(clock.now - start, c.waited);
+        EXPECT_EQ(uint32_t(engine->CallCount("RefreshSelectedDevice")),
+                  c.waited / LMainControl::UpdateModePollMs);
+        ASSERT_FALSE(shown.empty());
+        for (const std::string& text : shown)
+            EXPECT_EQ(text, "LABEL_UPDATE_IN_PROGRESS");
+        EXPECT_EQ(engine->Called("StartUpdate"), c.started);
+        EXPECT_EQ(screen->IsUpdateStarted(), c.started);
+        EXPECT_EQ(engine->GetDeviceState(), c.end);
+        EXPECT_EQ(engine->Called("SetDeviceState 1"), c.end == Engine::DeviceStateNoDeviceFound);
+        exits->UnregisterAll();
+        services.topLevel.clear();
+        top = nullptr;
+        screen = nullptr;
+    }
+}
+
+// Clicking UPDATE FIRMWARE without an image of known version does nothing at all.
+TEST_F(MainControlTest, UpdateWithoutAKnownImageDoesNothing)
+{
+    engine->fileExists = false;
+    engine->SetFirmwareFile(String(u"/tmp/missing.bin"));
+    engine->stateAfterRefresh = Engine::DeviceStateNotInUpdateMode;
+    engine->RefreshDevices();
+    Open();
+    const size_t calls = engine->calls.size();
+    screen->StartUpdateProcess();
+    EXPECT_EQ(engine->calls.size(), calls) << engine->calls.back();
+}
+
+// Each wait for the controller keeps its 10 s as a whole, also when every ask costs time (a
+// controller back under its ids but mute), and ends at once when the program is to end; the
+// window answers between the asks.
+TEST_F(MainControlTest, WaitsKeepTheirLimitAndEndWithTheProgram)
+{
+    using Answers = std::deque<std::pair<VXRESULT, Engine::DeviceState>>;
+    struct Case
+    {
+        const char* name;
+        bool reset; // else the wait for update mode
+        uint32_t askCostMs;
+        int endAtPause; // the program ends during this pause (0: never)
+        uint32_t waited;
+        int asks;
+    };
+    const Case cases[] = {
+        {"reset, every ask costs 5 s", true, 5000, 0, 11000, 2},
+        {"reset, every ask costs 250 ms", true, 250, 0, 10250, 14},
+        {"update mode, every ask costs 5 s", false, 5000, 0, 11000, 2},
+        {"reset, the program ends at the third pause", true, 0, 3, 1500, 2},
+        {"update mode, the program ends at the second pause", false, 0, 2, 1000, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        engine = RCPtr<RecordingEngine>(new RecordingEngine());
+        engine->SetFirmwareFile(String(u"/tmp/image.bin"));
+        if (!c.reset)
+        {
+            engine->stateAfterRefresh = Engine::DeviceStateNotInUpdateMode;
+            engine->stateAfterEnter = Engine::DeviceStateEnteringUpdateMode;
+        }
+        engine->RefreshDevices();
+        int pauses = 0;
+        std::vector<uint32_t> pauseLengths;
+        // What the application's wait does: the window's events meanwhile; here the clock only.
+        screenContextWait = [&](uint32_t milliseconds)
+        {
+            pauseLengths.push_back(milliseconds);
+            clock.now += milliseconds;
+            return ++pauses != c.endAtPause;
+        };
+        Open();
+        if (c.reset)
+        {
+            Click("buttonUpdateFirmware");
+            engine->resultAfterRun = Engine::UpdateResultSucceeded;
+            engine->WaitForUpdate(0);
+            engine->ForceState(Engine::DeviceStateInUpdateMode);
+            engine->selectedRefreshes = Answers(40, {S_OK, Engine::DeviceStateDeviceFailed});
+        }
+        else
+            engine->selectedRefreshes = Answers(40, {S_OK, Engine::DeviceStateEnteringUpdateMode});
+        engine->onRefreshSelected = [&] { clock.now += c.askCostMs; };
+        const uint32_t start = clock.now;
+        if (c.reset)
+            Deliver(NID_FIRMWARE_UPDATE_COMPLETED,
+                    RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(true)));
+        else
+            Click("buttonUpdateFirmware");
+        engine->onRefreshSelected = nullptr;
+        EXPECT_EQ(clock.now - start, c.waited);
+        EXPECT_EQ(engine->CallCount("RefreshSelectedDevice"), c.asks);
+        for (const uint32_t length : pauseLengths)
+            EXPECT_LE(length, 500u);
+        // A program that ends during the wait for update mode starts no update.
+        if (!c.reset)
+            EXPECT_FALSE(engine->Called("StartUpdate"));
+        EXPECT_FALSE(screen->IsUpdateStarted());
+        screenContextWait = nullptr;
+        exits->UnregisterAll();
+        services.topLevel.clear();
+        top = nullptr;
+        screen = nullptr;
+    }
+}
+
+// The waits run outside the delivery of the click or the completion that asked for them (where the
+// application lets them); until then the screen already says what comes, and takes nothing else:
+// a second click starts no second switch, a click meanwhile is not acted on.
+TEST_F(MainControlTest, WaitsRunOutsideTheDeliveryThatAskedForThem)
+{
+    std::vector<std::function<void()>> later;
+    runOutside = [&](std::function<void()> work) { later.push_back(std::move(work)); };
+    engine->stateAfterRefresh = Engine::DeviceStateNotInUpdateMode;
+    engine->RefreshDevices();
+    engine->stateAfterEnter = Engine::DeviceStateEnteringUpdateMode;
+    engine->selectedRefreshes = {{S_OK, Engine::DeviceStateInUpdateMode}};
+    Open();
+    Click("buttonUpdateFirmware");
+    Click("buttonUpdateFirmware");
+    EXPECT_FALSE(engine->Called("EnterUpdateMode"));
+    ASSERT_EQ(later.size(), 1u);
+    later.front()();
+    later.clear();
+    EXPECT_EQ(engine->CallCount("EnterUpdateMode"), 1);
+    EXPECT_TRUE(engine->Called("StartUpdate"));
+    ASSERT_TRUE(screen->IsUpdateStarted());
+
+    // The good run's end: the reset wait comes later, the screen says the update is not over.
+    engine->resultAfterRun = Engine::UpdateResultSucceeded;
+    engine->WaitForUpdate(0);
+    engine->newer = false;
+    engine->ForceState(Engine::DeviceStateInUpdateMode);
+    engine->selectedRefreshes = {{S_OK, Engine::DeviceStateNotInUpdateMode}};
+    const int asked = engine->CallCount("RefreshSelectedDevice");
+    Deliver(NID_FIRMWARE_UPDATE_COMPLETED,
+            RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(true)));
+    EXPECT_EQ(engine->CallCount("RefreshSelectedDevice"), asked);
+    EXPECT_TRUE(screen->IsUpdateStarted());
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE");
+    Click("buttonSelectFirmwareFile");
+    EXPECT_EQ(dialogs, 0);
+    ASSERT_EQ(later.size(), 1u);
+    later.front()();
+    EXPECT_EQ(engine->CallCount("RefreshSelectedDevice"), asked + 1);
+    EXPECT_FALSE(screen->IsUpdateStarted());
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_UPDATE_SUCCEEDED");
 }
 
 // A failed or cancelled run is shown at once: there is no reset to wait for.

@@ -135,7 +135,20 @@ void LRootWindow::DispatchKey(const RCPtr<LKeyParam>& param)
     RCPtr<LRootWindow> self(this);
     HideToolTip();
     if (RCPtr<LControl> focus = m_focusControl)
+    {
         focus->HandleKey(param);
+        return;
+    }
+    // No control takes keys (the application may have chosen that no button should): the
+    // window's shortcuts, then the application's, still answer, so Alt+F4 still asks to exit.
+    if (!param)
+        return;
+    if (const RCPtr<LGlobalHotKeyManager>& keys = GetHotKeyManager();
+        keys && keys->ProcessKey(param->key) != 1)
+        return;
+    if (LFrameworkApp* app = LFrameworkApp::Instance)
+        if (const RCPtr<LGlobalHotKeyManager>& keys = app->GetHotKeyManager())
+            keys->ProcessKey(param->key);
 }
 
 void LRootWindow::RestoreFocus()

@@ -83,14 +83,15 @@ protected:
         fs::remove_all(m_root, ec);
     }
 
-    void WriteStub(const std::string& name)
+    void WriteStub(const std::string& name, const fs::path& folder = {}, const std::string& tag = {})
     {
-        std::ofstream(m_bin / name) << "#!/bin/sh\n"
-                                    << "{ printf '%s:' '" << name << "'\n"
-                                    << "  for arg in \"$@\"; do printf ' [%s]' \"$arg\"; done\n"
-                                    << "  printf '\\n'; } >>\"$OXBRIM_STANDIN_LOG\"\n"
-                                    << "exit \"${OXBRIM_STUB_EXIT:-0}\"\n";
-        fs::permissions(m_bin / name, fs::perms::owner_all);
+        const fs::path file = (folder.empty() ? m_bin : folder) / name;
+        std::ofstream(file) << "#!/bin/sh\n"
+                            << "{ printf '%s:' '" << tag << name << "'\n"
+                            << "  for arg in \"$@\"; do printf ' [%s]' \"$arg\"; done\n"
+                            << "  printf '\\n'; } >>\"$OXBRIM_STANDIN_LOG\"\n"
+                            << "exit \"${OXBRIM_STUB_EXIT:-0}\"\n";
+        fs::permissions(file, fs::perms::owner_all);
     }
 
     SRun Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& extra = {},
@@ -127,6 +128,8 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!m_workingFolder.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, m_workingFolder.c_str());
         pid_t pid = 0;
         SRun run;
         int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -142,6 +145,9 @@ protected:
         run.errors = ReadAll(errorsPath);
         return run;
     }
+
+    // The launcher's working folder; empty: the test's own.
+    std::string m_workingFolder;
 
     fs::path ProductFolder() const { return m_appData / "Corvane" / "Installers" / "DulcevoOrvaneZet"; }
     fs::path Package() const { return ProductFolder() / "CorvaneInstaller.msi"; }
@@ -352,6 +358,69 @@ TEST_F(OxbrimProgram, MissingMsiexecFailsTheRun)
     EXPECT_NE(run.errors.find("msiexec failed (2)\n"), std::string::npos) << run.errors;
     EXPECT_EQ(Log(), Lines{"vcredist_x86.exe:" + kQuiet});
     EXPECT_TRUE(fs::is_empty(m_tmp));
+}
+
+// Installer tools come only from absolute PATH folders that no other user can change: an empty or
+// relative entry (the working folder), a folder others may write (sticky or not) and a tool file
+// others may write are passed over, whatever comes first.
+TEST_F(OxbrimProgram, InstallerToolsComeOnlyFromFoldersNoOtherUserCanChange)
+{
+    const fs::path here = m_root / "here";
+    const fs::path open = m_root / "open";
+    const fs::path sticky = m_root / "sticky";
+    const fs::path shared = m_root / "shared";
+    for (const fs::path& folder : {here, open, sticky, shared})
+    {
+        fs::create_directories(folder);
+        WriteStub("msiexec", folder, folder.filename().string() + "-");
+        WriteStub("xdg-open", folder, folder.filename().string() + "-");
+    }
+    fs::permissions(open, fs::perms::all);
+    fs::permissions(sticky, fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(shared / "msiexec",
+                    fs::perms::owner_all | fs::perms::group_write | fs::perms::others_write);
+    fs::permissions(shared / "xdg-open", fs::perms::owner_all | fs::perms::others_write);
+    m_workingFolder = here.string();
+    const std::string untrusted = ":.:" + fs::relative(here, m_root).string() + ":" + open.string() + ":" +
+                                  sticky.string() + ":" + shared.string();
+
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> args;
+        std::string path;
+        int status;
+        Lines log;
+    } cases[] = {
+        {"msiexec after untrusted entries",
+         {"-quiet"},
+         untrusted + ":" + m_bin.string(),
+         0,
+         {"vcredist_x86.exe:" + kQuiet, "msiexec: [/i] [{pkg}] [/quiet]"}},
+        {"xdg-open after untrusted entries",
+         {},
+         untrusted + ":" + m_bin.string(),
+         0,
+         {"vcredist_x86.exe:" + kPassive, "xdg-open: [{pkg}]"}},
+        {"only untrusted entries", {"-quiet"}, untrusted, 4, {"vcredist_x86.exe:" + kQuiet}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove(m_root / "log");
+        fs::remove_all(m_appData);
+        SRun run =
+            Run(c.args, {{"OXBRIM_SYSTEM_BITS", "32"}, {"PATH", c.path}, {"OXBRIM_STANDIN_FOLDERS", ""}});
+        EXPECT_EQ(run.status, c.status) << run.errors;
+        EXPECT_EQ(Log(), WithPackage(c.log)) << run.errors;
+        if (c.status != 0)
+        {
+            // It says why each entry was passed over.
+            for (const std::string& entry :
+                 {std::string("\"\""), std::string("\".\""), open.string(), sticky.string(), shared.string()})
+                EXPECT_NE(run.errors.find(entry), std::string::npos) << entry << "\n" << run.errors;
+        }
+    }
 }
 
 TEST_F(OxbrimProgram, UnusableTempFolderStopsBeforeAnyInstaller)

@@ -8,8 +8,13 @@
 #include "VXFramework/Renderer/Font.h"
 #include "VXFramework/Renderer/SystemFont.h"
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <limits>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -182,6 +187,127 @@ TEST_F(ApplicationWindows, DamagedPlacementIsIgnored)
     EXPECT_EQ(mainState->x, 50);
     EXPECT_EQ(mainState->y, 40);
     EXPECT_EQ(mainState->width, 400);
+}
+
+// What a record or its temporary file may be instead of a file of ours: none of them is read,
+// followed or written through; the start and the close never wait on one.
+TEST_F(ApplicationWindows, PlacementRecordIsNeverAPipeALinkOrAnotherFile)
+{
+    TestSupport::TempFolder folder;
+    const std::string file = folder.File("WP");
+    const std::string victim = folder.File("victim");
+    const std::string valid = "300 200 420 310 0\n";
+    const auto readAll = [](const std::string& path)
+    {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"a FIFO as the record", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"the record links to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0); }},
+        {"the record links to another file", [&] { ASSERT_EQ(::symlink(victim.c_str(), file.c_str()), 0); }},
+        {"a FIFO as the temporary file", [&] { ASSERT_EQ(::mkfifo((file + ".new").c_str(), 0600), 0); }},
+        {"the temporary file links to another file",
+         [&] { ASSERT_EQ(::symlink(victim.c_str(), (file + ".new").c_str()), 0); }},
+        {"a record larger than any placement",
+         [&] { std::ofstream(file) << valid << std::string(64 * 1024, ' '); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        std::filesystem::remove(file + ".new");
+        // The other file holds a good record: it must be neither taken nor written over.
+        std::ofstream(victim) << valid;
+        c.plant();
+        windows->SetPlacementFile(file);
+        ASSERT_EQ(app->CreateMainWindow(1), S_OK);
+        const auto state = states.back();
+        // The default place, not the other file's record.
+        EXPECT_EQ(state->x, 50);
+        EXPECT_EQ(state->y, 40);
+        EXPECT_EQ(state->width, 400);
+        windows->GetMainWindow()->SetClientRect(RectT<int32_t>(30, 40, 420, 310));
+        windows->CloseMainWindow();
+        EXPECT_EQ(readAll(victim), valid);
+        // The record is now a file of ours with the window's place.
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(readAll(file), "30 40 420 310 0\n");
+    }
+    // Nothing but the record, the planted names and the other file is left in the folder.
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "WP" || name == "WP.new" || name == "victim") << name;
+    }
+}
+
+// A folder another user can change (writable by others, sticky or not) is not trusted with the
+// record: nothing is read from it and nothing written into it.
+TEST_F(ApplicationWindows, PlacementRecordIsNotKeptInAFolderOthersCanWrite)
+{
+    TestSupport::TempFolder base;
+    for (const auto mode :
+         {std::filesystem::perms::all, std::filesystem::perms::all | std::filesystem::perms::sticky_bit,
+          std::filesystem::perms::owner_all | std::filesystem::perms::group_all})
+    {
+        const std::string folder = base.File("shared" + std::to_string(int(mode)));
+        std::filesystem::create_directory(folder);
+        std::filesystem::permissions(folder, mode);
+        const std::string file = folder + "/WP";
+        std::ofstream(file) << "300 200 420 310 0\n";
+        windows->SetPlacementFile(file);
+        ASSERT_EQ(app->CreateMainWindow(1), S_OK);
+        EXPECT_EQ(states.back()->x, 50) << int(mode);
+        EXPECT_EQ(states.back()->y, 40) << int(mode);
+        windows->GetMainWindow()->SetClientRect(RectT<int32_t>(30, 40, 420, 310));
+        windows->CloseMainWindow();
+        std::ifstream in(file);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+                  "300 200 420 310 0\n")
+            << int(mode);
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
+            1)
+            << int(mode);
+    }
+}
+
+// A write that fails (here the file-size limit, as a full disk would) keeps the old record and
+// leaves no temporary file behind.
+TEST_F(ApplicationWindows, FailedPlacementWriteLeavesTheOldRecordAndNoTemporaryFile)
+{
+    TestSupport::TempFolder folder;
+    const std::string file = folder.File("WP");
+    std::ofstream(file) << "300 200 420 310 0\n";
+    windows->SetPlacementFile(file);
+    OpenMainWindow();
+    main->SetClientRect(RectT<int32_t>(30, 40, 420, 310));
+    struct rlimit before
+    {
+    };
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = before;
+    tight.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    windows->CloseMainWindow();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    std::ifstream in(file);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              "300 200 420 310 0\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(ApplicationWindows, CloseBoxAndQuitAreRefusedWhileTheProgramCannotEnd)
