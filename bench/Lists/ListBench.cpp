@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -77,6 +78,17 @@ RCPtr<LControlDescriptor> Describe(const char* name, ControlCreateFunction creat
     return d;
 }
 
+// The font the program's skins give their text, so that the lists measure their items as a user's do
+// (without one a list skips measuring).
+void GiveFont(const RCPtr<LControlDescriptor>& top)
+{
+    const RCPtr<LSkinDescriptor>& skin = top->GetSkin();
+    skin->SetFontInheritsFromParent(false);
+    skin->SetFontName(String(u"DejaVu Sans"));
+    skin->SetFontSize(9);
+    skin->SetFontStyle(0);
+}
+
 RCPtr<LStringTable> Items(int32_t count)
 {
     RCPtr<LStringTable> table = LStringTable::Create();
@@ -97,6 +109,7 @@ struct ListWindow
         root = RCPtr<LRootWindow>(new LRootWindow(gdi, nullptr));
         RCPtr<LControlDescriptor> top =
             Describe("top", &CreateControlOfClass<LPanel>, 0, 0, 640, 560, 1, false, nullptr);
+        GiveFont(top);
         RCPtr<LControlDescriptor> listDescriptor =
             Describe("list", &CreateControlOfClass<LListBox>, 20, 20, 400, 500, 3, false, top.Get());
         Describe("templateItem", &CreateControlOfClass<LListBoxItem>, 0, 0, 380, 20, 14, true,
@@ -105,6 +118,14 @@ struct ListWindow
         root->SetRootControl(control);
         list = RCPtr<LListBox>(dynamic_cast<LListBox*>(control->FindChild(u"list").Get()));
         Paint();
+        // A list that measured nothing would time less than a user's list does.
+        list->LoadItemsFromStringTable(Items(1));
+        if (list->GetWidestItemWidth() <= list->GetTextMargin())
+        {
+            std::fprintf(stderr, "the list measured no text: is DejaVu Sans installed?\n");
+            std::exit(2);
+        }
+        list->RemoveAllItems();
     }
     ~ListWindow()
     {
@@ -184,6 +205,7 @@ struct TableWindow
         root = RCPtr<LRootWindow>(new LRootWindow(gdi, nullptr));
         RCPtr<LControlDescriptor> top =
             Describe("top", &CreateControlOfClass<LPanel>, 0, 0, 640, 560, 1, false, nullptr);
+        GiveFont(top);
         RCPtr<LControlDescriptor> tableDescriptor = Describe(
             "table", &CreateControlOfClass<LMultiColumnListBox>, 20, 20, 600, 520, 1, false, top.Get());
         for (int32_t c = 0; c < Columns; ++c)

@@ -2,9 +2,12 @@
 // exchange through the same simulated controller: a status query (-RETURN_UPDATE_MODE_STATUS) and a
 // silent update of a 1 MiB image (-SILENT). Each pair must leave a byte-identical transcript and
 // the same exit status, checked before any timing; then both run alternately, and the medians of
-// wall time and peak memory (wait4) are printed with the ratios against the goals.
+// wall time and peak memory (wait4) are printed with the ratios against the goals. Both are started
+// from a small helper process (bench/Support/ChildSpawner.h), so each peak is the child's own.
 //
 //   bench_startup [runs per program, default 21] [the updater to time, default the one built here]
+#include "bench/Support/ChildSpawner.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,6 +41,7 @@ struct Road
 };
 
 std::string g_folder;
+BenchSupport::ChildSpawner* g_spawner = nullptr;
 std::string g_program = FW_PROGRAM;
 
 std::string Read(const std::string& path)
@@ -59,30 +62,18 @@ Run Spawn(const std::string& program, const char* option, const std::string& tra
                                     "PATH=/usr/bin:/bin"};
     if (!transcript.empty())
         env.push_back("FWSIM_TRANSCRIPT=" + transcript);
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string programCopy = program;
-    std::string optionCopy = option;
-    std::string image = program == FW_FLOOR ? g_folder + "/image.bin"
-                                            : "-ABSOLUTE_FIRMWARE_FILE_PATH=" + g_folder + "/image.bin";
-    char* argv[] = {programCopy.data(), optionCopy.data(), image.data(), nullptr};
-
+    const std::string image = program == FW_FLOOR ? g_folder + "/image.bin"
+                                                  : "-ABSOLUTE_FIRMWARE_FILE_PATH=" + g_folder + "/image.bin";
     Run run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+    const BenchSupport::ChildSpawner::Result r = g_spawner->Run({program, option, image}, env);
+    if (!r.started || (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 127))
     {
         std::fprintf(stderr, "cannot start %s\n", program.c_str());
         std::exit(2);
     }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.peakMb = double(usage.ru_maxrss) / 1024.0;
+    run.ms = r.Ms();
+    run.status = WIFEXITED(r.status) ? WEXITSTATUS(r.status) : 128 + WTERMSIG(r.status);
+    run.peakMb = double(r.peakKb) / 1024.0;
     return run;
 }
 
@@ -97,6 +88,10 @@ double Median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
+    BenchSupport::ChildSpawner spawner;
+    if (!spawner.Ready())
+        return 2;
+    g_spawner = &spawner;
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     if (argc > 2)
         g_program = argv[2];
@@ -120,7 +115,9 @@ int main(int argc, char** argv)
     const Road roads[] = {{"-RETURN_UPDATE_MODE_STATUS, whole process", "-RETURN_UPDATE_MODE_STATUS", 1.5},
                           {"-SILENT 1 MiB, whole process", "-SILENT", 1.3}};
     int failures = 0;
-    std::printf("%s against %s, %d runs of each per road; medians\n\n", g_program.c_str(), FW_FLOOR, runs);
+    std::printf("%s against %s, %d runs of each per road; medians\n", g_program.c_str(), FW_FLOOR, runs);
+    std::printf("(a child that does nothing, /bin/true, peaks at %.1f MB when started this way)\n\n",
+                double(spawner.PeakOfNothing()) / 1024.0);
     std::printf("%-44s %10s %9s %10s %9s %8s %8s %6s\n", "road", "us ms", "us MB", "floor ms", "floor MB",
                 "time x", "RSS x", "goal");
     for (const Road& road : roads)

@@ -12,8 +12,12 @@
 // The child is the updater (its application class and start-up, the program's built-in documents)
 // with a probe on the loop's idle pass, which takes the figures on the user-interface thread and
 // clicks UPDATE FIRMWARE and EXIT through the window's own input path. The parent times the start
-// from before the child's exec and reads its peak memory from wait4.
+// from before the child's exec and reads its peak memory from wait4; the child and the minimal SDL2
+// window are started from a small helper process (bench/Support/ChildSpawner.h), so each peak is the
+// child's own. Before each start the X server is left to settle (no CPU used for a while): a program
+// started while the server still tears down the last one's window would be timed with that work.
 #include "App/Application.h"
+#include "bench/Support/ChildSpawner.h"
 #include "Support/XvfbServer.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
 #include "VXFramework/ControlBase/Control/Control.h"
@@ -499,6 +503,43 @@ struct Folder
     std::string path;
 };
 
+BenchSupport::ChildSpawner* g_spawner = nullptr;
+
+std::string SelfPath()
+{
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    return n > 0 ? std::string(path, size_t(n)) : std::string("/proc/self/exe");
+}
+
+// The CPU time the process has used, in nanoseconds (its scheduler's count); -1 when unknown.
+int64_t CpuNs(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    long long ns = -1;
+    in >> ns;
+    return in ? int64_t(ns) : -1;
+}
+
+// Waits until the X server has used under 1 ms of CPU over 100 ms (at most 5 s): the last program's
+// window and connection are gone. The time it took, or -1 when the server never settled.
+double SettleXServer()
+{
+    const int pid = VX::Test::XvfbServer::GetPid();
+    if (pid <= 0 || CpuNs(pid) < 0)
+        return -1;
+    const int64_t start = MonotonicNs();
+    for (int64_t before = CpuNs(pid); MonotonicNs() - start < 5000000000;)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int64_t now = CpuNs(pid);
+        if (now - before < 1000000)
+            return double(MonotonicNs() - start) / 1e6;
+        before = now;
+    }
+    return -1;
+}
+
 const char* Verdict(double value, double goal)
 {
     return value < goal ? "met" : "NOT MET";
@@ -553,29 +594,18 @@ ChildRun StartChild(const Folder& folder, double idleSeconds, uint32_t imageByte
     for (const char* name : {"FW_BENCH_TRACE", "FW_BENCH_SMAPS"})
         if (const char* value = std::getenv(name))
             env.push_back(std::string(name) + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    std::string imageOption = "-ABSOLUTE_FIRMWARE_FILE_PATH=" + folder.File("image.bin");
-    char* argv[] = {self.data(), imageOption.data(), nullptr};
+    const std::string self = SelfPath();
+    const std::string imageOption = "-ABSOLUTE_FIRMWARE_FILE_PATH=" + folder.File("image.bin");
 
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    run.startNs = MonotonicNs();
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const bool spawned = g_spawner->Start({self, imageOption}, env, out[1]);
     close(out[1]);
-    if (spawned != 0)
+    if (!spawned)
     {
         close(out[0]);
-        run.output = std::string("the child cannot be started: ") + std::strerror(spawned);
+        run.output = "the child cannot be started";
         return run;
     }
     char buffer[4096];
@@ -588,9 +618,10 @@ ChildRun StartChild(const Folder& folder, double idleSeconds, uint32_t imageByte
         run.output.append(buffer, size_t(n));
     }
     close(out[0]);
-    rusage usage{};
-    wait4(pid, &run.status, 0, &usage);
-    run.peakKb = usage.ru_maxrss;
+    const BenchSupport::ChildSpawner::Result result = g_spawner->Finish();
+    run.status = result.status;
+    run.startNs = result.startNs;
+    run.peakKb = result.peakKb;
     for (size_t at = 0; (at = run.output.find("bench ", at)) != std::string::npos;)
     {
         const size_t end = run.output.find('\n', at);
@@ -613,29 +644,18 @@ bool RunPeer(const std::string& size, double& ms, long& peakKb)
     const std::string display = "DISPLAY=" + VX::Test::XvfbServer::GetDisplayName();
     std::string width = size.substr(0, size.find(' '));
     std::string height = size.substr(size.find(' ') + 1);
-    std::string path = FW_SDL_WINDOW_PEER;
-    char* argv[] = {path.data(), width.data(), height.data(), nullptr};
+    const std::string path = FW_SDL_WINDOW_PEER;
     std::vector<std::string> env = {display, "PATH=/usr/bin:/bin"};
     if (const char* smaps = std::getenv("FW_BENCH_SMAPS"))
         env.push_back(std::string("FW_BENCH_SMAPS=") + smaps);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const int64_t start = MonotonicNs();
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const bool spawned = g_spawner->Start({path, width, height}, env, out[1]);
     close(out[1]);
     std::string output;
     char buffer[512];
-    for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) != 0;)
+    for (ssize_t n; spawned && (n = read(out[0], buffer, sizeof buffer)) != 0;)
     {
         if (n < 0 && errno == EINTR)
             continue;
@@ -644,12 +664,12 @@ bool RunPeer(const std::string& size, double& ms, long& peakKb)
         output.append(buffer, size_t(n));
     }
     close(out[0]);
-    if (spawned != 0)
+    if (!spawned)
         return false;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    peakKb = usage.ru_maxrss;
+    const BenchSupport::ChildSpawner::Result result = g_spawner->Finish();
+    const int status = result.status;
+    const int64_t start = result.startNs;
+    peakKb = result.peakKb;
     const size_t at = output.find("bench first_frame_ns ");
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos)
         return false;
@@ -692,8 +712,12 @@ int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns)
     // Each start beside one of the minimal SDL2 window of the same size, so both meet the same load.
     std::vector<double> firstFrames, beforeMain, readyFrames, firstFrameCpu, startPeaks, peerFrames,
         peerPeaks;
-    for (int i = 0; i < startRuns; ++i)
+    // The two alternate which goes first; the server settles before each.
+    int unsettled = 0;
+    std::string windowSize;
+    const auto runUpdater = [&]()
     {
+        unsettled += SettleXServer() < 0;
         const ChildRun run = StartChild(folder, idleSeconds, imageBytes, true);
         if (!run.ok)
             return failed(run);
@@ -702,17 +726,39 @@ int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns)
         readyFrames.push_back(run.SinceStartMs("ready_ns"));
         firstFrameCpu.push_back(run.Number("first_frame_cpu") * 1000.0);
         startPeaks.push_back(double(run.peakKb) / 1024.0);
+        const auto size = run.figures.find("window_size");
+        windowSize = size == run.figures.end() ? "" : size->second;
+        return 0;
+    };
+    const auto runPeer = [&]()
+    {
+        unsettled += SettleXServer() < 0;
         double peerMs = 0.0;
         long peerKb = 0;
-        const auto size = run.figures.find("window_size");
-        if (size == run.figures.end() || !RunPeer(size->second, peerMs, peerKb))
+        if (windowSize.empty() || !RunPeer(windowSize, peerMs, peerKb))
         {
             std::fprintf(stderr, "the minimal SDL2 window did not draw\n");
             return 1;
         }
         peerFrames.push_back(peerMs);
         peerPeaks.push_back(double(peerKb) / 1024.0);
+        return 0;
+    };
+    // The peer opens a window of the updater's size: the first start tells it.
+    if (runUpdater() != 0)
+        return 1;
+    firstFrames.clear();
+    beforeMain.clear();
+    readyFrames.clear();
+    firstFrameCpu.clear();
+    startPeaks.clear();
+    for (int i = 0; i < startRuns; ++i)
+    {
+        const bool updaterFirst = i % 2 == 0;
+        if ((updaterFirst ? runUpdater() : runPeer()) != 0 || (updaterFirst ? runPeer() : runUpdater()) != 0)
+            return 1;
     }
+    unsettled += SettleXServer() < 0;
     const ChildRun run = StartChild(folder, idleSeconds, imageBytes, false);
     if (!run.ok)
         return failed(run);
@@ -738,6 +784,20 @@ int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns)
     const double peerMs = Median(peerFrames);
     const double startPeakMb = Median(startPeaks);
     const double peerPeakMb = Median(peerPeaks);
+    const auto range = [](const std::vector<double>& v)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f-%.1f", *std::min_element(v.begin(), v.end()),
+                      *std::max_element(v.begin(), v.end()));
+        return std::string(text);
+    };
+    std::printf("  starts, alternating, the X server settled before each (%d did not settle in 5 s; a child"
+                " that does nothing peaks at %.1f MB when started this way):\n"
+                "    updater window      %6.1f ms (%s), peak %.1f MB (%s)\n"
+                "    minimal SDL2 window %6.1f ms (%s), peak %.1f MB (%s)\n",
+                unsettled, double(g_spawner->PeakOfNothing()) / 1024.0, firstFrameMs,
+                range(firstFrames).c_str(), startPeakMb, range(startPeaks).c_str(), peerMs,
+                range(peerFrames).c_str(), peerPeakMb, range(peerPeaks).c_str());
     std::printf(
         "  against a minimal SDL2 window of the same size and hint: %.1f ms (ratio %.2f, goal <= %.2f:"
         " %s), peak memory %.1f MB against %.1f MB (ratio %.2f, goal <= %.2f: %s)\n",
@@ -799,5 +859,9 @@ int main(int argc, char** argv)
                      argv[0]);
         return 2;
     }
+    BenchSupport::ChildSpawner spawner;
+    if (!spawner.Ready())
+        return 2;
+    g_spawner = &spawner;
     return RunParent(idleSeconds, imageKib * 1024, startRuns);
 }

@@ -1,11 +1,14 @@
 // The window-less roads as a user with a script meets them: signals, bad values, bad images,
 // arguments that are not UTF-8, a controller that does not take the new version, the debug log.
 #include "ProgramFixture.h"
+#include "Support/OtherUser.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <map>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -154,14 +157,48 @@ protected:
 TEST_P(BadImageTest, SilentRoadNamesThePathAndWhyAndStartsNothing)
 {
     const BadImageCase& c = GetParam();
+    std::string path = MakeBadImage(c.name);
+    ProgramResult r;
+    std::string transcript = m_temp.File("transcript");
+    // Root reads a file of mode 0, so as root the unreadable image is given to a second local user:
+    // a copy of the program runs as that user, with everything it uses in that user's folder.
+    std::unique_ptr<TestSupport::OtherUser> user;
     if (std::string(c.name) == "Unreadable" && geteuid() == 0)
-        GTEST_SKIP() << "root reads a file of mode 0";
-    const std::string path = MakeBadImage(c.name);
-    const ProgramResult r = Run({"-SILENT", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + path});
+    {
+        user = std::make_unique<TestSupport::OtherUser>(54322, 54322);
+        const std::string program = user->AddProgram(FLASHWRIGHT_PROGRAM);
+        const std::string hidLibrary = program.empty() ? "" : user->Add(FWSIM_LIBRARY_PATH);
+        path = hidLibrary.empty() ? "" : user->Add(path);
+        if (path.empty() || chmod(path.c_str(), 0) != 0)
+            GTEST_SKIP() << "cannot give user " << user->Uid() << " the program: " << user->Problem();
+        const std::string home = user->Folder();
+        const TestSupport::FwSimFiles files = TestSupport::FwSimFilesIn(home);
+        ASSERT_TRUE(fwsim::WriteScenarioFile(files.scenario, m_scenario));
+        std::map<std::string, std::string> env = m_runner.GetEnv();
+        env["HOME"] = home;
+        env["XDG_CONFIG_HOME"] = home + "/config";
+        env["XDG_RUNTIME_DIR"] = home;
+        env["VX_COMMON_APPDATA"] = home + "/common";
+        for (const auto& [name, value] : TestSupport::FwSimVariables(files, hidLibrary))
+            env[name] = value;
+        transcript = files.transcript;
+        const TestSupport::OtherUser::Outcome run = user->Run(
+            {program, "-SILENT", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + path}, env, m_temp.File("output"));
+        if (!run.ran)
+            GTEST_SKIP() << "could not run the program: " << run.whyNot;
+        r.exitStatus = run.exitStatus;
+        r.signal = run.signal;
+        std::ifstream output(m_temp.File("output"));
+        r.output.assign(std::istreambuf_iterator<char>(output), {});
+    }
+    else
+        r = Run({"-SILENT", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + path});
     EXPECT_EQ(ExitStatusSilentUpdateNotStarted, r.exitStatus) << r.output;
     EXPECT_TRUE(Says(r, "\"" + path + "\"")) << r.output;
     EXPECT_TRUE(Says(r, c.says)) << r.output;
-    EXPECT_EQ(0, CountCommands(0xC1));
+    std::ifstream exchange(transcript);
+    for (std::string line; std::getline(exchange, line);)
+        EXPECT_NE(line.rfind("W 00554f01c1", 0), 0u) << "an update began: " << line;
 }
 
 const BadImageCase BadImageCases[] = {

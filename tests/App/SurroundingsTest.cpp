@@ -8,6 +8,7 @@
 #include "App/Application.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
 #include "VXFramework/Platform/Display.h"
+#include "Support/OtherUser.h"
 #include "Support/XvfbServer.h"
 
 #include <X11/Xlib.h>
@@ -31,8 +32,8 @@ namespace apptest
 namespace
 {
 
-// A child process with its own environment, optionally another user, optionally with its output
-// going into a pipe this side reads.
+// A child process with its own environment, optionally with its output going into a pipe this side
+// reads.
 struct Child
 {
     int pid = -1;
@@ -40,7 +41,7 @@ struct Child
 };
 
 Child Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env, bool piped,
-            uid_t uid = 0, const std::string& outputFile = {})
+            const std::string& outputFile = {})
 {
     int pipeFds[2] = {-1, -1};
     if (piped && pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -72,8 +73,6 @@ Child Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
             dup2(fd, 1);
             dup2(fd, 2);
         }
-        if (uid != 0 && (setgid(uid) != 0 || setuid(uid) != 0))
-            _exit(126);
         execve(argp[0], argp.data(), envp.data());
         _exit(127);
     }
@@ -212,11 +211,11 @@ protected:
         m_image = MakeImage(size);
         WriteFileBytes(m_imagePath, m_image);
     }
-    Child StartOwn(std::vector<std::string> args, bool piped, uid_t uid = 0)
+    Child StartOwn(std::vector<std::string> args, bool piped)
     {
         EXPECT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
         args.insert(args.begin(), FLASHWRIGHT_PROGRAM);
-        const Child child = Spawn(args, m_env, piped, uid, piped ? std::string() : m_temp.File("own-output"));
+        const Child child = Spawn(args, m_env, piped, piped ? std::string() : m_temp.File("own-output"));
         m_started.push_back(child.pid);
         return child;
     }
@@ -557,55 +556,93 @@ TEST_F(SurroundingsTest, SecondInstanceNeverRunsWhileTheLockIsHeld)
 
 // With XDG_RUNTIME_DIR unset the guard lives in /tmp/<uid>; another user who made that folder
 // first (open to all, or a link to a folder of theirs) does not switch the guard off: the program
-// refuses to run. The test runs the program as a user of its own, so it needs root.
+// refuses to run. The test runs a copy of the program as a user of its own, so it needs root.
 TEST_F(SurroundingsTest, SquattedRuntimeFolderIsRefused)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to run the program as a second local user";
-    const uid_t user = 54321;
-    const std::string fallback = "/tmp/" + std::to_string(user);
-    if (access(fallback.c_str(), F_OK) == 0)
+    if (const std::string why = TestSupport::OtherUser::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    TestSupport::OtherUser user(54321, 54321);
+    const std::string fallback = "/tmp/" + std::to_string(user.Uid());
+    if (access(fallback.c_str(), F_OK) == 0 || errno != ENOENT)
         GTEST_SKIP() << fallback << " exists already";
-    // The program and the simulated controller must be reachable by that user.
-    if (access(FLASHWRIGHT_PROGRAM, X_OK) != 0)
-        GTEST_SKIP() << "the program is not executable";
+    // Everything the program reads or writes sits in the user's own folder, so that the squatted
+    // folder is the only thing in its way.
+    const std::string program = user.AddProgram(FLASHWRIGHT_PROGRAM);
+    const std::string hidLibrary = program.empty() ? "" : user.Add(FWSIM_LIBRARY_PATH);
+    const std::string image = hidLibrary.empty() ? "" : user.Add(m_imagePath);
+    if (image.empty())
+        GTEST_SKIP() << "cannot give user " << user.Uid() << " the program: " << user.Problem();
+    const std::string home = user.Folder();
+    const TestSupport::FwSimFiles files = TestSupport::FwSimFilesIn(home);
+    ASSERT_TRUE(fwsim::WriteScenarioFile(files.scenario, m_scenario));
+    std::map<std::string, std::string> env = m_env;
+    env.erase("XDG_RUNTIME_DIR");
+    env["HOME"] = home;
+    env["XDG_CONFIG_HOME"] = home + "/config";
+    env["VX_COMMON_APPDATA"] = home + "/common";
+    for (const auto& [name, value] : TestSupport::FwSimVariables(files, hidLibrary))
+        env[name] = value;
+
     const std::string target = m_temp.File("theirs");
     ASSERT_EQ(mkdir(target.c_str(), 0777), 0);
     ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
-    chmod(m_temp.Path().c_str(), 0755);
 
-    struct Squat
+    enum class Squat
+    {
+        Free,
+        OpenFolder,
+        Link
+    };
+    const struct
     {
         const char* name;
-        bool link;
-    } squats[] = {{"open folder of another user", false}, {"link", true}};
-    for (const Squat& squat : squats)
+        Squat squat;
+    } rows[] = {
+        // The same user with the folder free: the update runs, so a refusal below is the squat's.
+        {"nobody there first", Squat::Free},
+        {"open folder of another user", Squat::OpenFolder},
+        {"link", Squat::Link},
+    };
+    for (const auto& row : rows)
     {
-        SCOPED_TRACE(squat.name);
-        if (squat.link)
+        SCOPED_TRACE(row.name);
+        if (row.squat == Squat::Link)
             ASSERT_EQ(symlink(target.c_str(), fallback.c_str()), 0);
-        else
+        else if (row.squat == Squat::OpenFolder)
         {
             ASSERT_EQ(mkdir(fallback.c_str(), 0777), 0);
             chmod(fallback.c_str(), 0777);
             ASSERT_EQ(chown(fallback.c_str(), 65534, 65534), 0);
         }
-        m_env.erase("XDG_RUNTIME_DIR");
-        const Child child = StartOwn({"-SILENT", ImageOption()}, false, user);
-        const int status = WaitStatus(child.pid);
+        std::remove(files.transcript.c_str());
+        std::remove(files.flash.c_str());
+        const std::string outputFile = m_temp.File("own-output");
+        const TestSupport::OtherUser::Outcome run =
+            user.Run({program, "-SILENT", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + image}, env, outputFile);
         const std::string output = OwnOutput();
-        if (status == 126)
-        {
+        std::error_code ignored;
+        if (std::filesystem::is_symlink(fallback, ignored))
             unlink(fallback.c_str());
-            rmdir(fallback.c_str());
-            GTEST_SKIP() << "cannot become user " << user;
+        else
+            std::filesystem::remove_all(fallback, ignored);
+        if (!run.ran)
+            GTEST_SKIP() << "could not run the program: " << run.whyNot;
+        EXPECT_EQ(0, run.signal) << output;
+        int begun = 0;
+        std::ifstream transcript(files.transcript);
+        for (std::string line; std::getline(transcript, line);)
+            begun += line.rfind("W 00554f01c1", 0) == 0;
+        if (row.squat == Squat::Free)
+        {
+            EXPECT_EQ(0, run.exitStatus) << output;
+            EXPECT_EQ(1, begun);
+            EXPECT_EQ(m_image, ReadFileBytes(files.flash));
+            continue;
         }
-        EXPECT_EQ(VX::ExitCodeInstanceGuardUnusable, status) << output;
+        EXPECT_EQ(VX::ExitCodeInstanceGuardUnusable, run.exitStatus) << output;
         EXPECT_NE(output.find("single-instance guard cannot be set up"), std::string::npos) << output;
         EXPECT_NE(output.find(fallback), std::string::npos) << output;
-        EXPECT_EQ(CountCommands(0xC1), 0);
-        unlink(fallback.c_str());
-        rmdir(fallback.c_str());
+        EXPECT_EQ(0, begun) << "an update began";
     }
 }
 

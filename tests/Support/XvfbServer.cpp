@@ -140,6 +140,12 @@ const std::string& XvfbServer::GetError()
     return Get().error;
 }
 
+int XvfbServer::GetPid()
+{
+    const State& s = Get();
+    return s.running ? int(s.pid) : 0;
+}
+
 const std::string& XvfbServer::GetDisplayName()
 {
     return Get().display;

@@ -16,6 +16,8 @@ public:
     static bool Start();
     static const std::string& GetError();
     static const std::string& GetDisplayName();
+    // The server's process id, 0 when it does not run.
+    static int GetPid();
 
     // True when a program of that name is on PATH.
     static bool HasProgram(const std::string& name);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <set>
 
 namespace
 {
@@ -189,27 +190,76 @@ TEST_F(ListModelTest, IndicesOutOfRangeAreRefusedEverywhere)
     EXPECT_EQ(list->GetItemCount(), 3u);
 }
 
-TEST_F(ListModelTest, ActivationNeedsASelectableItemAndAParent)
+// A list whose items at the given indices cannot be selected, counting the calls of its hooks.
+class RecordingList : public LListBox
 {
-    LListBox* list = MakeList(3);
+public:
+    using LListBox::LListBox;
+    bool IsItemSelectable(uint32_t index) override { return unselectable.count(index) == 0; }
+    void OnSelectionChange() override { ++selectionHooks; }
+    void OnItemActivate() override { ++activationHooks; }
+
+    std::set<uint32_t> unselectable;
+    int selectionHooks = 0;
+    int activationHooks = 0;
+};
+
+class RecordingListTest : public ListModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ListModelTest::SetUp();
+        services.Register("Test.RecordingList", &CreateControlOfClass<RecordingList>);
+    }
+    RecordingList* MakeRecordingList(int32_t count)
+    {
+        return dynamic_cast<RecordingList*>(MakeList(count, 10, "Test.RecordingList"));
+    }
+};
+
+TEST_F(RecordingListTest, ActivationNeedsASelectableItemAndAParent)
+{
+    RecordingList* list = MakeRecordingList(3);
+    ASSERT_NE(list, nullptr);
+    list->unselectable = {2};
     RCPtr<Listener> heard = Listener::Create();
     heard->Listen(list, u"NID_ITEM_ACTIVATED");
-    list->ActivateItem(3);
-    list->ActivateItem(-1);
-    EXPECT_TRUE(heard->events.empty());
+    for (int32_t refused : {3, -1, 2})
+    {
+        list->ActivateItem(refused);
+        EXPECT_TRUE(heard->events.empty()) << "item " << refused;
+        EXPECT_EQ(list->activationHooks, 0) << "item " << refused;
+    }
     list->ActivateItem(1);
     EXPECT_EQ(heard->events, std::vector<std::string>{"list:NID_ITEM_ACTIVATED"});
+    EXPECT_EQ(list->activationHooks, 1);
+
+    // Without a parent the item is still activated (the hook runs), but nobody is told.
+    RCPtr<RecordingList> alone(new RecordingList(RCPtr<LControl>(), String(u"alone")));
+    Fill(alone.Get(), 3);
+    RCPtr<Listener> aloneHeard = Listener::Create();
+    aloneHeard->Listen(alone.Get(), u"NID_ITEM_ACTIVATED");
+    alone->ActivateItem(1);
+    EXPECT_EQ(alone->activationHooks, 1);
+    EXPECT_TRUE(aloneHeard->events.empty());
 }
 
-TEST_F(ListModelTest, DropDownModeRunsTheHookButSaysNothing)
+TEST_F(RecordingListTest, DropDownModeRunsTheHookButSaysNothing)
 {
-    LListBox* list = MakeList(3);
-    list->SetDropDownMode(true);
+    RecordingList* list = MakeRecordingList(3);
+    ASSERT_NE(list, nullptr);
     RCPtr<Listener> heard = Listener::Create();
     heard->Listen(list, u"NID_SELECTION_CHANGE");
+    list->SelectRange(0, -1, true);
+    EXPECT_EQ(list->selectionHooks, 1);
+    EXPECT_EQ(heard->events.size(), 1u) << "outside drop-down mode a change is announced";
+
+    list->SetDropDownMode(true);
     list->SelectRange(1, -1, true);
     EXPECT_TRUE(list->IsItemSelected(1));
-    EXPECT_TRUE(heard->events.empty());
+    EXPECT_EQ(list->selectionHooks, 2);
+    EXPECT_EQ(heard->events.size(), 1u) << "nothing said in drop-down mode";
 }
 
 } // namespace

@@ -82,28 +82,26 @@ TEST_F(UpDownFixture, TypedNumbersAreValidatedIntoTheValue)
     {
         const char* what;
         double minimum, maximum, value;
+        int32_t decimals;
         std::u16string typed;
         std::u16string shown;
         double after;
     } cases[] = {
-        {"above the range", 0, 100, 42, u"150", u"100", 100},
-        {"no minus without a negative minimum", 0, 100, 42, u"-5", u"5", 5},
-        {"a minus inside the number", -100, 100, 42, u"4-2", u"42", 42},
-        {"a minus alone", -10, 10, 3, u"-", u"3", 3},
-        {"a negative number", -10, 10, 3, u"-7", u"-7", -7},
-        {"two points", 0, 10, 3, u"1.2.3", u"3", 3},
-        {"the same value keeps its form", 0, 10, 5, u"05", u"05", 5},
-        {"zero is reformatted", 0, 10, 0, u"00", u"0", 0},
-        {"empty", 0, 10, 4, u"", u"4", 4},
+        {"above the range", 0, 100, 42, 0, u"150", u"100", 100},
+        {"no minus without a negative minimum", 0, 100, 42, 0, u"-5", u"5", 5},
+        {"a minus inside the number", -100, 100, 42, 0, u"4-2", u"42", 42},
+        {"a minus alone", -10, 10, 3, 0, u"-", u"3", 3},
+        {"a negative number", -10, 10, 3, 0, u"-7", u"-7", -7},
+        {"two points", 0, 10, 3, 1, u"1.2.3", u"3.0", 3},
+        {"the same value keeps its form", 0, 10, 5, 0, u"05", u"05", 5},
+        {"zero is reformatted", 0, 10, 0, 0, u"00", u"0", 0},
+        {"empty", 0, 10, 4, 0, u"", u"4", 4},
     };
     for (const Case& c : cases)
     {
-        Build(c.minimum, c.maximum, c.value, c.typed == u"1.2.3" ? 1 : 0);
+        Build(c.minimum, c.maximum, c.value, c.decimals);
         Enter(c.typed);
-        if (c.typed == u"1.2.3")
-            EXPECT_EQ(Shown(), u"3.0") << c.what;
-        else
-            EXPECT_EQ(Shown(), c.shown) << c.what;
+        EXPECT_EQ(Shown(), c.shown) << c.what;
         EXPECT_DOUBLE_EQ(updown->GetValueScaled(), c.after) << c.what;
         TearDown();
         SetUp();
