@@ -5,6 +5,15 @@
 namespace VX
 {
 
+// The direction of a wheel event, as its code.
+namespace WheelCode
+{
+constexpr int32_t Down = 0;
+constexpr int32_t Up = 1;
+constexpr int32_t Left = 2;
+constexpr int32_t Right = 3;
+} // namespace WheelCode
+
 // One wheel step at a pointer position: code 0 down, 1 up, 2 and 3 horizontal. Pooled.
 class LMouseWheelParam : public LPointWithModifiersParam
 {

@@ -3,7 +3,9 @@
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/Application/KeyCode.h"
 #include "VXFramework/Application/KeyParam.h"
+#include "VXFramework/Application/MouseWheelParam.h"
 #include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/Control/InputTypes.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Platform/DisplayServices.h"
 #include "VXFramework/Platform/KeyModifiers.h"
@@ -26,6 +28,12 @@ using Platform::WindowEvent;
 intptr_t g_currentCursor = 0;
 
 constexpr int32_t WheelNotch = 120;
+
+// The buttons the window follows; the others' presses go nowhere.
+bool IsTrackedButton(int32_t button)
+{
+    return button == MouseButtonLeft || button == MouseButtonMiddle || button == MouseButtonRight;
+}
 
 } // namespace
 
@@ -194,7 +202,7 @@ void OSWindow::OnWindowEvent(const WindowEvent& event)
 void OSWindow::Press(const WindowEvent& event)
 {
     const int32_t button = event.button;
-    if (button != 1 && button != 2 && button != 4)
+    if (!IsTrackedButton(button))
         return;
     m_lastPointer = PointT<int32_t>(event.x, event.y);
     // The window system may tell the focus after the press: the press activates the window.
@@ -211,7 +219,7 @@ void OSWindow::Press(const WindowEvent& event)
         m_native->CaptureMouse(true);
         m_capture = true;
     }
-    const int32_t action = event.clicks >= 2 && event.clicks % 2 == 0 ? 2 : 0;
+    const int32_t action = event.clicks >= 2 && event.clicks % 2 == 0 ? MouseDoubleClick : MousePress;
     RCPtr<LRootWindow> root = m_rootWindow;
     root->ProcessMouseButton(action, button, event.modifiers, m_lastPointer, 0);
     m_pressActivates = false;
@@ -220,7 +228,7 @@ void OSWindow::Press(const WindowEvent& event)
 void OSWindow::Release(const WindowEvent& event)
 {
     const int32_t button = event.button;
-    if (button != 1 && button != 2 && button != 4)
+    if (!IsTrackedButton(button))
         return;
     m_trackedButtons &= ~button;
     m_lastPointer = PointT<int32_t>(event.x, event.y);
@@ -229,12 +237,12 @@ void OSWindow::Release(const WindowEvent& event)
     {
         // Released outside with no button left: the capture ends with it.
         m_pressCount = 0;
-        root->ProcessMouseButton(1, button, event.modifiers, m_lastPointer, 0);
+        root->ProcessMouseButton(MouseRelease, button, event.modifiers, m_lastPointer, 0);
         if (m_capture)
             ReleaseCapture();
         return;
     }
-    root->ProcessMouseButton(1, button, event.modifiers, m_lastPointer, 0);
+    root->ProcessMouseButton(MouseRelease, button, event.modifiers, m_lastPointer, 0);
     if (m_trackedButtons == 0)
         m_pressCount = 0;
 }
@@ -260,7 +268,8 @@ void OSWindow::Wheel(const WindowEvent& event)
     }
     // Whole notches are taken off; one wheel event goes out whatever their number.
     m_wheelRemainder[axis] = sum % WheelNotch;
-    const int32_t code = (event.horizontal ? 2 : 0) + (sum > 0 ? 1 : 0);
+    const int32_t code = event.horizontal ? (sum > 0 ? WheelCode::Right : WheelCode::Left)
+                                          : (sum > 0 ? WheelCode::Up : WheelCode::Down);
     m_lastPointer = PointT<int32_t>(event.x, event.y);
     RCPtr<LRootWindow> root = m_rootWindow;
     root->ProcessMouseWheel(m_lastPointer, event.modifiers, code);

@@ -123,7 +123,7 @@ void LRootWindow::ProcessMouseWheel(const PointT<int32_t>& point, int32_t modifi
     // The wheel's point stays in window coordinates.
     RCPtr<LMouseWheelParam> param;
     LMouseWheelParam::Create(param, point.x, point.y, modifiers, code);
-    const bool vertical = code == 0 || code == 1;
+    const bool vertical = code == WheelCode::Down || code == WheelCode::Up;
     int32_t answer = vertical ? target->HandleMouseWheel(param) : target->HandleMouseHWheel(param);
     if (answer == 1)
         if (RCPtr<LControl> focus = m_focusControl; focus && focus != target)

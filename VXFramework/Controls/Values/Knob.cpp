@@ -20,7 +20,6 @@ namespace
 constexpr double DegreesPerRadian = 57.29577951308232;
 constexpr double HalfPi = 1.5707963267948966;
 constexpr double DefaultFineAdjust = 0.25;
-constexpr int32_t ControlVirtualKey = 17;
 
 // An angle in degrees into 0 <= a < 360 by a remainder, so that any size of angle takes one step;
 // a number that is no angle (NaN, infinite) counts as 0.
@@ -107,10 +106,9 @@ void LKnob::OnConditionChange(const RCPtr<LConditionsParam>& conditions)
             Notify(Nid::ValueChange, param);
         }
     }
-    else if (TurnsOff(c, ConditionHasFocus) && m_keyHeld)
+    else if (TurnsOff(c, ConditionHasFocus))
     {
-        m_keyHeld = false;
-        Notify(Nid::ValueChangeKeyUp, nullptr);
+        m_stepper.ReleaseHeldKey(*this);
     }
     if (Changes(c, ConditionHasFocus))
         ApplyOverlay(m_focusOverlayLook, (c.newConditions & ConditionHasFocus) != 0);
@@ -183,12 +181,12 @@ void LKnob::LinearStep(const PointT<int32_t>& point, bool fine)
 
 bool LKnob::IsCtrlDown(const LPointWithModifiersParam& param) const
 {
-    if (param.modifiers & 0x1)
+    if (param.modifiers & KeyModifiers::Ctrl)
         return true;
     bool down = false;
     bool toggled = false;
     if (LFrameworkApp* app = LFrameworkApp::Instance)
-        return SUCCEEDED(app->GetKeyState(ControlVirtualKey, down, toggled)) && down;
+        return SUCCEEDED(app->GetKeyState(VirtualKey::Control, down, toggled)) && down;
     return false;
 }
 
@@ -204,53 +202,24 @@ void LKnob::OnMouseMove(const RCPtr<LPointWithModifiersParam>& param)
         LinearStep(point, IsCtrlDown(*param));
 }
 
-void LKnob::StepScaled(double units)
-{
-    SetValue(NormalizeValue(GetValueScaled() + units));
-}
-
 int32_t LKnob::OnMouseWheel(const RCPtr<LMouseWheelParam>& param)
 {
-    if (!param)
-        return 1;
-    StepScaled(param->code == 1 ? 1 : -1);
-    return 0;
+    return m_stepper.ProcessWheel(*this, param, WheelCode::Up);
 }
 
 int32_t LKnob::OnMouseHWheel(const RCPtr<LMouseWheelParam>& param)
 {
-    if (!param)
-        return 1;
-    StepScaled(param->code == 3 ? 1 : -1);
-    return 0;
+    return m_stepper.ProcessWheel(*this, param, WheelCode::Right);
+}
+
+void LKnob::NotifyArrowKey(const char16_t* nid, const RCPtr<LRefCountedObject>& key)
+{
+    Notify(nid, key);
 }
 
 int32_t LKnob::ProcessKey(const RCPtr<LKeyParam>& key)
 {
-    if (!key)
-        return 1;
-    const uint32_t word = key->key.GetWord();
-    RCPtr<LControl> self(this);
-    if (IsArrowKey(VirtualKeyOf(word)) && !(word & (KeyCode::KeyDownBit | KeyCode::InvalidBit)))
-    {
-        m_keyHeld = false;
-        Notify(Nid::ValueChangeKeyUp, key);
-        return 0;
-    }
-    double units = 0;
-    if (word == UpPressed || word == RightPressed)
-        units = 1;
-    else if (word == LeftPressed || (word & ~(KeyCode::CtrlBit | KeyCode::ShiftBit)) == DownPressed)
-        units = -1;
-    else
-        return 1;
-    if (!m_keyHeld)
-    {
-        Notify(Nid::ValueChangeKeyDown, key);
-        m_keyHeld = true;
-    }
-    StepScaled(units);
-    return 0;
+    return m_stepper.ProcessArrowKey(*this, key);
 }
 
 VXRESULT LKnob::Initialize()

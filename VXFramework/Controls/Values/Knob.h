@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VXFramework/ControlBase/Control/Control.h"
+#include "VXFramework/Controls/Values/ValueStepper.h"
 
 #include <cstdint>
 
@@ -55,7 +56,8 @@ private:
     void LinearStep(const PointT<int32_t>& point, bool fine);
     // Lays the overlay look's picture over every position look (or takes it away).
     void ApplyOverlay(int32_t overlayLook, bool on);
-    void StepScaled(double units);
+    friend class ValueStepper;
+    void NotifyArrowKey(const char16_t* nid, const RCPtr<LRefCountedObject>& key);
     bool IsCtrlDown(const LPointWithModifiersParam& param) const;
 
     bool m_radial = false;
@@ -70,7 +72,8 @@ private:
     double m_pendingValue = -1.0;
     int32_t m_focusOverlayLook = -1;
     int32_t m_disabledOverlayLook = -1;
-    bool m_keyHeld = false;
+    // A Down press counts with Ctrl or Shift held too; a word marked invalid is no release.
+    ValueStepper m_stepper{{KeyCode::KeyDownBit | KeyCode::InvalidBit, KeyCode::CtrlBit | KeyCode::ShiftBit}};
 };
 
 } // namespace VX

@@ -168,11 +168,6 @@ VXRESULT LSlider::SetValue(double value)
     return SetValueFromTrack(value);
 }
 
-void LSlider::StepScaled(double units)
-{
-    SetValue(NormalizeValue(GetValueScaled() + units));
-}
-
 void LSlider::PageTowards(const PointT<double>& point)
 {
     PointT<double> start, end;
@@ -252,7 +247,7 @@ int32_t LSlider::OnThumbLeftClick(const ConstRCPtr<LNotificationDistributor>&,
 
 void LSlider::ResetIfAsked(const LMouseButtonParam& click)
 {
-    if (m_resetOnDoubleClick && (click.doubleClick || (click.modifiers & 0x1)))
+    if (m_resetOnDoubleClick && (click.doubleClick || (click.modifiers & KeyModifiers::Ctrl)))
         SetValueFromTrack(m_resetValue);
 }
 
@@ -294,11 +289,8 @@ void LSlider::OnConditionChange(const RCPtr<LConditionsParam>& conditions)
     {
         StopPaging();
     }
-    if (TurnsOff(c, FocusBits) && m_arrowKeyDown)
-    {
-        m_arrowKeyDown = false;
-        Notify(Nid::ValueChangeKeyUp, nullptr);
-    }
+    if (TurnsOff(c, FocusBits))
+        m_stepper.ReleaseHeldKey(*this);
     if (Changes(c, FocusBits | ConditionEnabled))
         ShowStateLook();
 }
@@ -333,62 +325,33 @@ void LSlider::ProcessLeftClick(const RCPtr<LMouseButtonParam>& param)
     ResetIfAsked(*param);
 }
 
-int32_t LSlider::HandleArrowKey(const RCPtr<LKeyParam>& key)
+void LSlider::NotifyArrowKey(const char16_t* nid, const RCPtr<LRefCountedObject>& key)
 {
-    if (!key)
-        return 1;
-    const uint32_t word = key->key.GetWord();
-    if (IsArrowKey(VirtualKeyOf(word)) && !(word & KeyCode::KeyDownBit))
-    {
-        m_arrowKeyDown = false;
-        Notify(Nid::ValueChangeKeyUp, key);
-        return 0;
-    }
-    double units = 0;
-    if (word == RightPressed || word == UpPressed)
-        units = 1;
-    else if (word == LeftPressed || word == DownPressed)
-        units = -1;
-    else
-        return 1;
-    RCPtr<LControl> self(this);
-    if (!m_arrowKeyDown)
-    {
-        m_arrowKeyDown = true;
-        Notify(Nid::ValueChangeKeyDown, key);
-    }
-    StepScaled(units);
-    return 0;
+    Notify(nid, key);
 }
 
 int32_t LSlider::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
 {
-    if (HandleArrowKey(key) == 0)
+    if (m_stepper.ProcessArrowKey(*this, key) == 0)
         return 0;
     return LPanel::ProcessShortcutKey(key);
 }
 
 int32_t LSlider::ProcessKey(const RCPtr<LKeyParam>& key)
 {
-    if (HandleArrowKey(key) == 0)
+    if (m_stepper.ProcessArrowKey(*this, key) == 0)
         return 0;
     return LPanel::ProcessKey(key);
 }
 
 int32_t LSlider::OnMouseWheel(const RCPtr<LMouseWheelParam>& param)
 {
-    if (!param)
-        return 1;
-    StepScaled(param->code == 1 ? 1 : -1);
-    return 0;
+    return m_stepper.ProcessWheel(*this, param, WheelCode::Up);
 }
 
 int32_t LSlider::OnMouseHWheel(const RCPtr<LMouseWheelParam>& param)
 {
-    if (!param)
-        return 1;
-    StepScaled(param->code == 3 ? 1 : -1);
-    return 0;
+    return m_stepper.ProcessWheel(*this, param, WheelCode::Right);
 }
 
 // --- Creation and layout

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VXFramework/Controls/Panel.h"
+#include "VXFramework/Controls/Values/ValueStepper.h"
 
 #include <cstdint>
 
@@ -94,9 +95,8 @@ private:
                              const ConstRCPtr<LNotification>& notification);
     int32_t OnThumbLeftDragChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                   const ConstRCPtr<LNotification>& notification);
-    // 0 when the key was an arrow key the slider used, else 1.
-    int32_t HandleArrowKey(const RCPtr<LKeyParam>& key);
-    void StepScaled(double units);
+    friend class ValueStepper;
+    void NotifyArrowKey(const char16_t* nid, const RCPtr<LRefCountedObject>& key);
     void ShowStateLook();
     void ResetIfAsked(const LMouseButtonParam& click);
     // The descriptor of the thumb: the start marker's, with its position made absolute.
@@ -113,7 +113,7 @@ private:
     uint32_t m_lastPagingTime = 0;
     double m_pagingDelay = 0.0;
     double m_pendingValue = -1.0;
-    bool m_arrowKeyDown = false;
+    ValueStepper m_stepper;
     PointT<int32_t> m_thumbCentre{0, 0};
 };
 

@@ -1,5 +1,6 @@
-// The kit a control class is written with: handler levels the base dispatches, the create-parameter
-// reader and the typed child lookup with its one failure rule.
+// The kit a control class is written with: handler levels the base dispatches (most derived first, a
+// non-zero result ends the walk, nothing before creation completes, unregistering from every level, a
+// second Initialize), the create-parameter reader and the typed child lookup with its one failure rule.
 #include "ControlsFixture.h"
 
 #include "VXFramework/ControlBase/Control/ControlServices.h"
@@ -35,7 +36,10 @@ public:
             m_handler->AddHandler(
                 static_cast<LNotificationHandler<LControl>::Handler>(&KitProbe::OnControlLevel), sender.Get(),
                 u"NID_TEST_PING");
+            // Heard by nobody: creation has not completed.
+            sender->Distribute(LNotification::Create(u"NID_TEST_PING"));
         }
+        ++initializeCount;
         return base;
     }
     int32_t OnOwnLevel(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
@@ -54,6 +58,7 @@ public:
 
     std::vector<std::string> calls;
     int32_t ownResult = 0;
+    int32_t initializeCount = 0;
     bool dropSelf = false;
 };
 
@@ -96,6 +101,13 @@ protected:
     LControl* sender = nullptr;
 };
 
+TEST_F(ControlKitTest, NothingArrivesBeforeCreationCompletes)
+{
+    CreateProbe();
+    EXPECT_EQ(probe->initializeCount, 1);
+    EXPECT_TRUE(probe->calls.empty()) << "the ping sent during Initialize";
+}
+
 TEST_F(ControlKitTest, TheBaseWalksTheLevelsMostDerivedFirst)
 {
     CreateProbe();
@@ -126,6 +138,20 @@ TEST_F(ControlKitTest, UnregisteringClearsEveryLevelAndASecondInitializeReplaces
     probe->calls.clear();
     Ping();
     EXPECT_TRUE(probe->calls.empty());
+}
+
+TEST_F(ControlKitTest, ALabelHasOnlyTheControlLevel)
+{
+    CreateProbe();
+    LLabel* label = FindAs<LLabel>("sender");
+    ASSERT_TRUE(label);
+    // A click reaches a label's listeners through the control level alone.
+    RCPtr<Listener> listener = Listener::Create();
+    listener->Listen(label, u"NID_LEFT_CLICK");
+    RCPtr<LMouseButtonParam> param;
+    LMouseButtonParam::Create(param, 1, 0, 0, 0, 0, 0, 0);
+    label->OnLeftClick(param);
+    EXPECT_EQ(listener->events, std::vector<std::string>{"sender:NID_LEFT_CLICK"});
 }
 
 TEST_F(ControlKitTest, AHandlerThatDropsTheLastReferenceFinishesSafely)
