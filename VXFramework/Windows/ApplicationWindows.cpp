@@ -16,9 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace VX
