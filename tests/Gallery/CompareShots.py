@@ -12,7 +12,8 @@ padding of the system it stands in for, the OpenGL one puts the glyphs of its at
 the point by the ascent, and their antialiasing differs. So every glyph differs, by up to a couple
 of pixels of placement, and the regions are the words of the page. Measured on the gallery's pages
 (DejaVu Sans 8 to 9 pt, labels 16 to 18 pixels tall): word regions are at most 13 pixels tall, and
-at most 83% of a region's box differs (glyph strokes and the gaps between them). Hence a region
+at most 83% of a region's box differs (glyph strokes and the gaps between them), except a lone bold
+capital two pixels off, which can fill 91% of its 7 x 11 box (70 pixels). Hence a region
 fails when
 - it is taller than LINE (18) pixels: no line of the pages' text is taller; a control drawn at
   another place or size, or missing, makes a region as tall as the control (buttons are 32 pixels);
@@ -25,7 +26,7 @@ import zlib
 
 LEVELS = 6
 LINE = 18
-SOLID_PIXELS = 48
+SOLID_PIXELS = 80
 SOLID_SHARE = 0.9
 
 
