@@ -122,6 +122,8 @@ private:
     void StartSubmenuTimer();
     void StopSubmenuTimer();
     LPopupMenu* GetParentPopup() const;
+    // The pointer is over this menu: its popups or the title that drops it down.
+    bool PointerOverMenuChain() const;
     RCPtr<LMenuItemDescriptor> EntryAt(int32_t index) const;
     bool PointerInsideRowOf(int32_t item);
 
