@@ -360,9 +360,13 @@ private:
             it->second = !it->second;
             checked = it->second ? " checked=1" : " checked=0";
         }
-        std::printf("gallery: menu %s%s%s\n", nid.c_str(),
-                    notification->data ? (" [" + Utf8(notification->data->ToString()) + "]").c_str() : "",
-                    checked.c_str());
+        // A menu's choice carries the entry's index; a shortcut its key.
+        std::string data;
+        if (const auto* choice = dynamic_cast<const LMenuActivationParam*>(notification->data.Get()))
+            data = " [entry " + std::to_string(choice->index) + "]";
+        else if (notification->data)
+            data = " [" + Utf8(notification->data->ToString()) + "]";
+        std::printf("gallery: menu %s%s%s\n", nid.c_str(), data.c_str(), checked.c_str());
         std::fflush(stdout);
         return 1;
     }

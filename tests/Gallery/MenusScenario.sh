@@ -5,7 +5,7 @@
 # following the pointer to the next title but not to a disabled one, a disabled entry that cannot be
 # chosen, a checked entry turned over, the keyboard, and the combo menu outside the bar. Each step
 # waits for the line the gallery prints for it ("gallery: menu File open", "gallery: menu
-# NID_GALLERY_RECENT_2 [...]") and checks the pixels of the screenshot taken after it; the
+# NID_GALLERY_RECENT_2 [entry 1]") and checks the pixels of the screenshot taken after it; the
 # screenshots are kept for a look.
 #
 #   MenusScenario.sh <build folder> [screenshot folder]   (default <build>/gallery/menus-scenario)
@@ -93,7 +93,7 @@ sleep 0.8
 fw_shoot "${shots}/2-submenu.png"
 expect_pixel "${shots}/2-submenu.png" 290 80 "${menu}" "the submenu opened beside its entry"
 expect_pixel "${shots}/2-submenu.png" 150 80 "${highlight}" "its entry stays highlighted"
-fw_gallery_step 'menu NID_GALLERY_RECENT_2 ' "a click in the submenu chooses its entry" \
+fw_gallery_step 'menu NID_GALLERY_RECENT_2 \[entry 1\]' "a click in the submenu chooses its entry" \
   mousemove --window "$w" 220 80 mousemove --window "$w" 240 100 click 1
 fw_gallery_wait 'menu File closed' 5
 fw_shoot "${shots}/3-chosen.png"
@@ -147,7 +147,7 @@ fw_gallery_step 'menu File closed' "File closes" mousemove --window "$w" 44 39 c
 # The keyboard in an open menu: Down moves through the entries, Right opens a submenu, Return chooses.
 fw_gallery_step 'menu File open' "File opens" mousemove --window "$w" 44 39 click 1
 xdotool mousemove --window "$w" 400 20
-fw_gallery_step 'menu NID_GALLERY_RECENT_1 ' "Down, Right and Return choose in the submenu" \
+fw_gallery_step 'menu NID_GALLERY_RECENT_1 \[entry 0\]' "Down, Right and Return choose in the submenu" \
   key --window "$w" Down Down Right Return
 fw_gallery_wait 'menu File closed' 5
 
