@@ -757,6 +757,32 @@ VXRESULT LPopupMenu::SetFocus(bool forward)
     return LCheckedListBox::SetFocus(forward);
 }
 
+void LPopupMenu::FitIntoWindow()
+{
+    LControl* top = GetTopLevelControl();
+    const RCPtr<LLayoutDescriptor>& layout = GetLayout();
+    if (!top || !layout || !m_menu || top == this)
+        return;
+    RCPtr<LControl> self(this);
+    // As tall as its rows (it may have been cut to a smaller window before), then cut to end at
+    // the window's bottom edge: the rows it cannot show scroll, and the keys reach every one.
+    FitHeightToContent(GetContentHeight());
+    UpdateLayout();
+    PointT<double> at;
+    GetWindowPosition(at);
+    const double room = std::floor(top->GetRect().height - at.y);
+    if (GetRect().height <= room || room < GetRowHeight())
+        return;
+    PositionSpec position;
+    SizeSpec size;
+    layout->GetAxisSpecs(1, position, size);
+    size.mode = LLayoutDescriptor::SizeSelf;
+    size.rel = 0;
+    size.abs = room;
+    SetAxisSpecs(1, position, size);
+    UpdateLayout();
+}
+
 bool LPopupMenu::PointerOverMenuChain() const
 {
     const RCPtr<LRootWindow> window = GetRootWindow();
@@ -790,7 +816,10 @@ void LPopupMenu::OnConditionChange(const RCPtr<LConditionsParam>& conditions)
     if (changed & ConditionVisible)
     {
         if (conditions->newConditions & ConditionVisible)
+        {
             RefreshItemStates();
+            FitIntoWindow();
+        }
         else if (top)
             CloseSubmenu();
     }

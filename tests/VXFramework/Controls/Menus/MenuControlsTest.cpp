@@ -858,4 +858,51 @@ TEST_F(MenuControlsTest, ASubmenuWithRoomOnNeitherSideStaysInTheWindow)
     }
 }
 
+TEST_F(MenuControlsTest, APopupTallerThanTheWindowEndsAtItsBottomAndEveryRowCanBeReached)
+{
+    // 40 entries of 16 pixels: 640 pixels in a window 480 high.
+    const struct
+    {
+        bool context;
+        const char* what;
+    } cases[] = {{false, "shown below its place"}, {true, "opened at the pointer"}};
+    for (const auto& c : cases)
+    {
+        services.tables.clear();
+        top = nullptr;
+        window = std::make_unique<Window>(services);
+        services.topLevel.clear();
+        MakeOwnerWithPopup(20, 30);
+        const RCPtr<LMenuDescriptor> many = LMenuDescriptor::Create();
+        for (int32_t i = 0; i < 40; ++i)
+            many->AddItem(i, String(("Entry " + std::to_string(i)).c_str()), u"NID_MENU_TEST_A", true, false);
+        ASSERT_EQ(popup->SetMenuDescriptor(many), S_OK);
+        if (c.context)
+        {
+            Move(200, 300);
+            ASSERT_EQ(popup->PlaceNearAnchor(), S_OK);
+        }
+        else
+            Show();
+        popup->UpdateLayout();
+        PointT<double> at;
+        popup->GetWindowPosition(at);
+        EXPECT_GE(at.y, 0.0) << c.what;
+        EXPECT_LE(at.y + popup->GetRect().height, 480.0 + 0.5) << c.what << ": it ends inside the window";
+        EXPECT_GT(popup->GetRect().height, 100.0) << c.what << ": and uses the room it has";
+        popup->SelectRange(0, -1, true);
+        for (int32_t i = 0; i < 39; ++i)
+            Key(MenuKeyDown);
+        ASSERT_EQ(popup->GetCaret(), 39) << c.what;
+        RectT<double> client;
+        popup->GetClientRect(client);
+        const RectT<double> last = popup->GetItemRect(39);
+        EXPECT_GE(last.y, client.y - 0.5) << c.what << ": the last row scrolled into view";
+        EXPECT_LE(last.y + last.height, client.y + client.height + 0.5) << c.what;
+        owner->events.clear();
+        Key(MenuKeyReturn);
+        EXPECT_EQ(owner->events, std::vector<std::string>({"NID_MENU_TEST_A#39"})) << c.what;
+    }
+}
+
 } // namespace
