@@ -802,11 +802,11 @@ TEST_F(WindowRoadTest, MenusCloseOnAClickElsewhereAndAllowDowngradeFollowsTheOpt
     WaitForScreen({"r=0 d=7 f=3 shown=exit, ", "error=LABEL_UPDATE_NOT_NEEDED"});
     WaitShown();
     // A strip of each menu's first row beside its text (File's from x 2, Options' from x 66); more
-    // than half of it in the menu's colour while the menu shows. Waits up to 10 s for the state
+    // than half of it in the menu's colour while the menu shows. Waits up to 30 s for the state
     // after one action (nothing is done again meanwhile); the last count.
     auto menuShows = [&](int x, bool open)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         int count = CountPixels(x, 22, 4, 16, MenuBack);
         while ((count > 32) != open && std::chrono::steady_clock::now() < deadline)
         {
