@@ -786,6 +786,70 @@ TEST_F(WindowRoadTest, ToolTipShowsOnHover)
     EXPECT_EQ(gone, 0) << "a key leaves the tip on view";
     EXPECT_EQ(Exit().exitStatus, 0);
 }
+// The menu bar as a user meets it: File and Options open with a click and close with a click
+// elsewhere, on their title again or on UPDATE FIRMWARE (which starts the run); Allow Downgrade
+// offers the update of an image that is not newer, and its check mark follows the option. The
+// menus are seen in the window's pixels: the bar's titles are 64 x 20 from the window's top-left
+// corner, File then Options, and each menu hangs below its title in rows of 20 in the panel's
+// colour over the product picture.
+TEST_F(WindowRoadTest, MenusCloseOnAClickElsewhereAndAllowDowngradeFollowsTheOption)
+{
+    constexpr unsigned long MenuBack = 0x242A31, CheckMark = 0xE8ECF0;
+    constexpr int FileX = 30, OptionsX = 94, TitleY = 10;
+    UseImage(4096);
+    m_scenario.version = ImageVersionByte;
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=exit, ", "error=LABEL_UPDATE_NOT_NEEDED"});
+    WaitShown();
+    // A strip of each menu's first row beside its text (File's from x 2, Options' from x 66); more
+    // than half of it in the menu's colour while the menu shows. Waits up to 30 s for the state
+    // after one action (nothing is done again meanwhile); the last count.
+    auto menuShows = [&](int x, bool open)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int count = CountPixels(x, 22, 4, 16, MenuBack);
+        while ((count > 32) != open && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            count = CountPixels(x, 22, 4, 16, MenuBack);
+        }
+        return (count > 32) == open;
+    };
+    EXPECT_TRUE(menuShows(2, false)) << "no menu at the start";
+
+    ClickAt(FileX, TitleY);
+    EXPECT_TRUE(menuShows(2, true)) << "a click on File opens it";
+    ClickAt(240, 190);
+    EXPECT_TRUE(menuShows(2, false)) << "a click on the window's text closes it";
+    ClickAt(FileX, TitleY);
+    EXPECT_TRUE(menuShows(2, true));
+    ClickAt(FileX, TitleY);
+    EXPECT_TRUE(menuShows(2, false)) << "a second click on File closes it";
+
+    ClickAt(OptionsX, TitleY);
+    ASSERT_TRUE(menuShows(66, true)) << "a click on Options opens it";
+    EXPECT_EQ(CountPixels(72, 26, 8, 8, CheckMark), 0) << "Allow Downgrade is not checked";
+    ClickAt(130, 30);
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "process=LABEL_READY_FOR_DOWNGRADE_UPDATE"});
+    EXPECT_TRUE(menuShows(66, false)) << "choosing Allow Downgrade closes the menu";
+    ClickAt(OptionsX, TitleY);
+    ASSERT_TRUE(menuShows(66, true));
+    EXPECT_GT(CountPixels(72, 26, 8, 8, CheckMark), 32) << "Allow Downgrade shows its check mark";
+    ClickAt(OptionsX, TitleY);
+    EXPECT_TRUE(menuShows(66, false)) << "a second click on Options closes it";
+
+    // UPDATE FIRMWARE clicked with File open: the menu closes and the run starts.
+    ClickAt(FileX, TitleY);
+    ASSERT_TRUE(menuShows(2, true));
+    ClickAt(UpdateX, ButtonY);
+    WaitForScreen({"d=8", "shown=abort,progress,"});
+    EXPECT_TRUE(menuShows(2, false)) << "File closed when UPDATE FIRMWARE was clicked";
+    WaitForScreen({"r=4"});
+    EXPECT_TRUE(menuShows(2, false)) << "and stays closed after the run";
+    EXPECT_EQ(m_image, Flash());
+    EXPECT_EQ(Exit().exitStatus, 0);
+}
+
 } // namespace apptest
 
 // The image the screen showed is what UPDATE FIRMWARE writes: bytes put at its path after it was

@@ -28,6 +28,9 @@
 #include "VXFramework/Controls/Containers/TreeView.h"
 #include "VXFramework/Controls/Lists/CheckedListBox.h"
 #include "VXFramework/Controls/Lists/ListBox.h"
+#include "VXFramework/Controls/Menus/ComboMenu.h"
+#include "VXFramework/Controls/Menus/MainMenu.h"
+#include "VXFramework/Controls/Menus/PopupMenu.h"
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/RegisterControls.h"
 #include "VXFramework/Controls/Scrollbar.h"
@@ -148,17 +151,72 @@ public:
         BuildContextMenus(menus);
         if (!menus.empty())
             SetContextMenu(menus.front());
+        // "MENU_TOGGLES": nid=0|1 entries shown checked (1) or not, turned over by each choice;
+        // "MENU_DISABLED": entries shown disabled. The menus ask the page (UpdateMenuItemState).
+        std::istringstream toggles(Utf8(GetString(String(u"MENU_TOGGLES"))));
+        for (std::string pair; toggles >> pair;)
+            if (const size_t equals = pair.find('='); equals != std::string::npos)
+                m_toggles[pair.substr(0, equals)] = pair.substr(equals + 1) == "1";
+        std::istringstream disabled(Utf8(GetString(String(u"MENU_DISABLED"))));
+        for (std::string nid; disabled >> nid;)
+            m_disabledEntries.push_back(nid);
+        // Each menu title says when its menu opens and closes ("gallery: menu File open").
+        for (const RCPtr<LControl>& control : controls)
+            if (auto* title = dynamic_cast<LComboMenu*>(control.Get()))
+                if (const RCPtr<LPopupMenu> popup = title->GetPopupMenu())
+                {
+                    m_titleOf[popup.Get()] = title;
+                    level.AddHandler(&LGalleryPage::OnMenuShown, popup.Get(),
+                                     u"NID_VISIBLITY_CONDITION_CHANGE");
+                }
         return base;
     }
 
     void ProcessRootWindowAquired() override
     {
+        // "MENU_KEYS": key=nid pairs bound in the window before its menus fill in their shortcuts.
+        if (const RCPtr<LRootWindow> window = GetRootWindow())
+        {
+            std::istringstream keys(Utf8(GetString(String(u"MENU_KEYS"))));
+            for (std::string pair; keys >> pair;)
+                if (const size_t equals = pair.find('='); equals != std::string::npos)
+                    window->GetHotKeyManager()->AddBinding(
+                        KeyCode::Parse(String(pair.substr(0, equals).c_str())),
+                        String(pair.substr(equals + 1).c_str()));
+        }
         LPanel::ProcessRootWindowAquired();
         const RCPtr<LRootWindow> window = GetRootWindow();
         const RCPtr<LNotificationHandler<LGalleryPage>> level = GetLevel<LGalleryPage>();
         if (window && level)
             for (const String& nid : m_menuCommands)
                 level->AddHandler(&LGalleryPage::OnMenuCommand, window.Get(), nid.GetData());
+        std::vector<RCPtr<LControl>> controls;
+        CollectDescendants(controls);
+        for (const RCPtr<LControl>& control : controls)
+            if (auto* bar = dynamic_cast<LMainMenu*>(control.Get()))
+                bar->SetMenuItemUpdater(GetMenuItemUpdater());
+            else if (auto* title = dynamic_cast<LComboMenu*>(control.Get()))
+                if (const RCPtr<LPopupMenu> popup = title->GetPopupMenu();
+                    popup && !popup->GetMenuItemUpdater())
+                    popup->SetMenuItemUpdater(GetMenuItemUpdater());
+    }
+
+    int32_t UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state) override
+    {
+        const std::string name = Utf8(String(nid));
+        bool known = false;
+        if (const auto it = m_toggles.find(name); it != m_toggles.end())
+        {
+            state.checked = it->second;
+            known = true;
+        }
+        for (const std::string& off : m_disabledEntries)
+            if (off == name)
+            {
+                state.enabled = false;
+                known = true;
+            }
+        return known ? 0 : 1;
     }
 
     VXRESULT PostInitialize() override
@@ -304,13 +362,46 @@ private:
     int32_t OnMenuCommand(const ConstRCPtr<LNotificationDistributor>&,
                           const ConstRCPtr<LNotification>& notification)
     {
-        std::printf("gallery: menu %s%s\n", Utf8(String(notification->nid)).c_str(),
-                    notification->data ? (" [" + Utf8(notification->data->ToString()) + "]").c_str() : "");
+        const std::string nid = Utf8(String(notification->nid));
+        std::string checked;
+        if (const auto it = m_toggles.find(nid); it != m_toggles.end())
+        {
+            it->second = !it->second;
+            checked = it->second ? " checked=1" : " checked=0";
+        }
+        // A menu's choice carries the entry's index; a shortcut its key.
+        std::string data;
+        if (const auto* choice = dynamic_cast<const LMenuActivationParam*>(notification->data.Get()))
+            data = " [entry " + std::to_string(choice->index) + "]";
+        else if (notification->data)
+            data = " [" + Utf8(notification->data->ToString()) + "]";
+        std::printf("gallery: menu %s%s%s\n", nid.c_str(), data.c_str(), checked.c_str());
         std::fflush(stdout);
         return 1;
     }
 
+    int32_t OnMenuShown(const ConstRCPtr<LNotificationDistributor>& sender, const ConstRCPtr<LNotification>&)
+    {
+        const auto it = m_titleOf.find(sender.Get());
+        if (it == m_titleOf.end())
+            return 0;
+        const bool open = it->second->IsDroppedDown();
+        bool& was = m_menuOpen[it->first];
+        if (open != was)
+        {
+            was = open;
+            std::printf("gallery: menu %s %s\n", Utf8(it->second->GetText()).c_str(),
+                        open ? "open" : "closed");
+            std::fflush(stdout);
+        }
+        return 0;
+    }
+
     std::vector<String> m_menuCommands;
+    std::map<std::string, bool> m_toggles;
+    std::vector<std::string> m_disabledEntries;
+    std::map<const LNotificationDistributor*, LComboMenu*> m_titleOf;
+    std::map<const LNotificationDistributor*, bool> m_menuOpen;
 
     // "gallery: focus <name>" when a control gains the keyboard focus.
     int32_t OnFocusChange(const ConstRCPtr<LNotificationDistributor>& sender,

@@ -43,6 +43,7 @@ public:
     VXRESULT SetImagePart(const RCPtr<LBitmap>& bitmap, int32_t resizeType, bool replacesClient);
     // E_INVALIDARG for none.
     VXRESULT SetTextForegroundPart(const RCPtr<LVisualPart>& part);
+    const RCPtr<LVisualPart>& GetTextForegroundPart() const { return m_textForegroundPart; }
 
     // The text rectangle of a look of that size; (0, 0, 0, 0) without text placement.
     static RectT<float> GetTextRect(const LLookDescriptor& descriptor, float width, float height);

@@ -42,12 +42,32 @@ VXRESULT LDropDownControl::SetFocus(bool forward)
 int32_t LDropDownControl::KillFocus()
 {
     RCPtr<LControl> self(this);
-    // A drop part of its own that now holds the focus is still this control's: it stays open.
+    // A drop part of its own outside this control's children that now holds the focus is still
+    // this control's: it stays open. One among the children loses the focus with this control.
     const RCPtr<LControl> dropPart = GetDropPart();
-    const bool intoDropPart = dropPart && (dropPart->HasFocus() || dropPart->ContainsFocus());
+    const bool intoDropPart =
+        dropPart && !IsInSubtree(*dropPart) && (dropPart->HasFocus() || dropPart->ContainsFocus());
+    const bool wasOpen = IsDroppedDown();
+    // The focus leaves first: hiding a drop part that still held it would pull the focus back.
+    const int32_t result = LControl::KillFocus();
     if (!intoDropPart)
         ShowDropDown(false);
-    return LControl::KillFocus();
+    // The focus step of a left press on this very control (one that cannot take the focus hands it
+    // to a container, which may give it to another control): the press that follows must not open
+    // the drop-down again.
+    if (wasOpen && !intoDropPart && IsHovered())
+        if (const RCPtr<LRootWindow> window = GetRootWindow();
+            window && (window->GetMouseButtons() & MouseButtonLeft))
+            m_closedByFocus = true;
+    return result;
+}
+
+bool LDropDownControl::IsInSubtree(const LControl& control) const
+{
+    for (const LControl* up = &control; up; up = up->GetParent().Get())
+        if (up == this)
+            return true;
+    return false;
 }
 
 int32_t LDropDownControl::OnOwnMouseDown(const ConstRCPtr<LNotificationDistributor>&,
@@ -57,8 +77,20 @@ int32_t LDropDownControl::OnOwnMouseDown(const ConstRCPtr<LNotificationDistribut
     // an open drop-down must not swallow the next left press.
     const auto* param =
         notification ? dynamic_cast<const LMouseButtonParam*>(notification->data.Get()) : nullptr;
-    if (m_closedByFocus && param && param->button == MouseButtonLeft)
+    if (!param || param->button != MouseButtonLeft)
+        return 0;
+    // Still open here: the focus step closed nothing (the control and its container kept the
+    // focus). The press closes it all the same, and the same press must not open it again.
+    if (IsDroppedDown())
+    {
+        RCPtr<LControl> self(this);
+        ShowDropDown(false);
         m_skipNextOpen = true;
+    }
+    else if (m_closedByFocus)
+        m_skipNextOpen = true;
+    // One press's worth of memory: a later press on the closed control opens it.
+    m_closedByFocus = false;
     return 0;
 }
 

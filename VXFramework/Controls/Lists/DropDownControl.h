@@ -30,7 +30,8 @@ public:
     // The focus step of a press: an open drop-down closes, and the press that follows does not
     // open it again.
     VXRESULT SetFocus(bool forward) override;
-    // Closes the drop-down, unless the focus went into the drop part; then the base's.
+    // The base's, then closes the drop-down unless the focus went into a drop part outside the
+    // children.
     int32_t KillFocus() override;
     // The left press turning on opens the drop-down (unless the same press closed it).
     void OnConditionChange(const RCPtr<LConditionsParam>& conditions) override;
@@ -43,6 +44,8 @@ public:
     bool IsSkippingNextOpen() const { return m_skipNextOpen; }
 
 private:
+    bool IsInSubtree(const LControl& control) const;
+
     // The drop-down was open when the control last took the focus, and that focus step closed it.
     bool m_closedByFocus = false;
     // The next left press must not open the drop-down.

@@ -1,5 +1,7 @@
 #include "VXFramework/Controls/Menus/ComboMenu.h"
 
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
+#include "VXFramework/Controls/Menus/MainMenu.h"
 #include "VXFramework/Controls/Menus/PopupMenu.h"
 
 #include <cmath>
@@ -20,11 +22,6 @@ RCPtr<LMenuDescriptor> LComboMenu::GetMenuDescriptor() const
 {
     const RCPtr<LPopupMenu> popup = GetPopupMenu();
     return popup ? popup->GetMenuDescriptor() : nullptr;
-}
-
-RCPtr<LControl> LComboMenu::GetDropPart() const
-{
-    return RCPtr<LControl>(GetPopupMenu().Get());
 }
 
 VXRESULT LComboMenu::Initialize()
@@ -91,7 +88,10 @@ void LComboMenu::ShowDropDown(bool open)
             }
         }
     }
+    const bool heldFocus = !open && (popup->HasFocus() || popup->ContainsFocus());
     popup->SetVisible(open);
+    if (heldFocus)
+        ReturnFocus();
     if (open)
     {
         popup->SetFocus(true);
@@ -103,6 +103,51 @@ void LComboMenu::ShowDropDown(bool open)
     }
     else
         ShowRestingLook();
+}
+
+bool LComboMenu::Encloses(const LControl* control) const
+{
+    for (const LControl* up = control; up; up = up->GetParent().Get())
+        if (up == this)
+            return true;
+    return false;
+}
+
+void LComboMenu::CloseForPressElsewhere()
+{
+    if (!IsDroppedDown())
+        return;
+    const RCPtr<LRootWindow> window = GetRootWindow();
+    // A press on the title itself closes the menu through the title's own press.
+    if (window && Encloses(window->GetHoverControl().Get()))
+        return;
+    RCPtr<LControl> self(this);
+    ShowDropDown(false);
+}
+
+void LComboMenu::ReturnFocus()
+{
+    for (LControl* ancestor = GetParent().Get(); ancestor; ancestor = ancestor->GetParent().Get())
+        if (auto* bar = dynamic_cast<LMainMenu*>(ancestor))
+        {
+            const RCPtr<LControl> focus = bar->GetRememberedFocus();
+            if (focus && focus->GetRootWindow() && !Encloses(focus.Get()))
+                focus->SetFocus(true);
+            break;
+        }
+    // Nothing to go back to: no control keeps the keys, rather than a hidden menu taking them.
+    if (const RCPtr<LPopupMenu> popup = GetPopupMenu();
+        popup && (popup->HasFocus() || popup->ContainsFocus()))
+        KillFocus();
+}
+
+void LComboMenu::ProcessRootWindowAquired()
+{
+    LDropDownControl::ProcessRootWindowAquired();
+    const RCPtr<LRootWindow> window = GetRootWindow();
+    const RCPtr<LPopupMenu> popup = GetPopupMenu();
+    if (window && popup)
+        popup->SetNotificationQueue(RCPtr<LNotificationQueue>(window.Get()));
 }
 
 void LComboMenu::OnConditionChange(const RCPtr<LConditionsParam>& conditions)
@@ -120,7 +165,9 @@ void LComboMenu::OnConditionChange(const RCPtr<LConditionsParam>& conditions)
     else
         ShowRestingLook();
     const int32_t changed = conditions->oldConditions ^ conditions->newConditions;
-    if ((changed & ConditionHover) && (conditions->newConditions & ConditionHover) && GetParent())
+    // A disabled title never opens, not even by the pointer passing over it.
+    if ((changed & ConditionHover) && (conditions->newConditions & ConditionHover) && GetParent() &&
+        IsEnabled(true))
     {
         // Another title of the bar is open: the menu moves to this title without a press.
         const LControl::ChildControlList& titles = GetParent()->GetChildren();

@@ -28,12 +28,18 @@ public:
     // The menu the popup shows; null without popup.
     RCPtr<LMenuDescriptor> GetMenuDescriptor() const;
 
+    // The control is this title or lies within it (its popup, rows and submenus).
+    bool Encloses(const LControl* control) const;
+    // The focus came back to the open popup from a press elsewhere: the menu closes.
+    void CloseForPressElsewhere();
+
     bool IsDroppedDown() override;
     void ShowDropDown(bool open) override;
-    RCPtr<LControl> GetDropPart() const override;
     void OnConditionChange(const RCPtr<LConditionsParam>& conditions) override;
     VXRESULT Initialize() override;
     VXRESULT PostInitialize() override;
+    // A title outside a menu bar sends its choices to its window too (a bar does it for its own).
+    void ProcessRootWindowAquired() override;
 
     int32_t OnPopupVisibilityChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                     const ConstRCPtr<LNotification>& notification);
@@ -42,6 +48,8 @@ public:
 
 private:
     void ShowRestingLook();
+    // The hidden popup held the keys: they go back to where they were before the menu opened.
+    void ReturnFocus();
 
     double m_popupOffsetX = 0.0;
     PointT<double> m_pressOffset;

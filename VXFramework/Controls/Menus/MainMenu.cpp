@@ -305,6 +305,27 @@ VXRESULT LMainMenu::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
     m_templateDescriptor = nullptr;
     RCPtr<LControl> self(this);
     const VXRESULT result = LControl::ApplyDescriptor(descriptor);
+    if (IsCreated())
+    {
+        // The skin's "templateMenu" is not a child any more (it was closed when the bar was made),
+        // so it is not attached again: the template comes from the new descriptor itself. The
+        // user titles were closed with the children the skin does not name; the rest are the
+        // skin's.
+        m_skinMenuCount = GetMenuCount();
+        if (descriptor)
+        {
+            const auto& children = descriptor->GetChildren();
+            for (int32_t i = 0; i < children.GetCount(); ++i)
+                if (const RCPtr<LControlDescriptor>& child = children.GetAt(uint32_t(i));
+                    child && GetDescriptorName(*child) == u"templateMenu")
+                {
+                    m_templateDescriptor = child;
+                    m_templateFound = true;
+                }
+        }
+        if (!m_templateDescriptor && m_skinMenuCount > 0)
+            m_templateDescriptor = GetMenu(0)->GetDescriptor();
+    }
     for (const SavedTitle& title : saved)
     {
         if (FAILED(AddMenu(title.name)))

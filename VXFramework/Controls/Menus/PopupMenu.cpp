@@ -3,6 +3,7 @@
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h"
 #include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/Control/Look.h"
 #include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/ControlBase/Skin/ControlFactory.h"
 #include "VXFramework/ControlBase/Skin/StringTable.h"
@@ -347,6 +348,20 @@ VXRESULT LPopupMenu::RefreshItemRow(int32_t item, int32_t& row)
         menuRow->SetEnabled(false);
         menuRow->SetCheckBoxLook(0, 0);
     }
+    // The shortcut takes the colour of the row's label: greyed on a disabled row, the highlight's
+    // on the selected one.
+    if (hotKey)
+        if (const RCPtr<LLook>& look = menuRow->GetLook(-1))
+            if (const RCPtr<LVisualPart>& part = look->GetTextForegroundPart();
+                part &&
+                part.Get() !=
+                    (hotKey->GetLook(-1) ? hotKey->GetLook(-1)->GetTextForegroundPart().Get() : nullptr))
+            {
+                for (int32_t i = 0; i < hotKey->GetLookCount(); ++i)
+                    hotKey->SetLookTextForegroundPart(part, i);
+                hotKey->InvalidateRect(RectT<double>(0, 0, hotKey->GetRect().width, hotKey->GetRect().height),
+                                       false);
+            }
     return result;
 }
 
@@ -506,11 +521,17 @@ VXRESULT LPopupMenu::OpenSubmenu(int32_t index)
         x = -width;
     if (px + x < 0)
         x = std::trunc(row.x + row.width);
+    // Room on neither side: over this popup, kept inside the window.
+    if (px + x + width > rootWidth)
+        x = rootWidth - px - width;
+    if (px + x < 0)
+        x = -px;
     double y = std::trunc(row.y);
     if (py + y + height > rootHeight)
         y = rootHeight - py - height;
+    // Its top stays inside the window (a submenu taller than the window shows its first rows).
     if (py + y < 0)
-        y = 0;
+        y = -py;
     if (const RCPtr<LLayoutDescriptor>& own = submenu->GetLayout())
         for (int32_t axis = 0; axis < 2; ++axis)
         {
@@ -684,6 +705,18 @@ VXRESULT LPopupMenu::ActivateItem(const RCPtr<LMenuItemDescriptor>& item)
     }
     if (m_autoDismiss && !m_dismissing)
         Dismiss();
+    else if (!m_autoDismiss && GetParentPopup())
+    {
+        // A choice at any depth of a title's menu closes the whole menu, as one in its top popup
+        // does.
+        LPopupMenu* top = GetParentPopup();
+        while (LPopupMenu* parent = top->GetParentPopup())
+            top = parent;
+        if (auto* title = dynamic_cast<LComboMenu*>(top->GetParent().Get()))
+            title->ShowDropDown(false);
+        else
+            top->SetVisible(false);
+    }
     return S_OK;
 }
 
@@ -705,10 +738,67 @@ VXRESULT LPopupMenu::Dismiss()
 
 VXRESULT LPopupMenu::SetFocus(bool forward)
 {
-    if ((HasFocus() || ContainsFocus()) && !m_focusReturning && m_autoDismiss && !m_dismissing)
-        Dismiss();
+    // The focus asked for again while the popup holds it: a press elsewhere in the window went up
+    // to a container, which hands the focus back down here. A press on the menu's own controls
+    // does not count.
+    if ((HasFocus() || ContainsFocus()) && !m_focusReturning && !m_dismissing && !PointerOverMenuChain())
+    {
+        if (m_autoDismiss)
+            Dismiss();
+        else if (auto* title = dynamic_cast<LComboMenu*>(GetParent().Get()))
+        {
+            RCPtr<LControl> self(this);
+            title->CloseForPressElsewhere();
+            if (!IsVisible(0))
+                return S_OK;
+        }
+    }
     m_focusReturning = false;
     return LCheckedListBox::SetFocus(forward);
+}
+
+void LPopupMenu::FitIntoWindow()
+{
+    LControl* top = GetTopLevelControl();
+    const RCPtr<LLayoutDescriptor>& layout = GetLayout();
+    if (!top || !layout || !m_menu || top == this)
+        return;
+    RCPtr<LControl> self(this);
+    // As tall as its rows (it may have been cut to a smaller window before), then cut to end at
+    // the window's bottom edge: the rows it cannot show scroll, and the keys reach every one.
+    FitHeightToContent(GetContentHeight());
+    UpdateLayout();
+    PointT<double> at;
+    GetWindowPosition(at);
+    const double room = std::floor(top->GetRect().height - at.y);
+    if (GetRect().height <= room || room < GetRowHeight())
+        return;
+    PositionSpec position;
+    SizeSpec size;
+    layout->GetAxisSpecs(1, position, size);
+    size.mode = LLayoutDescriptor::SizeSelf;
+    size.rel = 0;
+    size.abs = room;
+    SetAxisSpecs(1, position, size);
+    UpdateLayout();
+}
+
+bool LPopupMenu::PointerOverMenuChain() const
+{
+    const RCPtr<LRootWindow> window = GetRootWindow();
+    if (!window)
+        return false;
+    const LPopupMenu* top = this;
+    while (const LPopupMenu* parent = top->GetParentPopup())
+        top = parent;
+    // The top popup's parent is its title when it has one: the title counts as the menu's.
+    const LControl* root = dynamic_cast<const LComboMenu*>(top->GetParent().Get())
+                               ? top->GetParent().Get()
+                               : static_cast<const LControl*>(top);
+    for (const LControl* up = window->GetHoverControl().Get(); up; up = up->GetParent().Get())
+        if (up == root)
+            return true;
+    return false;
 }
 
 void LPopupMenu::OnConditionChange(const RCPtr<LConditionsParam>& conditions)
@@ -726,7 +816,10 @@ void LPopupMenu::OnConditionChange(const RCPtr<LConditionsParam>& conditions)
     if (changed & ConditionVisible)
     {
         if (conditions->newConditions & ConditionVisible)
+        {
             RefreshItemStates();
+            FitIntoWindow();
+        }
         else if (top)
             CloseSubmenu();
     }

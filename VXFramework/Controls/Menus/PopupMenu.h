@@ -122,6 +122,10 @@ private:
     void StartSubmenuTimer();
     void StopSubmenuTimer();
     LPopupMenu* GetParentPopup() const;
+    // A popup taller than the room below its top ends at the window's bottom edge and scrolls.
+    void FitIntoWindow();
+    // The pointer is over this menu: its popups or the title that drops it down.
+    bool PointerOverMenuChain() const;
     RCPtr<LMenuItemDescriptor> EntryAt(int32_t index) const;
     bool PointerInsideRowOf(int32_t item);
 

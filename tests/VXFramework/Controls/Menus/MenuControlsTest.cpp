@@ -3,6 +3,7 @@
 // the bar built from its string table.
 #include "VXFramework/Controls/ControlsFixture.h"
 
+#include "VXFramework/ControlBase/Control/Look.h"
 #include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/ControlBase/Skin/ControlFactory.h"
 #include "VXFramework/Controls/Menus/ComboMenu.h"
@@ -398,7 +399,7 @@ TEST_F(MenuControlsTest, ActivationParametersAreNeverShortWhileEarlierOnesAreHel
 
 // --- Combo menu and menu bar
 
-Spec MenuTestTitle(const char* name, double x, double width = 40)
+Spec MenuTestTitle(const char* name, double x, double width = 40, bool focusable = true)
 {
     Spec popup = MenuTestPopup("popupMenu", 0, 0);
     popup.layout = [](LLayoutDescriptor& l)
@@ -408,7 +409,18 @@ Spec MenuTestTitle(const char* name, double x, double width = 40)
         l.m_clipToParent = false;
         l.m_zOrder = 999;
     };
-    return Make("Framework.ComboMenu", name, At(x, 0, width, 18), {popup}, NumberedLooks(4, true));
+    Spec title = Make("Framework.ComboMenu", name, At(x, 0, width, 18), {popup}, NumberedLooks(4, true));
+    if (!focusable)
+    {
+        // As the shipped skins give their titles: a press on one cannot take the focus.
+        auto place = title.layout;
+        title.layout = [place](LLayoutDescriptor& l)
+        {
+            place(l);
+            l.m_tabStop = -1;
+        };
+    }
+    return title;
 }
 
 class MenuBarTest : public MenuControlsTest
@@ -423,8 +435,9 @@ protected:
         Create({Make("Test.MenuOwner", "owner", At(0, 0, 640, 480),
                      {
                          Make("Framework.MainMenu", "mainMenu", At(0, 0, 640, 18),
-                              {MenuTestTitle("templateMenu", 0)}, NumberedLooks(1)),
+                              {MenuTestTitle("templateMenu", 0, 40, focusableTitles)}, NumberedLooks(1)),
                          Make("Framework.Button", "button", At(10, 100, 60, 20), {}, NumberedLooks(14)),
+                         Make("Framework.Label", "label", At(10, 300, 200, 20), {}, NumberedLooks(1, true)),
                      },
                      NumberedLooks(1))});
         owner = FindAs<MenuTestOwner>("owner");
@@ -453,7 +466,26 @@ protected:
         Release(int32_t(origin.x + 5), int32_t(origin.y + 5));
     }
 
+    void RightClick(int32_t x, int32_t y)
+    {
+        Move(x, y);
+        window->os.buttons = 4;
+        window->root->ProcessMouseButton(0, MouseButtonRight, 0, PointT<int32_t>(x, y), 0);
+        window->os.buttons = 0;
+        window->root->ProcessMouseButton(1, MouseButtonRight, 0, PointT<int32_t>(x, y), 0);
+    }
+    void MakeFileAndOptions()
+    {
+        MakeBar({{u"MENU_LABEL.00", u"File"},
+                 {u"MENU_LABEL.01", u"Options"},
+                 {u"CONTEXT_MENU0.00.NID_MENU_TEST_A", u"Open"},
+                 {u"CONTEXT_MENU0.01.Recent.", u"Recent"},
+                 {u"CONTEXT_MENU0.Recent.00.NID_MENU_TEST_DEEP", u"Deep"},
+                 {u"CONTEXT_MENU1.00.NID_MENU_TEST_B", u"Allow"}});
+    }
+
     LMainMenu* bar = nullptr;
+    bool focusableTitles = true;
 };
 
 TEST_F(MenuBarTest, TitlesComeFromTheTableOnlyWhenLabelsAndMenusMatch)
@@ -587,6 +619,290 @@ TEST_F(MenuBarTest, APopupWiderThanTheRoomLeftIsPushedBackIntoTheWindow)
     EXPECT_LE(origin.x + popup->GetRect().width, 640.0 + 0.5);
     EXPECT_GE(origin.x, 0.0);
     title->ShowDropDown(false);
+}
+
+TEST_F(MenuBarTest, AnOpenMenuClosesOnAPressAnywhereElseAndOnItsTitleAgain)
+{
+    const struct
+    {
+        const char* what;
+        int which; // 0 the button, 1 the label, 2 the owner's empty area, 3 the title, 4 a right press
+    } ways[] = {
+        {"a press on a button", 0},
+        {"a press on a label", 1},
+        {"a press on the window's background", 2},
+        {"a press on the title", 3},
+        {"a right press elsewhere", 4},
+    };
+    for (const bool focusable : {true, false})
+        for (const auto& way : ways)
+        {
+            const std::string what = std::string(way.what) + (focusable ? "" : ", title without focus");
+            services.tables.clear();
+            top = nullptr;
+            window = std::make_unique<Window>(services);
+            services.topLevel.clear();
+            focusableTitles = focusable;
+            MakeFileAndOptions();
+            LControl* button = Find("owner/button");
+            button->SetFocus(true);
+            Click(Title(0));
+            ASSERT_TRUE(Title(0)->IsDroppedDown()) << what;
+            ASSERT_TRUE(Title(0)->GetPopupMenu()->HasFocus()) << what;
+            switch (way.which)
+            {
+            case 0:
+                Click(button);
+                break;
+            case 1:
+                Click(Find("owner/label"));
+                break;
+            case 2:
+                Press(400, 400);
+                Release(400, 400);
+                break;
+            case 3:
+                Click(Title(0));
+                break;
+            default:
+                RightClick(400, 200);
+                break;
+            }
+            EXPECT_FALSE(Title(0)->IsDroppedDown()) << what;
+            EXPECT_FALSE(Title(0)->GetPopupMenu()->HasFocus()) << what << ": a hidden menu keeps no keys";
+            for (int32_t i = 0; i < bar->GetMenuCount(); ++i)
+                EXPECT_FALSE(Title(i)->IsDroppedDown()) << what << ": title " << i;
+            Move(400, 400);
+            EXPECT_EQ(LookOf(Title(0)), LComboMenu::LookNormal) << what;
+            Click(Title(0));
+            EXPECT_TRUE(Title(0)->IsDroppedDown()) << what << ": the next press opens it again";
+            Click(Title(0));
+            EXPECT_FALSE(Title(0)->IsDroppedDown()) << what << ": and the one after closes it";
+        }
+}
+
+TEST_F(MenuBarTest, AChoiceInASubmenuClosesTheWholeMenu)
+{
+    focusableTitles = false;
+    MakeFileAndOptions();
+    LControl* button = Find("owner/button");
+    button->SetFocus(true);
+    Click(Title(0));
+    const RCPtr<LPopupMenu> file = Title(0)->GetPopupMenu();
+    ASSERT_EQ(file->OpenSubmenu(1), S_OK);
+    const RCPtr<LPopupMenu> recent = file->GetOpenSubmenu();
+    ASSERT_TRUE(recent);
+    // The pointer releases over the submenu's entry, as after a drag from the title.
+    const RectT<double> row = recent->GetItemRect(0);
+    PointT<double> origin;
+    recent->GetWindowPosition(origin);
+    const int32_t x = int32_t(origin.x + row.x + 5);
+    const int32_t y = int32_t(origin.y + row.y + row.height / 2);
+    Press(x, y);
+    Release(x, y);
+    EXPECT_FALSE(Title(0)->IsDroppedDown()) << "the bar's menu closes with its submenu";
+    EXPECT_FALSE(file->GetOpenSubmenu());
+    EXPECT_TRUE(button->HasFocus());
+    Idle();
+    EXPECT_EQ(owner->events, std::vector<std::string>()) << "queued in the window, not handed to the owner";
+    Click(Title(1));
+    EXPECT_TRUE(Title(1)->IsDroppedDown());
+    EXPECT_FALSE(Title(0)->IsDroppedDown());
+    Click(Title(1));
+    EXPECT_FALSE(Title(1)->IsDroppedDown()) << "a title press after the choice closes, as before it";
+}
+
+TEST_F(MenuBarTest, ADisabledTitleNeverOpensByThePointerPassingOverIt)
+{
+    MakeFileAndOptions();
+    Title(1)->SetEnabled(false);
+    Click(Title(0));
+    ASSERT_TRUE(Title(0)->IsDroppedDown());
+    PointT<double> origin;
+    Title(1)->GetWindowPosition(origin);
+    Move(int32_t(origin.x + 5), int32_t(origin.y + 5));
+    EXPECT_FALSE(Title(1)->IsDroppedDown());
+    EXPECT_EQ(LookOf(Title(1)), LComboMenu::LookDisabled);
+    EXPECT_TRUE(Title(0)->IsDroppedDown()) << "the open menu stays";
+}
+
+TEST_F(MenuBarTest, ASkinChangeKeepsTheTitlesTheProgramAdded)
+{
+    MakeFileAndOptions();
+    const RCPtr<LMenuDescriptor> help = LMenuDescriptor::Create();
+    help->AddItem(0, u"About", u"NID_ABOUT", true, false);
+    ASSERT_EQ(bar->InsertMenu(2, u"Help", u"Help", help), 2);
+    const std::string before = Titles();
+    ASSERT_EQ(before, "File:File:Open Options:Options:Allow Help:Help:About ");
+    PointT<double> firstBefore;
+    Title(0)->GetWindowPosition(firstBefore);
+    // The skin changes: the window's whole tree takes its descriptors again.
+    ASSERT_GE(top->ApplyDescriptor(top->GetDescriptor()), 0);
+    ASSERT_EQ(bar, FindAs<LMainMenu>("owner/mainMenu"));
+    EXPECT_EQ(Titles(), before);
+    ASSERT_EQ(bar->GetMenuCount(), 3);
+    PointT<double> first;
+    Title(0)->GetWindowPosition(first);
+    EXPECT_EQ(first.x, firstBefore.x) << "the first title keeps the template's place";
+    for (int32_t i = 1; i < 3; ++i)
+    {
+        PointT<double> left;
+        PointT<double> right;
+        Title(i - 1)->GetWindowPosition(left);
+        Title(i)->GetWindowPosition(right);
+        EXPECT_EQ(right.x, left.x + Title(i - 1)->GetRect().width)
+            << "title " << i << " follows the one before";
+    }
+    EXPECT_EQ(bar->AddMenu(u"More"), S_OK) << "titles can still be added";
+    Title(1)->ShowDropDown(true);
+    EXPECT_TRUE(Title(1)->IsDroppedDown());
+    EXPECT_EQ(MenuTestText(Title(1)->GetPopupMenu()->GetItemText(0)), "Allow");
+}
+
+TEST_F(MenuControlsTest, ATitleOutsideABarSendsItsChoiceToTheWindow)
+{
+    Create({Make("Test.MenuOwner", "owner", At(0, 0, 640, 480), {MenuTestTitle("help", 10, 40, false)},
+                 NumberedLooks(1))});
+    owner = FindAs<MenuTestOwner>("owner");
+    auto* title = FindAs<LComboMenu>("owner/help");
+    ASSERT_TRUE(owner && title);
+    const RCPtr<LMenuDescriptor> help = LMenuDescriptor::Create();
+    help->AddItem(0, u"About", u"NID_MENU_TEST_A", true, false);
+    ASSERT_EQ(title->GetPopupMenu()->SetMenuDescriptor(help), S_OK);
+    RCPtr<Listener> listener = Listener::Create();
+    listener->Register(window->root.Get(), u"NID_MENU_TEST_A", 0);
+    title->ShowDropDown(true);
+    const RCPtr<LPopupMenu> popup = title->GetPopupMenu();
+    popup->SelectRange(0, -1, true);
+    Key(MenuKeyReturn);
+    EXPECT_FALSE(title->IsDroppedDown());
+    Idle();
+    EXPECT_EQ(listener->events.size(), 1u) << "the choice reached the window";
+    listener->UnregisterAll();
+}
+
+TEST_F(MenuControlsTest, TheShortcutTakesTheColourOfItsRowsLabel)
+{
+    // Row looks whose label colours differ: the shortcut must follow the row's current look.
+    MakeOwnerWithPopup();
+    const KeyCode key = KeyCode::Parse(String(u"Ctrl+VKEY_F7"));
+    ASSERT_EQ(window->root->GetHotKeyManager()->AddBinding(key, u"NID_MENU_TEST_B"), S_OK);
+    ASSERT_EQ(window->root->GetHotKeyManager()->AddBinding(KeyCode::Parse(String(u"Ctrl+VKEY_F8")),
+                                                           u"NID_MENU_TEST_C"),
+              S_OK);
+    ASSERT_EQ(popup->SetMenuDescriptor(menu), S_OK);
+    Show();
+    auto shortcutPart = [&](int32_t item) -> const LVisualPart*
+    {
+        int32_t row = -1;
+        popup->RefreshItemRow(item, row);
+        if (row < 0)
+            return nullptr;
+        const RCPtr<LListBoxItem> control = popup->GetRowControl(row);
+        const RCPtr<LControl> hotKey = control->FindChild(u"hotKeyLabel");
+        return hotKey && hotKey->GetLook(-1) ? hotKey->GetLook(-1)->GetTextForegroundPart().Get() : nullptr;
+    };
+    auto rowPart = [&](int32_t item) -> const LVisualPart*
+    {
+        int32_t row = -1;
+        popup->RefreshItemRow(item, row);
+        const RCPtr<LListBoxItem> control = popup->GetRowControl(row);
+        return control->GetLook(-1)->GetTextForegroundPart().Get();
+    };
+    popup->SelectRange(2, -1, true);
+    const struct
+    {
+        int32_t item;
+        const char* what;
+    } rows[] = {{2, "the selected row"}, {3, "the disabled row"}, {0, "a plain row"}};
+    std::vector<const LVisualPart*> seen;
+    for (const auto& row : rows)
+    {
+        ASSERT_TRUE(rowPart(row.item)) << row.what;
+        EXPECT_EQ(shortcutPart(row.item), rowPart(row.item)) << row.what;
+        seen.push_back(shortcutPart(row.item));
+    }
+    EXPECT_NE(seen[0], seen[1]) << "the looks differ, so the colours do";
+    EXPECT_NE(seen[1], seen[2]);
+}
+
+TEST_F(MenuControlsTest, ASubmenuWithRoomOnNeitherSideStaysInTheWindow)
+{
+    const struct
+    {
+        double popupX, popupY;
+        const char* what;
+    } cases[] = {{300, 20, "the middle of a narrow window"}, {10, 420, "near the bottom"}};
+    for (const auto& c : cases)
+    {
+        services.tables.clear();
+        top = nullptr;
+        window = std::make_unique<Window>(services);
+        services.topLevel.clear();
+        MakeOwnerWithPopup(c.popupX, c.popupY);
+        // A submenu wider than the room on either side of its popup.
+        const RCPtr<LMenuItemDescriptor> sub = menu->GetItem(4);
+        sub->GetItem(0)->label = u"A long entry that fills most of the window's width at this size of font";
+        ASSERT_EQ(popup->SetMenuDescriptor(menu), S_OK);
+        Show();
+        ASSERT_EQ(popup->OpenSubmenu(4), S_OK);
+        const RCPtr<LPopupMenu> submenu = popup->GetOpenSubmenu();
+        ASSERT_TRUE(submenu);
+        submenu->UpdateLayout();
+        PointT<double> at;
+        submenu->GetWindowPosition(at);
+        EXPECT_GE(at.x, 0.0) << c.what;
+        EXPECT_GE(at.y, 0.0) << c.what;
+        EXPECT_LE(at.x + submenu->GetRect().width, 640.0 + 0.5) << c.what;
+        EXPECT_LE(at.y + submenu->GetRect().height, 480.0 + 0.5) << c.what;
+    }
+}
+
+TEST_F(MenuControlsTest, APopupTallerThanTheWindowEndsAtItsBottomAndEveryRowCanBeReached)
+{
+    // 40 entries of 16 pixels: 640 pixels in a window 480 high.
+    const struct
+    {
+        bool context;
+        const char* what;
+    } cases[] = {{false, "shown below its place"}, {true, "opened at the pointer"}};
+    for (const auto& c : cases)
+    {
+        services.tables.clear();
+        top = nullptr;
+        window = std::make_unique<Window>(services);
+        services.topLevel.clear();
+        MakeOwnerWithPopup(20, 30);
+        const RCPtr<LMenuDescriptor> many = LMenuDescriptor::Create();
+        for (int32_t i = 0; i < 40; ++i)
+            many->AddItem(i, String(("Entry " + std::to_string(i)).c_str()), u"NID_MENU_TEST_A", true, false);
+        ASSERT_EQ(popup->SetMenuDescriptor(many), S_OK);
+        if (c.context)
+        {
+            Move(200, 300);
+            ASSERT_EQ(popup->PlaceNearAnchor(), S_OK);
+        }
+        else
+            Show();
+        popup->UpdateLayout();
+        PointT<double> at;
+        popup->GetWindowPosition(at);
+        EXPECT_GE(at.y, 0.0) << c.what;
+        EXPECT_LE(at.y + popup->GetRect().height, 480.0 + 0.5) << c.what << ": it ends inside the window";
+        EXPECT_GT(popup->GetRect().height, 100.0) << c.what << ": and uses the room it has";
+        popup->SelectRange(0, -1, true);
+        for (int32_t i = 0; i < 39; ++i)
+            Key(MenuKeyDown);
+        ASSERT_EQ(popup->GetCaret(), 39) << c.what;
+        RectT<double> client;
+        popup->GetClientRect(client);
+        const RectT<double> last = popup->GetItemRect(39);
+        EXPECT_GE(last.y, client.y - 0.5) << c.what << ": the last row scrolled into view";
+        EXPECT_LE(last.y + last.height, client.y + client.height + 0.5) << c.what;
+        owner->events.clear();
+        Key(MenuKeyReturn);
+        EXPECT_EQ(owner->events, std::vector<std::string>({"NID_MENU_TEST_A#39"})) << c.what;
+    }
 }
 
 } // namespace

@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# The menus page driven as a user does, under Xvfb: a title opened by a click, a row hovered, a
+# submenu opened by resting on its entry and an entry chosen in it, a menu closed by a click
+# elsewhere, by its title and by a right click (which opens the page's context menu), the open menu
+# following the pointer to the next title but not to a disabled one, a disabled entry that cannot be
+# chosen, a checked entry turned over, the keyboard, and the combo menu outside the bar. Each step
+# waits for the line the gallery prints for it ("gallery: menu File open", "gallery: menu
+# NID_GALLERY_RECENT_2 [entry 1]") and checks the pixels of the screenshot taken after it; the
+# screenshots are kept for a look.
+#
+#   MenusScenario.sh <build folder> [screenshot folder]   (default <build>/gallery/menus-scenario)
+set -euo pipefail
+build=$(cd "$1" && pwd)
+shots=${2:-${build}/gallery/menus-scenario}
+cd "$(dirname "$0")/../.."
+mkdir -p "${shots}"
+# shellcheck source=scripts/window-lib.sh
+source scripts/window-lib.sh
+fw_window_init "${build}"
+fw_gallery_open "${build}" menus
+w=${fw_window}
+
+# pixel <png> <x> <y>: the colour there as rrggbb.
+pixel() {
+  python3 - "$@" <<'PY'
+import struct, sys, zlib
+path, x, y = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+data = open(path, "rb").read()
+pos, chunks = 8, {}
+while pos < len(data):
+    size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    chunks[kind] = chunks.get(kind, b"") + data[pos + 8:pos + 8 + size]
+    pos += 12 + size
+width, height, _, colour = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+bpp = {2: 3, 6: 4}[colour]
+raw, stride, prev = zlib.decompress(chunks[b"IDAT"]), width * bpp, bytearray(width * bpp)
+if raw[y * (stride + 1)] == 0:  # an unfiltered row (as the screenshots write them) reads directly
+    start = y * (stride + 1) + 1 + x * bpp
+    print("%02x%02x%02x" % tuple(raw[start:start + 3]))
+    sys.exit(0)
+for row in range(y + 1):
+    kind, line = raw[row * (stride + 1)], bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
+    for i in range(stride):
+        a, b, c = line[i - bpp] if i >= bpp else 0, prev[i], prev[i - bpp] if i >= bpp else 0
+        p = a + b - c
+        guess = [0, a, b, (a + b) // 2, a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)][kind]
+        line[i] = (line[i] + guess) & 255
+    prev = line
+print("%02x%02x%02x" % tuple(prev[x * bpp:x * bpp + 3]))
+PY
+}
+# expect_pixel <png> <x> <y> <rrggbb> <what>
+expect_pixel() {
+  local got
+  got=$(pixel "$1" "$2" "$3")
+  if [ "${got}" = "$4" ]; then
+    echo "ok: $5"
+  else
+    echo "FAILED: $5: (${2}, ${3}) is ${got}, not $4" >&2
+    fw_failures=$((fw_failures + 1))
+  fi
+}
+# expect_no_line <pattern> <what>: nothing the gallery printed so far matches.
+expect_no_line() {
+  if grep -q -E "$1" "${fw_work}/log"; then
+    echo "FAILED: $2: the gallery printed '$(grep -E "$1" "${fw_work}/log" | head -n 1)'" >&2
+    fw_failures=$((fw_failures + 1))
+  else
+    echo "ok: $2"
+  fi
+}
+# The page's colours: its background, a menu's rows, the highlighted row, the check mark.
+background=1b1f24
+menu=242a31
+highlight=2a7fc4
+mark=3f9be4
+
+# The bar is at (16, 28), its titles 56 x 22: File, Edit, View and Window (disabled) centred at
+# x 44, 100, 156 and 212, y 39. File's menu hangs below File from y 50 in rows of 20: Open (middle
+# at y 60), Recent files (80), a separator (100), Save automatically (120, checked), Print (140,
+# disabled), a separator (160) and Exit (180). Recent files' submenu opens to its right at x 176.
+fw_gallery_step 'menu File open' "a click on File opens its menu" mousemove --window "$w" 44 39 click 1
+xdotool mousemove --window "$w" 100 60
+sleep 0.3
+fw_shoot "${shots}/1-file-open.png"
+expect_pixel "${shots}/1-file-open.png" 150 60 "${highlight}" "the row under the pointer is highlighted"
+expect_pixel "${shots}/1-file-open.png" 150 80 "${menu}" "the other rows are the menu's"
+expect_pixel "${shots}/1-file-open.png" 30 100 "${menu}" "a separator's row is the menu's beside its line"
+expect_pixel "${shots}/1-file-open.png" 29 120 "${mark}" "Save automatically shows its check mark"
+# Resting on Recent files opens its submenu after a quarter of a second.
+xdotool mousemove --window "$w" 100 80
+sleep 0.8
+fw_shoot "${shots}/2-submenu.png"
+expect_pixel "${shots}/2-submenu.png" 290 80 "${menu}" "the submenu opened beside its entry"
+expect_pixel "${shots}/2-submenu.png" 150 80 "${highlight}" "its entry stays highlighted"
+fw_gallery_step 'menu NID_GALLERY_RECENT_2 \[entry 1\]' "a click in the submenu chooses its entry" \
+  mousemove --window "$w" 220 80 mousemove --window "$w" 240 100 click 1
+fw_gallery_wait 'menu File closed' 5
+fw_shoot "${shots}/3-chosen.png"
+expect_pixel "${shots}/3-chosen.png" 150 60 "${background}" "the choice closed the whole menu"
+expect_pixel "${shots}/3-chosen.png" 290 80 "${background}" "submenu included"
+
+# Closing: a click elsewhere, a second click on the title, a right click elsewhere.
+fw_gallery_step 'menu File open' "File opens again" mousemove --window "$w" 44 39 click 1
+fw_gallery_step 'menu File closed' "a click elsewhere closes it" mousemove --window "$w" 400 400 click 1
+fw_gallery_step 'menu File open' "File opens" mousemove --window "$w" 44 39 click 1
+fw_gallery_step 'menu File closed' "a second click on File closes it" click 1
+sleep 0.3
+fw_shoot "${shots}/4-closed-by-title.png"
+expect_pixel "${shots}/4-closed-by-title.png" 150 60 "${background}" "and it stays closed"
+fw_gallery_step 'menu File open' "File opens" click 1
+fw_gallery_step 'menu File closed' "a right click elsewhere closes it" mousemove --window "$w" 400 300 click 3
+sleep 0.3
+fw_shoot "${shots}/5-context-menu.png"
+expect_pixel "${shots}/5-context-menu.png" 150 60 "${background}" "File's menu is gone"
+expect_pixel "${shots}/5-context-menu.png" 460 320 "${menu}" "the page's context menu opened at the pointer"
+fw_gallery_step 'menu NID_GALLERY_REFRESH ' "the context menu's entry is chosen" \
+  mousemove --window "$w" 440 310 click 1
+
+# The open menu follows the pointer to the next title, but not to a disabled one.
+fw_gallery_step 'menu File open' "File opens" mousemove --window "$w" 44 39 click 1
+xdotool mousemove --window "$w" 212 39
+sleep 0.3
+fw_shoot "${shots}/6-disabled-title.png"
+expect_pixel "${shots}/6-disabled-title.png" 150 60 "${menu}" "File stays open over the disabled Window"
+expect_pixel "${shots}/6-disabled-title.png" 200 60 "${background}" "Window's menu does not open"
+fw_gallery_step 'menu Edit open' "moving onto Edit opens its menu" mousemove --window "$w" 100 39
+fw_gallery_wait 'menu File closed' 5
+# Edit's rows from y 50: Cut (60), Copy (80), Paste (100, disabled).
+xdotool mousemove --window "$w" 110 100 click 1
+sleep 0.3
+fw_shoot "${shots}/7-disabled-entry.png"
+expect_pixel "${shots}/7-disabled-entry.png" 140 80 "${menu}" "a click on the disabled Paste leaves the menu open"
+fw_gallery_step 'menu NID_GALLERY_COPY ' "Copy is chosen" mousemove --window "$w" 110 80 click 1
+expect_no_line 'NID_GALLERY_PASTE' "the disabled Paste was never chosen"
+
+# The checked entry turns over, and its mark follows.
+fw_gallery_step 'menu NID_GALLERY_AUTOSAVE .*checked=0' "Save automatically is turned off" \
+  mousemove --window "$w" 44 39 click 1 sleep 0.3 mousemove --window "$w" 100 120 click 1
+fw_gallery_step 'menu File open' "File opens" mousemove --window "$w" 44 39 click 1
+xdotool mousemove --window "$w" 100 60
+sleep 0.3
+fw_shoot "${shots}/8-unchecked.png"
+expect_pixel "${shots}/8-unchecked.png" 29 120 "${menu}" "its mark is gone"
+fw_gallery_step 'menu File closed' "File closes" mousemove --window "$w" 44 39 click 1
+
+# The keyboard in an open menu: Down moves through the entries, Right opens a submenu, Return chooses.
+fw_gallery_step 'menu File open' "File opens" mousemove --window "$w" 44 39 click 1
+xdotool mousemove --window "$w" 400 20
+fw_gallery_step 'menu NID_GALLERY_RECENT_1 \[entry 0\]' "Down, Right and Return choose in the submenu" \
+  key --window "$w" Down Down Right Return
+fw_gallery_wait 'menu File closed' 5
+
+# The combo menu outside the bar: its choice reaches the page.
+fw_gallery_step 'menu Help open' "a click on Help opens its menu" mousemove --window "$w" 60 232 click 1
+fw_shoot "${shots}/9-help.png"
+fw_gallery_step 'menu NID_GALLERY_ABOUT ' "About the gallery is chosen" mousemove --window "$w" 60 254 click 1
+fw_gallery_wait 'menu Help closed' 5
+
+fw_gallery_close
+if [ "${fw_failures}" -ne 0 ]; then
+  echo "${fw_failures} step(s) failed; screenshots in ${shots}" >&2
+  exit 1
+fi
+echo "all steps passed; screenshots in ${shots}"
