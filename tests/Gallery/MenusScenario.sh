@@ -91,14 +91,14 @@ expect_pixel "${shots}/1-file-open.png" 29 120 "${mark}" "Save automatically sho
 xdotool mousemove --window "$w" 100 80
 sleep 0.8
 fw_shoot "${shots}/2-submenu.png"
-expect_pixel "${shots}/2-submenu.png" 290 80 "${menu}" "the submenu opened beside its entry"
+expect_pixel "${shots}/2-submenu.png" 312 80 "${menu}" "the submenu opened beside its entry"
 expect_pixel "${shots}/2-submenu.png" 150 80 "${highlight}" "its entry stays highlighted"
 fw_gallery_step 'menu NID_GALLERY_RECENT_2 \[entry 1\]' "a click in the submenu chooses its entry" \
   mousemove --window "$w" 220 80 mousemove --window "$w" 240 100 click 1
 fw_gallery_wait 'menu File closed' 5
 fw_shoot "${shots}/3-chosen.png"
 expect_pixel "${shots}/3-chosen.png" 150 60 "${background}" "the choice closed the whole menu"
-expect_pixel "${shots}/3-chosen.png" 290 80 "${background}" "submenu included"
+expect_pixel "${shots}/3-chosen.png" 312 80 "${background}" "submenu included"
 
 # Closing: a click elsewhere, a second click on the title, a right click elsewhere.
 fw_gallery_step 'menu File open' "File opens again" mousemove --window "$w" 44 39 click 1

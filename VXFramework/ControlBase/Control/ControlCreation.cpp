@@ -95,7 +95,10 @@ VXRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
         }
         SetNotFocusable(LCreateParams(descriptor.Get()).Flag(u"NOT_FOCUSABLE", m_layout->m_tabStop < 0));
     }
-    // Looks: empty entries keep their places, so look indices equal list indices.
+    // Looks: empty entries keep their places, so look indices equal list indices. A later
+    // application keeps showing the looks that were shown, by index: a control left with no look
+    // shown would be neither drawn nor found by the pointer.
+    const std::vector<float> weightsBefore = later ? m_lookWeights : std::vector<float>();
     m_looks.clear();
     m_lookWeights.clear();
     const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkin();
@@ -109,6 +112,8 @@ VXRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
             AddLook(entry ? LLook::Create(entry, wrap) : RCPtr<LLook>());
         }
     }
+    for (size_t i = 0; i < weightsBefore.size() && i < m_lookWeights.size(); ++i)
+        m_lookWeights[i] = weightsBefore[i];
     // The looks are new: they need the font and text the control already has.
     m_font = nullptr;
     if (skin)

@@ -255,6 +255,10 @@ TEST_F(WindowTest, SwitchesToASecondSkinKeepingTheSurvivors)
     EXPECT_EQ(main->GetChildren().GetCount(), 2);
     EXPECT_EQ(RectOf("header/buttonExit"), "(10, 10, 60, 30)");
     EXPECT_EQ(RectOf("header"), "(0, 0, 640, 60)");
+    // The survivors keep showing their looks, so the pointer still finds them.
+    PointT<int32_t> local;
+    const RCPtr<LControl> hit = window->root->HitTest(local, PointT<int32_t>(30, 20), false);
+    EXPECT_EQ(hit ? Utf8(hit->GetName()) : std::string(), "buttonExit");
     EXPECT_FALSE(dropped->GetParent());
     EXPECT_FALSE(droppedLabel->GetParent());
     EXPECT_NE(window->root->GetFocusControl().Get(), droppedTip.Get());
