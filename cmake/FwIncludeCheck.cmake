@@ -78,6 +78,6 @@ if(problems GREATER 0)
   endif()
   message(FATAL_ERROR "${problems} include(s) of ${FW_TARGET} point to a layer above it or beside it. "
                       "${rule}. Pass what the code needs down through an interface or a callback "
-                      "instead (README, Layout).")
+                      "instead (docs/ARCHITECTURE.md, Layers).")
 endif()
 file(TOUCH "${STAMP}")
