@@ -24,6 +24,8 @@ import struct
 import sys
 import zlib
 
+import PngPixels
+
 LEVELS = 6
 LINE = 18
 SOLID_PIXELS = 80
@@ -31,32 +33,9 @@ SOLID_SHARE = 0.9
 
 
 def read_png(path):
-    data = open(path, "rb").read()
-    pos, chunks = 8, {}
-    while pos < len(data):
-        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        chunks[kind] = chunks.get(kind, b"") + data[pos + 8:pos + 8 + size]
-        pos += 12 + size
-    width, height, _, colour = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
-    bpp = {2: 3, 6: 4}[colour]
-    raw, stride, prev, rows = zlib.decompress(chunks[b"IDAT"]), width * bpp, bytearray(width * bpp), []
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            p = a + b - c
-            if kind == 4:
-                guess = a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)
-            else:
-                guess = [0, a, b, (a + b) // 2][kind]
-            line[i] = (line[i] + guess) & 255
-        rows.append(bytes(line))
-        prev = line
-    pixels = [[tuple(row[x * bpp:x * bpp + 3]) for x in range(width)] for row in rows]
-    return width, height, pixels
+    rows, bpp = PngPixels.read(path)
+    pixels = [[tuple(row[x * bpp:x * bpp + 3]) for x in range(len(row) // bpp)] for row in rows]
+    return len(pixels[0]), len(pixels), pixels
 
 
 def write_png(path, width, height, pixels):

@@ -39,26 +39,11 @@ fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=3 caret=3' "after the 
 # in the bar's column.
 thumb_fill() {
   python3 - "$1" 298 45 214 <<'PY'
-import struct, sys, zlib
+import sys
+sys.path.insert(0, "tests/Gallery")
+from PngPixels import read
 path, x, top, bottom = sys.argv[1], *map(int, sys.argv[2:])
-data = open(path, "rb").read()
-pos, chunks = 8, {}
-while pos < len(data):
-    size, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    chunks[kind] = chunks.get(kind, b"") + data[pos + 8:pos + 8 + size]
-    pos += 12 + size
-width, height, _, colour = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
-bpp = {2: 3, 6: 4}[colour]
-raw, stride, prev, rows = zlib.decompress(chunks[b"IDAT"]), width * bpp, bytearray(width * bpp), []
-for y in range(height):
-    kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        a, b, c = line[i - bpp] if i >= bpp else 0, prev[i], prev[i - bpp] if i >= bpp else 0
-        p = a + b - c
-        guess = [0, a, b, (a + b) // 2, a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)][kind]
-        line[i] = (line[i] + guess) & 255
-    rows.append(line)
-    prev = line
+rows, bpp = read(path)
 channel = tuple(rows[bottom][x * bpp:x * bpp + 3])
 fill = [y for y in range(top, bottom + 1) if tuple(rows[y][x * bpp:x * bpp + 3]) != channel]
 print(f"{fill[0]} {fill[-1]}" if fill else "none")

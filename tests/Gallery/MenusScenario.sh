@@ -22,32 +22,7 @@ w=${fw_window}
 
 # pixel <png> <x> <y>: the colour there as rrggbb.
 pixel() {
-  python3 - "$@" <<'PY'
-import struct, sys, zlib
-path, x, y = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-data = open(path, "rb").read()
-pos, chunks = 8, {}
-while pos < len(data):
-    size, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    chunks[kind] = chunks.get(kind, b"") + data[pos + 8:pos + 8 + size]
-    pos += 12 + size
-width, height, _, colour = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
-bpp = {2: 3, 6: 4}[colour]
-raw, stride, prev = zlib.decompress(chunks[b"IDAT"]), width * bpp, bytearray(width * bpp)
-if raw[y * (stride + 1)] == 0:  # an unfiltered row (as the screenshots write them) reads directly
-    start = y * (stride + 1) + 1 + x * bpp
-    print("%02x%02x%02x" % tuple(raw[start:start + 3]))
-    sys.exit(0)
-for row in range(y + 1):
-    kind, line = raw[row * (stride + 1)], bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
-    for i in range(stride):
-        a, b, c = line[i - bpp] if i >= bpp else 0, prev[i], prev[i - bpp] if i >= bpp else 0
-        p = a + b - c
-        guess = [0, a, b, (a + b) // 2, a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)][kind]
-        line[i] = (line[i] + guess) & 255
-    prev = line
-print("%02x%02x%02x" % tuple(prev[x * bpp:x * bpp + 3]))
-PY
+  python3 tests/Gallery/PngPixels.py "$1" "$2,$3"
 }
 # expect_pixel <png> <x> <y> <rrggbb> <what>
 expect_pixel() {

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Reads pixels of a screenshot (an 8-bit RGB or RGBA PNG, as scripts/xwd2png.py writes them).
+"""Reads pixels of a screenshot (an 8-bit RGB or RGBA PNG, as scripts/xwd2png.py writes them); the
+gallery's scenarios and CompareShots.py import read() from here.
 
   PngPixels.py <png> x,y [x,y ...]        prints each pixel as rrggbb, one per line
   PngPixels.py <png> --dark x,y,w,h N     prints how many pixels of the rectangle have all three
@@ -25,7 +26,8 @@ def read(path):
     for y in range(height):
         kind = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
+        # An unfiltered row (as the screenshots are written) is read as it stands.
+        for i in range(stride if kind else 0):
             a = line[i - bpp] if i >= bpp else 0
             b = prev[i]
             c = prev[i - bpp] if i >= bpp else 0
@@ -51,4 +53,5 @@ def main():
         print("%02x%02x%02x" % pixel(x, y))
 
 
-main()
+if __name__ == "__main__":
+    main()
