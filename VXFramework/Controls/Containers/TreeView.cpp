@@ -27,11 +27,6 @@ LCheckedListBoxItemEntry* LTreeView::GetCheckedItemEntry(uint32_t index)
     return ItemEntries::At(m_nodes, index);
 }
 
-LListBoxItemEntry* LTreeView::GetItemEntry(uint32_t index)
-{
-    return GetCheckedItemEntry(index);
-}
-
 LTreeViewNode* LTreeView::GetNode(int32_t item)
 {
     return &m_nodes[size_t(item)];
