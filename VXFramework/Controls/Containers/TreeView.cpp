@@ -38,7 +38,7 @@ VXRESULT LTreeView::InsertItemEntry(uint32_t index)
     const VXRESULT inserted = ItemEntries::Insert(m_nodes, index);
     if (FAILED(inserted) || !beforeANode)
         return inserted;
-    // The new node is top-level; links to it and the nodes after it move up by one.
+    // The new node is top-level; links to the nodes it pushed down follow them.
     for (uint32_t i = 0; i < m_nodes.size(); ++i)
         if (i != index && m_nodes[i].parent >= int32_t(index))
             ++m_nodes[i].parent;
