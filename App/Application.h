@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/UpdateProcessor.h"
+#include "App/UpdateProcessor.h"
 #include "VXFramework/Application/ApplicationBase.h"
 #include "VXFramework/ObjectBase/RCPtr.h"
 #include "VXFramework/Utilities/Storage/String.h"

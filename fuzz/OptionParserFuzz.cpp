@@ -1,6 +1,6 @@
 // The updater's command-line option parser on any command line. The first byte picks the option;
 // the rest is the command line as the program receives it (UTF-8, decoded as one argument is).
-#include "Engine/UpdateProcessor.h"
+#include "App/UpdateProcessor.h"
 #include "VXFramework/Platform/CommandLine.h"
 #include "fuzz/FuzzCheck.h"
 

@@ -4,7 +4,7 @@
 
 #include "ProgramRunner.h"
 
-#include "Engine/UpdateProcessor.h"
+#include "App/UpdateProcessor.h"
 #include "Support/FwSimFiles.h"
 #include "Support/Hex.h"
 #include "Tools/FwSim/Scenario.h"

@@ -1,7 +1,7 @@
 // The built program against the simulated controller: exit statuses and what reaches the device.
 #include "ProgramFixture.h"
 
-#include "Engine/UpdateProcessor.h"
+#include "App/UpdateProcessor.h"
 #include "Support/FwSimFiles.h"
 #include "Support/Hex.h"
 #include "Tools/FwSim/Scenario.h"

@@ -46,18 +46,8 @@ Child Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
     int pipeFds[2] = {-1, -1};
     if (piped && pipe2(pipeFds, O_CLOEXEC) != 0)
         return {};
-    std::vector<std::string> envText;
-    for (const auto& [name, value] : env)
-        envText.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& text : envText)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    for (std::string& arg : args)
-        argp.push_back(arg.data());
-    argp.push_back(nullptr);
+    const TestSupport::ExecStrings envp(TestSupport::ExecStrings::Environment(env));
+    const TestSupport::ExecStrings argp(argv);
 
     const int pid = fork();
     if (pid == 0)
@@ -73,7 +63,7 @@ Child Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
             dup2(fd, 1);
             dup2(fd, 2);
         }
-        execve(argp[0], argp.data(), envp.data());
+        execve(argp.Get()[0], argp.Get(), envp.Get());
         _exit(127);
     }
     if (piped)

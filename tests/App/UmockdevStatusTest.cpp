@@ -1,7 +1,7 @@
 // The status road through the system's own hidapi, against a hidraw device emulated by umockdev.
 #include "ProgramRunner.h"
 
-#include "Engine/UpdateProcessor.h"
+#include "App/UpdateProcessor.h"
 #include "Support/UmockdevScript.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The update processor's option parser and start-up decisions, against a recording engine.
-#include "Engine/UpdateProcessor.h"
+#include "App/UpdateProcessor.h"
 #include "RecordingEngine.h"
 #include "Support/FakeClock.h"
 #include "VXFramework/Application/FrameworkApp.h"
@@ -533,7 +533,7 @@ TEST_F(UpdateProcessorTest, EngineThatCannotStartRaisesFailedResult)
     {
         const std::string text = e.what();
         EXPECT_EQ(0u, text.find("Failed Result : VXRESULT = 80004005 : LUpdateProcessor::Initialize : "
-                                "Engine/UpdateProcessor : Line "))
+                                "App/UpdateProcessor : Line "))
             << text;
     }
     EXPECT_FALSE(m_engine->Called("SetFirmwareFile"));

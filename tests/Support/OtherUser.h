@@ -6,6 +6,8 @@
 // an exit status of 126 or 127 for what the program said.
 #pragma once
 
+#include "Support/ExecStrings.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -104,19 +106,9 @@ public:
     int Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
               const std::string& outputFile = {})
     {
-        std::vector<std::string> envText;
-        for (const auto& [name, value] : env)
-            envText.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (std::string& text : envText)
-            envp.push_back(text.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> args = argv;
-        std::vector<char*> argp;
-        for (std::string& arg : args)
-            argp.push_back(arg.data());
-        argp.push_back(nullptr);
-        if (argp.size() < 2)
+        const ExecStrings envp(ExecStrings::Environment(env));
+        const ExecStrings argp(argv);
+        if (argp.Count() < 1)
             return -1;
 
         // The child writes the failed step here; a successful exec closes it with nothing written.
@@ -153,7 +145,7 @@ public:
                 errno = EPERM;
                 fail("still not the user");
             }
-            execve(argp[0], argp.data(), envp.data());
+            execve(argp.Get()[0], argp.Get(), envp.Get());
             fail("cannot start the program");
         }
         close(report[1]);

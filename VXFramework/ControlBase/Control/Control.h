@@ -493,7 +493,7 @@ public:
     const FontAttributes& GetFontAttributes() const { return m_fontAttributes; }
     void SetFontInheritance(bool inheritsFromParent, bool sizeIsRelative);
 
-    // ===== Input: pointer, keys, drag (ControlMouse.cpp, ControlKeys.cpp, ControlDrag.cpp) =====
+    // ===== Input: pointer, keys, drag, drop (Input/) =====
     // Pointer entry points of the root window. Press and release: 0 taken, 1 ignored,
     // E_INVALIDARG for a null parameter or a button other than 1, 2 or 4.
     virtual VXRESULT HandleMouseEnter();
@@ -597,7 +597,7 @@ public:
     virtual RCPtr<LControl> FindDropTarget(LControl* dragged, const PointT<double>& windowPoint);
     const RCPtr<LControl>& GetDropTarget() const { return MotionView().dropTarget; }
 
-    // Scroll animations (ControlAnimation.cpp), advanced by the window's idle passes: speed in
+    // Scroll animations (Input/ControlAnimation.cpp), advanced by the window's idle passes: speed in
     // pixels per second, the offset kept within [min, max]; root: the dragged control that follows
     // the pointer over the scrolled content (null for a fling). 0.
     VXRESULT StartScrollAnimation(int32_t axis, double speed, double maximum, double minimum,
@@ -760,7 +760,7 @@ private:
     bool m_scrollingNow = false;
     bool m_layoutUpdateActive = false;
 
-    // ===== Input state (ControlMouse.cpp, ControlKeys.cpp, ControlDrag.cpp) =====
+    // ===== Input state (Input/) =====
     int32_t OnSiblingKey(const ConstRCPtr<LNotificationDistributor>& sender,
                          const ConstRCPtr<LNotification>& notification);
     void PassNavigationUp(const RCPtr<LKeyParam>& param);

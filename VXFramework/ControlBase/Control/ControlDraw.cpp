@@ -1,8 +1,8 @@
 // Drawing a control and its subtree, the second pass for controls that float above their parents,
 // and hit testing.
 #include "VXFramework/ControlBase/Control/Control.h"
-
 #include "VXFramework/ControlBase/Control/Look.h"
+#include "VXFramework/ControlBase/Control/Extents.h"
 #include "VXFramework/Renderer/RenderContextInfo.h"
 #include "VXFramework/Renderer/Renderer.h"
 
@@ -15,9 +15,6 @@ namespace VX
 
 namespace
 {
-
-constexpr double Epsilon52 = 2.220446049250313e-16;
-constexpr double Limit52 = 4503599627370496.0;
 
 bool HasArea(const RectT<double>& r)
 {

@@ -1,12 +1,12 @@
 // The layout engine and placement of a control: rules to rect, the rect's consequences, and the
 // way an invalid rectangle travels up to the root window.
 #include "VXFramework/ControlBase/Control/Control.h"
-
 #include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/Control/Extents.h"
 #include "VXFramework/ControlBase/Control/FontText.h"
 #include "VXFramework/ControlBase/Control/Look.h"
-#include "VXFramework/ControlBase/Skin/LookDescriptor.h"
 #include "VXFramework/ControlBase/RootWindow/RootWindow.h"
+#include "VXFramework/ControlBase/Skin/LookDescriptor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +16,6 @@ namespace VX
 
 namespace
 {
-
-constexpr double Limit52 = 4503599627370496.0; // 2^52
-constexpr double Epsilon52 = 2.220446049250313e-16;
 
 // Skin values and sums of them are kept finite and within what a double holds exactly, so NaN or
 // an overflow never reaches a rect.

@@ -1,6 +1,7 @@
 #include "VXFramework/ControlBase/Control/Look.h"
 
 #include "VXFramework/ControlBase/Control/DockedPart.h"
+#include "VXFramework/ControlBase/Control/Extents.h"
 #include "VXFramework/Renderer/RenderContextInfo.h"
 #include "VXFramework/Renderer/Renderer.h"
 #include "VXFramework/System/DebugOutput.h"
@@ -14,8 +15,6 @@ namespace VX
 
 namespace
 {
-
-constexpr double Epsilon52 = 2.220446049250313e-16;
 
 int32_t Clamp64(int64_t v, int64_t lo, int64_t hi)
 {

@@ -1,6 +1,7 @@
 #include "VXFramework/Controls/Containers/TreeView.h"
 
 #include "VXFramework/Controls/Button.h"
+#include "VXFramework/Controls/Lists/ItemEntries.h"
 #include "VXFramework/Renderer/Bitmap.h"
 #include "VXFramework/Notification/NIDTable.h"
 
@@ -18,17 +19,12 @@ LTreeView::~LTreeView() = default;
 
 uint32_t LTreeView::GetItemCount() const
 {
-    return static_cast<uint32_t>(m_nodes.size());
+    return ItemEntries::Count(m_nodes);
 }
 
 LCheckedListBoxItemEntry* LTreeView::GetCheckedItemEntry(uint32_t index)
 {
-    return index < m_nodes.size() ? &m_nodes[index] : nullptr;
-}
-
-LListBoxItemEntry* LTreeView::GetItemEntry(uint32_t index)
-{
-    return GetCheckedItemEntry(index);
+    return ItemEntries::At(m_nodes, index);
 }
 
 LTreeViewNode* LTreeView::GetNode(int32_t item)
@@ -38,14 +34,15 @@ LTreeViewNode* LTreeView::GetNode(int32_t item)
 
 VXRESULT LTreeView::InsertItemEntry(uint32_t index)
 {
-    if (index > m_nodes.size())
-        return E_INVALIDARG;
-    if (index < m_nodes.size())
-        for (LTreeViewNode& node : m_nodes)
-            if (node.parent >= int32_t(index))
-                ++node.parent;
-    m_nodes.insert(m_nodes.begin() + index, LTreeViewNode());
-    return S_OK;
+    const bool beforeANode = index < m_nodes.size();
+    const VXRESULT inserted = ItemEntries::Insert(m_nodes, index);
+    if (FAILED(inserted) || !beforeANode)
+        return inserted;
+    // The new node is top-level; links to the nodes it pushed down follow them.
+    for (uint32_t i = 0; i < m_nodes.size(); ++i)
+        if (i != index && m_nodes[i].parent >= int32_t(index))
+            ++m_nodes[i].parent;
+    return inserted;
 }
 
 VXRESULT LTreeView::EraseItemEntry(uint32_t index)
@@ -169,11 +166,9 @@ void LTreeView::Reorder(const std::vector<uint32_t>& order)
 
 VXRESULT LTreeView::SwapItems(uint32_t a, uint32_t b)
 {
-    if (a >= m_nodes.size() || b >= m_nodes.size())
-        return E_INVALIDARG;
-    if (a == b)
-        return S_OK;
-    std::swap(m_nodes[a], m_nodes[b]);
+    const VXRESULT swapped = ItemEntries::Swap(m_nodes, a, b);
+    if (FAILED(swapped) || a == b)
+        return swapped;
     // Links to the two positions follow the nodes, so no node can become its own ancestor.
     for (LTreeViewNode& node : m_nodes)
         if (node.parent == int32_t(a))

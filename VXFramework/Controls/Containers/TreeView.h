@@ -28,7 +28,6 @@ public:
     ~LTreeView() override;
 
     uint32_t GetItemCount() const override;
-    LListBoxItemEntry* GetItemEntry(uint32_t index) override;
     LCheckedListBoxItemEntry* GetCheckedItemEntry(uint32_t index) override;
     // Removes the node with its subtree. Anchor and caret stay on their items when these survive
     // (one on each side of the subtree: both -1, as for a single item); one left on a removed node

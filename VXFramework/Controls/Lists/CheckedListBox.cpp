@@ -5,6 +5,7 @@
 #include "VXFramework/ControlBase/Skin/LookDescriptor.h"
 #include "VXFramework/ControlBase/Control/VisualPart.h"
 #include "VXFramework/Controls/Button.h"
+#include "VXFramework/Controls/Lists/ItemEntries.h"
 #include "VXFramework/Notification/AutoNotificationDisabler.h"
 #include "VXFramework/Notification/NIDTable.h"
 
@@ -43,12 +44,12 @@ LCheckedListBox::~LCheckedListBox() = default;
 
 uint32_t LCheckedListBox::GetItemCount() const
 {
-    return static_cast<uint32_t>(m_checkedEntries.size());
+    return ItemEntries::Count(m_checkedEntries);
 }
 
 LCheckedListBoxItemEntry* LCheckedListBox::GetCheckedItemEntry(uint32_t index)
 {
-    return index < m_checkedEntries.size() ? &m_checkedEntries[index] : nullptr;
+    return ItemEntries::At(m_checkedEntries, index);
 }
 
 LListBoxItemEntry* LCheckedListBox::GetItemEntry(uint32_t index)
@@ -58,26 +59,17 @@ LListBoxItemEntry* LCheckedListBox::GetItemEntry(uint32_t index)
 
 VXRESULT LCheckedListBox::InsertItemEntry(uint32_t index)
 {
-    if (index > m_checkedEntries.size())
-        return E_INVALIDARG;
-    m_checkedEntries.insert(m_checkedEntries.begin() + index, LCheckedListBoxItemEntry());
-    return S_OK;
+    return ItemEntries::Insert(m_checkedEntries, index);
 }
 
 VXRESULT LCheckedListBox::EraseItemEntry(uint32_t index)
 {
-    if (index >= m_checkedEntries.size())
-        return E_INVALIDARG;
-    m_checkedEntries.erase(m_checkedEntries.begin() + index);
-    return S_OK;
+    return ItemEntries::Erase(m_checkedEntries, index);
 }
 
 VXRESULT LCheckedListBox::SwapItems(uint32_t a, uint32_t b)
 {
-    if (a >= m_checkedEntries.size() || b >= m_checkedEntries.size())
-        return E_INVALIDARG;
-    std::swap(m_checkedEntries[a], m_checkedEntries[b]);
-    return S_OK;
+    return ItemEntries::Swap(m_checkedEntries, a, b);
 }
 
 int32_t LCheckedListBox::SetItemCount(uint32_t count)

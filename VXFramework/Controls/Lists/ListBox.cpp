@@ -2,6 +2,7 @@
 #include "VXFramework/Controls/Lists/ListBox.h"
 
 #include "VXFramework/ControlBase/Skin/StringTable.h"
+#include "VXFramework/Controls/Lists/ItemEntries.h"
 #include "VXFramework/ObjectBase/StringObject.h"
 
 #include <algorithm>
@@ -62,36 +63,27 @@ LListBox::~LListBox() = default;
 
 uint32_t LListBox::GetItemCount() const
 {
-    return static_cast<uint32_t>(m_entries.size());
+    return ItemEntries::Count(m_entries);
 }
 
 LListBoxItemEntry* LListBox::GetItemEntry(uint32_t index)
 {
-    return index < m_entries.size() ? &m_entries[index] : nullptr;
+    return ItemEntries::At(m_entries, index);
 }
 
 VXRESULT LListBox::InsertItemEntry(uint32_t index)
 {
-    if (index > m_entries.size())
-        return E_INVALIDARG;
-    m_entries.insert(m_entries.begin() + index, LListBoxItemEntry());
-    return S_OK;
+    return ItemEntries::Insert(m_entries, index);
 }
 
 VXRESULT LListBox::EraseItemEntry(uint32_t index)
 {
-    if (index >= m_entries.size())
-        return E_INVALIDARG;
-    m_entries.erase(m_entries.begin() + index);
-    return S_OK;
+    return ItemEntries::Erase(m_entries, index);
 }
 
 VXRESULT LListBox::SwapItems(uint32_t a, uint32_t b)
 {
-    if (a >= m_entries.size() || b >= m_entries.size())
-        return E_INVALIDARG;
-    std::swap(m_entries[a], m_entries[b]);
-    return S_OK;
+    return ItemEntries::Swap(m_entries, a, b);
 }
 
 bool LListBox::IsItemSelectable(uint32_t)

@@ -1,11 +1,11 @@
 // Pointer input of a control: presses become a capture, a drag or a click; the wheel climbs until
 // some control uses the turn.
 #include "VXFramework/ControlBase/Control/Control.h"
-
 #include "VXFramework/Application/MouseButtonParam.h"
 #include "VXFramework/Application/MouseWheelParam.h"
 #include "VXFramework/Application/PointWithModifiersParam.h"
 #include "VXFramework/ControlBase/Control/ControlServices.h"
+#include "VXFramework/ControlBase/Control/Extents.h"
 #include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 
 #include <algorithm>
@@ -36,12 +36,6 @@ int32_t ButtonIndex(int32_t button)
 bool ShownAndEnabled(const LControl& control)
 {
     return control.IsVisible(1) && control.IsEnabled(true);
-}
-
-double Saturate(double value)
-{
-    constexpr double limit = 4503599627370496.0; // 2^52
-    return std::clamp(value, -limit, limit);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "Engine/UpdateProcessor.h"
+#include "App/UpdateProcessor.h"
 
 #include <cstdio>
 #include <string>

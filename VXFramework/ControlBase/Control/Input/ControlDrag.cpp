@@ -1,8 +1,8 @@
 // Drags of a left press: moving or sizing the control inside its parent's visible area (with the
 // parent scrolling near its edges), dragging it onto a drop target, or scrolling its own content.
 #include "VXFramework/ControlBase/Control/Control.h"
-
 #include "VXFramework/Application/PointWithModifiersParam.h"
+#include "VXFramework/ControlBase/Control/Extents.h"
 #include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 
 #include <algorithm>
@@ -10,17 +10,6 @@
 
 namespace VX
 {
-
-namespace
-{
-
-double Saturate(double value)
-{
-    constexpr double limit = 4503599627370496.0; // 2^52
-    return std::clamp(value, -limit, limit);
-}
-
-} // namespace
 
 VXRESULT LControl::SetDragMode(int32_t mode, int32_t axes)
 {
