@@ -1,5 +1,6 @@
 #include "UI/MainControl.h"
 
+#include "UI/MainScreenNids.h"
 #include "VXFramework/Application/FileDialog.h"
 #include "VXFramework/ControlBase/Skin/ControlFactory.h"
 #include "VXFramework/ControlBase/Control/ControlServices.h"
@@ -28,9 +29,6 @@ std::optional<MainScreenContext>& SharedContext()
     return context;
 }
 
-const char16_t* const MenuFileSelect = u"NID_MENU_FILE_SELECT";
-const char16_t* const MenuFileExit = u"NID_MENU_FILE_EXIT_REQ";
-const char16_t* const MenuAllowDowngrade = u"NID_MENU_OPTIONS_ALLOW_DOWNGRADE";
 constexpr const char* InitializeMethod = "LMainControl::Initialize";
 
 // The screen's requests: the engine's and the exit request from the application center, the
@@ -212,9 +210,9 @@ VXRESULT LMainControl::Initialize()
                                       {NID_FIRMWARE_UPDATE_COMPLETED, &LMainControl::OnUpdateCompleted},
                                       {NID_FOUND_DEVICE_LIST_CHANGE, &LMainControl::OnDevicesListed},
                                       {Nid::AppExitRequest, &LMainControl::OnExitRequest}};
-    const Request menuRequests[] = {{MenuFileSelect, &LMainControl::OnMenuFileSelect},
-                                    {MenuFileExit, &LMainControl::OnMenuFileExit},
-                                    {MenuAllowDowngrade, &LMainControl::OnMenuAllowDowngrade}};
+    const Request menuRequests[] = {{MainMenuNid::FileSelect, &LMainControl::OnMenuFileSelect},
+                                    {MainMenuNid::FileExit, &LMainControl::OnMenuFileExit},
+                                    {MainMenuNid::AllowDowngrade, &LMainControl::OnMenuAllowDowngrade}};
     const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
     for (const Request& request : centerRequests)
     {
@@ -246,9 +244,9 @@ void LMainControl::ProcessRootWindowAquired()
     const RCPtr<LNotificationHandler<LMainControl>> level = GetLevel<LMainControl>();
     if (const RCPtr<LRootWindow> window = GetRootWindow(); window && level)
     {
-        level->AddHandler(&LMainControl::OnMenuFileSelect, window.Get(), MenuFileSelect);
-        level->AddHandler(&LMainControl::OnMenuFileExit, window.Get(), MenuFileExit);
-        level->AddHandler(&LMainControl::OnMenuAllowDowngrade, window.Get(), MenuAllowDowngrade);
+        level->AddHandler(&LMainControl::OnMenuFileSelect, window.Get(), MainMenuNid::FileSelect);
+        level->AddHandler(&LMainControl::OnMenuFileExit, window.Get(), MainMenuNid::FileExit);
+        level->AddHandler(&LMainControl::OnMenuAllowDowngrade, window.Get(), MainMenuNid::AllowDowngrade);
         m_rootRegistered = true;
         // In its window now: the focus can go to the button the screen asks for.
         if (IsCreated())
@@ -710,7 +708,7 @@ void LMainControl::OnExitClick()
 {
     // The application refuses the request while the device is written.
     if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
-        center->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
+        center->Post(LNotification::Create(Nid::AppExitRequest));
 }
 
 void LMainControl::Search()
@@ -855,7 +853,7 @@ void LMainControl::OnAllowDowngradeMenu()
 
 int32_t LMainControl::UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state)
 {
-    if (nid && nid == NIDTable::Intern(MenuAllowDowngrade) && m_context.getAllowDowngrade)
+    if (nid && nid == NIDTable::Intern(MainMenuNid::AllowDowngrade) && m_context.getAllowDowngrade)
         state.checked = m_context.getAllowDowngrade();
     return 0;
 }
