@@ -24,6 +24,7 @@
 #include "VXFramework/Application/ApplicationNids.h"
 #include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h"
+#include "VXFramework/Application/KeyWords.h"
 #include "VXFramework/Application/WindowRoad.h"
 #include "VXFramework/Platform/Display.h"
 #include "VXFramework/Platform/EventSource.h"
@@ -554,7 +555,7 @@ VXRESULT ApplicationBaseCore::RunApplicationStartup()
     // The keys are made from their codes, as Parse reads "Alt+VKEY_F4": a name would build the
     // whole key-name table, which a run without a window never needs.
     const auto keyOf = [](int32_t virtualKey, uint32_t modifiers)
-    { return KeyCode::FromParts((uint32_t(virtualKey) << 16) | KeyCode::KeyDownBit | modifiers, 0, 0); };
+    { return KeyCode::FromParts(KeyWords::Pressed(virtualKey, modifiers), 0, 0); };
     // Alt+F4 asks to exit, unless a loaded binding already gave the key another command.
     const KeyCode altF4 = keyOf(VirtualKey::F1 + 3, KeyCode::AltBit);
     if (m_hotKeyManager && m_hotKeyManager->GetCommandForKey(altF4).IsEmpty())

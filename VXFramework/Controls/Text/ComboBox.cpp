@@ -2,7 +2,7 @@
 
 #include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/Controls/Lists/ListBox.h"
-#include "VXFramework/Controls/KeyWords.h"
+#include "VXFramework/Application/KeyWords.h"
 #include "VXFramework/Controls/Text/TextBox.h"
 
 #include <algorithm>
