@@ -31,6 +31,15 @@ std::optional<MainScreenContext>& SharedContext()
 
 constexpr const char* InitializeMethod = "LMainControl::Initialize";
 
+using Engine = LUpdateEngineInterface;
+
+// Whether the device, asked to enter update mode, is polled until it shows up there.
+bool PollsForUpdateMode(Engine::ModeTransitionType transition)
+{
+    return transition == Engine::ModeTransitionPolledEntryAndReset ||
+           transition == Engine::ModeTransitionPolledEntry;
+}
+
 // The screen's requests: the engine's and the exit request from the application center, the
 // menu's from the root window. Each is also taken when handed straight to the screen.
 struct Request
@@ -442,8 +451,7 @@ void LMainControl::OnIdle()
     const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
     if (!bar || !engine || engine->GetDeviceState() != LUpdateEngineInterface::DeviceStateEnteringUpdateMode)
         return;
-    const int32_t transition = engine->GetModeTransitionType();
-    if (transition != 4 && transition != 3)
+    if (!PollsForUpdateMode(engine->GetModeTransitionType()))
         return;
     // Two hundredths a step; past the end it starts again.
     double value = bar->GetValue() + 0.02;
@@ -510,8 +518,11 @@ int32_t LMainControl::OnUpdateCompleted(const Sender&, const Notification& notif
         dynamic_cast<const LFirmwareUpdateCompletedNotificationData*>(notification->data.Get());
     const bool success = data && data->success;
     m_lastRunUnfinished = !success;
-    const int32_t transition = m_context.engine ? m_context.engine->GetModeTransitionType() : 0;
-    if (success && !m_inHandler && (transition == 4 || transition == 1))
+    const Engine::ModeTransitionType transition =
+        m_context.engine ? m_context.engine->GetModeTransitionType() : Engine::ModeTransitionNone;
+    if (success && !m_inHandler &&
+        (transition == Engine::ModeTransitionPolledEntryAndReset ||
+         transition == Engine::ModeTransitionResetAfterUpdate))
     {
         // The screen says the update is not over until the wait has run; nothing is taken meanwhile.
         m_inHandler = true;
@@ -651,10 +662,9 @@ void LMainControl::StartUpdateProcess()
         m_shownDevice.reset();
         PaintNow();
         const LWaitCursor wait(AppString(u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE"));
-        const int32_t transition = engine->GetModeTransitionType();
+        const bool polled = PollsForUpdateMode(engine->GetModeTransitionType());
         if (SUCCEEDED(engine->EnterUpdateMode()) &&
-            engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateEnteringUpdateMode &&
-            (transition == 4 || transition == 3))
+            engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateEnteringUpdateMode && polled)
         {
             const VXRESULT waited = WaitForUpdateMode();
             // A program that is ending starts nothing; the device's state stays as it is.
@@ -685,8 +695,7 @@ VXRESULT LMainControl::WaitForUpdateMode()
     const RCPtr<LUpdateEngineInterface> engine = m_context.engine;
     if (!engine)
         return E_FAIL;
-    const int32_t transition = engine->GetModeTransitionType();
-    if (transition != 4 && transition != 3)
+    if (!PollsForUpdateMode(engine->GetModeTransitionType()))
         return E_FAIL;
     VXRESULT result = E_FAIL;
     const bool answered =
