@@ -311,9 +311,9 @@ VXRESULT LUpdateEngineInterface::GetSelectedDeviceVersionText(String& out)
     return S_OK;
 }
 
-int32_t LUpdateEngineInterface::GetModeTransitionType()
+LUpdateEngineInterface::ModeTransitionType LUpdateEngineInterface::GetModeTransitionType()
 {
-    return 4;
+    return ModeTransitionPolledEntryAndReset;
 }
 
 VXRESULT LUpdateEngineInterface::EnterUpdateMode()

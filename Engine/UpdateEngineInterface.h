@@ -146,6 +146,19 @@ public:
         DeviceFailureInUse = 5,
     };
 
+    // How the device moves between normal and update mode (GetModeTransitionType).
+    enum ModeTransitionType : int32_t
+    {
+        // Neither move is waited for.
+        ModeTransitionNone = 0,
+        // After an update the device resets and is polled until it shows up in normal mode.
+        ModeTransitionResetAfterUpdate = 1,
+        // Asked to enter update mode, the device is polled until it shows up in update mode.
+        ModeTransitionPolledEntry = 3,
+        // Both: the entry is polled, and the device resets after an update.
+        ModeTransitionPolledEntryAndReset = 4,
+    };
+
     enum ThreadWorkerTask : int32_t
     {
         TaskEnterUpdateMode = 0,
@@ -177,7 +190,7 @@ public:
     virtual VX::VXRESULT GetSelectedDeviceStatus(int32_t* status);
     virtual VX::VXRESULT GetSelectedDeviceVersionText(VX::String& out);
     virtual VX::VXRESULT RefreshSelectedDevice() = 0;
-    virtual int32_t GetModeTransitionType();
+    virtual ModeTransitionType GetModeTransitionType();
     virtual VX::VXRESULT DoEnterUpdateMode() = 0;
     virtual VX::VXRESULT EnterUpdateMode();
     virtual bool IsFirmwareFileNewer();

@@ -1,5 +1,6 @@
 #include "UI/MainControl.h"
 
+#include "UI/MainScreenNids.h"
 #include "VXFramework/Application/FileDialog.h"
 #include "VXFramework/ControlBase/Skin/ControlFactory.h"
 #include "VXFramework/ControlBase/Control/ControlServices.h"
@@ -28,10 +29,16 @@ std::optional<MainScreenContext>& SharedContext()
     return context;
 }
 
-const char16_t* const MenuFileSelect = u"NID_MENU_FILE_SELECT";
-const char16_t* const MenuFileExit = u"NID_MENU_FILE_EXIT_REQ";
-const char16_t* const MenuAllowDowngrade = u"NID_MENU_OPTIONS_ALLOW_DOWNGRADE";
 constexpr const char* InitializeMethod = "LMainControl::Initialize";
+
+using Engine = LUpdateEngineInterface;
+
+// Whether the device, asked to enter update mode, is polled until it shows up there.
+bool PollsForUpdateMode(Engine::ModeTransitionType transition)
+{
+    return transition == Engine::ModeTransitionPolledEntryAndReset ||
+           transition == Engine::ModeTransitionPolledEntry;
+}
 
 // The screen's requests: the engine's and the exit request from the application center, the
 // menu's from the root window. Each is also taken when handed straight to the screen.
@@ -212,9 +219,9 @@ VXRESULT LMainControl::Initialize()
                                       {NID_FIRMWARE_UPDATE_COMPLETED, &LMainControl::OnUpdateCompleted},
                                       {NID_FOUND_DEVICE_LIST_CHANGE, &LMainControl::OnDevicesListed},
                                       {Nid::AppExitRequest, &LMainControl::OnExitRequest}};
-    const Request menuRequests[] = {{MenuFileSelect, &LMainControl::OnMenuFileSelect},
-                                    {MenuFileExit, &LMainControl::OnMenuFileExit},
-                                    {MenuAllowDowngrade, &LMainControl::OnMenuAllowDowngrade}};
+    const Request menuRequests[] = {{MainMenuNid::FileSelect, &LMainControl::OnMenuFileSelect},
+                                    {MainMenuNid::FileExit, &LMainControl::OnMenuFileExit},
+                                    {MainMenuNid::AllowDowngrade, &LMainControl::OnMenuAllowDowngrade}};
     const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
     for (const Request& request : centerRequests)
     {
@@ -246,9 +253,9 @@ void LMainControl::ProcessRootWindowAquired()
     const RCPtr<LNotificationHandler<LMainControl>> level = GetLevel<LMainControl>();
     if (const RCPtr<LRootWindow> window = GetRootWindow(); window && level)
     {
-        level->AddHandler(&LMainControl::OnMenuFileSelect, window.Get(), MenuFileSelect);
-        level->AddHandler(&LMainControl::OnMenuFileExit, window.Get(), MenuFileExit);
-        level->AddHandler(&LMainControl::OnMenuAllowDowngrade, window.Get(), MenuAllowDowngrade);
+        level->AddHandler(&LMainControl::OnMenuFileSelect, window.Get(), MainMenuNid::FileSelect);
+        level->AddHandler(&LMainControl::OnMenuFileExit, window.Get(), MainMenuNid::FileExit);
+        level->AddHandler(&LMainControl::OnMenuAllowDowngrade, window.Get(), MainMenuNid::AllowDowngrade);
         m_rootRegistered = true;
         // In its window now: the focus can go to the button the screen asks for.
         if (IsCreated())
@@ -444,8 +451,7 @@ void LMainControl::OnIdle()
     const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
     if (!bar || !engine || engine->GetDeviceState() != LUpdateEngineInterface::DeviceStateEnteringUpdateMode)
         return;
-    const int32_t transition = engine->GetModeTransitionType();
-    if (transition != 4 && transition != 3)
+    if (!PollsForUpdateMode(engine->GetModeTransitionType()))
         return;
     // Two hundredths a step; past the end it starts again.
     double value = bar->GetValue() + 0.02;
@@ -512,8 +518,11 @@ int32_t LMainControl::OnUpdateCompleted(const Sender&, const Notification& notif
         dynamic_cast<const LFirmwareUpdateCompletedNotificationData*>(notification->data.Get());
     const bool success = data && data->success;
     m_lastRunUnfinished = !success;
-    const int32_t transition = m_context.engine ? m_context.engine->GetModeTransitionType() : 0;
-    if (success && !m_inHandler && (transition == 4 || transition == 1))
+    const Engine::ModeTransitionType transition =
+        m_context.engine ? m_context.engine->GetModeTransitionType() : Engine::ModeTransitionNone;
+    if (success && !m_inHandler &&
+        (transition == Engine::ModeTransitionPolledEntryAndReset ||
+         transition == Engine::ModeTransitionResetAfterUpdate))
     {
         // The screen says the update is not over until the wait has run; nothing is taken meanwhile.
         m_inHandler = true;
@@ -653,10 +662,9 @@ void LMainControl::StartUpdateProcess()
         m_shownDevice.reset();
         PaintNow();
         const LWaitCursor wait(AppString(u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE"));
-        const int32_t transition = engine->GetModeTransitionType();
+        const bool polled = PollsForUpdateMode(engine->GetModeTransitionType());
         if (SUCCEEDED(engine->EnterUpdateMode()) &&
-            engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateEnteringUpdateMode &&
-            (transition == 4 || transition == 3))
+            engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateEnteringUpdateMode && polled)
         {
             const VXRESULT waited = WaitForUpdateMode();
             // A program that is ending starts nothing; the device's state stays as it is.
@@ -687,8 +695,7 @@ VXRESULT LMainControl::WaitForUpdateMode()
     const RCPtr<LUpdateEngineInterface> engine = m_context.engine;
     if (!engine)
         return E_FAIL;
-    const int32_t transition = engine->GetModeTransitionType();
-    if (transition != 4 && transition != 3)
+    if (!PollsForUpdateMode(engine->GetModeTransitionType()))
         return E_FAIL;
     VXRESULT result = E_FAIL;
     const bool answered =
@@ -710,7 +717,7 @@ void LMainControl::OnExitClick()
 {
     // The application refuses the request while the device is written.
     if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
-        center->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
+        center->Post(LNotification::Create(Nid::AppExitRequest));
 }
 
 void LMainControl::Search()
@@ -855,7 +862,7 @@ void LMainControl::OnAllowDowngradeMenu()
 
 int32_t LMainControl::UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state)
 {
-    if (nid && nid == NIDTable::Intern(MenuAllowDowngrade) && m_context.getAllowDowngrade)
+    if (nid && nid == NIDTable::Intern(MainMenuNid::AllowDowngrade) && m_context.getAllowDowngrade)
         state.checked = m_context.getAllowDowngrade();
     return 0;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the C++ style the repository writes down: clang-format (.clang-format) over every tracked
-# C++ file, and clang-tidy's naming rule (.clang-tidy: data members m_name) over the framework's and
-# the programs' own sources and headers. Tests, benchmarks and fuzz programs keep the plain names of
-# their fixtures' fields.
+# C++ file, notification ids used by name outside the Nids headers, and clang-tidy's naming rule
+# (.clang-tidy: data members m_name) over the framework's and the programs' own sources and
+# headers. Tests, benchmarks and fuzz programs keep the plain names of their fixtures' fields.
 # Usage: scripts/check-style.sh [build directory with compile_commands.json, default build/plain]
 # FW_STYLE_JOBS sets the parallel clang-tidy runs (default: the number of processors).
 set -euo pipefail
@@ -14,6 +14,21 @@ failed=0
 echo "=== style: clang-format"
 if ! git ls-files -z -- '*.cpp' '*.h' '*.cxx' '*.hpp' | xargs -0 clang-format --dry-run -Werror; then
   echo "style: files differ from .clang-format (clang-format -i fixes them)" >&2
+  failed=1
+fi
+
+echo "=== style: notification ids by name"
+# A notification id is written out once, in a Nids header (the engine's in its interface); every
+# other program or framework source uses the name, so a misspelt id cannot compile. Tests may
+# write the texts they test.
+stray=$(git ls-files -z --cached --others --exclude-standard -- 'App' 'Engine' 'Launcher' 'Prefwarden' 'Tools' 'UI' 'VXFramework' |
+  grep -zE '\.(cpp|h|cxx|hpp)$' | grep -zvE '(^|/)[A-Za-z]*Nids\.h$|^Engine/UpdateEngineInterface\.h$' |
+  xargs -0 -r grep -n 'u"NID_' || true)
+if [ -n "${stray}" ]; then
+  echo "${stray}" >&2
+  echo "style: notification ids written out above; use their names from a Nids header" \
+    "(VXFramework/ControlBase/Control/Nids.h, Application/ApplicationNids.h," \
+    "Notification/NotificationNids.h, UI/MainScreenNids.h, Engine/UpdateEngineInterface.h)" >&2
   failed=1
 fi
 

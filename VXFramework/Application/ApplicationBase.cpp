@@ -21,8 +21,10 @@
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/Notification/NotificationQueue.h"
 #include "VXFramework/Platform/Folders.h"
+#include "VXFramework/Application/ApplicationNids.h"
 #include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h"
+#include "VXFramework/Application/KeyWords.h"
 #include "VXFramework/Application/WindowRoad.h"
 #include "VXFramework/Platform/Display.h"
 #include "VXFramework/Platform/EventSource.h"
@@ -293,7 +295,7 @@ VXRESULT ApplicationBaseCore::ReceiveNotification(const ConstRCPtr<LNotification
         MutexLock lock(FrameworkMutex());
         nid = notification ? notification->nid : nullptr;
     }
-    if (nid != NIDTable::Intern(u"NID_APP_EXIT_REQ"))
+    if (nid != NIDTable::Intern(Nid::AppExitRequest))
         return LFrameworkApp::ReceiveNotification(sender, notification);
     // Refused while the program must not end (a firmware update runs); dropped, not deferred.
     if (!CanExit())
@@ -548,16 +550,16 @@ VXRESULT ApplicationBaseCore::RunApplicationStartup()
     if (FAILED(LFrameworkApp::RunApplicationStartup()))
         return E_FAIL;
     const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
-    Register(center.Get(), u"NID_APP_EXIT_REQ");
+    Register(center.Get(), Nid::AppExitRequest);
     Platform::SetDisplayLostHandler(&OnDisplayConnectionLost);
     // The keys are made from their codes, as Parse reads "Alt+VKEY_F4": a name would build the
     // whole key-name table, which a run without a window never needs.
     const auto keyOf = [](int32_t virtualKey, uint32_t modifiers)
-    { return KeyCode::FromParts((uint32_t(virtualKey) << 16) | KeyCode::KeyDownBit | modifiers, 0, 0); };
+    { return KeyCode::FromParts(KeyWords::Pressed(virtualKey, modifiers), 0, 0); };
     // Alt+F4 asks to exit, unless a loaded binding already gave the key another command.
     const KeyCode altF4 = keyOf(VirtualKey::F1 + 3, KeyCode::AltBit);
     if (m_hotKeyManager && m_hotKeyManager->GetCommandForKey(altF4).IsEmpty())
-        m_hotKeyManager->AddBinding(altF4, String(u"NID_APP_EXIT_REQ"));
+        m_hotKeyManager->AddBinding(altF4, String(Nid::AppExitRequest));
     // The edit keys reach the focused text entry through the clipboard's edit commands (a key
     // the focused control uses itself never gets here); loaded bindings win here too.
     static const struct
@@ -565,10 +567,10 @@ VXRESULT ApplicationBaseCore::RunApplicationStartup()
         int32_t virtualKey;
         uint32_t modifiers;
         const char16_t* command;
-    } editKeys[] = {{VirtualKey::KeyA + ('X' - 'A'), KeyCode::CtrlBit, u"NID_EDIT_CUT_REQ"},
-                    {VirtualKey::KeyA + ('C' - 'A'), KeyCode::CtrlBit, u"NID_EDIT_COPY_REQ"},
-                    {VirtualKey::KeyA + ('V' - 'A'), KeyCode::CtrlBit, u"NID_EDIT_PASTE_REQ"},
-                    {VirtualKey::Delete, 0, u"NID_EDIT_DELETE_REQ"}};
+    } editKeys[] = {{VirtualKey::KeyA + ('X' - 'A'), KeyCode::CtrlBit, Nid::EditCutRequest},
+                    {VirtualKey::KeyA + ('C' - 'A'), KeyCode::CtrlBit, Nid::EditCopyRequest},
+                    {VirtualKey::KeyA + ('V' - 'A'), KeyCode::CtrlBit, Nid::EditPasteRequest},
+                    {VirtualKey::Delete, 0, Nid::EditDeleteRequest}};
     for (const auto& key : editKeys)
     {
         const KeyCode code = keyOf(key.virtualKey, key.modifiers);
@@ -615,7 +617,7 @@ VXRESULT ApplicationBaseCore::RunMessageLoop()
         {
             m_exitPending = false;
             if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
-                center->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
+                center->Post(LNotification::Create(Nid::AppExitRequest));
         }
         // The idle rule: up to three passes in a row while work remains; after the third, work
         // may remain.

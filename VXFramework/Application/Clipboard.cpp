@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "VXFramework/Application/ApplicationNids.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/ObjectBase/StringObject.h"
 
@@ -27,13 +28,13 @@ VXRESULT LClipboard::Initialize()
         m_handlers = LNotificationHandler<LClipboard>::Create(this);
         const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
         constexpr const char* method = "VX::LClipboard::Initialize";
-        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnCut, center.Get(), u"NID_EDIT_CUT_REQ"),
+        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnCut, center.Get(), Nid::EditCutRequest),
                         method);
-        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnCopy, center.Get(), u"NID_EDIT_COPY_REQ"),
+        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnCopy, center.Get(), Nid::EditCopyRequest),
                         method);
-        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnPaste, center.Get(), u"NID_EDIT_PASTE_REQ"),
+        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnPaste, center.Get(), Nid::EditPasteRequest),
                         method);
-        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnDelete, center.Get(), u"NID_EDIT_DELETE_REQ"),
+        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnDelete, center.Get(), Nid::EditDeleteRequest),
                         method);
     }
     catch (const std::runtime_error&)

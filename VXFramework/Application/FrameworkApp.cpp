@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "VXFramework/Application/ApplicationNids.h"
 #include "VXFramework/Application/Clipboard.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h"
 #include "VXFramework/Application/SkinLoader.h"
@@ -45,8 +46,6 @@ public:
 private:
     Pairs m_pairs;
 };
-
-constexpr const char16_t* StatusTextNid = u"NID_SET_STATUS_TEXT";
 
 } // namespace
 
@@ -100,7 +99,7 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LRefCountedObject>& controlFactory,
     m_statusTexts = RCPtr<LNotificationQueue>(new LNotificationQueue());
     m_statusTextDistributor = RCPtr<LNotificationDistributor>(new LNotificationDistributor());
     m_statusTextReceiver = RCPtr<StatusTextReceiver>(new StatusTextReceiver(this));
-    m_statusTextReceiver->Register(m_statusTextDistributor.Get(), StatusTextNid,
+    m_statusTextReceiver->Register(m_statusTextDistributor.Get(), Nid::SetStatusText,
                                    LNotificationDistributor::LatestOnly);
     m_statusTexts->SetDistributor(m_statusTextDistributor.Get());
     SetStartupErrorFormatSource(&StartupErrorFormat);
@@ -127,7 +126,7 @@ LFrameworkApp::~LFrameworkApp()
 VXRESULT LFrameworkApp::ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
                                             const ConstRCPtr<LNotification>& notification)
 {
-    if (notification && notification->nid == NIDTable::Intern(u"NID_APP_EXIT_REQ"))
+    if (notification && notification->nid == NIDTable::Intern(Nid::AppExitRequest))
     {
         m_exiting = true;
         RequestCloseSecondaryWindows();
@@ -164,7 +163,7 @@ bool LFrameworkApp::Run()
                    GetFrameworkString(u"STARTUP_ERROR_CAPTION", DefaultStartupErrorCaption), MB_ICONERROR);
         const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
         if (center)
-            center->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
+            center->Post(LNotification::Create(Nid::AppExitRequest));
     }
     return ProcessIdle(true);
 }
@@ -237,7 +236,8 @@ RCPtr<IStatusTextTarget> LFrameworkApp::GetStatusBar()
 
 VXRESULT LFrameworkApp::QueueStatusText(const String* text)
 {
-    return m_statusTexts->Post(LNotification::Create(StatusTextNid, text ? NewStringObject(*text) : nullptr));
+    return m_statusTexts->Post(
+        LNotification::Create(Nid::SetStatusText, text ? NewStringObject(*text) : nullptr));
 }
 
 void LFrameworkApp::DeliverQueuedStatusTexts()

@@ -89,8 +89,8 @@ uint32_t KeyCode::ModifierBits(int32_t m)
 
 KeyCode MakeKeyCode(int32_t virtualKey, bool keyDown, uint8_t repeat, int32_t modifiers)
 {
-    const uint32_t word = (uint32_t(virtualKey & 0xFF) << 16) | (keyDown ? KeyCode::KeyDownBit : 0u) |
-                          KeyCode::ModifierBits(modifiers);
+    const uint32_t word = (uint32_t(virtualKey & 0xFF) << KeyCode::VirtualKeyShift) |
+                          (keyDown ? KeyCode::KeyDownBit : 0u) | KeyCode::ModifierBits(modifiers);
     return KeyCode::FromParts(word, KeyCode::SideBits(modifiers), repeat);
 }
 
@@ -115,7 +115,7 @@ KeyCode KeyCode::Parse(const String& text)
     if (vkey >= 0)
     {
         const int32_t code = VKeyNameTable::NameToKey(upper.Mid(vkey));
-        return FromParts((uint32_t(code & 0xFF) << 16) | KeyDownBit | modifiers, 0, 0);
+        return FromParts((uint32_t(code & 0xFF) << VirtualKeyShift) | KeyDownBit | modifiers, 0, 0);
     }
     const int32_t open = upper.FindChar(u'[', 0);
     if (open >= 0)

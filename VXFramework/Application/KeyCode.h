@@ -20,6 +20,7 @@ public:
 
     static constexpr uint32_t CharacterBits = 0x0000FFFFu;
     static constexpr uint32_t VirtualKeyBits = 0x00FF0000u;
+    static constexpr int VirtualKeyShift = 16;
     static constexpr uint32_t CtrlBit = 1u << 24;
     static constexpr uint32_t ShiftBit = 1u << 25;
     static constexpr uint32_t AltBit = 1u << 26;
@@ -69,7 +70,7 @@ public:
     uint32_t GetWord() const { return m_word; }
     int32_t GetSideBits() const { return m_sideBits; }
     uint8_t GetRepeat() const { return m_repeat; }
-    int32_t GetVirtualKey() const { return int32_t((m_word & VirtualKeyBits) >> 16); }
+    int32_t GetVirtualKey() const { return int32_t((m_word & VirtualKeyBits) >> VirtualKeyShift); }
     char16_t GetCharacter() const { return char16_t(m_word & CharacterBits); }
 
 private:

@@ -3,7 +3,7 @@
 #include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
 #include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/Controls/ControlTime.h"
-#include "VXFramework/Controls/KeyWords.h"
+#include "VXFramework/Application/KeyWords.h"
 #include "VXFramework/ObjectBase/Exception.h"
 
 namespace VX

@@ -4,6 +4,7 @@
 #include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/Controls/Scrollbar.h"
 #include "VXFramework/Notification/AutoNotificationDisabler.h"
+#include "VXFramework/Platform/KeyModifiers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,6 @@ namespace
 constexpr double ExtentTolerance = 2.220446049250313e-15;
 // Far below any row a drag or a step means, far above a double's error on row numbers.
 constexpr double ScrollViewRowTolerance = 1e-6;
-constexpr int32_t ShiftModifier = 0x8;
-constexpr int32_t AltModifier = 0x40;
 } // namespace
 
 LScrollView::LScrollView(const RCPtr<LControl>& parent, const String& name) : LControl(parent, name) {}
@@ -336,7 +335,7 @@ void LScrollView::GetMaximumSize(PointT<double>& out)
 
 VXRESULT LScrollView::WheelOn(const RCPtr<LScrollbar>& bar, const LMouseWheelParam& param, bool forward)
 {
-    const double step = (param.modifiers & ShiftModifier) ? bar->m_pageStep : bar->m_lineStep;
+    const double step = (param.modifiers & KeyModifiers::Shift) ? bar->m_pageStep : bar->m_lineStep;
     bar->SetValue(bar->GetValue() + (forward ? step : -step));
     return S_OK;
 }
@@ -348,8 +347,8 @@ int32_t LScrollView::OnMouseWheel(const RCPtr<LMouseWheelParam>& param)
     if (!param || (!h && !v))
         return S_FALSE;
     RCPtr<LControl> self(this);
-    const bool horizontal = !v || (h && (param->modifiers & AltModifier));
-    return WheelOn(horizontal ? m_hBar : m_vBar, *param, param->code == 0);
+    const bool horizontal = !v || (h && (param->modifiers & KeyModifiers::Alt));
+    return WheelOn(horizontal ? m_hBar : m_vBar, *param, param->code == WheelCode::Down);
 }
 
 int32_t LScrollView::OnMouseHWheel(const RCPtr<LMouseWheelParam>& param)
@@ -359,7 +358,7 @@ int32_t LScrollView::OnMouseHWheel(const RCPtr<LMouseWheelParam>& param)
     if (!param || (!h && !v))
         return S_FALSE;
     RCPtr<LControl> self(this);
-    return WheelOn(h ? m_hBar : m_vBar, *param, param->code == 2);
+    return WheelOn(h ? m_hBar : m_vBar, *param, param->code == WheelCode::Left);
 }
 
 VXRESULT LScrollView::AttachScrollbars()

@@ -1,6 +1,7 @@
 #include "VXFramework/Notification/NotificationQueue.h"
 
 #include "VXFramework/Notification/NotificationDistributor.h"
+#include "VXFramework/Notification/NotificationNids.h"
 
 #include <algorithm>
 #include <utility>
@@ -77,7 +78,7 @@ void LNotificationQueue::LPostingReceiver::Cut()
 LNotificationQueue::LNotificationQueue() : m_ring(nullptr, 256)
 {
     m_postingReceiver = RCPtr<LPostingReceiver>(new LPostingReceiver(this));
-    m_idleNotification = LNotification::CreateNew(u"NID_IDLE");
+    m_idleNotification = LNotification::CreateNew(Nid::Idle);
 }
 
 LNotificationQueue::~LNotificationQueue()

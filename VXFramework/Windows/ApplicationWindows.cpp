@@ -1,5 +1,6 @@
 #include "VXFramework/Windows/ApplicationWindows.h"
 
+#include "VXFramework/Application/ApplicationNids.h"
 #include "VXFramework/Application/ApplicationBase.h"
 #include "VXFramework/ControlBase/Skin/ControlFactory.h"
 #include "VXFramework/ControlBase/Control/ControlServices.h"
@@ -33,7 +34,7 @@ Detail::ApplicationBaseCore* Application()
 void PostExitRequest()
 {
     if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
-        center->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
+        center->Post(LNotification::Create(Nid::AppExitRequest));
 }
 
 RectT<int32_t> WorkArea()
@@ -322,7 +323,7 @@ void LApplicationWindows::Wake()
 
 bool LApplicationWindows::HasIdleRequests()
 {
-    static const NID idle = NIDTable::Intern(u"NID_IDLE");
+    static const NID idle = NIDTable::Intern(Nid::Idle);
     for (OSWindow* window : m_windows)
         if (const RCPtr<LRootWindow>& root = window->GetRootWindow())
             if (const auto pool = root->FindClientPool(idle); pool && pool->GetCount() > 0)
@@ -332,7 +333,7 @@ bool LApplicationWindows::HasIdleRequests()
 
 double LApplicationWindows::GetNextIdleTime()
 {
-    static const NID idle = NIDTable::Intern(u"NID_IDLE");
+    static const NID idle = NIDTable::Intern(Nid::Idle);
     double next = std::numeric_limits<double>::infinity();
     for (OSWindow* window : m_windows)
     {

@@ -1,5 +1,6 @@
 #include "VXFramework/Windows/OSWindow.h"
 
+#include "VXFramework/Application/ApplicationNids.h"
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/Application/KeyCode.h"
 #include "VXFramework/Application/KeyParam.h"
@@ -366,7 +367,7 @@ void OSWindow::Close()
     {
         // The main window's close box asks the application to exit; it decides (CanExit).
         if (const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter())
-            center->Post(LNotification::Create(u"NID_APP_EXIT_REQ"));
+            center->Post(LNotification::Create(Nid::AppExitRequest));
         return;
     }
     RCPtr<LRootWindow> root = m_rootWindow;

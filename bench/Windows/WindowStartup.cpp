@@ -1,6 +1,7 @@
 // Start to first frame, idle CPU over the given seconds (10 by default) and peak memory of a small
 // application's window. Needs a display.
 #include "VXFramework/Application/ApplicationBase.h"
+#include "VXFramework/Application/ApplicationNids.h"
 #include "VXFramework/ControlBase/Control/Control.h"
 #include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
 #include "VXFramework/ControlBase/Control/DockedPart.h"
@@ -150,7 +151,7 @@ int main(int argc, char** argv)
             {
                 std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
                 LNotificationCenterManager::GetApplicationCenter()->Post(
-                    LNotification::Create(u"NID_APP_EXIT_REQ"));
+                    LNotification::Create(Nid::AppExitRequest));
             });
         app->RunMessageLoop();
         timer.join();

@@ -33,9 +33,9 @@ public:
     bool fileExists = true;
     bool newer = true;
     DeviceState stateAfterEnter = DeviceStateDeviceFailed;
-    // How the device moves between modes (this program's engine: 4); onEnter runs inside
+    // How the device moves between modes (this program's engine's); onEnter runs inside
     // EnterUpdateMode, before it changes the state.
-    int32_t transitionType = 4;
+    ModeTransitionType transitionType = ModeTransitionPolledEntryAndReset;
     std::function<void()> onEnter;
     VXRESULT startResult = S_OK;
     std::deque<VXRESULT> waitResults; // one per WaitForUpdate call; S_OK when used up
@@ -75,7 +75,7 @@ public:
         return startWorkerResult;
     }
     DeviceState GetDeviceState() override { return m_state; }
-    int32_t GetModeTransitionType() override { return transitionType; }
+    ModeTransitionType GetModeTransitionType() override { return transitionType; }
     void SetDeviceState(DeviceState state) override
     {
         calls.push_back("SetDeviceState " + std::to_string(int(state)));

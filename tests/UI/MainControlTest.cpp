@@ -585,7 +585,7 @@ TEST_F(MainControlTest, NormalModeIsSwitchedAndWaitedForBeforeTheUpdate)
     struct Case
     {
         const char* name;
-        int32_t transition;
+        Engine::ModeTransitionType transition;
         Engine::DeviceState afterEnter;
         Answers answers;
         uint32_t waited;
@@ -593,21 +593,23 @@ TEST_F(MainControlTest, NormalModeIsSwitchedAndWaitedForBeforeTheUpdate)
         Engine::DeviceState end;
     };
     const Case cases[] = {
-        {"type 4, ready at the third ask", 4, Engine::DeviceStateEnteringUpdateMode,
+        {"type 4, ready at the third ask", Engine::ModeTransitionPolledEntryAndReset,
+         Engine::DeviceStateEnteringUpdateMode,
          Answers{entering, {E_FAIL, Engine::DeviceStateNoDeviceFound}, ready}, 1500, true,
          Engine::DeviceStateUpdating},
-        {"type 3, ready at the first ask", 3, Engine::DeviceStateEnteringUpdateMode, Answers{ready}, 500,
-         true, Engine::DeviceStateUpdating},
-        {"never ready", 4, Engine::DeviceStateEnteringUpdateMode, Answers(30, entering), 10000, false,
-         Engine::DeviceStateNoDeviceFound},
-        {"gone elsewhere", 4, Engine::DeviceStateEnteringUpdateMode,
+        {"type 3, ready at the first ask", Engine::ModeTransitionPolledEntry,
+         Engine::DeviceStateEnteringUpdateMode, Answers{ready}, 500, true, Engine::DeviceStateUpdating},
+        {"never ready", Engine::ModeTransitionPolledEntryAndReset, Engine::DeviceStateEnteringUpdateMode,
+         Answers(30, entering), 10000, false, Engine::DeviceStateNoDeviceFound},
+        {"gone elsewhere", Engine::ModeTransitionPolledEntryAndReset, Engine::DeviceStateEnteringUpdateMode,
          Answers{entering, {S_OK, Engine::DeviceStateDeviceFailed}}, 1000, false,
          Engine::DeviceStateNoDeviceFound},
-        {"type 1 is not waited for", 1, Engine::DeviceStateEnteringUpdateMode, Answers{ready}, 0, false,
+        {"type 1 is not waited for", Engine::ModeTransitionResetAfterUpdate,
+         Engine::DeviceStateEnteringUpdateMode, Answers{ready}, 0, false,
          Engine::DeviceStateEnteringUpdateMode},
         // This program's engine cannot switch a controller: it says so, and nothing is waited for.
-        {"the engine cannot switch it", 4, Engine::DeviceStateDeviceFailed, Answers{ready}, 0, false,
-         Engine::DeviceStateDeviceFailed},
+        {"the engine cannot switch it", Engine::ModeTransitionPolledEntryAndReset,
+         Engine::DeviceStateDeviceFailed, Answers{ready}, 0, false, Engine::DeviceStateDeviceFailed},
     };
     for (const Case& c : cases)
     {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "VXFramework/Application/ApplicationNids.h"
+
 namespace VX::Nid
 {
 
-// The notification ids the framework's controls send, register for or receive straight, by name.
-// The texts are the ids themselves (skins and string tables name some of them), so they stay as
-// they are, spelling included.
+// The notification ids the framework's controls send, register for or receive straight, by name
+// (the application's and the queue's come from the header above). The texts are the ids themselves
+// (skins and string tables name some of them), so they stay as they are, spelling included.
 
 // The pointer on a control.
 inline constexpr const char16_t* MouseDown = u"NID_MOUSE_DOWN";
@@ -27,11 +29,10 @@ inline constexpr const char16_t* RightDragConditionChange = u"NID_RIGHT_DRAG_CON
 inline constexpr const char16_t* EnabledConditionChange = u"NID_ENABLED_CONDITION_CHANGE";
 inline constexpr const char16_t* VisibilityConditionChange = u"NID_VISIBLITY_CONDITION_CHANGE";
 
-// Values, scrolling and the window's idle pass.
+// Values and scrolling.
 inline constexpr const char16_t* ValueChange = u"NID_VALUE_CHANGE";
 inline constexpr const char16_t* ScrollOffsetChange = u"NID_SCROLL_OFFSET_CHANGE";
 inline constexpr const char16_t* ClientExtentChange = u"NID_CLIENT_EXTENT_CHANGE";
-inline constexpr const char16_t* Idle = u"NID_IDLE";
 
 // Value controls: a drag of the value begins or ends, an arrow key goes down or up, a latched clip
 // light is put out.
@@ -59,23 +60,17 @@ inline constexpr const char16_t* ItemLeftDragConditionChange = u"NID_ITEM_LEFT_D
 inline constexpr const char16_t* ItemCheckChange = u"NID_ITEM_CHECK_CHANGE";
 inline constexpr const char16_t* ItemCheckBoxClicked = u"NID_ITEM_CHECKBOX_CLICKED";
 
-// Edit requests (the clipboard hears them from the application center).
-inline constexpr const char16_t* EditCutRequest = u"NID_EDIT_CUT_REQ";
-inline constexpr const char16_t* EditCopyRequest = u"NID_EDIT_COPY_REQ";
-inline constexpr const char16_t* EditPasteRequest = u"NID_EDIT_PASTE_REQ";
-inline constexpr const char16_t* EditDeleteRequest = u"NID_EDIT_DELETE_REQ";
-
 // Text entry.
 inline constexpr const char16_t* TextBoxTextChange = u"NID_TEXTBOX_TEXT_CHANGE";
 inline constexpr const char16_t* TextBoxValidating = u"NID_TEXTBOX_VALIDATING";
 inline constexpr const char16_t* TextBoxValidated = u"NID_TEXTBOX_VALIDATED";
-// Tab controls and the status bar.
+
+// A combo box's list is about to open.
+inline constexpr const char16_t* DropDownOpening = u"NID_DROPDOWN_OPENING";
+
+// Tab controls.
 inline constexpr const char16_t* TabButtonClicked = u"NID_TAB_BUTTON_CLICKED";
 inline constexpr const char16_t* TabBecomingUnselected = u"NID_TAB_BECOMING_UNSELECTED";
 inline constexpr const char16_t* TabSelected = u"NID_TAB_SELECTED";
-inline constexpr const char16_t* SetStatusText = u"NID_SET_STATUS_TEXT";
-
-// The application's requests.
-inline constexpr const char16_t* AppExitRequest = u"NID_APP_EXIT_REQ";
 
 } // namespace VX::Nid

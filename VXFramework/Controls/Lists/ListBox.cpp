@@ -4,6 +4,7 @@
 #include "VXFramework/ControlBase/Skin/StringTable.h"
 #include "VXFramework/Controls/Lists/ItemEntries.h"
 #include "VXFramework/ObjectBase/StringObject.h"
+#include "VXFramework/Platform/KeyModifiers.h"
 
 #include <algorithm>
 
@@ -534,10 +535,8 @@ void LListBox::ClickItem(const RCPtr<LControl>& row, const RCPtr<LMouseButtonPar
 
 void LListBox::ApplySelectionOfClick(int32_t item, const LMouseButtonParam& param)
 {
-    constexpr int32_t Ctrl = 0x1;
-    constexpr int32_t Shift = 0x8;
-    const bool ctrl = (param.modifiers & Ctrl) != 0;
-    const bool shift = (param.modifiers & Shift) != 0;
+    const bool ctrl = (param.modifiers & KeyModifiers::Ctrl) != 0;
+    const bool shift = (param.modifiers & KeyModifiers::Shift) != 0;
     const auto toggle = [&]
     {
         if (IsItemSelected(uint32_t(item)))

@@ -3,7 +3,7 @@
 
 #include "VXFramework/Application/PointWithModifiersParam.h"
 #include "VXFramework/Controls/Lists/DropDownControl.h"
-#include "VXFramework/Controls/KeyWords.h"
+#include "VXFramework/Application/KeyWords.h"
 #include "VXFramework/Controls/Scrollbar.h"
 
 namespace VX

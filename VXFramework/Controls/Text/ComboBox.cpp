@@ -2,7 +2,7 @@
 
 #include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/Controls/Lists/ListBox.h"
-#include "VXFramework/Controls/KeyWords.h"
+#include "VXFramework/Application/KeyWords.h"
 #include "VXFramework/Controls/Text/TextBox.h"
 
 #include <algorithm>
@@ -14,7 +14,6 @@ namespace VX
 namespace
 {
 constexpr int32_t AxisY = 1;
-constexpr const char16_t* DropDownOpening = u"NID_DROPDOWN_OPENING";
 } // namespace
 
 LComboBox::LComboBox(const RCPtr<LControl>& parent, const String& name) : LDropDownControl(parent, name) {}
@@ -148,7 +147,7 @@ VXRESULT LComboBox::SetDropDownOpen(bool open)
     RCPtr<LListBox> list = m_listBox;
     if (open && GetParent())
     {
-        Notify(DropDownOpening, nullptr);
+        Notify(Nid::DropDownOpening, nullptr);
         const double height = GetRect().height;
         PointT<double> position;
         GetWindowPosition(position);

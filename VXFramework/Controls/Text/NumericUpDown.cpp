@@ -1,7 +1,7 @@
 #include "VXFramework/Controls/Text/NumericUpDown.h"
 
 #include "VXFramework/Controls/Button.h"
-#include "VXFramework/Controls/KeyWords.h"
+#include "VXFramework/Application/KeyWords.h"
 #include "VXFramework/Controls/Text/TextBox.h"
 #include "VXFramework/Platform/VirtualKeys.h"
 #include "VXFramework/Utilities/Storage/WideChar.h"

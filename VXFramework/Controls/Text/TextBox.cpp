@@ -2,6 +2,7 @@
 #include "VXFramework/Controls/Text/TextClipboard.h"
 
 #include "VXFramework/Application/Clipboard.h"
+#include "VXFramework/Application/KeyWords.h"
 #include "VXFramework/ControlBase/Control/ControlServices.h"
 #include "VXFramework/ControlBase/Control/FontText.h"
 #include "VXFramework/ControlBase/Control/Look.h"
@@ -24,18 +25,7 @@ namespace VX
 namespace
 {
 
-// Key words of the key table: the virtual key in bits 16-23 with the press marker.
-constexpr uint32_t Down = 0x20000000u;
-constexpr uint32_t Ctrl = 0x01000000u;
-constexpr uint32_t Shift = 0x02000000u;
-constexpr uint32_t Alt = 0x04000000u;
-constexpr uint32_t Cmd = 0x08000000u;
-constexpr uint32_t Invalid = 0x80000000u;
-
-constexpr uint32_t KeyWord(int32_t virtualKey, uint32_t modifiers = 0)
-{
-    return Down | modifiers | (uint32_t(virtualKey) << 16);
-}
+using KeyWords::Pressed;
 
 constexpr int32_t LookNormal = 0;
 constexpr int32_t LookHot = 1;
@@ -627,7 +617,7 @@ int32_t LTextBox::ProcessKey(const RCPtr<LKeyParam>& param)
     const uint32_t word = param->key.GetWord();
     const int32_t length = GetTextLength();
     using namespace Platform;
-    if (word == KeyWord(VirtualKey::KeyA, Ctrl))
+    if (word == Pressed(VirtualKey::KeyA, KeyCode::CtrlBit))
     {
         // Select all, and still unused, so that a binding of Ctrl+A also fires.
         const bool changed = m_selectionStart != 0 || m_selectionLength != length;
@@ -640,89 +630,89 @@ int32_t LTextBox::ProcessKey(const RCPtr<LKeyParam>& param)
     }
     switch (word)
     {
-    case KeyWord(VirtualKey::Left):
+    case Pressed(VirtualKey::Left):
         MoveCaret(m_caretPosition > 0 ? PreviousBoundary(m_caretPosition) : m_caretPosition);
         return 0;
-    case KeyWord(VirtualKey::Right):
+    case Pressed(VirtualKey::Right):
         MoveCaret(m_caretPosition < length ? NextBoundary(m_caretPosition) : m_caretPosition);
         return 0;
-    case KeyWord(VirtualKey::Up):
-    case KeyWord(VirtualKey::Down):
-    case KeyWord(VirtualKey::Up, Shift):
-    case KeyWord(VirtualKey::Down, Shift):
-    case KeyWord(VirtualKey::Up, Ctrl):
-    case KeyWord(VirtualKey::Down, Ctrl):
-    case KeyWord(VirtualKey::Up, Ctrl | Shift):
-    case KeyWord(VirtualKey::Down, Ctrl | Shift):
+    case Pressed(VirtualKey::Up):
+    case Pressed(VirtualKey::Down):
+    case Pressed(VirtualKey::Up, KeyCode::ShiftBit):
+    case Pressed(VirtualKey::Down, KeyCode::ShiftBit):
+    case Pressed(VirtualKey::Up, KeyCode::CtrlBit):
+    case Pressed(VirtualKey::Down, KeyCode::CtrlBit):
+    case Pressed(VirtualKey::Up, KeyCode::CtrlBit | KeyCode::ShiftBit):
+    case Pressed(VirtualKey::Down, KeyCode::CtrlBit | KeyCode::ShiftBit):
         return multiLine ? 0 : 1;
-    case KeyWord(VirtualKey::Left, Shift):
+    case Pressed(VirtualKey::Left, KeyCode::ShiftBit):
         ShiftLeft();
         return 0;
-    case KeyWord(VirtualKey::Right, Shift):
+    case Pressed(VirtualKey::Right, KeyCode::ShiftBit):
         ShiftRight();
         return 0;
-    case KeyWord(VirtualKey::Left, Ctrl):
+    case Pressed(VirtualKey::Left, KeyCode::CtrlBit):
         MoveCaret(FindWordStart());
         return 0;
-    case KeyWord(VirtualKey::Right, Ctrl):
+    case Pressed(VirtualKey::Right, KeyCode::CtrlBit):
         MoveCaret(FindNextWordStart());
         return 0;
-    case KeyWord(VirtualKey::Left, Ctrl | Shift):
+    case Pressed(VirtualKey::Left, KeyCode::CtrlBit | KeyCode::ShiftBit):
         ExtendSelectionTo(FindWordStart());
         return 0;
-    case KeyWord(VirtualKey::Right, Ctrl | Shift):
+    case Pressed(VirtualKey::Right, KeyCode::CtrlBit | KeyCode::ShiftBit):
         ExtendSelectionTo(FindNextWordStart());
         return 0;
-    case KeyWord(VirtualKey::Home):
+    case Pressed(VirtualKey::Home):
         MoveCaret(0);
         return 0;
-    case KeyWord(VirtualKey::End):
+    case Pressed(VirtualKey::End):
         MoveCaret(length);
         return 0;
-    case KeyWord(VirtualKey::Home, Shift):
+    case Pressed(VirtualKey::Home, KeyCode::ShiftBit):
         if (m_caretPosition != 0)
         {
             SetSelection(0, m_selectionAnchor, m_selectionAnchor);
             SetCaretPosition(0, false);
         }
         return 0;
-    case KeyWord(VirtualKey::End, Shift):
+    case Pressed(VirtualKey::End, KeyCode::ShiftBit):
         if (m_caretPosition != length)
         {
             SetSelection(m_selectionAnchor, length - m_selectionAnchor, m_selectionAnchor);
             SetCaretPosition(length, false);
         }
         return 0;
-    case KeyWord(VirtualKey::Back):
-    case KeyWord(VirtualKey::Delete, Shift):
+    case Pressed(VirtualKey::Back):
+    case Pressed(VirtualKey::Delete, KeyCode::ShiftBit):
         DeleteBackward();
         return 0;
-    case KeyWord(VirtualKey::Delete):
+    case Pressed(VirtualKey::Delete):
         if (HasSelection())
             DeleteSelection();
         else if (m_caretPosition < length)
             DeleteRange(m_caretPosition, NextBoundary(m_caretPosition) - m_caretPosition);
         return 0;
-    case KeyWord(VirtualKey::Delete, Ctrl):
+    case Pressed(VirtualKey::Delete, KeyCode::CtrlBit):
         if (HasSelection())
             DeleteSelection();
         else
             DeleteRange(m_caretPosition, length - m_caretPosition);
         return 0;
-    case KeyWord(VirtualKey::Return):
+    case Pressed(VirtualKey::Return):
         return Validate()->valid ? 1 : 0;
     default:
         break;
     }
-    if ((word & Invalid) || (word & KeyCode::VirtualKeyBits))
+    if ((word & KeyCode::InvalidBit) || (word & KeyCode::VirtualKeyBits))
     {
-        if ((word & Invalid) || !(word & Down))
+        if ((word & KeyCode::InvalidBit) || !(word & KeyCode::KeyDownBit))
             return 0;
         const int32_t key = param->key.GetVirtualKey();
         const bool typing =
             key == VirtualKey::Space || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z');
         if (typing)
-            return (word & (Ctrl | Alt | Cmd)) ? 1 : 0;
+            return (word & (KeyCode::CtrlBit | KeyCode::AltBit | KeyCode::CmdBit)) ? 1 : 0;
         return 1;
     }
     return ProcessCharacter(param);
@@ -1089,7 +1079,7 @@ void LTextBox::OnLeftButtonDown(const RCPtr<LMouseButtonParam>& param)
     if (!param)
         return;
     const int32_t index = GetIndexFromPoint(PointT<double>(param->x, param->y));
-    if (param->modifiers & 0x8)
+    if (param->modifiers & KeyModifiers::Shift)
         ExtendSelectionTo(index);
     else
     {
@@ -1130,7 +1120,7 @@ void LTextBox::OnMouseMove(const RCPtr<LPointWithModifiersParam>& param)
 
 void LTextBox::ProcessLeftClick(const RCPtr<LMouseButtonParam>& param)
 {
-    if (!param || !(param->doubleClick || (param->modifiers & 0x1)))
+    if (!param || !(param->doubleClick || (param->modifiers & KeyModifiers::Ctrl)))
         return;
     ClearSelection();
     SetCaretPosition(FindWordStart(), false);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VXFramework/ControlBase/Control/ConditionsParam.h"
-#include "VXFramework/Controls/KeyWords.h"
+#include "VXFramework/Application/KeyWords.h"
 #include "VXFramework/Notification/Notification.h"
 #include "VXFramework/Utilities/Graphics/Point.h"
 

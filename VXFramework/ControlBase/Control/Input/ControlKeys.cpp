@@ -5,6 +5,7 @@
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h"
 #include "VXFramework/Application/KeyParam.h"
+#include "VXFramework/Application/KeyWords.h"
 #include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/ControlBase/Control/SiblingKeyParam.h"
 #include "VXFramework/ControlBase/Skin/StringTable.h"
@@ -20,13 +21,9 @@ namespace VX
 namespace
 {
 
-constexpr uint32_t TabKeyWord = 0x00090000u;
-
 bool IsTabKey(const KeyCode& key)
 {
-    const uint32_t word = key.GetWord();
-    return (word & KeyCode::VirtualKeyBits) == TabKeyWord && (word & KeyCode::KeyDownBit) &&
-           !(word & KeyCode::InvalidBit);
+    return KeyWords::IsPressOf(key.GetWord(), VirtualKey::Tab);
 }
 
 int32_t ApplicationShortcut(const KeyCode& key)
@@ -195,7 +192,7 @@ void LControl::PassNavigationUp(const RCPtr<LKeyParam>& param)
 {
     RCPtr<LKeyParam> key;
     const bool shift = (param->key.GetWord() & KeyCode::ShiftBit) != 0;
-    LKeyParam::Create(key, KeyCode::FromParts(9u | (shift ? KeyCode::ShiftBit : 0u), 0, 0), 0);
+    LKeyParam::Create(key, KeyCode::FromParts(uint32_t(u'\t') | (shift ? KeyCode::ShiftBit : 0u), 0, 0), 0);
     key->route.Add(RCPtr<LRefCountedObject>(static_cast<LRefCountedObject*>(this)));
     if (m_parent)
         RCPtr<LControl>(m_parent)->ProcessNavigationKey(key);

@@ -246,7 +246,7 @@ int32_t LControl::HandleMouseWheel(const RCPtr<LMouseWheelParam>& param)
 {
     if (!param)
         return -1;
-    const bool horizontal = param->code != 0 && param->code != 1;
+    const bool horizontal = param->code != WheelCode::Down && param->code != WheelCode::Up;
     RCPtr<LControl> control(this);
     std::vector<RCPtr<LControl>> tried;
     int32_t answer = 1;
