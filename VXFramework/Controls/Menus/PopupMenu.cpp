@@ -8,7 +8,7 @@
 #include "VXFramework/ControlBase/Skin/ControlFactory.h"
 #include "VXFramework/ControlBase/Skin/StringTable.h"
 #include "VXFramework/Controls/Label.h"
-#include "VXFramework/Controls/KeyWords.h"
+#include "VXFramework/Application/KeyWords.h"
 #include "VXFramework/Controls/Menus/ComboMenu.h"
 #include "VXFramework/Controls/Menus/MainMenu.h"
 #include "VXFramework/Notification/Notification.h"
