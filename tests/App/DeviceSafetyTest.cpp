@@ -2,6 +2,8 @@
 // controller: one update per controller whoever runs it, a log that reaches the file-size limit,
 // an image another user could replace, and a controller beside an unopenable device of its kind.
 #include "ProgramFixture.h"
+#include "Support/FwSimFiles.h"
+#include "Support/OtherUser.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -105,86 +106,51 @@ TEST_F(DeviceSafetyTest, AnotherSessionCannotUpdateOrQueryAControllerThatIsBeing
 }
 
 // Another local user on the same controller: root updates, the user's silent update is refused. The
-// program is copied where that user can reach it (the build folder may be private).
+// user runs a copy of the program from a folder of its own (the build folder may be private).
 TEST_F(DeviceSafetyTest, AnotherUserCannotUpdateAControllerThatIsBeingUpdated)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to run the program as a second user";
-    const passwd* user = getpwnam("nobody");
-    if (!user)
-        GTEST_SKIP() << "no user 'nobody' to run the program as";
-    const uid_t uid = user->pw_uid;
-    const gid_t gid = user->pw_gid;
-
-    // A folder everyone may enter, holding the program, its libraries, an image of root's, and the
-    // user's own folders.
-    char shared[] = "/tmp/fw_other_user_XXXXXX";
-    ASSERT_NE(mkdtemp(shared), nullptr);
-    const std::string folder = shared;
-    chmod(folder.c_str(), 0755);
-    namespace fs = std::filesystem;
-    const fs::path program = fs::path(FLASHWRIGHT_PROGRAM);
-    fs::copy_file(program, folder + "/flashwright");
-    fs::copy_file(fs::path(PREFWARDEN_LIBRARY_DIR) / "libprefwarden.so", folder + "/libprefwarden.so");
-    fs::copy_file(FWSIM_LIBRARY_PATH, folder + "/libfwsim.so");
-    fs::copy_file(m_imagePath, folder + "/image.bin");
-    // The scenario the first instance runs, reachable by the user: the same device paths.
-    const std::string scenario = folder + "/scenario";
-    const std::string own = folder + "/user";
-    mkdir(own.c_str(), 0700);
-    ASSERT_EQ(chown(own.c_str(), uid, gid), 0);
-
-    m_runner.SetEnv("FWSIM_SCENARIO", scenario);
+    if (const std::string why = TestSupport::OtherUser::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    TestSupport::OtherUser user(54323, 54323);
+    const std::string program = user.AddProgram(FLASHWRIGHT_PROGRAM);
+    const std::string hidLibrary = program.empty() ? "" : user.Add(FWSIM_LIBRARY_PATH);
+    const std::string image = hidLibrary.empty() ? "" : user.Add(m_imagePath);
+    if (image.empty())
+        GTEST_SKIP() << "cannot give user " << user.Uid() << " the program: " << user.Problem();
+    const std::string home = user.Folder();
+    // Both instances run one scenario, so they see the same device paths; the user keeps its own
+    // transcript and flash.
+    TestSupport::FwSimFiles files = TestSupport::FwSimFilesIn(home);
+    m_runner.SetEnv("FWSIM_SCENARIO", files.scenario);
     m_scenario.latencyMs = 2;
-    ASSERT_TRUE(fwsim::WriteScenarioFile(scenario, m_scenario));
-    chmod(scenario.c_str(), 0644);
+    ASSERT_TRUE(fwsim::WriteScenarioFile(files.scenario, m_scenario));
+    chmod(files.scenario.c_str(), 0644);
     const int first = m_runner.Start(FLASHWRIGHT_PROGRAM, {"-SILENT", ImageOption()});
     ASSERT_TRUE(WaitForCommands(0xC2, 20)) << "the first update never began";
 
-    std::vector<std::string> env = {"HOME=" + own,
-                                    "XDG_CONFIG_HOME=" + own,
-                                    "XDG_RUNTIME_DIR=" + own,
-                                    "VX_COMMON_APPDATA=" + own,
-                                    "FWSIM_SCENARIO=" + scenario,
-                                    "FWSIM_TRANSCRIPT=" + own + "/transcript",
-                                    "FWSIM_FLASH_OUT=" + own + "/flash.bin",
-                                    "FLASHWRIGHT_HID_LIBRARY=" + folder + "/libfwsim.so",
-                                    "FLASHWRIGHT_CONNECT_RETRY_MS=0",
-                                    "PATH=/usr/bin:/bin"};
-    const std::string output = folder + "/output";
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0)
-    {
-        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
-            _exit(121);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string path = folder + "/flashwright";
-        std::string image = "-ABSOLUTE_FIRMWARE_FILE_PATH=" + folder + "/image.bin";
-        std::string silent = "-SILENT";
-        char* argv[] = {path.data(), silent.data(), image.data(), nullptr};
-        execve(path.c_str(), argv, envp.data());
-        _exit(122);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    std::ifstream said(output);
+    std::map<std::string, std::string> env = {{"HOME", home},
+                                              {"XDG_CONFIG_HOME", home},
+                                              {"XDG_RUNTIME_DIR", home},
+                                              {"VX_COMMON_APPDATA", home},
+                                              {"FLASHWRIGHT_CONNECT_RETRY_MS", "0"},
+                                              {"PATH", "/usr/bin:/bin"}};
+    for (const auto& [name, value] : TestSupport::FwSimVariables(files, hidLibrary))
+        env[name] = value;
+    const std::string outputFile = m_temp.File("user-output");
+    const TestSupport::OtherUser::Outcome run =
+        user.Run({program, "-SILENT", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + image}, env, outputFile);
+    std::ifstream said(outputFile);
     const std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
-    ASSERT_TRUE(WIFEXITED(status)) << text;
-    if (WEXITSTATUS(status) == 122)
-        GTEST_SKIP() << "the copied program cannot be started as the user";
-    EXPECT_EQ(ExitStatusControllerInUse, WEXITSTATUS(status)) << text;
+    if (!run.ran)
+    {
+        ExpectFirstUpdateWhole(first);
+        GTEST_SKIP() << "could not run the program as the user: " << run.whyNot;
+    }
+    EXPECT_EQ(ExitStatusControllerInUse, run.exitStatus) << text;
     EXPECT_NE(text.find("another update of this controller is running"), std::string::npos) << text;
-    EXPECT_EQ(0u, TranscriptLinesIn(own + "/transcript")) << "the user's instance talked to the controller";
+    EXPECT_EQ(0u, TranscriptLinesIn(files.transcript)) << "the user's instance talked to the controller";
 
     ExpectFirstUpdateWhole(first);
-    fs::remove_all(folder);
 }
 
 // Once the first update is over, the controller is free again for any instance.
