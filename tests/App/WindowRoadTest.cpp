@@ -798,6 +798,8 @@ TEST_F(WindowRoadTest, MenusCloseOnAClickElsewhereAndAllowDowngradeFollowsTheOpt
     constexpr int FileX = 30, OptionsX = 94, TitleY = 10;
     UseImage(4096);
     m_scenario.version = ImageVersionByte;
+    // 256 blocks at 20 ms each: the run lasts long enough for the screen to show it on a slow machine.
+    m_scenario.latencyMs = 20;
     Open({ImageOption()});
     WaitForScreen({"r=0 d=7 f=3 shown=exit, ", "error=LABEL_UPDATE_NOT_NEEDED"});
     WaitShown();
