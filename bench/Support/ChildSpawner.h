@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <fcntl.h>
@@ -141,36 +142,27 @@ public:
     }
 
 private:
+    // The whole buffer through read or write, across interruptions; false at an error or an end.
+    template <class Buffer, class Call> static bool TransferAll(int fd, Buffer* data, size_t size, Call call)
+    {
+        auto* at = reinterpret_cast<std::conditional_t<std::is_const_v<Buffer>, const char, char>*>(data);
+        while (size > 0)
+        {
+            const ssize_t n = call(fd, at, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            at += n;
+            size -= size_t(n);
+        }
+        return true;
+    }
     static bool WriteAll(int fd, const void* data, size_t size)
     {
-        const char* at = static_cast<const char*>(data);
-        while (size > 0)
-        {
-            const ssize_t n = write(fd, at, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            at += n;
-            size -= size_t(n);
-        }
-        return true;
+        return TransferAll(fd, data, size, ::write);
     }
-    static bool ReadAll(int fd, void* data, size_t size)
-    {
-        char* at = static_cast<char*>(data);
-        while (size > 0)
-        {
-            const ssize_t n = read(fd, at, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            at += n;
-            size -= size_t(n);
-        }
-        return true;
-    }
+    static bool ReadAll(int fd, void* data, size_t size) { return TransferAll(fd, data, size, ::read); }
 
     // The helper: one request at a time until the benchmark closes its end.
     static void Serve(int socket)
