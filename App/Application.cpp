@@ -379,7 +379,7 @@ void LApplication::OpenWindowRoad()
         {
             std::fprintf(stderr, "the built-in skins and string tables could not be read: %s\n",
                          factory->GetLastLoadError().c_str());
-            ThrowFailedResult(loaded, "LApplication::OpenWindowRoad", __FILE__, __LINE__);
+            ThrowFailedResult(loaded, VX_FUNCTION, __FILE__, __LINE__);
         }
         // What the start-up does with them when it reads them itself.
         if (const int32_t skins = GetSkinCount(); skins > 0)
@@ -398,7 +398,7 @@ void LApplication::OpenWindowRoad()
             RegisterCoreControls([services](const char16_t* name, ControlCreateFunction create)
                                  { return services->RegisterControlType(String(name), create); });
         FAILED(registered))
-        ThrowFailedResult(registered, "LApplication::OpenWindowRoad", __FILE__, __LINE__);
+        ThrowFailedResult(registered, VX_FUNCTION, __FILE__, __LINE__);
     services->RegisterControlType(String(LMainControl::TypeName), &CreateControlOfClass<LMainControl>);
     SetWindowRoad(m_windows.get());
 }

@@ -262,10 +262,10 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
 
     const bool returnStatus = HasOption(OptionReturnStatus);
     const VXRESULT result = m_engine->Initialize(m_commandLine);
-    VX_THROW_FAILED(result, "LUpdateProcessor::Initialize");
+    VX_THROW_FAILED(result);
     // The status query never updates: it starts no worker thread.
     if (!returnStatus)
-        VX_THROW_FAILED(m_engine->StartWorker(), "LUpdateProcessor::Initialize");
+        VX_THROW_FAILED(m_engine->StartWorker());
     m_engine->GetUpdateResult(true);
 
     Engine::DeviceState state = m_engine->GetDeviceState();

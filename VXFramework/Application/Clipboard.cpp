@@ -27,15 +27,10 @@ VXRESULT LClipboard::Initialize()
     {
         m_handlers = LNotificationHandler<LClipboard>::Create(this);
         const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
-        constexpr const char* method = "VX::LClipboard::Initialize";
-        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnCut, center.Get(), Nid::EditCutRequest),
-                        method);
-        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnCopy, center.Get(), Nid::EditCopyRequest),
-                        method);
-        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnPaste, center.Get(), Nid::EditPasteRequest),
-                        method);
-        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnDelete, center.Get(), Nid::EditDeleteRequest),
-                        method);
+        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnCut, center.Get(), Nid::EditCutRequest));
+        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnCopy, center.Get(), Nid::EditCopyRequest));
+        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnPaste, center.Get(), Nid::EditPasteRequest));
+        VX_THROW_FAILED(m_handlers->AddHandler(&LClipboard::OnDelete, center.Get(), Nid::EditDeleteRequest));
     }
     catch (const std::runtime_error&)
     {

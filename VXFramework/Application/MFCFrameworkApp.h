@@ -144,7 +144,7 @@ public:
         const String commandLine = GetCommandLineText();
         CurrentApplication = TApp::Create(m_controlFactory, RCPtr<LRefCountedObject>(), commandLine);
         TApp* app = CurrentApplication.Get();
-        VX_CHECK_POINTER(app, "Application not created", method);
+        VX_CHECK_POINTER_FROM(app, "Application not created", method);
         app->SetLanguageId(m_languageId);
         app->SetInstanceGuard(m_guard.get());
         try
@@ -156,8 +156,8 @@ public:
             if (SUCCEEDED(result))
             {
                 app->PostStartup(commandLine);
-                VX_THROW_FAILED(app->CreateMainWindow(app->GetRendererType()), method);
-                VX_THROW_FAILED(app->CreateMainControl(), method);
+                VX_THROW_FAILED_FROM(app->CreateMainWindow(app->GetRendererType()), method);
+                VX_THROW_FAILED_FROM(app->CreateMainControl(), method);
                 app->ShowMainWindow();
                 CloseSplash();
                 app->Run();

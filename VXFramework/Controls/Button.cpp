@@ -214,8 +214,7 @@ VXRESULT LButton::Initialize()
     if (FAILED(base))
         return base;
     LNotificationHandler<LButton>& level = CreateLevel(this);
-    Require(level.AddDirectHandler(&LButton::OnSimulateClickNotification, Nid::SimulateClick),
-            "VX::LButton::Initialize");
+    Require(level.AddDirectHandler(&LButton::OnSimulateClickNotification, Nid::SimulateClick), VX_FUNCTION);
     const LCreateParams params = GetCreateParams();
     SetAutoValueSet(params.Flag(u"AUTO_VALUE_SET", m_autoValueSet));
     SetIsRadio(params.Flag(u"IS_RADIO", m_isRadio));

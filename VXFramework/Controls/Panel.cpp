@@ -127,7 +127,7 @@ VXRESULT LPanel::Initialize()
     try
     {
         Require(level.AddHandler(&LPanel::OnParentSiblingKey, GetParent().Get(), Nid::SiblingKey),
-                "VX::LPanel::Initialize");
+                VX_FUNCTION);
     }
     catch (const FailedResultException&)
     {

@@ -8,10 +8,10 @@
 //   most derived first, stops at a non-zero result, clears a pair from every level on unregister
 //   and pins the control while a handler runs; no class overrides ReceiveNotification or
 //   UnregisterNotification, and no class keeps its handler in a member (GetLevel<T>() finds it).
-//   A registration the class cannot do without goes through Require(result, "VX::LClass::Initialize"),
+//   A registration the class cannot do without goes through Require(result, VX_FUNCTION),
 //   which raises the failed-result exception.
 // - Create parameters: GetCreateParams() reads Flag, Integer, Number and Text with the shared rules.
-// - Children: FindPart<T>(name) for an optional child; RequirePart<T>(name, method) for one the
+// - Children: FindPart<T>(name) for an optional child; RequirePart<T>(name, VX_FUNCTION) for one the
 //   class cannot work without: missing or of another class, it raises a Runtime Error that takes
 //   the half-made control out of its parent.
 // - Names: notification ids come from ControlBase/Control/Nids.h (Nid::LeftClick...), pointer numbers from

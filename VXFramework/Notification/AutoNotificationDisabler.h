@@ -23,8 +23,8 @@ public:
         m_saved = m_handler->FindHandler(m_sender, m_nid);
         if (m_sender)
             m_sender->GetClientMask(owner, m_nid, &m_mask);
-        VX_THROW_FAILED(owner->Unregister(m_sender, m_nid),
-                        "VX::CAutoNotificationDisabler::CAutoNotificationDisabler");
+        VX_THROW_FAILED_FROM(owner->Unregister(m_sender, m_nid),
+                             "VX::CAutoNotificationDisabler::CAutoNotificationDisabler");
         m_handler->RemoveHandler(m_sender, m_nid);
     }
 
@@ -38,7 +38,7 @@ public:
         const VXRESULT result = m_handler->AddHandler(m_saved, m_sender, m_nid, m_mask);
         // Never throw while another exception unwinds: that would end the program.
         if (std::uncaught_exceptions() == 0)
-            VX_THROW_FAILED(result, "VX::CAutoNotificationDisabler::~CAutoNotificationDisabler");
+            VX_THROW_FAILED_FROM(result, "VX::CAutoNotificationDisabler::~CAutoNotificationDisabler");
     }
 
 private:

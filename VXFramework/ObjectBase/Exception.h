@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "VXFramework/ObjectBase/Result.h"
+#include "VXFramework/ObjectBase/FunctionName.h"
 
 namespace VX
 {
@@ -109,20 +110,32 @@ template <class E>
 
 } // namespace VX
 
+// The qualified name of the function this is written in ("VX::LBitmap::ApplyColorizer"): error
+// texts name their method without a copy that a rename would leave behind.
+#define VX_FUNCTION (::VX::QualifiedFunctionName(__PRETTY_FUNCTION__))
+
+// Each check names the enclosing function; its _FROM form names another method instead, for a helper
+// that raises on behalf of a public operation or a template whose texts give fixed arguments.
+
 // Throws Exception<E> with the standard text; pass "" for no message.
-#define VX_THROW(E, message, method) ::VX::ThrowException<E>((message), (method), __FILE__, __LINE__)
+#define VX_THROW(E, message) VX_THROW_FROM(E, message, VX_FUNCTION)
+#define VX_THROW_FROM(E, message, method) ::VX::ThrowException<E>((message), (method), __FILE__, __LINE__)
 
 // The failed null-pointer check: a runtime error whose message starts with "Null Pointer : ".
-#define VX_THROW_NULL_POINTER(message, method) ::VX::ThrowNullPointer((message), (method), __FILE__, __LINE__)
-#define VX_CHECK_POINTER(pointer, message, method)                                                           \
+#define VX_THROW_NULL_POINTER(message) VX_THROW_NULL_POINTER_FROM(message, VX_FUNCTION)
+#define VX_THROW_NULL_POINTER_FROM(message, method)                                                          \
+    ::VX::ThrowNullPointer((message), (method), __FILE__, __LINE__)
+#define VX_CHECK_POINTER(pointer, message) VX_CHECK_POINTER_FROM(pointer, message, VX_FUNCTION)
+#define VX_CHECK_POINTER_FROM(pointer, message, method)                                                      \
     do                                                                                                       \
     {                                                                                                        \
         if (!(pointer))                                                                                      \
-            VX_THROW_NULL_POINTER(message, method);                                                          \
+            VX_THROW_NULL_POINTER_FROM(message, method);                                                     \
     } while (0)
 
 // The failed-result check: throws Exception<FailedResultException> only when the code is a failure.
-#define VX_THROW_FAILED(code, method)                                                                        \
+#define VX_THROW_FAILED(code) VX_THROW_FAILED_FROM(code, VX_FUNCTION)
+#define VX_THROW_FAILED_FROM(code, method)                                                                   \
     do                                                                                                       \
     {                                                                                                        \
         const ::VX::VXRESULT vxCheckedCode_ = (code);                                                        \

@@ -274,7 +274,7 @@ template <class T, class P> void ConstRCPtr<T, P>::Unshare()
     {
         const std::string name = TypeName(typeid(T));
         const std::string method = "VX::ConstRCPtr<class " + name + ",class " + name + " *>::Unshare";
-        VX_THROW(std::logic_error, name, method);
+        VX_THROW_FROM(std::logic_error, name, method);
     }
 }
 

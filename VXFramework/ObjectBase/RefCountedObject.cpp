@@ -34,7 +34,7 @@ String LRefCountedObject::ToString() const
 
 void LRefCountedObject::Undo()
 {
-    VX_THROW(std::logic_error, "Undo() not implemented for RefCountedObject", "VX::LRefCountedObject::Undo");
+    VX_THROW(std::logic_error, "Undo() not implemented for RefCountedObject");
 }
 
 int32_t LRefCountedObject::AddRef()
@@ -101,15 +101,14 @@ VXRESULT LRefCountedObject::ReleaseInternalReferences()
 
 RCPtr<LRefCountedObject> LRefCountedObject::CreateCopy() const
 {
-    VX_THROW(std::logic_error, "CreateCopy() not implemented for RefCountedObject",
-             "VX::LRefCountedObject::CreateCopy");
+    VX_THROW(std::logic_error, "CreateCopy() not implemented for RefCountedObject");
 }
 
 void LRefCountedObject::SetUnshareable(bool unshareable)
 {
     // Marking a shared object private would leave its other holders sharing it anyway.
     if (unshareable && m_refCount.load() > 1)
-        VX_THROW(std::runtime_error, "", "VX::LRefCountedObject::SetUnshareable");
+        VX_THROW(std::runtime_error, "");
     m_shareable.store(!unshareable);
 }
 

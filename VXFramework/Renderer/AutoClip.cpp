@@ -26,7 +26,7 @@ CAutoClip::CAutoClip(const RCPtr<LRenderer>& renderer, const PushClipParams& par
         m_renderer->PushClip(params.offset);
         break;
     default:
-        VX_THROW(std::runtime_error, "Unknown PushClip flavor", "VX::CAutoClip::CAutoClip");
+        VX_THROW(std::runtime_error, "Unknown PushClip flavor");
     }
 }
 

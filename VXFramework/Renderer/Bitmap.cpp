@@ -192,8 +192,8 @@ RCPtr<LBitmap> LBitmap::CreateColorizedBitmap(const ConstRCPtr<LColorizer>& colo
                                               const PointT<int32_t>& size)
 {
     if (size.x <= 0 || size.y <= 0)
-        VX_THROW(std::runtime_error, "", "VX::LBitmap::CreateColorizedBitmap");
-    VX_CHECK_POINTER(colorizer, "colorizer", "VX::LBitmap::CreateColorizedBitmap");
+        VX_THROW(std::runtime_error, "");
+    VX_CHECK_POINTER(colorizer, "colorizer");
     if (IsGradient(*colorizer))
         return CreateGradientFilledBitmap(size, colorizer->GetColor(), colorizer->GetGradientEndColor(),
                                           colorizer->GetColorType() == LColorizer::RadialGradient);
@@ -207,7 +207,7 @@ RCPtr<LBitmap> LBitmap::CreateFilledBitmap(const PointT<int32_t>& size, const RG
     // Sizes beyond the image limits come from data and are refused like sizes below 1.
     std::unique_ptr<Image> image = Image::Create(size.x, size.y);
     if (!image)
-        VX_THROW(std::runtime_error, "", "VX::LBitmap::CreateFilledBitmap");
+        VX_THROW(std::runtime_error, "");
     std::fill_n(image->GetPixels(), size_t(size.x) * size_t(size.y), color.ToARGB());
     const RectT<int32_t> rect(0, 0, size.x, size.y);
     return RCPtr<LBitmap>(new LBitmap(std::move(image), rect, nullptr));
@@ -216,14 +216,14 @@ RCPtr<LBitmap> LBitmap::CreateFilledBitmap(const PointT<int32_t>& size, const RG
 RCPtr<LBitmap> LBitmap::CreateGradientFilledBitmap(const PointT<int32_t>&, const RGBAColor&, const RGBAColor&,
                                                    bool)
 {
-    VX_THROW(std::domain_error, "", "VX::LBitmap::CreateGradientFilledBitmap");
+    VX_THROW(std::domain_error, "");
 }
 
 void LBitmap::ApplyColorizer(const RCPtr<LBitmap>& bitmap, const ConstRCPtr<LColorizer>& colorizer,
                              float amount)
 {
     if (!bitmap || !colorizer)
-        VX_THROW(std::runtime_error, "", "VX::LBitmap::ApplyColorizer");
+        VX_THROW(std::runtime_error, "");
     if (IsGradient(*colorizer))
     {
         CreateColorizedBitmap(colorizer, amount, PointT<int32_t>(bitmap->GetWidth(), bitmap->GetHeight()));
@@ -242,7 +242,7 @@ void LBitmap::ApplyColorizer(const RCPtr<LBitmap>& bitmap, const ConstRCPtr<LCol
     Image* image = bitmap->GetImage();
     Image::LockedBits bits;
     if (!image || image->LockBits(bitmap->GetRect(), Image::LockReadWrite, bits) != GraphicsStatus::Ok)
-        VX_THROW(std::runtime_error, "", "VX::LBitmap::ApplyColorizer");
+        VX_THROW(std::runtime_error, "");
     for (int32_t y = 0; y < bits.height; ++y)
     {
         uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(bits.scan0) +
@@ -260,7 +260,7 @@ void LBitmap::ApplyColorizer(const RCPtr<LBitmap>& bitmap, const ConstRCPtr<LCol
 void LBitmap::ApplyColorizer(const RCPtr<LBitmap>&, const ConstRCPtr<LColorizer>&, float,
                              const ConstRCPtr<LBitmap>&)
 {
-    VX_THROW(std::domain_error, "", "VX::LBitmap::ApplyColorizer");
+    VX_THROW(std::domain_error, "");
 }
 
 } // namespace VX

@@ -12,7 +12,7 @@ LBitmapData::LBitmapData(const ConstRCPtr<LBitmap>& bitmap, Image::LockMode mode
     : m_bitmap(bitmap)
 {
     if (delegate)
-        VX_THROW(std::domain_error, "", "VX::LBitmapData::LBitmapData");
+        VX_THROW(std::domain_error, "");
     if (!m_bitmap)
         return;
     Image* image = m_bitmap->GetImage();

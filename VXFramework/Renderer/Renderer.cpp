@@ -33,7 +33,7 @@ VXRESULT LRenderer::Create(RCPtr<LRenderer>& out, int32_t type, const RectT<int3
         out = RCPtr<LRenderer>(new LD3D9Renderer());
         return S_OK;
     default:
-        VX_THROW(std::domain_error, "", "VX::LRenderer::Create");
+        VX_THROW(std::domain_error, "");
     }
 }
 
@@ -59,10 +59,10 @@ VXRESULT LRenderer::SetStencil(const RCPtr<LStencil>& stencil)
 VXRESULT LRenderer::RenderStart(const RCPtr<LRenderContextInfo>& context)
 {
     if (!context)
-        VX_THROW(std::runtime_error, "Render context is NULL", "VX::LRenderer::RenderStart");
+        VX_THROW(std::runtime_error, "Render context is NULL");
     for (const RCPtr<LRenderContextInfo>& c : m_contexts)
         if (c.Get() == context.Get())
-            VX_THROW(std::runtime_error, "Render context reentered.", "VX::LRenderer::RenderStart");
+            VX_THROW(std::runtime_error, "Render context reentered.");
     m_contexts.push_back(context);
     return S_OK;
 }
@@ -70,8 +70,7 @@ VXRESULT LRenderer::RenderStart(const RCPtr<LRenderContextInfo>& context)
 VXRESULT LRenderer::RenderFinish(const RCPtr<LRenderContextInfo>& context)
 {
     if (m_contexts.empty() || m_contexts.back().Get() != context.Get())
-        VX_THROW(std::runtime_error, "RenderFinish context does not match RenderStart context",
-                 "VX::LRenderer::RenderFinish");
+        VX_THROW(std::runtime_error, "RenderFinish context does not match RenderStart context");
     m_contexts.pop_back();
     return S_OK;
 }

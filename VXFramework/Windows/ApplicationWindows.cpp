@@ -87,7 +87,7 @@ void LApplicationWindows::ApplySkin()
     float size = 0.0f;
     int32_t style = 0;
     // The failed-result form of the framework, naming the operation that set the skin.
-    VX_THROW_FAILED(GetSystemFont(face, size, style), "VX::LFrameworkApp::SetSkin");
+    VX_THROW_FAILED_FROM(GetSystemFont(face, size, style), "VX::LFrameworkApp::SetSkin");
     if (LControlFactory* factory = LWindowControlServices::GetFactory())
         factory->GetSkinFont(face, size, style);
     RCPtr<LFont> font;
@@ -162,8 +162,8 @@ VXRESULT LApplicationWindows::CreateMainWindow(int32_t rendererType)
         return E_FAIL;
     const RCPtr<LControlDescriptor> descriptor = FindDescriptor(app->GetMainControlName());
     if (!descriptor || !descriptor->GetLayout())
-        VX_THROW_NULL_POINTER("Invalid Control Name",
-                              "VX::LApplicationBase<class LApplication>::CreateMainWindow");
+        VX_THROW_NULL_POINTER_FROM("Invalid Control Name",
+                                   "VX::LApplicationBase<class LApplication>::CreateMainWindow");
     const LLayoutDescriptor& layout = *descriptor->GetLayout();
     const WindowFrame frame = MainWindowFrame(layout);
     Platform::NativeWindowOptions options;
@@ -380,8 +380,8 @@ OSWindow* LApplicationWindows::CreateRootWindowFor(const RCPtr<LControl>& contro
     if (freeStanding)
     {
         if (!control->GetDescriptor() || !control->GetDescriptor()->GetLayout())
-            VX_THROW_NULL_POINTER("Control descriptor is null",
-                                  "VX::LApplicationBase<class LApplication>::CreateRootWindow");
+            VX_THROW_NULL_POINTER_FROM("Control descriptor is null",
+                                       "VX::LApplicationBase<class LApplication>::CreateRootWindow");
         resizable = IsResizableLayout(*control->GetDescriptor()->GetLayout());
     }
     // The parent: the window with the keyboard focus, else the first.

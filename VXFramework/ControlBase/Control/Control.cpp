@@ -32,7 +32,7 @@ LControl::ChildControlList::~ChildControlList() = default;
 const RCPtr<LControl>& LControl::ChildControlList::GetAt(int32_t index, int32_t order) const
 {
     if (index < 0 || index >= GetCount())
-        VX_THROW(std::runtime_error, "", "VX::LControl::ChildControlList::GetAt");
+        VX_THROW(std::runtime_error, "");
     switch (order)
     {
     case Insertion:
@@ -44,7 +44,7 @@ const RCPtr<LControl>& LControl::ChildControlList::GetAt(int32_t index, int32_t 
         Sort();
         return m_items[m_index->tabOrder[size_t(index)]];
     default:
-        VX_THROW(std::runtime_error, "", "VX::LControl::ChildControlList::GetAt");
+        VX_THROW(std::runtime_error, "");
     }
 }
 
@@ -372,7 +372,7 @@ VXRESULT LControl::SetName(const String& name)
 
 VXRESULT LControl::PerformEdit(int32_t)
 {
-    VX_THROW(std::logic_error, "LControl::PerformEdit must be overridden", "VX::LControl::PerformEdit");
+    VX_THROW(std::logic_error, "LControl::PerformEdit must be overridden");
 }
 
 const RCPtr<LMenuItemUpdater>& LControl::GetMenuItemUpdater()
@@ -753,12 +753,12 @@ VXRESULT LControl::ProcessPendingRemovals()
     return S_OK;
 }
 
-void LControl::Require(VXRESULT registration, const char* method)
+void LControl::Require(VXRESULT registration, std::string_view method)
 {
-    VX_THROW_FAILED(registration, method);
+    VX_THROW_FAILED_FROM(registration, method);
 }
 
-void LControl::RaiseMissingPart(const String& name, bool present, const char* method)
+void LControl::RaiseMissingPart(const String& name, bool present, std::string_view method)
 {
     // "LClass couldn't find name": the class is the method's, without namespace.
     std::string_view owner(method);
@@ -767,7 +767,7 @@ void LControl::RaiseMissingPart(const String& name, bool present, const char* me
         owner.remove_prefix(colon + 2);
     const std::string message = std::string(owner) + " couldn't find " + name.ToUTF8().GetData() +
                                 (present ? " (a child of another class has the name)" : "");
-    VX_THROW(std::runtime_error, message, method);
+    VX_THROW_FROM(std::runtime_error, message, method);
 }
 
 LCreateParams::LCreateParams(const LControlDescriptor* descriptor)

@@ -348,7 +348,7 @@ public:
     // A child the class cannot work without. A missing child, or one of another class, raises a
     // Runtime Error naming the child and the method; the creation steps then take the control out
     // of its parent, so no half-made control stays in the tree.
-    template <class T> RCPtr<T> RequirePart(const String& name, const char* method) const
+    template <class T> RCPtr<T> RequirePart(const String& name, std::string_view method) const
     {
         RCPtr<LControl> child = FindChild(name);
         RCPtr<T> part(dynamic_cast<T*>(child.Get()));
@@ -644,7 +644,7 @@ protected:
     }
     // A registration the class cannot do without: a failure raises the failed-result exception
     // naming the method.
-    static void Require(VXRESULT registration, const char* method);
+    static void Require(VXRESULT registration, std::string_view method);
 
     // Sends a notification of the id with the data through this control's own distributor.
     void Notify(const char16_t* nid, const RCPtr<LRefCountedObject>& data);
@@ -684,7 +684,7 @@ private:
     {
         static_cast<LNotificationHandler<T>*>(handler)->RemoveHandler(sender, nid);
     }
-    [[noreturn]] static void RaiseMissingPart(const String& name, bool present, const char* method);
+    [[noreturn]] static void RaiseMissingPart(const String& name, bool present, std::string_view method);
     // The levels of the derived classes, base first.
     std::vector<HandlerLevel> m_levels;
 

@@ -83,7 +83,7 @@ VXRESULT LVisualPart::Draw(const RCPtr<LRenderer>& renderer, const PointT<float>
         return S_OK;
     }
     if (!m_colorizer)
-        VX_THROW(std::runtime_error, "", "VX::LVisualPart::Draw");
+        VX_THROW(std::runtime_error, "");
     const RGBAColor color = GetFlatColor();
     if (!(color.alpha > 0))
         return S_OK;

@@ -31,7 +31,7 @@ VXRESULT LControlFactory::GetControlCreateFunction(const String& typeName,
 {
     const auto found = m_registry.find(typeName);
     if (found == m_registry.end())
-        VX_THROW(std::runtime_error, "", "VX::LControlFactory::GetControlCreateFunction");
+        VX_THROW(std::runtime_error, "");
     function = found->second;
     return S_OK;
 }

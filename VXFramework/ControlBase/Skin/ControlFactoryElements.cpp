@@ -49,7 +49,7 @@ float Float(SkinTextView value, const char16_t* attribute)
 {
     const std::optional<float> number = SkinValueSyntax::ReadFloat(value.data());
     if (!number)
-        VX_THROW(std::runtime_error, "Bad Number : " + Describe(attribute, value), StartMethod);
+        VX_THROW_FROM(std::runtime_error, "Bad Number : " + Describe(attribute, value), StartMethod);
     return *number;
 }
 
@@ -63,7 +63,7 @@ int32_t Bounded(int32_t number, int32_t minimum, int32_t maximum, const char16_t
                 SkinTextView value)
 {
     if (number < minimum || number > maximum)
-        VX_THROW(std::runtime_error, "Value Out Of Range : " + Describe(attribute, value), StartMethod);
+        VX_THROW_FROM(std::runtime_error, "Value Out Of Range : " + Describe(attribute, value), StartMethod);
     return number;
 }
 
@@ -260,7 +260,7 @@ LControlFactory::ElementAction LControlFactory::StartSkinElement(SkinTextView na
     if (name == u"SubControl")
     {
         if (!Find(attributes, u"Class") || !Find(attributes, u"Name"))
-            VX_THROW(std::runtime_error, "Bad Subcontrol Element", StartMethod);
+            VX_THROW_FROM(std::runtime_error, "Bad Subcontrol Element", StartMethod);
         // Outside every Skin there is nothing to hang it on.
         if (!m_currentDescriptor)
             return ElementAction::None;
@@ -697,7 +697,8 @@ void LControlFactory::StartPart(const SkinAttributeList& attributes)
     }
     // A tiled part of no size would divide by zero each time it is drawn.
     if (resizeType == LVisualPartDescriptor::Tile && (width == 0 || height == 0))
-        VX_THROW(std::runtime_error, "Tiled Part Without Size : " + Describe(u"Name", partName), StartMethod);
+        VX_THROW_FROM(std::runtime_error, "Tiled Part Without Size : " + Describe(u"Name", partName),
+                      StartMethod);
 
     const String partText = SkinText(partName);
     const RCPtr<LVisualPartDescriptor> part =

@@ -146,7 +146,8 @@ private:
             [&]
             {
                 if (++parse.m_depth > MaxNesting)
-                    VX_THROW(std::runtime_error, "Nesting Too Deep", "VX::LControlFactory::XMLStartElement");
+                    VX_THROW_FROM(std::runtime_error, "Nesting Too Deep",
+                                  "VX::LControlFactory::XMLStartElement");
                 // Converted into the buffers kept with the parser: no string per name or value.
                 SkinParserKit& kit = *parse.m_kit;
                 kit.attributes.ReadUtf8(attributes);
@@ -344,7 +345,6 @@ VXRESULT LControlFactory::ParseStringPass(const std::vector<char>& bytes, const 
 VXRESULT LControlFactory::LoadStrings(const String& applicationSource, const String& frameworkSource,
                                       int32_t locale)
 {
-    const char* method = "VX::LControlFactory::LoadStrings";
     std::vector<char> bytes;
     std::string problem;
 
@@ -352,7 +352,7 @@ VXRESULT LControlFactory::LoadStrings(const String& applicationSource, const Str
     if (status == SourceStatus::NoMemory)
         return E_OUTOFMEMORY;
     if (status == SourceStatus::FileError)
-        VX_THROW(std::runtime_error, problem, method);
+        VX_THROW(std::runtime_error, problem);
     if (status == SourceStatus::Read)
     {
         m_wantedLocale = locale;
@@ -378,7 +378,7 @@ VXRESULT LControlFactory::LoadStrings(const String& applicationSource, const Str
     if (status == SourceStatus::NoMemory)
         return E_OUTOFMEMORY;
     if (status == SourceStatus::FileError)
-        VX_THROW(std::runtime_error, problem, method);
+        VX_THROW(std::runtime_error, problem);
     if (status == SourceStatus::Read)
     {
         ParseStringPass(bytes, frameworkSource);

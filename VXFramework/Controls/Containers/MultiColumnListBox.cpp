@@ -256,21 +256,21 @@ VXRESULT LMultiColumnListBox::Initialize()
             m_columns.push_back(column);
             for (const char16_t* nid : {Nid::ItemActivated, Nid::ItemDoubleClicked, Nid::ItemRightClick})
                 Require(level.AddHandler(&LMultiColumnListBox::OnColumnItemNotification, column.Get(), nid),
-                        "VX::LMultiColumnListBox::Initialize");
+                        VX_FUNCTION);
             Require(level.AddHandler(&LMultiColumnListBox::OnColumnHover, column.Get(),
                                      Nid::ItemHoverConditionChange),
-                    "VX::LMultiColumnListBox::Initialize");
+                    VX_FUNCTION);
             Require(
                 level.AddHandler(&LMultiColumnListBox::OnColumnSelection, column.Get(), Nid::SelectionChange),
-                "VX::LMultiColumnListBox::Initialize");
+                VX_FUNCTION);
             if (n == 1)
             {
                 Require(level.AddHandler(&LMultiColumnListBox::OnFirstColumnScroll, column.Get(),
                                          Nid::ScrollOffsetChange),
-                        "VX::LMultiColumnListBox::Initialize");
+                        VX_FUNCTION);
                 Require(level.AddHandler(&LMultiColumnListBox::OnFirstColumnExtent, column.Get(),
                                          Nid::ClientExtentChange),
-                        "VX::LMultiColumnListBox::Initialize");
+                        VX_FUNCTION);
             }
             DockOnY(*column);
         }
@@ -282,7 +282,7 @@ VXRESULT LMultiColumnListBox::Initialize()
             m_headerButtons.push_back(header);
             DockOnY(*header);
             Require(level.AddHandler(&LMultiColumnListBox::OnHeaderClick, header.Get(), Nid::LeftClick),
-                    "VX::LMultiColumnListBox::Initialize");
+                    VX_FUNCTION);
         }
     }
     catch (const FailedResultException&)

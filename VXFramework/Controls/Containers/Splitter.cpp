@@ -87,7 +87,7 @@ VXRESULT LSplitterBase::Initialize()
         SizeSpec size;
         GetLayout()->GetAxisSpecs(MovingAxis(), position, size);
         if (position.mode == LLayoutDescriptor::PositionNamed)
-            GetParent()->RequirePart<LControl>(position.toControl, "VX::LSplitterBase::Initialize");
+            GetParent()->RequirePart<LControl>(position.toControl, VX_FUNCTION);
     }
     SetCursor(
         LControlServices::Get().GetCursor(m_orientation == 0 ? CursorName::SizeNS : CursorName::SizeWE));

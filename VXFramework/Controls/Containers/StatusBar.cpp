@@ -51,14 +51,14 @@ VXRESULT LStatusBar::Initialize()
     const VXRESULT result = LControl::Initialize();
     if (FAILED(result))
         return result;
-    m_label = RequirePart<LLabel>(String(u"label1"), "VX::LStatusBar::Initialize");
+    m_label = RequirePart<LLabel>(String(u"label1"), VX_FUNCTION);
     LNotificationHandler<LStatusBar>& level = CreateLevel(this);
     try
     {
         // Only the latest of the texts posted between two idle passes is shown.
         Require(level.AddHandler(&LStatusBar::OnSetStatusText, this, Nid::SetStatusText,
                                  LNotificationDistributor::LatestOnly),
-                "VX::LStatusBar::Initialize");
+                VX_FUNCTION);
     }
     catch (const FailedResultException&)
     {

@@ -114,8 +114,8 @@ VXRESULT LTabControl::Initialize()
 {
     if (FAILED(LPanel::Initialize()))
         return E_FAIL;
-    m_buttonHolder = RequirePart<LControl>(String(u"buttonHolder"), "VX::LTabControl::Initialize");
-    m_pageHolder = RequirePart<LControl>(String(u"pageHolder"), "VX::LTabControl::Initialize");
+    m_buttonHolder = RequirePart<LControl>(String(u"buttonHolder"), VX_FUNCTION);
+    m_pageHolder = RequirePart<LControl>(String(u"pageHolder"), VX_FUNCTION);
     // The first tab in tab order is selected; a tab control without tabs is not made.
     const VXRESULT selected = SelectTabAt(0);
     if (FAILED(selected))
@@ -129,7 +129,7 @@ VXRESULT LTabControl::Initialize()
             LControl* button = buttons.GetAt(i, ChildControlList::Insertion).Get();
             if (dynamic_cast<LButton*>(button))
                 Require(level.AddHandler(&LTabControl::OnTabButtonClick, button, Nid::LeftClick),
-                        "VX::LTabControl::Initialize");
+                        VX_FUNCTION);
         }
     }
     catch (const FailedResultException&)

@@ -18,8 +18,7 @@ VXRESULT LDropDownControl::Initialize()
     if (FAILED(base))
         return base;
     LNotificationHandler<LDropDownControl>& level = CreateLevel(this);
-    Require(level.AddHandler(&LDropDownControl::OnOwnMouseDown, this, Nid::MouseDown),
-            "VX::LDropDownControl::Initialize");
+    Require(level.AddHandler(&LDropDownControl::OnOwnMouseDown, this, Nid::MouseDown), VX_FUNCTION);
     return base;
 }
 

@@ -98,7 +98,7 @@ VXRESULT LCheckedComboBox::Initialize()
         SetIconMode(true);
     LNotificationHandler<LCheckedComboBox>& level = CreateLevel(this);
     Require(level.AddHandler(&LCheckedComboBox::OnItemCheckChange, m_checkedList.Get(), Nid::ItemCheckChange),
-            "VX::LCheckedComboBox::Initialize");
+            VX_FUNCTION);
     return S_OK;
 }
 

@@ -104,10 +104,9 @@ int32_t LNumericUpDown::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
 VXRESULT LNumericUpDown::Initialize()
 {
     const VXRESULT result = LPanel::Initialize();
-    constexpr const char* method = "VX::LNumericUpDown::Initialize";
-    m_textBox = RequirePart<LTextBox>(String(u"textBox"), method);
-    m_buttonUp = RequirePart<LButton>(String(u"buttonUp"), method);
-    m_buttonDown = RequirePart<LButton>(String(u"buttonDown"), method);
+    m_textBox = RequirePart<LTextBox>(String(u"textBox"), VX_FUNCTION);
+    m_buttonUp = RequirePart<LButton>(String(u"buttonUp"), VX_FUNCTION);
+    m_buttonDown = RequirePart<LButton>(String(u"buttonDown"), VX_FUNCTION);
     for (LButton* button : {m_buttonUp.Get(), m_buttonDown.Get()})
     {
         button->SetAutoRepeat(true);

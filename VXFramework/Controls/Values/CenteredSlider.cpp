@@ -87,7 +87,7 @@ VXRESULT LCenteredSlider::Initialize()
     }
     if (GetThumb())
         Require(level.AddHandler(&LCenteredSlider::OnThumbMouseMove, GetThumb().Get(), Nid::MouseMove),
-                "VX::LCenteredSlider::Initialize");
+                VX_FUNCTION);
     SetBoundsPosFromThumbPos();
     return S_OK;
 }

@@ -131,7 +131,7 @@ VXRESULT LComboSlider::Initialize()
     LNotificationHandler<LComboSlider>& level = CreateLevel(this);
     if (RCPtr<LSlider> slider = GetInnerSlider())
         Require(level.AddHandler(&LComboSlider::OnSliderValueChange, slider.Get(), Nid::ValueChange),
-                "VX::LComboSlider::Initialize");
+                VX_FUNCTION);
     return S_OK;
 }
 

@@ -405,13 +405,11 @@ VXRESULT LSlider::Initialize()
         if (m_thumb)
         {
             m_thumb->SetVisible(true);
-            Require(level.AddHandler(&LSlider::OnThumbMouseMove, m_thumb.Get(), Nid::MouseMove),
-                    "VX::LSlider::Initialize");
-            Require(level.AddHandler(&LSlider::OnThumbLeftClick, m_thumb.Get(), Nid::LeftClick),
-                    "VX::LSlider::Initialize");
+            Require(level.AddHandler(&LSlider::OnThumbMouseMove, m_thumb.Get(), Nid::MouseMove), VX_FUNCTION);
+            Require(level.AddHandler(&LSlider::OnThumbLeftClick, m_thumb.Get(), Nid::LeftClick), VX_FUNCTION);
             Require(level.AddHandler(&LSlider::OnThumbLeftDragChange, m_thumb.Get(),
                                      Nid::LeftDragConditionChange),
-                    "VX::LSlider::Initialize");
+                    VX_FUNCTION);
             if (auto* button = dynamic_cast<LButton*>(m_thumb.Get()))
                 button->SetKeepPressedLook(true);
         }

@@ -422,7 +422,7 @@ int32_t LFontFileInfo::GetFileID(const ConstRCPtr<LFont>& font)
 {
     Catalogue& catalogue = TheCatalogue();
     if (!font)
-        VX_THROW(std::runtime_error, "", "VX::LFontFileInfo::GetFileID");
+        VX_THROW(std::runtime_error, "");
     int32_t index = -1;
     const auto known = catalogue.fontMap.find(font.Get());
     if (known != catalogue.fontMap.end() && known->second < int32_t(catalogue.entries.size()))
@@ -448,7 +448,7 @@ int32_t LFontFileInfo::GetFileID(const ConstRCPtr<LFont>& font)
                 index = find(face);
         }
         if (index < 0)
-            VX_THROW(std::runtime_error, "", "VX::LFontFileInfo::GetFileID");
+            VX_THROW(std::runtime_error, "");
         catalogue.fontMap[font.Get()] = index;
     }
 

@@ -552,8 +552,8 @@ RCPtr<LGDIRenderer::LCachedBitmap> LGDIRenderer::PrepareBitmap(const ConstRCPtr<
     const int32_t sh = source.height;
     const bool oneToOne = sw == w && sh == h;
     if (!oneToOne && type != ResizeTypeStretch && type != ResizeTypeTile && type != ResizeTypeCenter)
-        VX_THROW(std::invalid_argument, "Invalid ResizeType passed to DrawBitmap.",
-                 "VX::LGDIRenderer::DrawBitmap");
+        VX_THROW_FROM(std::invalid_argument, "Invalid ResizeType passed to DrawBitmap.",
+                      "VX::LGDIRenderer::DrawBitmap");
     Image* image = bitmap->GetImage();
     if (!image || sw <= 0 || sh <= 0 || !Image::IsAcceptableSize(w, h))
         return nullptr;
@@ -649,7 +649,7 @@ RCPtr<LGDIRenderer::LCachedBitmap> LGDIRenderer::PrepareBitmap(const ConstRCPtr<
 void LGDIRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int32_t>& rect, ResizeType type)
 {
     if (!m_current)
-        VX_THROW(std::runtime_error, "", "VX::LGDIRenderer::DrawBitmap");
+        VX_THROW(std::runtime_error, "");
     if (!bitmap)
         return;
     CashableBitmapDescriptor<8> key;

@@ -40,10 +40,9 @@ LGLRenderer::LGLRenderer(const RCPtr<LFontRenderer>& textEngine, const RCPtr<IWi
     m_provider = dynamic_cast<Platform::IGLContextProvider*>(window.Get());
     Platform::IGLContext* gl = GetGLContext();
     if (!gl)
-        VX_THROW(std::runtime_error, "The window has no OpenGL context.", "VX::LGLRenderer::LGLRenderer");
+        VX_THROW(std::runtime_error, "The window has no OpenGL context.");
     if (!gl->MakeCurrent())
-        VX_THROW(std::runtime_error, "The OpenGL context cannot be made current: " + gl->GetLastError(),
-                 "VX::LGLRenderer::LGLRenderer");
+        VX_THROW(std::runtime_error, "The OpenGL context cannot be made current: " + gl->GetLastError());
     InitGLState();
 }
 
@@ -133,8 +132,7 @@ VXRESULT LGLRenderer::InitRenderContextInfo(const RectT<int32_t>& viewport,
     Platform::IGLContext* own = GetGLContext();
     if (!own || !own->MakeCurrent())
         VX_THROW(std::runtime_error,
-                 "The OpenGL context cannot be made current: " + (own ? own->GetLastError() : std::string()),
-                 "VX::LGLRenderer::InitRenderContextInfo");
+                 "The OpenGL context cannot be made current: " + (own ? own->GetLastError() : std::string()));
     // A window of its own (not the one the renderer was made for) draws with the renderer's
     // context moved onto its surface; one that cannot take it cannot be drawn by this renderer.
     Platform::IGLContextProvider* provider = m_provider;
@@ -542,11 +540,11 @@ void LGLRenderer::DrawText(const String& text, const ConstRCPtr<LFont>& font, co
 void LGLRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int32_t>& rect, ResizeType type)
 {
     if (!bitmap)
-        VX_THROW_FAILED(E_INVALIDARG, "VX::LGLRenderer::DrawBitmap");
+        VX_THROW_FAILED(E_INVALIDARG);
     const RectT<int32_t>& source = bitmap->GetRect();
     const bool oneToOne = source.width == rect.width && source.height == rect.height;
     if (!oneToOne && type != ResizeTypeStretch && type != ResizeTypeTile && type != ResizeTypeCenter)
-        VX_THROW(std::logic_error, "Invalid ResizeType passed to DrawBitmap!", "VX::LGLRenderer::DrawBitmap");
+        VX_THROW(std::logic_error, "Invalid ResizeType passed to DrawBitmap!");
     if (!Current())
         return;
 

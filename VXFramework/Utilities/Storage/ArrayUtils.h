@@ -24,7 +24,7 @@ template <class T, class Less> void Sort(IArray<T>& items, int32_t start, uint32
         return;
     // A negative start would reach before the storage.
     if (start < 0 || int64_t(items.GetCount()) < int64_t(start) + count)
-        VX_THROW(std::out_of_range, "", "VX::ArrayUtils::Sort");
+        VX_THROW(std::out_of_range, "");
     T* first = items.GetData() + start;
     std::sort(first, first + count, less);
 }
@@ -35,7 +35,7 @@ template <class T, class Less>
 void SortIndecies(IArray<uint32_t>& indices, const IArray<T>& items, int32_t start, uint32_t count, Less less)
 {
     if (start < 0 || int64_t(items.GetCount()) < int64_t(start) + count)
-        VX_THROW(std::out_of_range, "", "VX::ArrayUtils::SortIndecies");
+        VX_THROW(std::out_of_range, "");
     if (indices.SetCount(count) != int32_t(count))
         throw std::bad_alloc();
     uint32_t* positions = indices.GetData();

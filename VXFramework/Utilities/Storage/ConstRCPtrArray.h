@@ -114,7 +114,7 @@ public:
     int32_t RemoveItem(uint32_t index, Item& item) override
     {
         if (index >= this->Count())
-            VX_THROW(std::out_of_range, "", MethodName("RemoveItem"));
+            VX_THROW_FROM(std::out_of_range, "", MethodName("RemoveItem"));
         HandOver(Extract(index), item);
         return GetCount();
     }
@@ -178,7 +178,7 @@ public:
                     Detail::AsObject(object)->Release();
         }
         if (count > 0 && uint64_t(index) + count > old)
-            VX_THROW(std::out_of_range, "", MethodName("RemoveItem"));
+            VX_THROW_FROM(std::out_of_range, "", MethodName("RemoveItem"));
         return GetCount();
     }
 

@@ -73,7 +73,7 @@ public:
     int32_t RemoveItem(uint32_t index, Item& item) override
     {
         if (index >= this->Count())
-            VX_THROW(std::out_of_range, "", MethodName("RemoveItem"));
+            VX_THROW_FROM(std::out_of_range, "", MethodName("RemoveItem"));
         ConstArray::HandOver(m_items.Extract(index), item);
         return GetCount();
     }

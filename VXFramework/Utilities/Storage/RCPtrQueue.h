@@ -52,8 +52,8 @@ public:
         std::optional<MutexLock> lock;
         Lock(lock);
         if (ItemCount() == 0)
-            VX_THROW(std::runtime_error, "",
-                     Detail::InstanceMethodName<T>("RCPtrQueue", "," + std::to_string(N), "Dequeue"));
+            VX_THROW_FROM(std::runtime_error, "",
+                          Detail::InstanceMethodName<T>("RCPtrQueue", "," + std::to_string(N), "Dequeue"));
         // The slot's reference is handed over as it is: one count up and one down cancel out.
         result.Swap(m_ring.GetAt(m_read));
         m_read = Next(m_read);

@@ -207,7 +207,7 @@ template <class C, class O> C* StringT<C, O>::LockUnits(int32_t length)
     {
         RCPtr<LIBuffer> copy = m_buffer->CopyRange(bytes, 0);
         if (!copy)
-            VX_THROW(std::runtime_error, "", "VX::StringT<wchar_t,char>::Lock");
+            VX_THROW_FROM(std::runtime_error, "", "VX::StringT<wchar_t,char>::Lock");
         m_buffer = copy;
     }
     m_buffer->SetUnshareable(true);

@@ -46,7 +46,7 @@ VXRESULT File::Open(const String& folder, const String& name, uint32_t flags)
     }
     else if (folder.IsEmpty())
     {
-        VX_THROW(std::runtime_error, "invalid pathname", "VX::File::Open");
+        VX_THROW(std::runtime_error, "invalid pathname");
     }
     else
     {
@@ -96,9 +96,9 @@ int32_t File::Read(void* buffer, uint32_t length, int32_t offset)
 {
     const int descriptor = Descriptor();
     if (descriptor < 0)
-        VX_THROW(std::runtime_error, "read", "VX::File::Read");
+        VX_THROW(std::runtime_error, "read");
     if (offset != -1 && ::lseek(descriptor, offset, SEEK_SET) != off_t(offset))
-        VX_THROW(std::runtime_error, "lseek", "VX::File::Read");
+        VX_THROW(std::runtime_error, "lseek");
 
     // The count is reported in 32 bits.
     const size_t wanted = length > uint32_t(INT32_MAX) ? size_t(INT32_MAX) : size_t(length);
@@ -111,7 +111,7 @@ int32_t File::Read(void* buffer, uint32_t length, int32_t offset)
         {
             if (errno == EINTR)
                 continue;
-            VX_THROW(std::runtime_error, "read", "VX::File::Read");
+            VX_THROW(std::runtime_error, "read");
         }
         if (got == 0)
             break;
@@ -123,12 +123,12 @@ int32_t File::Read(void* buffer, uint32_t length, int32_t offset)
 int32_t File::Write(const void* buffer, uint32_t length, int32_t offset)
 {
     if (!(m_flags & FileOpenWrite))
-        VX_THROW(std::runtime_error, "file is read only", "VX::File::Write");
+        VX_THROW(std::runtime_error, "file is read only");
     const int descriptor = Descriptor();
     if (descriptor < 0)
-        VX_THROW(std::runtime_error, "write", "VX::File::Write");
+        VX_THROW(std::runtime_error, "write");
     if (offset != -1 && ::lseek(descriptor, offset, SEEK_SET) != off_t(offset))
-        VX_THROW(std::runtime_error, "lseek", "VX::File::Write");
+        VX_THROW(std::runtime_error, "lseek");
 
     const size_t wanted = length > uint32_t(INT32_MAX) ? size_t(INT32_MAX) : size_t(length);
     const auto* in = static_cast<const unsigned char*>(buffer);
@@ -141,7 +141,7 @@ int32_t File::Write(const void* buffer, uint32_t length, int32_t offset)
         {
             if (errno == EINTR)
                 continue;
-            VX_THROW(std::runtime_error, "write", "VX::File::Write");
+            VX_THROW(std::runtime_error, "write");
         }
         done += size_t(put);
     }
@@ -168,7 +168,7 @@ int32_t File::GetLength()
     struct stat status;
     // A size beyond 32 bits cannot be reported: fail rather than answer a wrapped length.
     if (::fstat(descriptor, &status) != 0 || status.st_size > off_t(INT32_MAX))
-        VX_THROW(std::runtime_error, "fstat", "VX::File::GetLength");
+        VX_THROW(std::runtime_error, "fstat");
     return int32_t(status.st_size);
 }
 

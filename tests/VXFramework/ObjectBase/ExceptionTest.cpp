@@ -3,10 +3,39 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 namespace VX
 {
+// Functions whose checks name themselves; outside the unnamed namespace, which each compiler spells
+// its own way.
+namespace Probe
+{
+class LThing
+{
+public:
+    LThing() = default;
+    explicit LThing(int* pointer) { VX_CHECK_POINTER(pointer, "pointer"); }
+    ~LThing() noexcept(false)
+    {
+        if (m_failOnDestruction)
+            VX_THROW_FAILED(E_ABORT);
+    }
+    static const char* Undo() { VX_THROW(std::logic_error, "not undoable"); }
+    int Run(int times) const&
+    {
+        if (times < 0)
+            VX_THROW_NULL_POINTER("no count");
+        return times;
+    }
+    struct Part
+    {
+        std::string GetAt(std::map<int, int> map) const { VX_THROW(std::out_of_range, ""); }
+    };
+    bool m_failOnDestruction = false;
+};
+} // namespace Probe
 namespace
 {
 
@@ -52,14 +81,14 @@ TEST(ExceptionText, EveryKindHasKindMessageMethodSourceAndLine)
     // Each case takes its line number on the line that throws.
     // clang-format off
     const KindCase cases[] = {
-        {"Logic Error : Undo() not implemented", [] { VX_THROW(std::logic_error, "Undo() not implemented", "VX::LThing::Undo"); }, __LINE__, TextCaughtAs<std::logic_error>},
-        {"Runtime Error : Busy", [] { VX_THROW(std::runtime_error, "Busy", "VX::LThing::Undo"); }, __LINE__, TextCaughtAs<std::runtime_error>},
-        {"Out of Range : Unknown Path ID.", [] { VX_THROW(std::out_of_range, "Unknown Path ID.", "VX::LThing::Undo"); }, __LINE__, TextCaughtAs<std::logic_error>},
-        {"Domain Error : Bad", [] { VX_THROW(std::domain_error, std::string("Bad"), "VX::LThing::Undo"); }, __LINE__, TextCaughtAs<std::domain_error>},
-        {"Invalid Argument : Invalid ResizeType passed to DrawBitmap.", [] { VX_THROW(std::invalid_argument, "Invalid ResizeType passed to DrawBitmap.", "VX::LThing::Undo"); }, __LINE__, TextCaughtAs<std::invalid_argument>},
-        {"Runtime Error : Null Pointer : LMainControl couldn't find progressBar", [] { VX_THROW_NULL_POINTER("LMainControl couldn't find progressBar", "VX::LThing::Undo"); }, __LINE__, TextCaughtAs<std::runtime_error>},
-        {"Failed Result : VXRESULT = 80004005", [] { VX_THROW_FAILED(E_FAIL, "VX::LThing::Undo"); }, __LINE__, TextCaughtAs<FailedResultException>},
-        {"Invalid Argument : Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8E\xB5", [] { VX_THROW(std::invalid_argument, u"Grüße \U0001F3B5", "VX::LThing::Undo"); }, __LINE__, TextCaughtAs<std::invalid_argument>},
+        {"Logic Error : Undo() not implemented", [] { VX_THROW_FROM(std::logic_error, "Undo() not implemented", "VX::LThing::Undo"); }, __LINE__, TextCaughtAs<std::logic_error>},
+        {"Runtime Error : Busy", [] { VX_THROW_FROM(std::runtime_error, "Busy", "VX::LThing::Undo"); }, __LINE__, TextCaughtAs<std::runtime_error>},
+        {"Out of Range : Unknown Path ID.", [] { VX_THROW_FROM(std::out_of_range, "Unknown Path ID.", "VX::LThing::Undo"); }, __LINE__, TextCaughtAs<std::logic_error>},
+        {"Domain Error : Bad", [] { VX_THROW_FROM(std::domain_error, std::string("Bad"), "VX::LThing::Undo"); }, __LINE__, TextCaughtAs<std::domain_error>},
+        {"Invalid Argument : Invalid ResizeType passed to DrawBitmap.", [] { VX_THROW_FROM(std::invalid_argument, "Invalid ResizeType passed to DrawBitmap.", "VX::LThing::Undo"); }, __LINE__, TextCaughtAs<std::invalid_argument>},
+        {"Runtime Error : Null Pointer : LMainControl couldn't find progressBar", [] { VX_THROW_NULL_POINTER_FROM("LMainControl couldn't find progressBar", "VX::LThing::Undo"); }, __LINE__, TextCaughtAs<std::runtime_error>},
+        {"Failed Result : VXRESULT = 80004005", [] { VX_THROW_FAILED_FROM(E_FAIL, "VX::LThing::Undo"); }, __LINE__, TextCaughtAs<FailedResultException>},
+        {"Invalid Argument : Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8E\xB5", [] { VX_THROW_FROM(std::invalid_argument, u"Grüße \U0001F3B5", "VX::LThing::Undo"); }, __LINE__, TextCaughtAs<std::invalid_argument>},
     };
     // clang-format on
     for (const KindCase& c : cases)
@@ -74,7 +103,7 @@ TEST(ExceptionText, EveryKindHasKindMessageMethodSourceAndLine)
 TEST(ExceptionText, NoMessageLeavesOneSeparatorBeforeTheMethod)
 {
     const int line = __LINE__ + 1;
-    const auto raise = [] { VX_THROW(std::runtime_error, "", "VX::StringT<wchar_t,char>::Lock"); };
+    const auto raise = [] { VX_THROW_FROM(std::runtime_error, "", "VX::StringT<wchar_t,char>::Lock"); };
     EXPECT_EQ(TextCaughtAs<std::runtime_error>(raise), "Runtime Error : VX::StringT<wchar_t,char>::Lock : " +
                                                            kSource + " : Line " + std::to_string(line));
 }
@@ -82,9 +111,9 @@ TEST(ExceptionText, NoMessageLeavesOneSeparatorBeforeTheMethod)
 TEST(ExceptionText, PointerCheckThrowsOnlyForNull)
 {
     int value = 0;
-    EXPECT_NO_THROW(VX_CHECK_POINTER(&value, "missing", "VX::LThing::Run"));
+    EXPECT_NO_THROW(VX_CHECK_POINTER_FROM(&value, "missing", "VX::LThing::Run"));
     int* none = nullptr;
-    EXPECT_THROW(VX_CHECK_POINTER(none, "missing", "VX::LThing::Run"), std::runtime_error);
+    EXPECT_THROW(VX_CHECK_POINTER_FROM(none, "missing", "VX::LThing::Run"), std::runtime_error);
 }
 
 TEST(ExceptionText, FailedResultIsNoRuntimeError)
@@ -95,7 +124,7 @@ TEST(ExceptionText, FailedResultIsNoRuntimeError)
     {
         try
         {
-            VX_THROW_FAILED(E_INVALIDARG, "VX::LFrameworkApp::RunApplicationStartup");
+            VX_THROW_FAILED_FROM(E_INVALIDARG, "VX::LFrameworkApp::RunApplicationStartup");
         }
         catch (const std::runtime_error&)
         {
@@ -114,9 +143,9 @@ TEST(ExceptionText, FailedResultIsNoRuntimeError)
 TEST(ExceptionText, FailedResultCheckLetsSuccessCodesPass)
 {
     for (VXRESULT code : {S_OK, S_FALSE, static_cast<VXRESULT>(0x7FFFFFFF)})
-        EXPECT_NO_THROW(VX_THROW_FAILED(code, "VX::LThing::Run")) << code;
+        EXPECT_NO_THROW(VX_THROW_FAILED_FROM(code, "VX::LThing::Run")) << code;
     for (VXRESULT code : {E_FAIL, E_ABORT, E_NOTIMPL, E_OUTOFMEMORY, static_cast<VXRESULT>(-1)})
-        EXPECT_THROW(VX_THROW_FAILED(code, "VX::LThing::Run"), FailedResultException) << code;
+        EXPECT_THROW(VX_THROW_FAILED_FROM(code, "VX::LThing::Run"), FailedResultException) << code;
 }
 
 TEST(ExceptionText, ResultCodesInUpperCaseHexWithoutLeadingZeros)
@@ -180,6 +209,65 @@ TEST(ExceptionText, SourceIsThePathWithoutItsExtension)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SourceName(c.file), c.source);
+}
+
+TEST(ExceptionText, ChecksNameTheFunctionTheyAreWrittenIn)
+{
+    int value = 0;
+    const auto method = [](const std::string& text)
+    {
+        // "Kind : message : method : source : Line N": the method is the field before the source.
+        const size_t source = text.find(" : " + kSource);
+        const size_t start = text.rfind(" : ", source - 1);
+        return source == std::string::npos || start == std::string::npos
+                   ? std::string("(no method in ") + text + ")"
+                   : text.substr(start + 3, source - start - 3);
+    };
+    const struct
+    {
+        std::function<void()> raise;
+        const char* method;
+    } cases[] = {
+        {[] { Probe::LThing::Undo(); }, "VX::Probe::LThing::Undo"},
+        {[] { Probe::LThing(nullptr); }, "VX::Probe::LThing::LThing"},
+        {[]
+         {
+             Probe::LThing thing;
+             thing.m_failOnDestruction = true;
+         },
+         "VX::Probe::LThing::~LThing"},
+        {[] { Probe::LThing().Run(-1); }, "VX::Probe::LThing::Run"},
+        {[] { Probe::LThing::Part().GetAt({}); }, "VX::Probe::LThing::Part::GetAt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(method(TextCaughtAs<ExceptionBase>(c.raise)), c.method);
+    EXPECT_NO_THROW(Probe::LThing{&value});
+}
+
+TEST(ExceptionText, FunctionNamesFromEitherCompilersSignatureText)
+{
+    const struct
+    {
+        const char* pretty;
+        const char* name;
+    } cases[] = {
+        {"void VX::LBitmap::ApplyColorizer(VX::LColorizer*) const", "VX::LBitmap::ApplyColorizer"},
+        {"void VX::LBitmap::ApplyColorizer(VX::LColorizer *) const", "VX::LBitmap::ApplyColorizer"},
+        {"static VX::RCPtr<VX::LBitmap> VX::LBitmap::Create(int, std::map<int, int>)", "VX::LBitmap::Create"},
+        {"const char* VX::File::Name() &&", "VX::File::Name"},
+        {"const char *VX::File::Name() &&", "VX::File::Name"},
+        {"VX::LBitmapData::LBitmapData(int32_t, int32_t)", "VX::LBitmapData::LBitmapData"},
+        {"VX::CAutoClip::~CAutoClip()", "VX::CAutoClip::~CAutoClip"},
+        {"void VX::LControl::ChildControlList::GetAt(int32_t)", "VX::LControl::ChildControlList::GetAt"},
+        {"bool LUpdateProcessor::Initialize(void (*)(int))", "LUpdateProcessor::Initialize"},
+        {"void VX::StringT<C, O>::Lock() [with C = wchar_t; O = char]", "VX::StringT<C, O>::Lock"},
+        {"void VX::StringT<wchar_t, char>::Lock() [C = wchar_t, O = char]",
+         "VX::StringT<wchar_t, char>::Lock"},
+        {"void VX::(anonymous namespace)::Parse(int)", "VX::(anonymous namespace)::Parse"},
+        {"int main()", "main"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QualifiedFunctionName(c.pretty), c.name) << c.pretty;
 }
 
 } // namespace
