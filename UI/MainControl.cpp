@@ -45,7 +45,7 @@ bool PollsForUpdateMode(Engine::ModeTransitionType transition)
 struct Request
 {
     const char16_t* nid;
-    int32_t (LMainControl::*handler)(const ConstRCPtr<LNotificationDistributor>&,
+    Handled (LMainControl::*handler)(const ConstRCPtr<LNotificationDistributor>&,
                                      const ConstRCPtr<LNotification>&);
 };
 
@@ -460,7 +460,7 @@ void LMainControl::OnIdle()
     bar->SetValue(value);
 }
 
-int32_t LMainControl::OnButtonClick(const Sender& sender, const Notification&)
+Handled LMainControl::OnButtonClick(const Sender& sender, const Notification&)
 {
     const LNotificationDistributor* from = sender.Get();
     const auto is = [from](const RCPtr<LButton>& button)
@@ -482,11 +482,11 @@ int32_t LMainControl::OnButtonClick(const Sender& sender, const Notification&)
     else if (is(m_manualRescan))
         OnManualDeviceRescanClick();
     else
-        return 0;
-    return 1;
+        return Handled::No;
+    return Handled::Yes;
 }
 
-int32_t LMainControl::OnUpdateProgress(const Sender&, const Notification& notification)
+Handled LMainControl::OnUpdateProgress(const Sender&, const Notification& notification)
 {
     if (const auto* data =
             dynamic_cast<const LFirmwareUpdateProgressNotificationData*>(notification->data.Get()))
@@ -509,10 +509,10 @@ int32_t LMainControl::OnUpdateProgress(const Sender&, const Notification& notifi
             DebugOutput::Print("screen: progress=" + std::to_string(percent) + "\n");
         m_loggedPercent = percent;
     }
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LMainControl::OnUpdateCompleted(const Sender&, const Notification& notification)
+Handled LMainControl::OnUpdateCompleted(const Sender&, const Notification& notification)
 {
     const auto* data =
         dynamic_cast<const LFirmwareUpdateCompletedNotificationData*>(notification->data.Get());
@@ -536,10 +536,10 @@ int32_t LMainControl::OnUpdateCompleted(const Sender&, const Notification& notif
                 self->WaitForDeviceReset();
                 self->FinishCompletion(true);
             });
-        return 1;
+        return Handled::Yes;
     }
     FinishCompletion(success);
-    return 1;
+    return Handled::Yes;
 }
 
 void LMainControl::FinishCompletion(bool success)
@@ -559,7 +559,7 @@ void LMainControl::RunOutsideDelivery(std::function<void()> work)
         work();
 }
 
-int32_t LMainControl::OnExitRequest(const Sender&, const Notification&)
+Handled LMainControl::OnExitRequest(const Sender&, const Notification&)
 {
     // The application refuses it while the device is written; the screen says why it stays. The
     // request goes on to the application either way.
@@ -568,52 +568,52 @@ int32_t LMainControl::OnExitRequest(const Sender&, const Notification&)
         m_exitRefused = true;
         Refresh();
     }
-    return 0;
+    return Handled::No;
 }
 
-int32_t LMainControl::OnDeviceStateChange(const Sender&, const Notification&)
+Handled LMainControl::OnDeviceStateChange(const Sender&, const Notification&)
 {
     if (m_context.engine &&
         m_context.engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateDevicesAvailable)
         m_context.engine->SelectDevice(0);
     Refresh();
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LMainControl::OnFileStateChange(const Sender&, const Notification&)
+Handled LMainControl::OnFileStateChange(const Sender&, const Notification&)
 {
     Refresh();
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LMainControl::OnDevicesListed(const Sender&, const Notification&)
+Handled LMainControl::OnDevicesListed(const Sender&, const Notification&)
 {
     const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
     // The engine settles its state here, on this thread; its notifications refresh the screen.
     if (!engine || engine->FinishDeviceSearch() == S_FALSE)
-        return 1;
+        return Handled::Yes;
     if (m_context.searchSettled)
         m_context.searchSettled();
     Refresh();
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LMainControl::OnMenuFileSelect(const Sender&, const Notification&)
+Handled LMainControl::OnMenuFileSelect(const Sender&, const Notification&)
 {
     OnSelectFirmwareFileClick();
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LMainControl::OnMenuFileExit(const Sender&, const Notification&)
+Handled LMainControl::OnMenuFileExit(const Sender&, const Notification&)
 {
     OnExitClick();
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LMainControl::OnMenuAllowDowngrade(const Sender&, const Notification&)
+Handled LMainControl::OnMenuAllowDowngrade(const Sender&, const Notification&)
 {
     OnAllowDowngradeMenu();
-    return 1;
+    return Handled::Yes;
 }
 
 void LMainControl::OnUpdateFirmwareClick()

@@ -101,18 +101,18 @@ public:
 private:
     using Sender = VX::ConstRCPtr<VX::LNotificationDistributor>;
     using Notification = VX::ConstRCPtr<VX::LNotification>;
-    // The handlers of the screen's level: 1 when handled.
-    int32_t OnButtonClick(const Sender& sender, const Notification& notification);
-    int32_t OnUpdateProgress(const Sender& sender, const Notification& notification);
-    int32_t OnUpdateCompleted(const Sender& sender, const Notification& notification);
-    int32_t OnExitRequest(const Sender& sender, const Notification& notification);
-    int32_t OnDeviceStateChange(const Sender& sender, const Notification& notification);
-    int32_t OnFileStateChange(const Sender& sender, const Notification& notification);
+    // The handlers of the screen's level: Handled::Yes when handled.
+    VX::Handled OnButtonClick(const Sender& sender, const Notification& notification);
+    VX::Handled OnUpdateProgress(const Sender& sender, const Notification& notification);
+    VX::Handled OnUpdateCompleted(const Sender& sender, const Notification& notification);
+    VX::Handled OnExitRequest(const Sender& sender, const Notification& notification);
+    VX::Handled OnDeviceStateChange(const Sender& sender, const Notification& notification);
+    VX::Handled OnFileStateChange(const Sender& sender, const Notification& notification);
     // The background search has listed the devices: the screen settles it.
-    int32_t OnDevicesListed(const Sender& sender, const Notification& notification);
-    int32_t OnMenuFileSelect(const Sender& sender, const Notification& notification);
-    int32_t OnMenuFileExit(const Sender& sender, const Notification& notification);
-    int32_t OnMenuAllowDowngrade(const Sender& sender, const Notification& notification);
+    VX::Handled OnDevicesListed(const Sender& sender, const Notification& notification);
+    VX::Handled OnMenuFileSelect(const Sender& sender, const Notification& notification);
+    VX::Handled OnMenuFileExit(const Sender& sender, const Notification& notification);
+    VX::Handled OnMenuAllowDowngrade(const Sender& sender, const Notification& notification);
 
     VX::RCPtr<VX::LButton> FindButton(const char16_t* name, bool required);
     VX::RCPtr<VX::LLabel> FindLabel(const char16_t* name, bool required);

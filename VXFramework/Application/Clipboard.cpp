@@ -45,7 +45,7 @@ VXRESULT LClipboard::ReceiveNotification(const ConstRCPtr<LNotificationDistribut
 {
     if (!m_initialized || !m_handlers)
         return S_OK;
-    return m_handlers->HandleNotification(sender, notification);
+    return HandledResult(m_handlers->HandleNotification(sender, notification));
 }
 
 VXRESULT LClipboard::UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid)
@@ -55,28 +55,28 @@ VXRESULT LClipboard::UnregisterNotification(const ConstRCPtr<LNotificationDistri
     return LNotificationClient::Unregister(const_cast<LNotificationDistributor*>(sender.Get()), nid);
 }
 
-int32_t LClipboard::OnCut(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
+Handled LClipboard::OnCut(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
 {
     PerformEdit(EditCut);
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LClipboard::OnCopy(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
+Handled LClipboard::OnCopy(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
 {
     PerformEdit(EditCopy);
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LClipboard::OnPaste(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
+Handled LClipboard::OnPaste(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
 {
     PerformEdit(EditPaste);
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LClipboard::OnDelete(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
+Handled LClipboard::OnDelete(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
 {
     PerformEdit(EditDelete);
-    return 1;
+    return Handled::Yes;
 }
 
 bool LClipboard::CanPerformEdit(int32_t operation)

@@ -53,10 +53,10 @@ private:
     explicit LClipboard(Platform::IClipboardBackend* backend) : m_backend(backend) {}
     Platform::IClipboardBackend* Backend();
 
-    int32_t OnCut(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&);
-    int32_t OnCopy(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&);
-    int32_t OnPaste(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&);
-    int32_t OnDelete(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&);
+    Handled OnCut(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&);
+    Handled OnCopy(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&);
+    Handled OnPaste(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&);
+    Handled OnDelete(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&);
 
     Platform::IClipboardBackend* m_backend;
     RCPtr<LNotificationHandler<LClipboard>> m_handlers;

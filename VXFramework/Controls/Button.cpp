@@ -221,12 +221,12 @@ VXRESULT LButton::Initialize()
     return S_OK;
 }
 
-int32_t LButton::OnSimulateClickNotification(const ConstRCPtr<LNotificationDistributor>&,
+Handled LButton::OnSimulateClickNotification(const ConstRCPtr<LNotificationDistributor>&,
                                              const ConstRCPtr<LNotification>&)
 {
     if (IsActionable())
         SimulateClick();
-    return 1;
+    return Handled::Yes;
 }
 
 String LButton::GetToolTipText() const

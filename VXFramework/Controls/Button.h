@@ -69,7 +69,7 @@ public:
     String GetToolTipText() const override;
 
 private:
-    int32_t OnSimulateClickNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnSimulateClickNotification(const ConstRCPtr<LNotificationDistributor>& sender,
                                         const ConstRCPtr<LNotification>& notification);
     // Ends a simulated press: repeat notification, then the click.
     void FinishSimulatedPress();

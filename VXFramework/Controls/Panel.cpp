@@ -95,19 +95,19 @@ int32_t LPanel::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
     return ProcessHotKeys(key->key);
 }
 
-int32_t LPanel::OnParentSiblingKey(const ConstRCPtr<LNotificationDistributor>&,
+Handled LPanel::OnParentSiblingKey(const ConstRCPtr<LNotificationDistributor>&,
                                    const ConstRCPtr<LNotification>& notification)
 {
     LSiblingKeyParam* sibling =
         notification ? dynamic_cast<LSiblingKeyParam*>(notification->data.Get()) : nullptr;
     if (!sibling)
-        return 1;
+        return Handled::Yes;
     RCPtr<LControl> self(this);
     RCPtr<LKeyParam> inner;
     LKeyParam::Create(inner, sibling->key, 1);
     if (ProcessSiblingKey(inner) == 0)
         sibling->handledBy = 0;
-    return 1;
+    return Handled::Yes;
 }
 
 int32_t LPanel::ProcessKey(const RCPtr<LKeyParam>&)

@@ -31,7 +31,7 @@ public:
     // user can see. The controls built on a panel (slider, up-down, tab control...) take it.
     bool TakesFocusItself() override;
     // The parent's sibling keys, offered to this panel's own receivers.
-    int32_t OnParentSiblingKey(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnParentSiblingKey(const ConstRCPtr<LNotificationDistributor>& sender,
                                const ConstRCPtr<LNotification>& notification);
 
     VXRESULT Initialize() override;

@@ -5,7 +5,7 @@
 // - Notifications: a class that handles some calls CreateLevel(this) in its Initialize, after its
 //   base's Initialize (a failed base result is returned at once), and registers its entries on the
 //   level it gets there, all in that one place. The base offers every notification to the levels
-//   most derived first, stops at a non-zero result, clears a pair from every level on unregister
+//   most derived first, stops at an answer but Handled::No, clears a pair from every level on unregister
 //   and pins the control while a handler runs; no class overrides ReceiveNotification or
 //   UnregisterNotification, and no class keeps its handler in a member (GetLevel<T>() finds it).
 //   A registration the class cannot do without goes through Require(result, VX_FUNCTION),

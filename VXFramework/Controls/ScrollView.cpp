@@ -241,7 +241,7 @@ void LScrollView::SetItemStepping(bool on, int32_t rowHeight)
     m_rowHeight = rowHeight;
 }
 
-int32_t LScrollView::OnScrollbarValueChange(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LScrollView::OnScrollbarValueChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                             const ConstRCPtr<LNotification>&)
 {
     RCPtr<LControl> self(this);
@@ -259,7 +259,7 @@ int32_t LScrollView::OnScrollbarValueChange(const ConstRCPtr<LNotificationDistri
                              : std::round(scaled);
         SetScrollOffset(PointT<double>(offset.x, y));
     }
-    return 1;
+    return Handled::Yes;
 }
 
 const PointT<double>& LScrollView::SetScrollOffset(const PointT<double>& offset)

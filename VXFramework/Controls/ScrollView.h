@@ -69,7 +69,7 @@ public:
     // and the extent again.
     VXRESULT ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor) override;
 
-    int32_t OnScrollbarValueChange(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnScrollbarValueChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                    const ConstRCPtr<LNotification>& notification);
 
 private:

@@ -167,17 +167,17 @@ void LScrollbar::EndLayoutUpdate()
     UpdateThumbSize();
 }
 
-int32_t LScrollbar::OnStepButtonRepeat(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LScrollbar::OnStepButtonRepeat(const ConstRCPtr<LNotificationDistributor>& sender,
                                        const ConstRCPtr<LNotification>&)
 {
     const auto* button = dynamic_cast<const LControl*>(sender.Get());
     if (!button)
-        return 1;
+        return Handled::Yes;
     if (button->GetName() == u"dec")
         SetValue(GetValue() - m_lineStep);
     else if (button->GetName() == u"inc")
         SetValue(GetValue() + m_lineStep);
-    return 1;
+    return Handled::Yes;
 }
 
 int32_t LScrollbar::HitTestChannel(const PointT<double>& point) const
@@ -202,12 +202,12 @@ void LScrollbar::PageOnce()
         SetValue(GetValue() + m_pageStep);
 }
 
-int32_t LScrollbar::OnChannelLeftDragChange(const ConstRCPtr<LNotificationDistributor>&,
+Handled LScrollbar::OnChannelLeftDragChange(const ConstRCPtr<LNotificationDistributor>&,
                                             const ConstRCPtr<LNotification>& notification)
 {
     const LConditionsParam* c = Payload<LConditionsParam>(notification);
     if (!c || !m_channel)
-        return 1;
+        return Handled::Yes;
     RCPtr<LControl> self(this);
     if (TurnsOn(*c, ConditionLeftDragPending))
     {
@@ -243,7 +243,7 @@ int32_t LScrollbar::OnChannelLeftDragChange(const ConstRCPtr<LNotificationDistri
     }
     if (m_pagingDirection != PagingNone)
         UpdatePagingLook();
-    return 1;
+    return Handled::Yes;
 }
 
 bool LScrollbar::IsPointerOverPagingPart() const
@@ -275,7 +275,7 @@ void LScrollbar::OnIdle()
     }
 }
 
-int32_t LScrollbar::OnChannelHoverChange(const ConstRCPtr<LNotificationDistributor>&,
+Handled LScrollbar::OnChannelHoverChange(const ConstRCPtr<LNotificationDistributor>&,
                                          const ConstRCPtr<LNotification>& notification)
 {
     const LConditionsParam* c = Payload<LConditionsParam>(notification);
@@ -283,7 +283,7 @@ int32_t LScrollbar::OnChannelHoverChange(const ConstRCPtr<LNotificationDistribut
         m_lastTick = GetControlMilliseconds();
     if (m_pagingDirection != PagingNone)
         UpdatePagingLook();
-    return 1;
+    return Handled::Yes;
 }
 
 void LScrollbar::UpdatePagingLook()
@@ -335,12 +335,12 @@ void LScrollbar::ResetChannelLook()
     m_channel->SetLookWeight(0, 1.0f, true);
 }
 
-int32_t LScrollbar::OnThumbLeftDragChange(const ConstRCPtr<LNotificationDistributor>&,
+Handled LScrollbar::OnThumbLeftDragChange(const ConstRCPtr<LNotificationDistributor>&,
                                           const ConstRCPtr<LNotification>& notification)
 {
     const LConditionsParam* c = Payload<LConditionsParam>(notification);
     if (!c || !m_thumb)
-        return 1;
+        return Handled::Yes;
     RCPtr<LControl> self(this);
     if (TurnsOn(*c, ConditionLeftDragging))
     {
@@ -357,18 +357,18 @@ int32_t LScrollbar::OnThumbLeftDragChange(const ConstRCPtr<LNotificationDistribu
             ApplyValue(m_pendingValue);
         m_pendingValue = -1.0;
     }
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LScrollbar::OnThumbMouseMove(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LScrollbar::OnThumbMouseMove(const ConstRCPtr<LNotificationDistributor>& sender,
                                      const ConstRCPtr<LNotification>& notification)
 {
     if (!m_dragging || !m_thumb || !m_channel ||
         sender.Get() != static_cast<const LNotificationDistributor*>(m_thumb.Get()))
-        return 0;
+        return Handled::No;
     const LPointParam* point = Payload<LPointParam>(notification);
     if (!point)
-        return 0;
+        return Handled::No;
     RCPtr<LControl> self(this);
     // The payload is in the thumb's own coordinates; the thumb's rect places it in the channel's
     // content, and the scroll offsets of channel and bar bring it to the channel's client area.
@@ -386,7 +386,7 @@ int32_t LScrollbar::OnThumbMouseMove(const ConstRCPtr<LNotificationDistributor>&
         PlaceThumb(position);
         SetValueFromThumb();
     }
-    return 0;
+    return Handled::No;
 }
 
 VXRESULT LScrollbar::SetKeyMask(int32_t mask)
@@ -403,12 +403,12 @@ VXRESULT LScrollbar::SetKeyMask(int32_t mask)
     return (mask > 255 || mask < 0) ? E_INVALIDARG : S_OK;
 }
 
-int32_t LScrollbar::OnSiblingKey(const ConstRCPtr<LNotificationDistributor>&,
+Handled LScrollbar::OnSiblingKey(const ConstRCPtr<LNotificationDistributor>&,
                                  const ConstRCPtr<LNotification>& notification)
 {
     LSiblingKeyParam* param = Payload<LSiblingKeyParam>(notification);
     if (!param || !IsVisible(1))
-        return 0;
+        return Handled::No;
     const uint32_t word = param->key.GetWord();
     for (const KeyRow& row : KeyTable)
     {
@@ -443,7 +443,7 @@ int32_t LScrollbar::OnSiblingKey(const ConstRCPtr<LNotificationDistributor>&,
         param->handledBy = 0;
         break;
     }
-    return 0;
+    return Handled::No;
 }
 
 VXRESULT LScrollbar::Initialize()

@@ -82,17 +82,17 @@ public:
     VXRESULT PostInitialize() override;
 
     // The handlers (public so that a test or an owner can drive them through the same road).
-    int32_t OnStepButtonRepeat(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnStepButtonRepeat(const ConstRCPtr<LNotificationDistributor>& sender,
                                const ConstRCPtr<LNotification>& notification);
-    int32_t OnChannelLeftDragChange(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnChannelLeftDragChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                     const ConstRCPtr<LNotification>& notification);
-    int32_t OnChannelHoverChange(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnChannelHoverChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                  const ConstRCPtr<LNotification>& notification);
-    int32_t OnThumbLeftDragChange(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnThumbLeftDragChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                   const ConstRCPtr<LNotification>& notification);
-    int32_t OnThumbMouseMove(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnThumbMouseMove(const ConstRCPtr<LNotificationDistributor>& sender,
                              const ConstRCPtr<LNotification>& notification);
-    int32_t OnSiblingKey(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnSiblingKey(const ConstRCPtr<LNotificationDistributor>& sender,
                          const ConstRCPtr<LNotification>& notification);
 
 private:

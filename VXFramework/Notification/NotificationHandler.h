@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 
+#include "VXFramework/Notification/Handled.h"
 #include "VXFramework/Notification/NotificationDistributor.h"
 #include "VXFramework/Notification/Receivable.h"
 
@@ -14,8 +15,8 @@ namespace VX
 template <class T> class LNotificationHandler : public virtual LRefCountedObject
 {
 public:
-    // Non-zero when the notification was handled.
-    using Handler = int32_t (T::*)(const ConstRCPtr<LNotificationDistributor>& sender,
+    // Handled::Yes when the notification was handled.
+    using Handler = Handled (T::*)(const ConstRCPtr<LNotificationDistributor>& sender,
                                    const ConstRCPtr<LNotification>& notification);
 
     // The map holds no reference to its owner: the owner holds the map.
@@ -50,15 +51,15 @@ public:
         return S_OK;
     }
 
-    // The handler's result, or 0 when nothing is entered for (sender, id).
-    int32_t HandleNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+    // The handler's answer, or Handled::No when nothing is entered for (sender, id).
+    Handled HandleNotification(const ConstRCPtr<LNotificationDistributor>& sender,
                                const ConstRCPtr<LNotification>& notification)
     {
         if (!notification)
-            return 0;
+            return Handled::No;
         const auto found = m_handlers.find(Receivable(sender.Get(), NIDTable::Intern(notification->nid)));
         if (found == m_handlers.end())
-            return 0;
+            return Handled::No;
         return (m_owner->*(found->second))(sender, notification);
     }
 

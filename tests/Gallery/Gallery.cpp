@@ -359,7 +359,7 @@ private:
         return false;
     }
 
-    int32_t OnMenuCommand(const ConstRCPtr<LNotificationDistributor>&,
+    Handled OnMenuCommand(const ConstRCPtr<LNotificationDistributor>&,
                           const ConstRCPtr<LNotification>& notification)
     {
         const std::string nid = Utf8(String(notification->nid));
@@ -377,14 +377,14 @@ private:
             data = " [" + Utf8(notification->data->ToString()) + "]";
         std::printf("gallery: menu %s%s%s\n", nid.c_str(), data.c_str(), checked.c_str());
         std::fflush(stdout);
-        return 1;
+        return Handled::Yes;
     }
 
-    int32_t OnMenuShown(const ConstRCPtr<LNotificationDistributor>& sender, const ConstRCPtr<LNotification>&)
+    Handled OnMenuShown(const ConstRCPtr<LNotificationDistributor>& sender, const ConstRCPtr<LNotification>&)
     {
         const auto it = m_titleOf.find(sender.Get());
         if (it == m_titleOf.end())
-            return 0;
+            return Handled::No;
         const bool open = it->second->IsDroppedDown();
         bool& was = m_menuOpen[it->first];
         if (open != was)
@@ -394,7 +394,7 @@ private:
                         open ? "open" : "closed");
             std::fflush(stdout);
         }
-        return 0;
+        return Handled::No;
     }
 
     std::vector<String> m_menuCommands;
@@ -404,7 +404,7 @@ private:
     std::map<const LNotificationDistributor*, bool> m_menuOpen;
 
     // "gallery: focus <name>" when a control gains the keyboard focus.
-    int32_t OnFocusChange(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnFocusChange(const ConstRCPtr<LNotificationDistributor>& sender,
                           const ConstRCPtr<LNotification>& notification)
     {
         const auto* control = dynamic_cast<const LControl*>(sender.Get());
@@ -415,15 +415,15 @@ private:
             std::printf("gallery: focus %s\n", Utf8(control->GetName()).c_str());
             std::fflush(stdout);
         }
-        return 0;
+        return Handled::No;
     }
 
-    int32_t OnReported(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnReported(const ConstRCPtr<LNotificationDistributor>& sender,
                        const ConstRCPtr<LNotification>& notification)
     {
         const auto* control = dynamic_cast<const LControl*>(sender.Get());
         if (!control || !notification)
-            return 0;
+            return Handled::No;
         std::ostringstream line;
         line << "gallery: " << Utf8(control->GetName()) << ' ' << Utf8(String(notification->nid))
              << " value=" << control->GetValue();
@@ -470,7 +470,7 @@ private:
         // The page's "status" label, when it has one, shows the last line for the screenshots.
         if (const RCPtr<LControl> status = FindChild(String(u"status")))
             status->SetText(String(line.str().substr(9).c_str()));
-        return 0;
+        return Handled::No;
     }
 };
 

@@ -522,14 +522,14 @@ VXRESULT LControl::ReceiveNotification(const ConstRCPtr<LNotificationDistributor
     {
         // A handler may run Initialize again and replace its level: the copy keeps it alive.
         const HandlerLevel level = m_levels[i];
-        if (const int32_t result = level.offer(level.handler, sender, notification))
-            return result;
+        if (const Handled answer = level.offer(level.handler, sender, notification); answer != Handled::No)
+            return HandledResult(answer);
         if (i > m_levels.size())
             i = m_levels.size();
     }
     if (!m_handler)
         return S_OK;
-    return m_handler->HandleNotification(sender, notification);
+    return HandledResult(m_handler->HandleNotification(sender, notification));
 }
 
 VXRESULT LControl::UnregisterNotification(const ConstRCPtr<LNotificationDistributor>& sender, NID nid)

@@ -270,8 +270,8 @@ public:
     // Adds (or removes) the forwarding of the menu's shortcut-bound entries, submenus included.
     void RegisterMenuItemHandlers(const LMenuDescriptor* menu, bool add);
     // Posts the chosen entry's id, without data, to the owner of the shortcut table that binds it
-    // (the window's, else the application's). 1.
-    int32_t ForwardMenuCommand(const ConstRCPtr<LNotificationDistributor>& sender,
+    // (the window's, else the application's). Handled::Yes.
+    Handled ForwardMenuCommand(const ConstRCPtr<LNotificationDistributor>& sender,
                                const ConstRCPtr<LNotification>& notification);
     // ----- end context menus -----
     virtual VXRESULT SetValueRange(double minimum, double maximum, int32_t scale);
@@ -617,7 +617,7 @@ protected:
     // The handler level of class T (owner: this control). Made anew on each call, so a second
     // Initialize replaces the level and drops its entries; a level keeps its place in the walk.
     // ReceiveNotification offers a notification to the levels most derived first, then to the
-    // control level, and stops at the first non-zero result; UnregisterNotification clears a pair
+    // control level, and stops at an answer but Handled::No; UnregisterNotification clears a pair
     // from all of them. Both pin the control while they run. Call it in T::Initialize after the
     // base's Initialize, and register the level's entries on it there.
     template <class T> LNotificationHandler<T>& CreateLevel(T* owner)
@@ -664,7 +664,7 @@ private:
         const void* key;
         void* handler;
         RCPtr<LRefCountedObject> hold;
-        int32_t (*offer)(void* handler, const ConstRCPtr<LNotificationDistributor>& sender,
+        Handled (*offer)(void* handler, const ConstRCPtr<LNotificationDistributor>& sender,
                          const ConstRCPtr<LNotification>& notification);
         void (*remove)(void* handler, const LNotificationDistributor* sender, NID nid);
     };
@@ -674,7 +674,7 @@ private:
         return &key;
     }
     template <class T>
-    static int32_t OfferThroughLevel(void* handler, const ConstRCPtr<LNotificationDistributor>& sender,
+    static Handled OfferThroughLevel(void* handler, const ConstRCPtr<LNotificationDistributor>& sender,
                                      const ConstRCPtr<LNotification>& notification)
     {
         return static_cast<LNotificationHandler<T>*>(handler)->HandleNotification(sender, notification);
@@ -698,7 +698,7 @@ private:
                       const PointT<double>& client, const PointT<double>& scroll, bool topLevel,
                       const PointT<double>& namedPoint, double& origin, double& size) const;
     bool HoldsFocus() const { return m_hasFocus || m_containsFocus; }
-    int32_t OnIdleNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnIdleNotification(const ConstRCPtr<LNotificationDistributor>& sender,
                                const ConstRCPtr<LNotification>& notification);
     void RepaintWhole();
 
@@ -761,7 +761,7 @@ private:
     bool m_layoutUpdateActive = false;
 
     // ===== Input state (Input/) =====
-    int32_t OnSiblingKey(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnSiblingKey(const ConstRCPtr<LNotificationDistributor>& sender,
                          const ConstRCPtr<LNotification>& notification);
     void PassNavigationUp(const RCPtr<LKeyParam>& param);
     void StartDragging(int32_t buttonIndex);

@@ -70,11 +70,11 @@ void LControl::RegisterMenuItemHandlers(const LMenuDescriptor* menu, bool add)
     }
 }
 
-int32_t LControl::ForwardMenuCommand(const ConstRCPtr<LNotificationDistributor>&,
+Handled LControl::ForwardMenuCommand(const ConstRCPtr<LNotificationDistributor>&,
                                      const ConstRCPtr<LNotification>& notification)
 {
     if (!notification)
-        return 1;
+        return Handled::Yes;
     const String command(notification->nid);
     RCPtr<LNotificationReceiver> owner;
     const RCPtr<LRootWindow> window = GetRootWindow();
@@ -85,7 +85,7 @@ int32_t LControl::ForwardMenuCommand(const ConstRCPtr<LNotificationDistributor>&
             owner = center->GetPostingReceiver();
     if (owner)
         owner->ReceiveNotification(nullptr, LNotification::Create(command.GetData(), nullptr));
-    return 1;
+    return Handled::Yes;
 }
 
 VXRESULT LControl::ShowContextMenu(const RCPtr<LMenuDescriptor>& menu)

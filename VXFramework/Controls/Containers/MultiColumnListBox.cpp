@@ -135,22 +135,22 @@ VXRESULT LMultiColumnListBox::PerformSort(int32_t column)
     return S_OK;
 }
 
-int32_t LMultiColumnListBox::OnColumnItemNotification(const ConstRCPtr<LNotificationDistributor>&,
+Handled LMultiColumnListBox::OnColumnItemNotification(const ConstRCPtr<LNotificationDistributor>&,
                                                       const ConstRCPtr<LNotification>& notification)
 {
     if (notification)
         Notify(notification->nid, nullptr);
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LMultiColumnListBox::OnColumnHover(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LMultiColumnListBox::OnColumnHover(const ConstRCPtr<LNotificationDistributor>& sender,
                                            const ConstRCPtr<LNotification>& notification)
 {
     const int32_t from = IndexOfColumn(sender.Get());
     const auto* param =
         notification ? dynamic_cast<const LItemConditionsParam*>(notification->data.Get()) : nullptr;
     if (rowLinkMode != 1 || from < 0 || !param || param->item < 0 || m_linking)
-        return 1;
+        return Handled::Yes;
     LinkScope linking(m_linking);
     const bool on =
         (param->newConditions & HoverOrHighlighted) && !(param->oldConditions & HoverOrHighlighted);
@@ -167,15 +167,15 @@ int32_t LMultiColumnListBox::OnColumnHover(const ConstRCPtr<LNotificationDistrib
         else
             m_columns[i]->SetItemRowLook(param->item, param->rowLook);
     }
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LMultiColumnListBox::OnColumnSelection(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LMultiColumnListBox::OnColumnSelection(const ConstRCPtr<LNotificationDistributor>& sender,
                                                const ConstRCPtr<LNotification>&)
 {
     const int32_t from = IndexOfColumn(sender.Get());
     if (from < 0 || m_linking)
-        return 1;
+        return Handled::Yes;
     RCPtr<LControl> self(this);
     {
         LinkScope linking(m_linking);
@@ -204,15 +204,15 @@ int32_t LMultiColumnListBox::OnColumnSelection(const ConstRCPtr<LNotificationDis
         }
     }
     Notify(Nid::SelectionChange, nullptr);
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LMultiColumnListBox::OnFirstColumnScroll(const ConstRCPtr<LNotificationDistributor>&,
+Handled LMultiColumnListBox::OnFirstColumnScroll(const ConstRCPtr<LNotificationDistributor>&,
                                                  const ConstRCPtr<LNotification>&)
 {
     if (!m_linking && !m_columns.empty())
         SetScrollOffset(m_columns.front()->GetScrollOffset());
-    return 1;
+    return Handled::Yes;
 }
 
 void LMultiColumnListBox::OnScrollOffsetChange(const PointT<double>& oldOffset,
@@ -226,7 +226,7 @@ void LMultiColumnListBox::OnScrollOffsetChange(const PointT<double>& oldOffset,
     LPanel::OnScrollOffsetChange(oldOffset, newOffset);
 }
 
-int32_t LMultiColumnListBox::OnHeaderClick(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LMultiColumnListBox::OnHeaderClick(const ConstRCPtr<LNotificationDistributor>& sender,
                                            const ConstRCPtr<LNotification>&)
 {
     // Only a header that has a column sorts; the lookup stops at the end of either list.
@@ -237,7 +237,7 @@ int32_t LMultiColumnListBox::OnHeaderClick(const ConstRCPtr<LNotificationDistrib
             PerformSort(k);
             break;
         }
-    return 1;
+    return Handled::Yes;
 }
 
 VXRESULT LMultiColumnListBox::Initialize()
@@ -339,11 +339,11 @@ void LMultiColumnListBox::TakeColumnExtent()
     SetClientExtent(PointT<double>(last.x + last.width, m_columns.front()->GetClientExtent().y));
 }
 
-int32_t LMultiColumnListBox::OnFirstColumnExtent(const ConstRCPtr<LNotificationDistributor>&,
+Handled LMultiColumnListBox::OnFirstColumnExtent(const ConstRCPtr<LNotificationDistributor>&,
                                                  const ConstRCPtr<LNotification>&)
 {
     TakeColumnExtent();
-    return 1;
+    return Handled::Yes;
 }
 
 bool LMultiColumnListBox::UpdateContentExtent(LControl* child)

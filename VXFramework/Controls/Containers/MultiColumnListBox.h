@@ -45,17 +45,17 @@ public:
     VXRESULT PostInitialize() override;
 
 private:
-    int32_t OnColumnItemNotification(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnColumnItemNotification(const ConstRCPtr<LNotificationDistributor>& sender,
                                      const ConstRCPtr<LNotification>& notification);
-    int32_t OnColumnHover(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnColumnHover(const ConstRCPtr<LNotificationDistributor>& sender,
                           const ConstRCPtr<LNotification>& notification);
-    int32_t OnColumnSelection(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnColumnSelection(const ConstRCPtr<LNotificationDistributor>& sender,
                               const ConstRCPtr<LNotification>& notification);
-    int32_t OnFirstColumnScroll(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnFirstColumnScroll(const ConstRCPtr<LNotificationDistributor>& sender,
                                 const ConstRCPtr<LNotification>& notification);
-    int32_t OnHeaderClick(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnHeaderClick(const ConstRCPtr<LNotificationDistributor>& sender,
                           const ConstRCPtr<LNotification>& notification);
-    int32_t OnFirstColumnExtent(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnFirstColumnExtent(const ConstRCPtr<LNotificationDistributor>& sender,
                                 const ConstRCPtr<LNotification>& notification);
     int32_t IndexOfColumn(const LNotificationDistributor* sender) const;
     // Rows step by the first column's row height; the extent reaches the last column's right edge.

@@ -32,13 +32,13 @@ VXRESULT LStatusBar::PostStatusText(const String& text)
     return Post(LNotification::Create(Nid::SetStatusText, NewStringObject(text)));
 }
 
-int32_t LStatusBar::OnSetStatusText(const ConstRCPtr<LNotificationDistributor>&,
+Handled LStatusBar::OnSetStatusText(const ConstRCPtr<LNotificationDistributor>&,
                                     const ConstRCPtr<LNotification>& notification)
 {
     const auto* text = notification ? dynamic_cast<const LStringObject*>(notification->data.Get()) : nullptr;
     if (text && m_label)
         m_label->SetText(*text);
-    return 1;
+    return Handled::Yes;
 }
 
 void LStatusBar::OnIdle()

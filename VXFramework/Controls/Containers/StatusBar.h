@@ -33,8 +33,8 @@ public:
     String GetStatusText() const override { return m_defaultText; }
     const RCPtr<LLabel>& GetLabel() const { return m_label; }
 
-    // "NID_SET_STATUS_TEXT": the label shows the text the notification carries. 1.
-    int32_t OnSetStatusText(const ConstRCPtr<LNotificationDistributor>& sender,
+    // "NID_SET_STATUS_TEXT": the label shows the text the notification carries. Handled::Yes.
+    Handled OnSetStatusText(const ConstRCPtr<LNotificationDistributor>& sender,
                             const ConstRCPtr<LNotification>& notification);
 
     void OnIdle() override;

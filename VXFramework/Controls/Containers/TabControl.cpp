@@ -83,12 +83,12 @@ VXRESULT LTabControl::SelectTabAt(int32_t index)
     return SelectTab(child->GetName());
 }
 
-int32_t LTabControl::OnTabButtonClick(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LTabControl::OnTabButtonClick(const ConstRCPtr<LNotificationDistributor>& sender,
                                       const ConstRCPtr<LNotification>&)
 {
     const auto* button = dynamic_cast<const LControl*>(sender.Get());
     if (!button)
-        return 1;
+        return Handled::Yes;
     RCPtr<LControl> clicked(const_cast<LControl*>(button));
     const String name = clicked->GetName();
     const int32_t index = FindTab(name);
@@ -98,7 +98,7 @@ int32_t LTabControl::OnTabButtonClick(const ConstRCPtr<LNotificationDistributor>
     if (index >= 0)
         if (const RCPtr<LControl> page = GetPageAt(index))
             page->SetFocus(true);
-    return 1;
+    return Handled::Yes;
 }
 
 VXRESULT LTabControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)

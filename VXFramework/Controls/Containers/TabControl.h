@@ -42,7 +42,7 @@ public:
     VXRESULT Initialize() override;
 
 private:
-    int32_t OnTabButtonClick(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnTabButtonClick(const ConstRCPtr<LNotificationDistributor>& sender,
                              const ConstRCPtr<LNotification>& notification);
     int32_t GetPageCount() const;
 

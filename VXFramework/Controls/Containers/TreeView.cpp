@@ -426,15 +426,15 @@ void LTreeView::FollowCheckBox(int32_t item)
     SelectRange(item, item, !GetMultipleSelection());
 }
 
-int32_t LTreeView::OnCheckBoxValueChange(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LTreeView::OnCheckBoxValueChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                          const ConstRCPtr<LNotification>&)
 {
     if (m_refreshing)
-        return 1;
+        return Handled::Yes;
     double value = 0.0;
     const int32_t item = ItemOfCheckBox(sender, value);
     if (item < 0)
-        return 1;
+        return Handled::Yes;
     RCPtr<LControl> self(this);
     const RCPtr<LIndexedDataWithValueParam> param = LIndexedDataWithValueParam::Create(nullptr, item, value);
     LTreeViewNode& node = m_nodes[size_t(item)];
@@ -446,24 +446,24 @@ int32_t LTreeView::OnCheckBoxValueChange(const ConstRCPtr<LNotificationDistribut
     }
     FollowCheckBox(item);
     Notify(Nid::ItemCheckChange, RCPtr<LRefCountedObject>(param.Get()));
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LTreeView::OnCheckBoxClick(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LTreeView::OnCheckBoxClick(const ConstRCPtr<LNotificationDistributor>& sender,
                                    const ConstRCPtr<LNotification>&)
 {
     if (m_refreshing)
-        return 1;
+        return Handled::Yes;
     double value = 0.0;
     const int32_t item = ItemOfCheckBox(sender, value);
     if (item < 0)
-        return 1;
+        return Handled::Yes;
     RCPtr<LControl> self(this);
     const RCPtr<LIndexedDataWithValueParam> param = LIndexedDataWithValueParam::Create(nullptr, item, value);
     // The box did not toggle: the node keeps its state until the receiver sets it.
     FollowCheckBox(item);
     Notify(Nid::ItemCheckBoxClicked, RCPtr<LRefCountedObject>(param.Get()));
-    return 1;
+    return Handled::Yes;
 }
 
 } // namespace VX

@@ -68,9 +68,9 @@ public:
     void ExpandItem(int32_t item);
     RCPtr<LTreeViewItem> GetTreeRowControl(int32_t row) const;
 
-    int32_t OnCheckBoxValueChange(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnCheckBoxValueChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                   const ConstRCPtr<LNotification>& notification);
-    int32_t OnCheckBoxClick(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnCheckBoxClick(const ConstRCPtr<LNotificationDistributor>& sender,
                             const ConstRCPtr<LNotification>& notification);
 
 protected:

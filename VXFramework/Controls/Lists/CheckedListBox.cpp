@@ -240,13 +240,13 @@ int32_t LCheckedListBox::ItemOfCheckBox(const ConstRCPtr<LNotificationDistributo
     return item < int32_t(GetItemCount()) ? item : -1;
 }
 
-int32_t LCheckedListBox::OnCheckBoxValueChange(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LCheckedListBox::OnCheckBoxValueChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                                const ConstRCPtr<LNotification>&)
 {
     double value = 0.0;
     const int32_t item = ItemOfCheckBox(sender, value);
     if (item < 0)
-        return 1;
+        return Handled::Yes;
     RCPtr<LControl> self(this);
     const RCPtr<LIndexedDataWithValueParam> param = LIndexedDataWithValueParam::Create(nullptr, item, value);
     LCheckedListBoxItemEntry* entry = GetCheckedItemEntry(uint32_t(item));
@@ -259,16 +259,16 @@ int32_t LCheckedListBox::OnCheckBoxValueChange(const ConstRCPtr<LNotificationDis
     }
     SelectRange(item, item, !GetMultipleSelection());
     Notify(Nid::ItemCheckChange, RCPtr<LRefCountedObject>(param.Get()));
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LCheckedListBox::OnCheckBoxClick(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LCheckedListBox::OnCheckBoxClick(const ConstRCPtr<LNotificationDistributor>& sender,
                                          const ConstRCPtr<LNotification>&)
 {
     double value = 0.0;
     const int32_t item = ItemOfCheckBox(sender, value);
     if (item < 0)
-        return 1;
+        return Handled::Yes;
     RCPtr<LControl> self(this);
     const RCPtr<LIndexedDataWithValueParam> param = LIndexedDataWithValueParam::Create(nullptr, item, value);
     if (LCheckedListBoxItemEntry* entry = GetCheckedItemEntry(uint32_t(item)))
@@ -283,7 +283,7 @@ int32_t LCheckedListBox::OnCheckBoxClick(const ConstRCPtr<LNotificationDistribut
     }
     SelectRange(item, item, !GetMultipleSelection());
     Notify(Nid::ItemCheckBoxClicked, RCPtr<LRefCountedObject>(param.Get()));
-    return 1;
+    return Handled::Yes;
 }
 
 void LCheckedListBox::SetAutoCheck(bool on)

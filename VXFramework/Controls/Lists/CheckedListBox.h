@@ -87,9 +87,9 @@ public:
     bool GetCheckBoxesPassive() const { return m_passiveCheckBoxes; }
     const std::vector<RCPtr<LBitmap>>& GetIcons() const { return m_icons; }
 
-    int32_t OnCheckBoxValueChange(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnCheckBoxValueChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                   const ConstRCPtr<LNotification>& notification);
-    int32_t OnCheckBoxClick(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnCheckBoxClick(const ConstRCPtr<LNotificationDistributor>& sender,
                             const ConstRCPtr<LNotification>& notification);
 
 protected:

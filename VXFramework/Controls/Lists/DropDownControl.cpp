@@ -69,7 +69,7 @@ bool LDropDownControl::IsInSubtree(const LControl& control) const
     return false;
 }
 
-int32_t LDropDownControl::OnOwnMouseDown(const ConstRCPtr<LNotificationDistributor>&,
+Handled LDropDownControl::OnOwnMouseDown(const ConstRCPtr<LNotificationDistributor>&,
                                          const ConstRCPtr<LNotification>& notification)
 {
     // Only the left press opens, so only a left press may be kept from opening: a right press on
@@ -77,7 +77,7 @@ int32_t LDropDownControl::OnOwnMouseDown(const ConstRCPtr<LNotificationDistribut
     const auto* param =
         notification ? dynamic_cast<const LMouseButtonParam*>(notification->data.Get()) : nullptr;
     if (!param || param->button != MouseButtonLeft)
-        return 0;
+        return Handled::No;
     // Still open here: the focus step closed nothing (the control and its container kept the
     // focus). The press closes it all the same, and the same press must not open it again.
     if (IsDroppedDown())
@@ -90,7 +90,7 @@ int32_t LDropDownControl::OnOwnMouseDown(const ConstRCPtr<LNotificationDistribut
         m_skipNextOpen = true;
     // One press's worth of memory: a later press on the closed control opens it.
     m_closedByFocus = false;
-    return 0;
+    return Handled::No;
 }
 
 void LDropDownControl::OnConditionChange(const RCPtr<LConditionsParam>& conditions)

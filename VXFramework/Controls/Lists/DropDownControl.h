@@ -37,7 +37,7 @@ public:
     void OnConditionChange(const RCPtr<LConditionsParam>& conditions) override;
     VXRESULT Initialize() override;
 
-    int32_t OnOwnMouseDown(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnOwnMouseDown(const ConstRCPtr<LNotificationDistributor>& sender,
                            const ConstRCPtr<LNotification>& notification);
 
     bool IsClosedByFocus() const { return m_closedByFocus; }

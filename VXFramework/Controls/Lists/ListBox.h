@@ -227,13 +227,13 @@ public:
     bool IsDropDownMode() const { return m_dropDownMode; }
     // "NID_ITEM_RIGHT_CLICK" for the row's item (not for the second press of a double click).
     void RightClickItem(const RCPtr<LControl>& row, const RCPtr<LMouseButtonParam>& param);
-    int32_t OnRowMouseDown(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnRowMouseDown(const ConstRCPtr<LNotificationDistributor>& sender,
                            const ConstRCPtr<LNotification>& notification);
-    int32_t OnRowMouseUp(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnRowMouseUp(const ConstRCPtr<LNotificationDistributor>& sender,
                          const ConstRCPtr<LNotification>& notification);
-    int32_t OnRowHoverChange(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnRowHoverChange(const ConstRCPtr<LNotificationDistributor>& sender,
                              const ConstRCPtr<LNotification>& notification);
-    int32_t OnRowLeftDragChange(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnRowLeftDragChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                 const ConstRCPtr<LNotification>& notification);
     void OnLeftButtonUp(const RCPtr<LMouseButtonParam>& param) override;
     void OnMouseMove(const RCPtr<LPointWithModifiersParam>& param) override;

@@ -50,13 +50,13 @@ VXRESULT LListBox::SetDropDownMode(bool on)
     return S_OK;
 }
 
-int32_t LListBox::OnRowMouseDown(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LListBox::OnRowMouseDown(const ConstRCPtr<LNotificationDistributor>& sender,
                                  const ConstRCPtr<LNotification>& notification)
 {
     const RCPtr<LListBoxItem> row = RowOf(sender);
     const auto* param = Payload<LMouseButtonParam>(notification);
     if (!row || !param || m_dropDownMode)
-        return 0;
+        return Handled::No;
     RCPtr<LControl> self(this);
     if (param->button == MouseButtonLeft)
     {
@@ -64,7 +64,7 @@ int32_t LListBox::OnRowMouseDown(const ConstRCPtr<LNotificationDistributor>& sen
         if (!m_multipleSelection)
         {
             ClickItem(row, moved);
-            return 0;
+            return Handled::No;
         }
         // A press on a selected item of a multiple selection is applied at the release, so a drag
         // that starts on the selection keeps it.
@@ -79,22 +79,22 @@ int32_t LListBox::OnRowMouseDown(const ConstRCPtr<LNotificationDistributor>& sen
     {
         RightClickItem(row, InListCoordinates(*row, *param));
     }
-    return 0;
+    return Handled::No;
 }
 
-int32_t LListBox::OnRowMouseUp(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LListBox::OnRowMouseUp(const ConstRCPtr<LNotificationDistributor>& sender,
                                const ConstRCPtr<LNotification>& notification)
 {
     const RCPtr<LListBoxItem> row = RowOf(sender);
     const auto* param = Payload<LMouseButtonParam>(notification);
     if (!row || !param || param->button != MouseButtonLeft || m_dropDownMode || !m_multipleSelection)
-        return 0;
+        return Handled::No;
     RCPtr<LControl> self(this);
     const int32_t item = FindRowControl(row);
     if (item >= 0 && IsItemSelected(uint32_t(item)) && item != m_pressedItem)
         ClickItem(row, InListCoordinates(*row, *param));
     m_pressedItem = -1;
-    return 0;
+    return Handled::No;
 }
 
 void LListBox::RightClickItem(const RCPtr<LControl>& row, const RCPtr<LMouseButtonParam>& param)
@@ -107,13 +107,13 @@ void LListBox::RightClickItem(const RCPtr<LControl>& row, const RCPtr<LMouseButt
     Notify(Nid::ItemRightClick, RCPtr<LRefCountedObject>(LHolder<int>::Create(item).Get()));
 }
 
-int32_t LListBox::OnRowHoverChange(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LListBox::OnRowHoverChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                    const ConstRCPtr<LNotification>& notification)
 {
     const RCPtr<LListBoxItem> row = RowOf(sender);
     const auto* conditions = Payload<LConditionsParam>(notification);
     if (!row || !conditions || !row->IsEnabled(true))
-        return 0;
+        return Handled::No;
     RCPtr<LControl> self(this);
     const int32_t item = FindRowControl(row);
     if (m_dropDownMode && (conditions->newConditions & ConditionHoverOrHighlighted) &&
@@ -126,16 +126,16 @@ int32_t LListBox::OnRowHoverChange(const ConstRCPtr<LNotificationDistributor>& s
                                             conditions->oldConditions, conditions->newConditions,
                                             conditions->pressPoint)
                    .Get()));
-    return 0;
+    return Handled::No;
 }
 
-int32_t LListBox::OnRowLeftDragChange(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LListBox::OnRowLeftDragChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                       const ConstRCPtr<LNotification>& notification)
 {
     const RCPtr<LListBoxItem> row = RowOf(sender);
     const auto* conditions = Payload<LConditionsParam>(notification);
     if (!row || !conditions || !row->IsEnabled(true))
-        return 0;
+        return Handled::No;
     RCPtr<LControl> self(this);
     Notify(Nid::ItemLeftDragConditionChange,
            RCPtr<LRefCountedObject>(
@@ -143,7 +143,7 @@ int32_t LListBox::OnRowLeftDragChange(const ConstRCPtr<LNotificationDistributor>
                                             row->IsHovered() ? 1 : 0, conditions->oldConditions,
                                             conditions->newConditions, conditions->pressPoint)
                    .Get()));
-    return 0;
+    return Handled::No;
 }
 
 void LListBox::OnMouseMove(const RCPtr<LPointWithModifiersParam>& param)

@@ -120,16 +120,16 @@ VXRESULT LCheckedListBoxItem::Initialize()
     return base;
 }
 
-int32_t LCheckedListBoxItem::OnCheckBoxHoverChange(const ConstRCPtr<LNotificationDistributor>&,
+Handled LCheckedListBoxItem::OnCheckBoxHoverChange(const ConstRCPtr<LNotificationDistributor>&,
                                                    const ConstRCPtr<LNotification>& notification)
 {
     const auto* conditions =
         notification ? dynamic_cast<const LConditionsParam*>(notification->data.Get()) : nullptr;
     if (!conditions)
-        return 0;
+        return Handled::No;
     SetHighlighted((conditions->newConditions & ConditionHover) &&
                    !(conditions->oldConditions & ConditionHover));
-    return 0;
+    return Handled::No;
 }
 
 bool LCheckedListBoxItem::SetItemLook(int32_t look, int32_t arg)

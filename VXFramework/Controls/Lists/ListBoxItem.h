@@ -82,7 +82,7 @@ public:
 
     VXRESULT Initialize() override;
     // The pointer entering the check box lights the row up; its next change of state puts it out.
-    int32_t OnCheckBoxHoverChange(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnCheckBoxHoverChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                   const ConstRCPtr<LNotification>& notification);
 
 private:

@@ -199,26 +199,26 @@ void LComboMenu::OnConditionChange(const RCPtr<LConditionsParam>& conditions)
     LDropDownControl::OnConditionChange(conditions);
 }
 
-int32_t LComboMenu::OnPopupVisibilityChange(const ConstRCPtr<LNotificationDistributor>&,
+Handled LComboMenu::OnPopupVisibilityChange(const ConstRCPtr<LNotificationDistributor>&,
                                             const ConstRCPtr<LNotification>&)
 {
     if (IsDroppedDown())
         SetLook(LookOpen);
     else
         ShowRestingLook();
-    return 0;
+    return Handled::No;
 }
 
-int32_t LComboMenu::OnPopupItemActivated(const ConstRCPtr<LNotificationDistributor>&,
+Handled LComboMenu::OnPopupItemActivated(const ConstRCPtr<LNotificationDistributor>&,
                                          const ConstRCPtr<LNotification>&)
 {
     const RCPtr<LPopupMenu> popup = GetPopupMenu();
     // An entry that opened a submenu keeps the menu open.
     if (!popup || popup->GetOpenSubmenu())
-        return 1;
+        return Handled::Yes;
     popup->SetVisible(false);
     ShowRestingLook();
-    return 1;
+    return Handled::Yes;
 }
 
 } // namespace VX

@@ -41,9 +41,9 @@ public:
     // A title outside a menu bar sends its choices to its window too (a bar does it for its own).
     void ProcessRootWindowAquired() override;
 
-    int32_t OnPopupVisibilityChange(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnPopupVisibilityChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                     const ConstRCPtr<LNotification>& notification);
-    int32_t OnPopupItemActivated(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnPopupItemActivated(const ConstRCPtr<LNotificationDistributor>& sender,
                                  const ConstRCPtr<LNotification>& notification);
 
 private:

@@ -898,17 +898,17 @@ void LPopupMenu::OnMouseMove(const RCPtr<LPointWithModifiersParam>& param)
         }
 }
 
-int32_t LPopupMenu::OnRowHoverForStatus(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LPopupMenu::OnRowHoverForStatus(const ConstRCPtr<LNotificationDistributor>& sender,
                                         const ConstRCPtr<LNotification>& notification)
 {
     const auto* conditions =
         notification ? dynamic_cast<const LConditionsParam*>(notification->data.Get()) : nullptr;
     LFrameworkApp* app = LFrameworkApp::Instance;
     if (!conditions || !app)
-        return 0;
+        return Handled::No;
     const int32_t changed = conditions->oldConditions ^ conditions->newConditions;
     if (!(changed & ConditionHoverOrHighlighted))
-        return 0;
+        return Handled::No;
     if (conditions->newConditions & ConditionHoverOrHighlighted)
     {
         const int32_t item = FindRowControl(
@@ -919,7 +919,7 @@ int32_t LPopupMenu::OnRowHoverForStatus(const ConstRCPtr<LNotificationDistributo
     }
     else
         app->RefreshStatusText(false);
-    return 0;
+    return Handled::No;
 }
 
 VXRESULT LPopupMenu::PlaceNearAnchor()

@@ -107,7 +107,7 @@ public:
     VXRESULT SwapItems(uint32_t, uint32_t) override { return E_NOTIMPL; }
     bool SetVisible(bool visible) override;
 
-    int32_t OnRowHoverForStatus(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnRowHoverForStatus(const ConstRCPtr<LNotificationDistributor>& sender,
                                 const ConstRCPtr<LNotification>& notification);
 
 private:

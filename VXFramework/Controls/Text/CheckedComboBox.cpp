@@ -108,7 +108,7 @@ VXRESULT LCheckedComboBox::PostInitialize()
     return LComboBox::PostInitialize();
 }
 
-int32_t LCheckedComboBox::OnItemCheckChange(const ConstRCPtr<LNotificationDistributor>&,
+Handled LCheckedComboBox::OnItemCheckChange(const ConstRCPtr<LNotificationDistributor>&,
                                             const ConstRCPtr<LNotification>& notification)
 {
     RCPtr<LControl> self(this);
@@ -117,7 +117,7 @@ int32_t LCheckedComboBox::OnItemCheckChange(const ConstRCPtr<LNotificationDistri
         UpdateLook();
     if (notification)
         Distribute(LNotification::Create(notification->nid, notification->data));
-    return 1;
+    return Handled::Yes;
 }
 
 } // namespace VX

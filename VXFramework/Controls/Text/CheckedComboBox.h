@@ -33,7 +33,7 @@ public:
     VXRESULT Initialize() override;
     VXRESULT PostInitialize() override;
 
-    int32_t OnItemCheckChange(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnItemCheckChange(const ConstRCPtr<LNotificationDistributor>& sender,
                               const ConstRCPtr<LNotification>& notification);
 
 private:

@@ -353,34 +353,34 @@ VXRESULT LComboBox::InitListSizeLimits()
     return S_OK;
 }
 
-int32_t LComboBox::OnListVisibility(const ConstRCPtr<LNotificationDistributor>&,
+Handled LComboBox::OnListVisibility(const ConstRCPtr<LNotificationDistributor>&,
                                     const ConstRCPtr<LNotification>&)
 {
     UpdateLook();
-    return 0;
+    return Handled::No;
 }
 
-int32_t LComboBox::OnItemActivated(const ConstRCPtr<LNotificationDistributor>&,
+Handled LComboBox::OnItemActivated(const ConstRCPtr<LNotificationDistributor>&,
                                    const ConstRCPtr<LNotification>&)
 {
     const int32_t caret = m_listBox ? m_listBox->GetCaret() : -1;
     SetSelectedIndex(m_listBox && caret >= 0 && caret < int32_t(m_listBox->GetItemCount()) ? caret : -1);
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LComboBox::OnTextBoxPassOn(const ConstRCPtr<LNotificationDistributor>&,
+Handled LComboBox::OnTextBoxPassOn(const ConstRCPtr<LNotificationDistributor>&,
                                    const ConstRCPtr<LNotification>& notification)
 {
     if (notification)
         Distribute(LNotification::Create(notification->nid, notification->data));
-    return 0;
+    return Handled::No;
 }
 
-int32_t LComboBox::OnTextBoxValidated(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LComboBox::OnTextBoxValidated(const ConstRCPtr<LNotificationDistributor>& sender,
                                       const ConstRCPtr<LNotification>& notification)
 {
     if (!notification)
-        return 0;
+        return Handled::No;
     RCPtr<LControl> self(this);
     if (const auto* params = dynamic_cast<const LTextValidationParams*>(notification->data.Get()))
         if (m_listBox)
@@ -388,14 +388,14 @@ int32_t LComboBox::OnTextBoxValidated(const ConstRCPtr<LNotificationDistributor>
     return OnTextBoxPassOn(sender, notification);
 }
 
-int32_t LComboBox::OnTextBoxFocus(const ConstRCPtr<LNotificationDistributor>&,
+Handled LComboBox::OnTextBoxFocus(const ConstRCPtr<LNotificationDistributor>&,
                                   const ConstRCPtr<LNotification>& notification)
 {
     const auto* change =
         notification ? dynamic_cast<const LConditionsParam*>(notification->data.Get()) : nullptr;
     if (change && (change->newConditions & ~change->oldConditions & ConditionHasFocus) && m_listBox)
         RCPtr<LListBox>(m_listBox)->SetVisible(false);
-    return 0;
+    return Handled::No;
 }
 
 } // namespace VX

@@ -49,15 +49,15 @@ public:
     bool IsDroppedDown() override;
     void ShowDropDown(bool open) override;
 
-    int32_t OnListVisibility(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnListVisibility(const ConstRCPtr<LNotificationDistributor>& sender,
                              const ConstRCPtr<LNotification>& notification);
-    int32_t OnItemActivated(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnItemActivated(const ConstRCPtr<LNotificationDistributor>& sender,
                             const ConstRCPtr<LNotification>& notification);
-    int32_t OnTextBoxPassOn(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnTextBoxPassOn(const ConstRCPtr<LNotificationDistributor>& sender,
                             const ConstRCPtr<LNotification>& notification);
-    int32_t OnTextBoxValidated(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnTextBoxValidated(const ConstRCPtr<LNotificationDistributor>& sender,
                                const ConstRCPtr<LNotification>& notification);
-    int32_t OnTextBoxFocus(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnTextBoxFocus(const ConstRCPtr<LNotificationDistributor>& sender,
                            const ConstRCPtr<LNotification>& notification);
 
 protected:

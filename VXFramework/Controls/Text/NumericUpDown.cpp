@@ -129,7 +129,7 @@ VXRESULT LNumericUpDown::PostInitialize()
     return S_OK;
 }
 
-int32_t LNumericUpDown::OnButtonAutoRepeat(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LNumericUpDown::OnButtonAutoRepeat(const ConstRCPtr<LNotificationDistributor>& sender,
                                            const ConstRCPtr<LNotification>&)
 {
     double next = 0;
@@ -138,30 +138,30 @@ int32_t LNumericUpDown::OnButtonAutoRepeat(const ConstRCPtr<LNotificationDistrib
     else if (sender.Get() == static_cast<LNotificationDistributor*>(m_buttonDown.Get()))
         next = GetValueScaled() - step;
     else
-        return 1;
+        return Handled::Yes;
     RCPtr<LControl> self(this);
     SetValue(NormalizeValue(next));
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LNumericUpDown::OnTextBoxValidated(const ConstRCPtr<LNotificationDistributor>&,
+Handled LNumericUpDown::OnTextBoxValidated(const ConstRCPtr<LNotificationDistributor>&,
                                            const ConstRCPtr<LNotification>& notification)
 {
     Notify(Nid::TextBoxValidated, notification ? notification->data : RCPtr<LRefCountedObject>());
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LNumericUpDown::OnTextBoxValidating(const ConstRCPtr<LNotificationDistributor>&,
+Handled LNumericUpDown::OnTextBoxValidating(const ConstRCPtr<LNotificationDistributor>&,
                                             const ConstRCPtr<LNotification>& notification)
 {
     RCPtr<LRefCountedObject> data = notification ? notification->data : RCPtr<LRefCountedObject>();
     auto* params = dynamic_cast<LTextValidationParams*>(data.Get());
     if (!params)
-        return 1;
+        return Handled::Yes;
     RCPtr<LControl> self(this);
     Notify(Nid::TextBoxValidating, data);
     if (!params->valid)
-        return 1;
+        return Handled::Yes;
     const String typed = params->text;
     const double current = GetValueScaled();
     const auto reformat = [&]
@@ -191,7 +191,7 @@ int32_t LNumericUpDown::OnTextBoxValidating(const ConstRCPtr<LNotificationDistri
         SetValue(NormalizeValue(entered));
         reformat();
     }
-    return 1;
+    return Handled::Yes;
 }
 
 } // namespace VX

@@ -35,11 +35,11 @@ public:
     VXRESULT Initialize() override;
     VXRESULT PostInitialize() override;
 
-    int32_t OnButtonAutoRepeat(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnButtonAutoRepeat(const ConstRCPtr<LNotificationDistributor>& sender,
                                const ConstRCPtr<LNotification>& notification);
-    int32_t OnTextBoxValidating(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnTextBoxValidating(const ConstRCPtr<LNotificationDistributor>& sender,
                                 const ConstRCPtr<LNotification>& notification);
-    int32_t OnTextBoxValidated(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnTextBoxValidated(const ConstRCPtr<LNotificationDistributor>& sender,
                                const ConstRCPtr<LNotification>& notification);
 
     const RCPtr<LTextBox>& GetTextBox() const { return m_textBox; }

@@ -61,12 +61,12 @@ void LCenteredSlider::PositionThumb()
     SetBoundsPosFromThumbPos();
 }
 
-int32_t LCenteredSlider::OnThumbMouseMove(const ConstRCPtr<LNotificationDistributor>&,
+Handled LCenteredSlider::OnThumbMouseMove(const ConstRCPtr<LNotificationDistributor>&,
                                           const ConstRCPtr<LNotification>&)
 {
     SetBoundsPosFromThumbPos();
     // The slider's own handler for the same move runs after this one.
-    return 0;
+    return Handled::No;
 }
 
 VXRESULT LCenteredSlider::Initialize()

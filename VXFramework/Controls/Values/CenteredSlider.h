@@ -26,7 +26,7 @@ public:
     const RCPtr<LControl>& GetHighRangeBounds() const { return m_highRangeBounds; }
 
 private:
-    int32_t OnThumbMouseMove(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnThumbMouseMove(const ConstRCPtr<LNotificationDistributor>& sender,
                              const ConstRCPtr<LNotification>& notification);
 
     RCPtr<LControl> m_lowRangeBounds;

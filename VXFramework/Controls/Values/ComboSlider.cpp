@@ -43,12 +43,12 @@ void LComboSlider::OnValueChange()
     SetText(FormatValue());
 }
 
-int32_t LComboSlider::OnSliderValueChange(const ConstRCPtr<LNotificationDistributor>&,
+Handled LComboSlider::OnSliderValueChange(const ConstRCPtr<LNotificationDistributor>&,
                                           const ConstRCPtr<LNotification>&)
 {
     if (RCPtr<LSlider> slider = GetInnerSlider())
         SetValue(slider->GetValue());
-    return 1;
+    return Handled::Yes;
 }
 
 bool LComboSlider::IsDroppedDown()

@@ -43,7 +43,7 @@ public:
     VXRESULT Initialize() override;
 
 private:
-    int32_t OnSliderValueChange(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnSliderValueChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                 const ConstRCPtr<LNotification>& notification);
     void UpdateLook();
 

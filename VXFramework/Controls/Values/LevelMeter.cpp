@@ -107,7 +107,7 @@ bool LLevelMeter::IsClipLatched() const
     return m_clipButton && m_clipButton->GetValue() >= 0.5;
 }
 
-int32_t LLevelMeter::OnClipLightClick(const ConstRCPtr<LNotificationDistributor>&,
+Handled LLevelMeter::OnClipLightClick(const ConstRCPtr<LNotificationDistributor>&,
                                       const ConstRCPtr<LNotification>&)
 {
     if (IsClipLatched())
@@ -115,7 +115,7 @@ int32_t LLevelMeter::OnClipLightClick(const ConstRCPtr<LNotificationDistributor>
         m_clipButton->SetValue(0.0);
         Notify(Nid::ClipLightUnlatched, nullptr);
     }
-    return 1;
+    return Handled::Yes;
 }
 
 void LLevelMeter::OnValueChange()

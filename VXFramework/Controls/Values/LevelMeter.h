@@ -41,7 +41,7 @@ public:
     VXRESULT PostInitialize() override;
 
 private:
-    int32_t OnClipLightClick(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnClipLightClick(const ConstRCPtr<LNotificationDistributor>& sender,
                              const ConstRCPtr<LNotification>& notification);
 
     int32_t m_meterMode = 0;

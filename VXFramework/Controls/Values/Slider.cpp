@@ -185,12 +185,12 @@ void LSlider::PageTowards(const PointT<double>& point)
 
 // --- Thumb drag
 
-int32_t LSlider::OnThumbLeftDragChange(const ConstRCPtr<LNotificationDistributor>&,
+Handled LSlider::OnThumbLeftDragChange(const ConstRCPtr<LNotificationDistributor>&,
                                        const ConstRCPtr<LNotification>& notification)
 {
     const LConditionsParam* c = Payload<LConditionsParam>(notification);
     if (!c || !m_thumb)
-        return 1;
+        return Handled::Yes;
     if (TurnsOn(*c, ConditionLeftDragging))
     {
         m_thumbDragging = true;
@@ -214,18 +214,18 @@ int32_t LSlider::OnThumbLeftDragChange(const ConstRCPtr<LNotificationDistributor
             Notify(Nid::ValueChange, param);
         }
     }
-    return 1;
+    return Handled::Yes;
 }
 
-int32_t LSlider::OnThumbMouseMove(const ConstRCPtr<LNotificationDistributor>& sender,
+Handled LSlider::OnThumbMouseMove(const ConstRCPtr<LNotificationDistributor>& sender,
                                   const ConstRCPtr<LNotification>& notification)
 {
     if (!m_thumbDragging || !m_thumb ||
         sender.Get() != static_cast<const LNotificationDistributor*>(m_thumb.Get()))
-        return 0;
+        return Handled::No;
     const LPointParam* point = Payload<LPointParam>(notification);
     if (!point)
-        return 0;
+        return Handled::No;
     // The payload is in the thumb's coordinates; its rect places it in the slider's content.
     const PointT<double> target = GetTrack(point->x + m_thumb->GetRect().x, point->y + m_thumb->GetRect().y);
     const PointT<double> now = GetThumbPosition();
@@ -234,15 +234,15 @@ int32_t LSlider::OnThumbMouseMove(const ConstRCPtr<LNotificationDistributor>& se
         MoveThumbTo(target);
         UpdateValueFromThumb();
     }
-    return 0;
+    return Handled::No;
 }
 
-int32_t LSlider::OnThumbLeftClick(const ConstRCPtr<LNotificationDistributor>&,
+Handled LSlider::OnThumbLeftClick(const ConstRCPtr<LNotificationDistributor>&,
                                   const ConstRCPtr<LNotification>& notification)
 {
     if (const LMouseButtonParam* click = Payload<LMouseButtonParam>(notification))
         ResetIfAsked(*click);
-    return 1;
+    return Handled::Yes;
 }
 
 void LSlider::ResetIfAsked(const LMouseButtonParam& click)

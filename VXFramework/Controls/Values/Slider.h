@@ -89,11 +89,11 @@ protected:
     void MoveThumbTo(const PointT<double>& position);
 
 private:
-    int32_t OnThumbMouseMove(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnThumbMouseMove(const ConstRCPtr<LNotificationDistributor>& sender,
                              const ConstRCPtr<LNotification>& notification);
-    int32_t OnThumbLeftClick(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnThumbLeftClick(const ConstRCPtr<LNotificationDistributor>& sender,
                              const ConstRCPtr<LNotification>& notification);
-    int32_t OnThumbLeftDragChange(const ConstRCPtr<LNotificationDistributor>& sender,
+    Handled OnThumbLeftDragChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                   const ConstRCPtr<LNotification>& notification);
     friend class ValueStepper;
     void NotifyArrowKey(const char16_t* nid, const RCPtr<LRefCountedObject>& key);

@@ -1,6 +1,7 @@
-// The kit a control class is written with: handler levels the base dispatches (most derived first, a
-// non-zero result ends the walk, nothing before creation completes, unregistering from every level, a
-// second Initialize), the create-parameter reader and the typed child lookup with its one failure rule.
+// The kit a control class is written with: handler levels the base dispatches (most derived first, an
+// answer other than Handled::No ends the walk, nothing before creation completes, unregistering from
+// every level, a second Initialize), the create-parameter reader and the typed child lookup with its one
+// failure rule.
 #include "ControlsFixture.h"
 
 #include "VXFramework/ControlBase/Control/ControlServices.h"
@@ -42,22 +43,22 @@ public:
         ++initializeCount;
         return base;
     }
-    int32_t OnOwnLevel(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
+    Handled OnOwnLevel(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
     {
         calls.push_back("own");
         if (dropSelf && GetParent())
             GetParent()->GetChildren().Remove(this);
         return ownResult;
     }
-    int32_t OnControlLevel(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
+    Handled OnControlLevel(const ConstRCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
     {
         calls.push_back("control");
-        return 1;
+        return Handled::Yes;
     }
     bool HasOwnLevel() const { return static_cast<bool>(GetLevel<KitProbe>()); }
 
     std::vector<std::string> calls;
-    int32_t ownResult = 0;
+    Handled ownResult = Handled::No;
     int32_t initializeCount = 0;
     bool dropSelf = false;
 };
@@ -114,15 +115,18 @@ TEST_F(ControlKitTest, TheBaseWalksTheLevelsMostDerivedFirst)
     ASSERT_TRUE(probe->HasOwnLevel());
     const struct
     {
-        int32_t ownResult;
+        Handled ownResult;
         std::vector<std::string> calls;
-    } rows[] = {{0, {"own", "control"}}, {1, {"own"}}, {-7, {"own"}}};
+    } rows[] = {{Handled::No, {"own", "control"}},
+                {Handled::Yes, {"own"}},
+                // Any answer but No ends the walk, even one outside the names.
+                {static_cast<Handled>(-7), {"own"}}};
     for (const auto& row : rows)
     {
         probe->calls.clear();
         probe->ownResult = row.ownResult;
         Ping();
-        EXPECT_EQ(probe->calls, row.calls) << row.ownResult;
+        EXPECT_EQ(probe->calls, row.calls) << static_cast<int32_t>(row.ownResult);
     }
 }
 

@@ -12,6 +12,9 @@ namespace VX
 namespace
 {
 
+// An answer outside the names: the map hands a handler's answer back untouched.
+constexpr Handled OtherAnswer = static_cast<Handled>(2);
+
 class Owner : public LNotificationClient
 {
 public:
@@ -24,23 +27,23 @@ public:
         return S_OK;
     }
 
-    int32_t OnFirst(const ConstRCPtr<LNotificationDistributor>& sender, const ConstRCPtr<LNotification>&)
+    Handled OnFirst(const ConstRCPtr<LNotificationDistributor>& sender, const ConstRCPtr<LNotification>&)
     {
         calls.push_back("first");
         senders.push_back(sender.Get());
-        return 1;
+        return Handled::Yes;
     }
-    int32_t OnSecond(const ConstRCPtr<LNotificationDistributor>& sender, const ConstRCPtr<LNotification>&)
+    Handled OnSecond(const ConstRCPtr<LNotificationDistributor>& sender, const ConstRCPtr<LNotification>&)
     {
         calls.push_back("second");
         senders.push_back(sender.Get());
-        return 2;
+        return OtherAnswer;
     }
 
     RCPtr<LNotificationHandler<Owner>> handlers;
     std::vector<std::string> calls;
     std::vector<const LNotificationDistributor*> senders;
-    int32_t lastResult = -1;
+    Handled lastResult = static_cast<Handled>(-1);
 };
 
 class NotificationHandlerTest : public ::testing::Test
@@ -60,16 +63,18 @@ TEST_F(NotificationHandlerTest, DispatchesBySenderAndId)
     EXPECT_TRUE(m_one->IsClientRegistered(m_owner.Get()));
 
     m_two->Distribute(LNotification::Create(u"NID_VALUE_CHANGE"));
-    EXPECT_EQ(m_owner->lastResult, 2);
+    EXPECT_EQ(m_owner->lastResult, OtherAnswer);
     m_one->Distribute(LNotification::Create(u"NID_VALUE_CHANGE"));
-    EXPECT_EQ(m_owner->lastResult, 1);
+    EXPECT_EQ(m_owner->lastResult, Handled::Yes);
     EXPECT_EQ(m_owner->calls, (std::vector<std::string>{"second", "first"}));
     EXPECT_EQ(m_owner->senders, (std::vector<const LNotificationDistributor*>{m_two.Get(), m_one.Get()}));
 
     // Not entered: nothing is called.
-    EXPECT_EQ(m_owner->handlers->HandleNotification(m_one, LNotification::Create(u"NID_MOUSE_MOVE")), 0);
-    EXPECT_EQ(m_owner->handlers->HandleNotification(nullptr, LNotification::Create(u"NID_VALUE_CHANGE")), 0);
-    EXPECT_EQ(m_owner->handlers->HandleNotification(m_one, nullptr), 0);
+    EXPECT_EQ(m_owner->handlers->HandleNotification(m_one, LNotification::Create(u"NID_MOUSE_MOVE")),
+              Handled::No);
+    EXPECT_EQ(m_owner->handlers->HandleNotification(nullptr, LNotification::Create(u"NID_VALUE_CHANGE")),
+              Handled::No);
+    EXPECT_EQ(m_owner->handlers->HandleNotification(m_one, nullptr), Handled::No);
     EXPECT_EQ(m_owner->calls.size(), 2u);
 }
 
@@ -83,7 +88,8 @@ TEST_F(NotificationHandlerTest, FirstHandlerOfAKeyStays)
     int32_t mask = 0;
     m_one->GetClientMask(m_owner.Get(), u"NID_VALUE_CHANGE", &mask);
     EXPECT_EQ(mask, LNotificationDistributor::LatestOnly);
-    EXPECT_EQ(m_owner->handlers->HandleNotification(m_one, LNotification::Create(u"NID_VALUE_CHANGE")), 1);
+    EXPECT_EQ(m_owner->handlers->HandleNotification(m_one, LNotification::Create(u"NID_VALUE_CHANGE")),
+              Handled::Yes);
 }
 
 TEST_F(NotificationHandlerTest, DirectHandlerAnswersOnlyNotificationsWithoutSender)
@@ -92,9 +98,9 @@ TEST_F(NotificationHandlerTest, DirectHandlerAnswersOnlyNotificationsWithoutSend
     m_owner->Register(m_one.Get(), u"NID_SIMULATE_CLICK");
 
     m_one->Distribute(LNotification::Create(u"NID_SIMULATE_CLICK"));
-    EXPECT_EQ(m_owner->lastResult, 0);
+    EXPECT_EQ(m_owner->lastResult, Handled::No);
     m_owner->ReceiveNotification(nullptr, LNotification::Create(u"NID_SIMULATE_CLICK"));
-    EXPECT_EQ(m_owner->lastResult, 2);
+    EXPECT_EQ(m_owner->lastResult, OtherAnswer);
     EXPECT_EQ(m_owner->calls, (std::vector<std::string>{"second"}));
 }
 
@@ -126,7 +132,7 @@ TEST_F(NotificationHandlerTest, RemoveHandlerErasesOnlyTheEntry)
     // Still registered: delivered, but unhandled.
     EXPECT_TRUE(m_one->IsClientRegistered(m_owner.Get()));
     EXPECT_EQ(m_one->Distribute(LNotification::Create(u"NID_VALUE_CHANGE")), S_OK);
-    EXPECT_EQ(m_owner->lastResult, 0);
+    EXPECT_EQ(m_owner->lastResult, Handled::No);
 }
 
 TEST_F(NotificationHandlerTest, DisablerSilencesAnEntryForItsScopeAndRestoresItsMask)
@@ -137,13 +143,14 @@ TEST_F(NotificationHandlerTest, DisablerSilencesAnEntryForItsScopeAndRestoresIts
         CAutoNotificationDisabler<Owner> disabler(m_owner->handlers, m_one.Get(), u"NID_VALUE_CHANGE");
         EXPECT_FALSE(m_one->IsClientRegistered(m_owner.Get()));
         EXPECT_EQ(m_owner->handlers->HandleNotification(m_one, LNotification::Create(u"NID_VALUE_CHANGE")),
-                  0);
+                  Handled::No);
     }
     EXPECT_TRUE(m_one->IsClientRegistered(m_owner.Get()));
     int32_t mask = 0;
     EXPECT_EQ(m_one->GetClientMask(m_owner.Get(), u"NID_VALUE_CHANGE", &mask), S_OK);
     EXPECT_EQ(mask, LNotificationDistributor::LatestOnly);
-    EXPECT_EQ(m_owner->handlers->HandleNotification(m_one, LNotification::Create(u"NID_VALUE_CHANGE")), 2);
+    EXPECT_EQ(m_owner->handlers->HandleNotification(m_one, LNotification::Create(u"NID_VALUE_CHANGE")),
+              OtherAnswer);
 
     EXPECT_THROW(CAutoNotificationDisabler<Owner>(m_owner->handlers, nullptr, u"NID_VALUE_CHANGE"),
                  Exception<FailedResultException>);

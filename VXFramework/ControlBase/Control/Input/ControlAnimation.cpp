@@ -154,7 +154,7 @@ void LControl::StepScrollAnimations()
     }
 }
 
-int32_t LControl::OnIdleNotification(const ConstRCPtr<LNotificationDistributor>&,
+Handled LControl::OnIdleNotification(const ConstRCPtr<LNotificationDistributor>&,
                                      const ConstRCPtr<LNotification>&)
 {
     RCPtr<LControl> self(this);
@@ -162,7 +162,7 @@ int32_t LControl::OnIdleNotification(const ConstRCPtr<LNotificationDistributor>&
     ProcessPendingRemovals();
     if (m_idleRequestCount > 0)
         OnIdle();
-    return 0;
+    return Handled::No;
 }
 
 } // namespace VX

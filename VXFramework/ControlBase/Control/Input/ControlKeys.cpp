@@ -171,21 +171,21 @@ int32_t LControl::SortSiblingKeyReceivers(const RCPtr<LKeyParam>& param,
     return S_OK;
 }
 
-int32_t LControl::OnSiblingKey(const ConstRCPtr<LNotificationDistributor>&,
+Handled LControl::OnSiblingKey(const ConstRCPtr<LNotificationDistributor>&,
                                const ConstRCPtr<LNotification>& notification)
 {
     if (!IsVisible(1) || !IsEnabled(true) || !GetKeyBindings() || !notification)
-        return 1;
+        return Handled::Yes;
     LSiblingKeyParam* sibling = dynamic_cast<LSiblingKeyParam*>(notification->data.Get());
     if (!sibling)
-        return 1;
+        return Handled::Yes;
     const String command = GetKeyBindings()->GetCommandForKey(sibling->key);
     if (command.IsEmpty())
-        return 1;
+        return Handled::Yes;
     sibling->handledBy = 0;
     RCPtr<LControl> self(this);
     ReceiveNotification(nullptr, LNotification::Create(command.GetData(), RCPtr<LRefCountedObject>(sibling)));
-    return 1;
+    return Handled::Yes;
 }
 
 void LControl::PassNavigationUp(const RCPtr<LKeyParam>& param)

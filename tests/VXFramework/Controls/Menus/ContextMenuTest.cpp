@@ -154,8 +154,10 @@ TEST_F(ContextMenuTest, EntriesBoundAsShortcutsAreHandedToTheShortcutOwner)
 
     auto choose = [&](const char16_t* nid)
     { return owner->ReceiveNotification(nullptr, LNotification::Create(nid, nullptr)); };
-    EXPECT_EQ(choose(u"NID_MENU_TEST_DUPLICATE"), 1) << "the bound entry inside the submenu is forwarded";
-    EXPECT_EQ(choose(u"NID_MENU_TEST_UNBOUND"), 0) << "an entry no shortcut binds is not";
+    EXPECT_EQ(choose(u"NID_MENU_TEST_DUPLICATE"), HandledResult(Handled::Yes))
+        << "the bound entry inside the submenu is forwarded";
+    EXPECT_EQ(choose(u"NID_MENU_TEST_UNBOUND"), HandledResult(Handled::No))
+        << "an entry no shortcut binds is not";
     Idle();
     ASSERT_EQ(listener->events.size(), 1u);
     EXPECT_NE(listener->events[0].find("NID_MENU_TEST_DUPLICATE"), std::string::npos) << listener->events[0];
@@ -163,7 +165,8 @@ TEST_F(ContextMenuTest, EntriesBoundAsShortcutsAreHandedToTheShortcutOwner)
 
     ASSERT_EQ(owner->SetContextMenu(nullptr), S_OK);
     EXPECT_EQ(owner->GetContextMenu(), nullptr);
-    EXPECT_EQ(choose(u"NID_MENU_TEST_DUPLICATE"), 0) << "the old menu's forwarding goes with it";
+    EXPECT_EQ(choose(u"NID_MENU_TEST_DUPLICATE"), HandledResult(Handled::No))
+        << "the old menu's forwarding goes with it";
     Idle();
     EXPECT_EQ(listener->events.size(), 1u);
     listener->UnregisterAll();

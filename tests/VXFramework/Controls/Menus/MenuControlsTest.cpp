@@ -43,13 +43,13 @@ public:
             level.AddDirectHandler(&MenuTestOwner::OnChoice, nid);
         return result;
     }
-    int32_t OnChoice(const ConstRCPtr<LNotificationDistributor>&,
+    Handled OnChoice(const ConstRCPtr<LNotificationDistributor>&,
                      const ConstRCPtr<LNotification>& notification)
     {
         const auto* param = dynamic_cast<const LMenuActivationParam*>(notification->data.Get());
         events.push_back(MenuTestText(String(notification->nid)) + "#" +
                          std::to_string(param ? param->index : -99));
-        return 1;
+        return Handled::Yes;
     }
     int32_t UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state) override
     {
