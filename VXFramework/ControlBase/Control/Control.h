@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VXFramework/Application/GlobalHotKeyManager.h" // input
+#include "VXFramework/Application/InputUse.h"            // input
 #include "VXFramework/Application/KeyParam.h"            // input
 #include "VXFramework/Application/MouseButtonParam.h"    // input
 #include "VXFramework/Application/MouseWheelParam.h"     // input
@@ -501,16 +502,17 @@ public:
     virtual VXRESULT HandleMouseMove(const RCPtr<LPointWithModifiersParam>& param);
     virtual VXRESULT HandleMouseDown(const RCPtr<LMouseButtonParam>& param);
     virtual VXRESULT HandleMouseUp(const RCPtr<LMouseButtonParam>& param);
-    // The answer of the last control asked (1: nobody used the turn), -1 for a null parameter.
-    virtual int32_t HandleMouseWheel(const RCPtr<LMouseWheelParam>& param);
-    virtual int32_t HandleMouseHWheel(const RCPtr<LMouseWheelParam>& param);
+    // The answer of the last control asked (NotUsed: nobody used the turn), BadParameter for a
+    // null parameter.
+    virtual InputUse HandleMouseWheel(const RCPtr<LMouseWheelParam>& param);
+    virtual InputUse HandleMouseHWheel(const RCPtr<LMouseWheelParam>& param);
     // Makes this control the capture control (button 0: without a press); 0 done, 1 refused.
     virtual VXRESULT BeginCapture(int32_t button, int32_t x, int32_t y);
     // The window's cursor while the pointer is over the control (0: the application's default).
     // Applied at once while the pointer is over it.
     void SetCursor(intptr_t cursor);
     intptr_t GetCursor() const { return m_extras ? m_extras->cursor : 0; }
-    // Pointer hooks, empty here; the wheel hooks answer 1 when they did not use the turn.
+    // Pointer hooks, empty here; the wheel hooks answer NotUsed when they did not use the turn.
     virtual void OnLeftButtonDown(const RCPtr<LMouseButtonParam>&) {}
     virtual void OnLeftButtonUp(const RCPtr<LMouseButtonParam>&) {}
     virtual void OnMiddleButtonDown(const RCPtr<LMouseButtonParam>&) {}
@@ -518,8 +520,8 @@ public:
     virtual void OnRightButtonDown(const RCPtr<LMouseButtonParam>&) {}
     virtual void OnRightButtonUp(const RCPtr<LMouseButtonParam>&) {}
     virtual void OnMouseMove(const RCPtr<LPointWithModifiersParam>&) {}
-    virtual int32_t OnMouseWheel(const RCPtr<LMouseWheelParam>&) { return 1; }
-    virtual int32_t OnMouseHWheel(const RCPtr<LMouseWheelParam>&) { return 1; }
+    virtual InputUse OnMouseWheel(const RCPtr<LMouseWheelParam>&) { return InputUse::NotUsed; }
+    virtual InputUse OnMouseHWheel(const RCPtr<LMouseWheelParam>&) { return InputUse::NotUsed; }
     // The click of a button: the button's own click operation, which tells "NID_LEFT_CLICK",
     // "NID_MIDDLE_CLICK" or "NID_RIGHT_CLICK".
     virtual VXRESULT OnMouseClick(const RCPtr<LMouseButtonParam>& param);
@@ -538,14 +540,14 @@ public:
     // Keys: the focus control's routing of a key (its own bindings, itself, its parent's
     // siblings, the window's and the application's shortcuts, Tab navigation).
     virtual void HandleKey(const RCPtr<LKeyParam>& param);
-    // The control's own use of a key; 1 = not used.
-    virtual int32_t ProcessKey(const RCPtr<LKeyParam>&) { return 1; }
-    // 0 when a child (a sibling of the sender) used the key, 1 otherwise.
-    virtual int32_t ProcessSiblingKey(const RCPtr<LKeyParam>& param);
+    // The control's own use of a key; NotUsed here.
+    virtual InputUse ProcessKey(const RCPtr<LKeyParam>&) { return InputUse::NotUsed; }
+    // Used when a child (a sibling of the sender) used the key, NotUsed otherwise.
+    virtual InputUse ProcessSiblingKey(const RCPtr<LKeyParam>& param);
     // A key a child did not use: its siblings, then the window's and the application's shortcuts.
-    virtual int32_t ProcessShortcutKey(const RCPtr<LKeyParam>& param);
+    virtual InputUse ProcessShortcutKey(const RCPtr<LKeyParam>& param);
     // Tab among the children; Ctrl+Tab leaves the container.
-    virtual int32_t ProcessNavigationKey(const RCPtr<LKeyParam>& param);
+    virtual InputUse ProcessNavigationKey(const RCPtr<LKeyParam>& param);
     // The order in which ProcessSiblingKey asks the receivers (it asks from the last entry).
     virtual int32_t SortSiblingKeyReceivers(const RCPtr<LKeyParam>& param,
                                             const std::vector<RCPtr<LNotificationClient>>& receivers,
@@ -611,8 +613,8 @@ public:
 
 protected:
     // A key no control took: the shortcut table of the tree's window, then the application's
-    // (without a window, the application's alone). 0 when one of them took it, else 1.
-    int32_t ProcessHotKeys(const KeyCode& key);
+    // (without a window, the application's alone). Used when one of them took it.
+    InputUse ProcessHotKeys(const KeyCode& key);
 
     // The handler level of class T (owner: this control). Made anew on each call, so a second
     // Initialize replaces the level and drops its entries; a level keeps its place in the walk.

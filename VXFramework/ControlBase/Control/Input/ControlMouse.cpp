@@ -242,18 +242,18 @@ VXRESULT LControl::HandleMouseUp(const RCPtr<LMouseButtonParam>& param)
     return S_OK;
 }
 
-int32_t LControl::HandleMouseWheel(const RCPtr<LMouseWheelParam>& param)
+InputUse LControl::HandleMouseWheel(const RCPtr<LMouseWheelParam>& param)
 {
     if (!param)
-        return -1;
+        return InputUse::BadParameter;
     const bool horizontal = param->code != WheelCode::Down && param->code != WheelCode::Up;
     RCPtr<LControl> control(this);
     std::vector<RCPtr<LControl>> tried;
-    int32_t answer = 1;
+    InputUse answer = InputUse::NotUsed;
     while (control)
     {
         answer = horizontal ? control->OnMouseHWheel(param) : control->OnMouseWheel(param);
-        if (answer != 1)
+        if (answer != InputUse::NotUsed)
             break;
         // A control that may lie outside its parent passes the turn to what is under the pointer
         // beneath it, not to its parent.
@@ -289,7 +289,7 @@ int32_t LControl::HandleMouseWheel(const RCPtr<LMouseWheelParam>& param)
     return answer;
 }
 
-int32_t LControl::HandleMouseHWheel(const RCPtr<LMouseWheelParam>& param)
+InputUse LControl::HandleMouseHWheel(const RCPtr<LMouseWheelParam>& param)
 {
     return HandleMouseWheel(param);
 }

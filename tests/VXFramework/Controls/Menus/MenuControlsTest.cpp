@@ -321,7 +321,7 @@ TEST_F(MenuControlsTest, ASubmenuReopenedWhileTheOldOneIsHeldLeavesTheOldOneUsab
     EXPECT_FALSE(first->IsVisible(0));
     EXPECT_EQ(first->GetItemCount(), 1u) << "and is still whole while held";
     EXPECT_EQ(popup->FindChild(u"submenu").Get(), second.Get());
-    EXPECT_EQ(first->ProcessKey(RCPtr<LKeyParam>()), 1);
+    EXPECT_EQ(first->ProcessKey(RCPtr<LKeyParam>()), InputUse::NotUsed);
     Idle();
     EXPECT_EQ(second->GetParent().Get(), popup.Get());
 }
