@@ -250,8 +250,12 @@ public:
     virtual VXRESULT PerformEdit(int32_t operation);
     // The updater the control's menus ask for item states, made on first use.
     const RCPtr<LMenuItemUpdater>& GetMenuItemUpdater();
-    // The state of a menu entry this control owns: 1 = not handled (the state is left as it is).
-    virtual int32_t UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID, LMenuItemState&) { return 1; }
+    // The state of a menu entry this control owns: S_FALSE when not handled (the state is left as
+    // it is).
+    virtual VXRESULT UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID, LMenuItemState&)
+    {
+        return S_FALSE;
+    }
     // ----- context menus (ControlContextMenu.cpp) -----
     // The menu a right click opens; null when none (no reference added).
     virtual LMenuDescriptor* GetContextMenu() const
@@ -419,8 +423,8 @@ public:
     bool IsTabStop() const;
     void SetIndependentFocus(bool independent) { m_independentFocus = independent; }
     bool IsNotFocusableFlag() const { return m_notFocusable; }
-    // Ends a capture this control holds.
-    virtual int32_t EndCapture();
+    // Ends a capture this control holds; S_FALSE when it held none.
+    virtual VXRESULT EndCapture();
     // Marks the control as holding the capture (the input road's press does this) and announces it.
     VXRESULT BeginCaptureFlag();
 
@@ -435,7 +439,7 @@ public:
     // The size the minimum rules force, computed without moving the control.
     virtual void GetMinimumSize(PointT<double>& out);
     virtual void GetMaximumSize(PointT<double>& out);
-    virtual int32_t HandleWindowResize(const PointT<int32_t>& size);
+    virtual VXRESULT HandleWindowResize(const PointT<int32_t>& size);
 
     // --- Placement and invalidation
     // 0 changed, 1 the same rect.
@@ -495,7 +499,7 @@ public:
     void SetFontInheritance(bool inheritsFromParent, bool sizeIsRelative);
 
     // ===== Input: pointer, keys, drag, drop (Input/) =====
-    // Pointer entry points of the root window. Press and release: 0 taken, 1 ignored,
+    // Pointer entry points of the root window. Press and release: S_OK taken, S_FALSE ignored,
     // E_INVALIDARG for a null parameter or a button other than 1, 2 or 4.
     virtual VXRESULT HandleMouseEnter();
     virtual VXRESULT HandleMouseLeave();
@@ -506,7 +510,7 @@ public:
     // null parameter.
     virtual InputUse HandleMouseWheel(const RCPtr<LMouseWheelParam>& param);
     virtual InputUse HandleMouseHWheel(const RCPtr<LMouseWheelParam>& param);
-    // Makes this control the capture control (button 0: without a press); 0 done, 1 refused.
+    // Makes this control the capture control (button 0: without a press); S_FALSE refused.
     virtual VXRESULT BeginCapture(int32_t button, int32_t x, int32_t y);
     // The window's cursor while the pointer is over the control (0: the application's default).
     // Applied at once while the pointer is over it.
@@ -604,8 +608,8 @@ public:
     // the pointer over the scrolled content (null for a fling). 0.
     VXRESULT StartScrollAnimation(int32_t axis, double speed, double maximum, double minimum,
                                   const RCPtr<LControl>& root);
-    // 1 when the axis was not animating, else 0.
-    int32_t StopScrollAnimation(int32_t axis);
+    // S_FALSE when the axis was not animating.
+    VXRESULT StopScrollAnimation(int32_t axis);
     bool IsScrollAnimating(int32_t axis) const { return MotionView().scroll[axis & 1].animating; }
     bool IsKineticScrolling(int32_t axis) const { return MotionView().scroll[axis & 1].kinetic; }
     double GetScrollSpeed(int32_t axis) const { return MotionView().scroll[axis & 1].speed; }

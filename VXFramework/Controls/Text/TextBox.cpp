@@ -499,7 +499,7 @@ void LTextBox::ProcessRootWindowAquired()
     SetContextMenu(menu);
 }
 
-int32_t LTextBox::UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state)
+VXRESULT LTextBox::UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state)
 {
     static const struct
     {
@@ -510,17 +510,17 @@ int32_t LTextBox::UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, 
                  {Nid::EditDeleteRequest, LClipboard::EditDelete},
                  {Nid::EditPasteRequest, LClipboard::EditPaste}};
     if (!nid)
-        return 1;
+        return S_FALSE;
     for (const auto& item : items)
     {
         if (String(nid) == item.nid)
         {
             const RCPtr<LClipboard> clipboard = Clipboard();
             state.enabled = clipboard && clipboard->CanPerformEdit(item.operation);
-            return 0;
+            return S_OK;
         }
     }
-    return 1;
+    return S_FALSE;
 }
 
 RCPtr<LTextValidationParams> LTextBox::Validate()

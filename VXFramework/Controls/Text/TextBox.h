@@ -84,8 +84,8 @@ public:
     bool IsEditTarget() override { return true; }
     bool CanPerformEdit(int32_t operation) override;
     VXRESULT PerformEdit(int32_t operation) override;
-    int32_t UpdateMenuItemState(const LMenuDescriptor* menu, int32_t item, NID nid,
-                                LMenuItemState& state) override;
+    VXRESULT UpdateMenuItemState(const LMenuDescriptor* menu, int32_t item, NID nid,
+                                 LMenuItemState& state) override;
     // In a root window, with the framework's string table: the context menu Cut, Copy, Paste,
     // Delete, each enabled when the menu opens as the edit applies.
     void ProcessRootWindowAquired() override;

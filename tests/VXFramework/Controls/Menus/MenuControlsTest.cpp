@@ -51,7 +51,7 @@ public:
                          std::to_string(param ? param->index : -99));
         return 1;
     }
-    int32_t UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state) override
+    VXRESULT UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state) override
     {
         ++stateQuestions;
         if (nid == NIDTable::Intern(u"NID_MENU_TEST_B"))
@@ -61,7 +61,7 @@ public:
             if (!labelB.IsEmpty())
                 state.label = labelB;
         }
-        return 0;
+        return S_OK;
     }
     std::vector<std::string> events;
     int32_t stateQuestions = 0;

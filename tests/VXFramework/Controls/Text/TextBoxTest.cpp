@@ -394,11 +394,11 @@ TEST_F(TextEntryFixture, EditCommandsReachTheFocusedBoxThroughTheClipboard)
     // A menu's entries ask the same: Cut, Copy and Delete need a selection, Paste a text.
     LMenuItemState state;
     state.enabled = true;
-    EXPECT_EQ(box->UpdateMenuItemState(nullptr, 0, u"NID_EDIT_CUT_REQ", state), 0);
+    EXPECT_EQ(box->UpdateMenuItemState(nullptr, 0, u"NID_EDIT_CUT_REQ", state), S_OK);
     EXPECT_FALSE(state.enabled);
-    EXPECT_EQ(box->UpdateMenuItemState(nullptr, 0, u"NID_EDIT_PASTE_REQ", state), 0);
+    EXPECT_EQ(box->UpdateMenuItemState(nullptr, 0, u"NID_EDIT_PASTE_REQ", state), S_OK);
     EXPECT_TRUE(state.enabled);
-    EXPECT_EQ(box->UpdateMenuItemState(nullptr, 0, u"NID_APP_EXIT_REQ", state), 1);
+    EXPECT_EQ(box->UpdateMenuItemState(nullptr, 0, u"NID_APP_EXIT_REQ", state), S_FALSE);
     // Another program's text is pasted at the caret; into a selection it replaces it.
     backend.text = "\xce\xb4\xce\xad\xce\xbb\xcf\x84\xce\xb1"; // delta...
     EXPECT_EQ(clipboard->PerformEdit(LClipboard::EditPaste), S_OK);
@@ -455,7 +455,7 @@ TEST_F(TextEntryFixture, TheContextMenuOffersTheEditsEnabledAsTheyApply)
             LMenuItemState state;
             EXPECT_EQ(
                 box->UpdateMenuItemState(menu, i, NIDTable::Intern(menu->GetItem(i)->nid.GetData()), state),
-                0);
+                S_OK);
             enabled.push_back(state.enabled);
         }
         return enabled;
