@@ -860,11 +860,11 @@ void LMainControl::OnAllowDowngradeMenu()
     Refresh();
 }
 
-int32_t LMainControl::UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state)
+VXRESULT LMainControl::UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state)
 {
     if (nid && nid == NIDTable::Intern(MainMenuNid::AllowDowngrade) && m_context.getAllowDowngrade)
         state.checked = m_context.getAllowDowngrade();
-    return 0;
+    return S_OK;
 }
 
 String LMainControl::ChooseFile()

@@ -94,9 +94,9 @@ public:
     void OnIdle() override;
     // Turns offering an image that is not newer on or off (never during an update).
     void OnAllowDowngradeMenu();
-    // The menu bar's entry states: allow-downgrade is checked while it is on. 0 for every entry.
-    int32_t UpdateMenuItemState(const VX::LMenuDescriptor* menu, int32_t item, VX::NID nid,
-                                VX::LMenuItemState& state) override;
+    // The menu bar's entry states: allow-downgrade is checked while it is on. S_OK for every entry.
+    VX::VXRESULT UpdateMenuItemState(const VX::LMenuDescriptor* menu, int32_t item, VX::NID nid,
+                                     VX::LMenuItemState& state) override;
 
 private:
     using Sender = VX::ConstRCPtr<VX::LNotificationDistributor>;

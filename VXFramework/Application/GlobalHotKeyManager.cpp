@@ -89,17 +89,17 @@ bool LGlobalHotKeyManager::HasCommand(const String& command) const
     return !command.IsEmpty() && m_bindings.count(NIDTable::Intern(command)) > 0;
 }
 
-VXRESULT LGlobalHotKeyManager::ProcessKey(const KeyCode& key)
+InputUse LGlobalHotKeyManager::ProcessKey(const KeyCode& key)
 {
     const NID command = FindCommand(key);
     if (!command)
-        return 1;
+        return InputUse::NotUsed;
     RCPtr<LKeyParam> param;
     LKeyParam::Create(param, key, 1);
     const RCPtr<LNotification> notification = LNotification::Create(command, param);
     if (m_owner && notification)
         m_owner->ReceiveNotification(nullptr, notification);
-    return S_OK;
+    return InputUse::Used;
 }
 
 } // namespace VX

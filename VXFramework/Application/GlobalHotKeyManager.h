@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "VXFramework/Application/InputUse.h"
 #include "VXFramework/Application/KeyCode.h"
 #include "VXFramework/Application/StringPairTable.h"
 #include "VXFramework/Notification/NIDTable.h"
@@ -38,8 +39,8 @@ public:
     // The first key bound to the command, or the invalid key code.
     KeyCode GetFirstKeyForCommand(const String& command) const;
     bool HasCommand(const String& command) const;
-    // 0 when the key was bound and its notification handed on (also without owner); 1 when not.
-    VXRESULT ProcessKey(const KeyCode& key);
+    // Used when the key was bound and its notification handed on (also without owner).
+    InputUse ProcessKey(const KeyCode& key);
 
 private:
     explicit LGlobalHotKeyManager(const RCPtr<LNotificationReceiver>& owner) : m_owner(owner) {}

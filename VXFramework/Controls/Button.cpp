@@ -97,15 +97,15 @@ bool LButton::IsActionable() const
     return IsVisible(1) && IsEnabled(true);
 }
 
-int32_t LButton::ProcessKey(const RCPtr<LKeyParam>& key)
+InputUse LButton::ProcessKey(const RCPtr<LKeyParam>& key)
 {
     if (!key || key->key.GetWord() != KeyWords::Return)
-        return S_FALSE;
+        return InputUse::NotUsed;
     // A button that was hidden or disabled while it kept the focus must not click.
     if (!IsActionable())
-        return S_FALSE;
+        return InputUse::NotUsed;
     SimulateClick();
-    return S_OK;
+    return InputUse::Used;
 }
 
 void LButton::OnValueChange()

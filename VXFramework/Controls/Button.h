@@ -57,8 +57,8 @@ public:
 
     // Toggles (or, for a radio button, turns on) the value before "NID_LEFT_CLICK" goes out.
     void ProcessLeftClick(const RCPtr<LMouseButtonParam>& param) override;
-    // Return (without modifiers) clicks a shown, enabled button: 0; any other key 1.
-    int32_t ProcessKey(const RCPtr<LKeyParam>& key) override;
+    // Return (without modifiers) clicks a shown, enabled button: Used; any other key NotUsed.
+    InputUse ProcessKey(const RCPtr<LKeyParam>& key) override;
 
     void OnValueChange() override;
     void OnConditionChange(const RCPtr<LConditionsParam>& conditions) override;

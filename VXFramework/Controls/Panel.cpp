@@ -44,10 +44,10 @@ RCPtr<LControl> LPanel::GetNextTabStop(LControl* current, bool backward)
     return next;
 }
 
-int32_t LPanel::ProcessNavigationKey(const RCPtr<LKeyParam>& key)
+InputUse LPanel::ProcessNavigationKey(const RCPtr<LKeyParam>& key)
 {
     if (!key)
-        return 1;
+        return InputUse::NotUsed;
     RCPtr<LControl> self(this);
     const uint32_t word = key->key.GetWord();
     const bool backward = (word & ShiftBit) != 0;
@@ -66,7 +66,7 @@ int32_t LPanel::ProcessNavigationKey(const RCPtr<LKeyParam>& key)
             if (next->CanTakeFocus() || next->HasFocusableDescendant())
             {
                 next->SetFocus(!backward);
-                return 0;
+                return InputUse::Used;
             }
             if (!start || !start->IsVisible(1) || !start->IsEnabled(true))
                 start = next;
@@ -76,16 +76,16 @@ int32_t LPanel::ProcessNavigationKey(const RCPtr<LKeyParam>& key)
     key->route.Add(RCPtr<LRefCountedObject>(static_cast<LRefCountedObject*>(this)));
     if (RCPtr<LControl> parent = GetParent())
         return parent->ProcessNavigationKey(key);
-    return 0;
+    return InputUse::Used;
 }
 
-int32_t LPanel::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
+InputUse LPanel::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
 {
     if (!key)
-        return 1;
+        return InputUse::NotUsed;
     RCPtr<LControl> self(this);
-    if (ProcessSiblingKey(key) != 1)
-        return 0;
+    if (ProcessSiblingKey(key) != InputUse::NotUsed)
+        return InputUse::Used;
     if (RCPtr<LControl> parent = GetParent())
     {
         key->route.Add(RCPtr<LRefCountedObject>(static_cast<LRefCountedObject*>(this)));
@@ -105,14 +105,14 @@ Handled LPanel::OnParentSiblingKey(const ConstRCPtr<LNotificationDistributor>&,
     RCPtr<LControl> self(this);
     RCPtr<LKeyParam> inner;
     LKeyParam::Create(inner, sibling->key, 1);
-    if (ProcessSiblingKey(inner) == 0)
+    if (ProcessSiblingKey(inner) == InputUse::Used)
         sibling->handledBy = 0;
     return Handled::Yes;
 }
 
-int32_t LPanel::ProcessKey(const RCPtr<LKeyParam>&)
+InputUse LPanel::ProcessKey(const RCPtr<LKeyParam>&)
 {
-    return 1;
+    return InputUse::NotUsed;
 }
 
 VXRESULT LPanel::Initialize()

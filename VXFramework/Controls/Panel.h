@@ -19,13 +19,13 @@ public:
 
     // A nested panel refuses a result that wrapped around; the top panel cycles.
     RCPtr<LControl> GetNextTabStop(LControl* current, bool backward) override;
-    // Tab and Shift+Tab within the panel, then up to the parent (Ctrl+Tab goes up at once). 0.
-    int32_t ProcessNavigationKey(const RCPtr<LKeyParam>& key) override;
+    // Tab and Shift+Tab within the panel, then up to the parent (Ctrl+Tab goes up at once). Used.
+    InputUse ProcessNavigationKey(const RCPtr<LKeyParam>& key) override;
     // A key nobody in the panel took: the panel's sibling-key receivers, then the parent panel,
     // and at the top the application's hot keys.
-    int32_t ProcessShortcutKey(const RCPtr<LKeyParam>& key) override;
+    InputUse ProcessShortcutKey(const RCPtr<LKeyParam>& key) override;
     // The panel takes no key itself.
-    int32_t ProcessKey(const RCPtr<LKeyParam>& key) override;
+    InputUse ProcessKey(const RCPtr<LKeyParam>& key) override;
     // A plain panel holds the focus only through its children: alone (a tab page of labels, a
     // page holder whose shown page has no control) it would keep the keyboard on nothing the
     // user can see. The controls built on a panel (slider, up-down, tab control...) take it.

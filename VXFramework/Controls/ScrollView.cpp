@@ -333,30 +333,30 @@ void LScrollView::GetMaximumSize(PointT<double>& out)
     out.y = (layout && !layout->m_yMaxSizeNamed) ? layout->m_yMaxSizeAbs : children.y;
 }
 
-VXRESULT LScrollView::WheelOn(const RCPtr<LScrollbar>& bar, const LMouseWheelParam& param, bool forward)
+InputUse LScrollView::WheelOn(const RCPtr<LScrollbar>& bar, const LMouseWheelParam& param, bool forward)
 {
     const double step = (param.modifiers & KeyModifiers::Shift) ? bar->m_pageStep : bar->m_lineStep;
     bar->SetValue(bar->GetValue() + (forward ? step : -step));
-    return S_OK;
+    return InputUse::Used;
 }
 
-int32_t LScrollView::OnMouseWheel(const RCPtr<LMouseWheelParam>& param)
+InputUse LScrollView::OnMouseWheel(const RCPtr<LMouseWheelParam>& param)
 {
     const bool h = IsBarShown(m_hBar);
     const bool v = IsBarShown(m_vBar);
     if (!param || (!h && !v))
-        return S_FALSE;
+        return InputUse::NotUsed;
     RCPtr<LControl> self(this);
     const bool horizontal = !v || (h && (param->modifiers & KeyModifiers::Alt));
     return WheelOn(horizontal ? m_hBar : m_vBar, *param, param->code == WheelCode::Down);
 }
 
-int32_t LScrollView::OnMouseHWheel(const RCPtr<LMouseWheelParam>& param)
+InputUse LScrollView::OnMouseHWheel(const RCPtr<LMouseWheelParam>& param)
 {
     const bool h = IsBarShown(m_hBar);
     const bool v = IsBarShown(m_vBar);
     if (!param || (!h && !v))
-        return S_FALSE;
+        return InputUse::NotUsed;
     RCPtr<LControl> self(this);
     return WheelOn(h ? m_hBar : m_vBar, *param, param->code == WheelCode::Left);
 }

@@ -50,9 +50,9 @@ public:
     const PointT<double>& SetScrollOffset(const PointT<double>& offset) override;
     // The bars follow the offset without sending their change back.
     void OnScrollOffsetChange(const PointT<double>& oldOffset, const PointT<double>& newOffset) override;
-    // 1 when neither bar is shown; else 0 (handled).
-    int32_t OnMouseWheel(const RCPtr<LMouseWheelParam>& param) override;
-    int32_t OnMouseHWheel(const RCPtr<LMouseWheelParam>& param) override;
+    // NotUsed when neither bar is shown; else Used.
+    InputUse OnMouseWheel(const RCPtr<LMouseWheelParam>& param) override;
+    InputUse OnMouseHWheel(const RCPtr<LMouseWheelParam>& param) override;
     virtual void OnClientExtentChange();
     virtual void OnClientAreaChange() {}
     virtual void OnScrollbarVisibilityChange(int32_t) {}
@@ -75,7 +75,7 @@ public:
 private:
     // The largest right and bottom edges of the children not docked on that axis.
     PointT<double> GetUndockedChildrenExtent() const;
-    VXRESULT WheelOn(const RCPtr<LScrollbar>& bar, const LMouseWheelParam& param, bool forward);
+    InputUse WheelOn(const RCPtr<LScrollbar>& bar, const LMouseWheelParam& param, bool forward);
 
     bool m_updatingBars = false;
     bool m_settingOffset = false;

@@ -201,7 +201,7 @@ public:
                     popup->SetMenuItemUpdater(GetMenuItemUpdater());
     }
 
-    int32_t UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state) override
+    VXRESULT UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state) override
     {
         const std::string name = Utf8(String(nid));
         bool known = false;
@@ -216,7 +216,7 @@ public:
                 state.enabled = false;
                 known = true;
             }
-        return known ? 0 : 1;
+        return known ? S_OK : S_FALSE;
     }
 
     VXRESULT PostInitialize() override

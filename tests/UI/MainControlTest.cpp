@@ -843,7 +843,7 @@ TEST_F(MainControlTest, MenuEntryStatesShowTheAllowDowngradeSetting)
             state.label = u"label";
             EXPECT_EQ(screen->GetMenuItemUpdater()->UpdateMenuItemState(nullptr, 0, NIDTable::Intern(row.nid),
                                                                         state),
-                      0);
+                      S_OK);
             EXPECT_EQ(state.checked, row.checked) << allow;
             EXPECT_TRUE(state.enabled);
             EXPECT_EQ(state.label, u"label");

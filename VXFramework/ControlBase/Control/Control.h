@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VXFramework/Application/GlobalHotKeyManager.h" // input
+#include "VXFramework/Application/InputUse.h"            // input
 #include "VXFramework/Application/KeyParam.h"            // input
 #include "VXFramework/Application/MouseButtonParam.h"    // input
 #include "VXFramework/Application/MouseWheelParam.h"     // input
@@ -249,8 +250,12 @@ public:
     virtual VXRESULT PerformEdit(int32_t operation);
     // The updater the control's menus ask for item states, made on first use.
     const RCPtr<LMenuItemUpdater>& GetMenuItemUpdater();
-    // The state of a menu entry this control owns: 1 = not handled (the state is left as it is).
-    virtual int32_t UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID, LMenuItemState&) { return 1; }
+    // The state of a menu entry this control owns: S_FALSE when not handled (the state is left as
+    // it is).
+    virtual VXRESULT UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID, LMenuItemState&)
+    {
+        return S_FALSE;
+    }
     // ----- context menus (ControlContextMenu.cpp) -----
     // The menu a right click opens; null when none (no reference added).
     virtual LMenuDescriptor* GetContextMenu() const
@@ -418,8 +423,8 @@ public:
     bool IsTabStop() const;
     void SetIndependentFocus(bool independent) { m_independentFocus = independent; }
     bool IsNotFocusableFlag() const { return m_notFocusable; }
-    // Ends a capture this control holds.
-    virtual int32_t EndCapture();
+    // Ends a capture this control holds; S_FALSE when it held none.
+    virtual VXRESULT EndCapture();
     // Marks the control as holding the capture (the input road's press does this) and announces it.
     VXRESULT BeginCaptureFlag();
 
@@ -434,7 +439,7 @@ public:
     // The size the minimum rules force, computed without moving the control.
     virtual void GetMinimumSize(PointT<double>& out);
     virtual void GetMaximumSize(PointT<double>& out);
-    virtual int32_t HandleWindowResize(const PointT<int32_t>& size);
+    virtual VXRESULT HandleWindowResize(const PointT<int32_t>& size);
 
     // --- Placement and invalidation
     // 0 changed, 1 the same rect.
@@ -494,23 +499,24 @@ public:
     void SetFontInheritance(bool inheritsFromParent, bool sizeIsRelative);
 
     // ===== Input: pointer, keys, drag, drop (Input/) =====
-    // Pointer entry points of the root window. Press and release: 0 taken, 1 ignored,
+    // Pointer entry points of the root window. Press and release: S_OK taken, S_FALSE ignored,
     // E_INVALIDARG for a null parameter or a button other than 1, 2 or 4.
     virtual VXRESULT HandleMouseEnter();
     virtual VXRESULT HandleMouseLeave();
     virtual VXRESULT HandleMouseMove(const RCPtr<LPointWithModifiersParam>& param);
     virtual VXRESULT HandleMouseDown(const RCPtr<LMouseButtonParam>& param);
     virtual VXRESULT HandleMouseUp(const RCPtr<LMouseButtonParam>& param);
-    // The answer of the last control asked (1: nobody used the turn), -1 for a null parameter.
-    virtual int32_t HandleMouseWheel(const RCPtr<LMouseWheelParam>& param);
-    virtual int32_t HandleMouseHWheel(const RCPtr<LMouseWheelParam>& param);
-    // Makes this control the capture control (button 0: without a press); 0 done, 1 refused.
+    // The answer of the last control asked (NotUsed: nobody used the turn), BadParameter for a
+    // null parameter.
+    virtual InputUse HandleMouseWheel(const RCPtr<LMouseWheelParam>& param);
+    virtual InputUse HandleMouseHWheel(const RCPtr<LMouseWheelParam>& param);
+    // Makes this control the capture control (button 0: without a press); S_FALSE refused.
     virtual VXRESULT BeginCapture(int32_t button, int32_t x, int32_t y);
     // The window's cursor while the pointer is over the control (0: the application's default).
     // Applied at once while the pointer is over it.
     void SetCursor(intptr_t cursor);
     intptr_t GetCursor() const { return m_extras ? m_extras->cursor : 0; }
-    // Pointer hooks, empty here; the wheel hooks answer 1 when they did not use the turn.
+    // Pointer hooks, empty here; the wheel hooks answer NotUsed when they did not use the turn.
     virtual void OnLeftButtonDown(const RCPtr<LMouseButtonParam>&) {}
     virtual void OnLeftButtonUp(const RCPtr<LMouseButtonParam>&) {}
     virtual void OnMiddleButtonDown(const RCPtr<LMouseButtonParam>&) {}
@@ -518,8 +524,8 @@ public:
     virtual void OnRightButtonDown(const RCPtr<LMouseButtonParam>&) {}
     virtual void OnRightButtonUp(const RCPtr<LMouseButtonParam>&) {}
     virtual void OnMouseMove(const RCPtr<LPointWithModifiersParam>&) {}
-    virtual int32_t OnMouseWheel(const RCPtr<LMouseWheelParam>&) { return 1; }
-    virtual int32_t OnMouseHWheel(const RCPtr<LMouseWheelParam>&) { return 1; }
+    virtual InputUse OnMouseWheel(const RCPtr<LMouseWheelParam>&) { return InputUse::NotUsed; }
+    virtual InputUse OnMouseHWheel(const RCPtr<LMouseWheelParam>&) { return InputUse::NotUsed; }
     // The click of a button: the button's own click operation, which tells "NID_LEFT_CLICK",
     // "NID_MIDDLE_CLICK" or "NID_RIGHT_CLICK".
     virtual VXRESULT OnMouseClick(const RCPtr<LMouseButtonParam>& param);
@@ -538,14 +544,14 @@ public:
     // Keys: the focus control's routing of a key (its own bindings, itself, its parent's
     // siblings, the window's and the application's shortcuts, Tab navigation).
     virtual void HandleKey(const RCPtr<LKeyParam>& param);
-    // The control's own use of a key; 1 = not used.
-    virtual int32_t ProcessKey(const RCPtr<LKeyParam>&) { return 1; }
-    // 0 when a child (a sibling of the sender) used the key, 1 otherwise.
-    virtual int32_t ProcessSiblingKey(const RCPtr<LKeyParam>& param);
+    // The control's own use of a key; NotUsed here.
+    virtual InputUse ProcessKey(const RCPtr<LKeyParam>&) { return InputUse::NotUsed; }
+    // Used when a child (a sibling of the sender) used the key, NotUsed otherwise.
+    virtual InputUse ProcessSiblingKey(const RCPtr<LKeyParam>& param);
     // A key a child did not use: its siblings, then the window's and the application's shortcuts.
-    virtual int32_t ProcessShortcutKey(const RCPtr<LKeyParam>& param);
+    virtual InputUse ProcessShortcutKey(const RCPtr<LKeyParam>& param);
     // Tab among the children; Ctrl+Tab leaves the container.
-    virtual int32_t ProcessNavigationKey(const RCPtr<LKeyParam>& param);
+    virtual InputUse ProcessNavigationKey(const RCPtr<LKeyParam>& param);
     // The order in which ProcessSiblingKey asks the receivers (it asks from the last entry).
     virtual int32_t SortSiblingKeyReceivers(const RCPtr<LKeyParam>& param,
                                             const std::vector<RCPtr<LNotificationClient>>& receivers,
@@ -602,8 +608,8 @@ public:
     // the pointer over the scrolled content (null for a fling). 0.
     VXRESULT StartScrollAnimation(int32_t axis, double speed, double maximum, double minimum,
                                   const RCPtr<LControl>& root);
-    // 1 when the axis was not animating, else 0.
-    int32_t StopScrollAnimation(int32_t axis);
+    // S_FALSE when the axis was not animating.
+    VXRESULT StopScrollAnimation(int32_t axis);
     bool IsScrollAnimating(int32_t axis) const { return MotionView().scroll[axis & 1].animating; }
     bool IsKineticScrolling(int32_t axis) const { return MotionView().scroll[axis & 1].kinetic; }
     double GetScrollSpeed(int32_t axis) const { return MotionView().scroll[axis & 1].speed; }
@@ -611,8 +617,8 @@ public:
 
 protected:
     // A key no control took: the shortcut table of the tree's window, then the application's
-    // (without a window, the application's alone). 0 when one of them took it, else 1.
-    int32_t ProcessHotKeys(const KeyCode& key);
+    // (without a window, the application's alone). Used when one of them took it.
+    InputUse ProcessHotKeys(const KeyCode& key);
 
     // The handler level of class T (owner: this control). Made anew on each call, so a second
     // Initialize replaces the level and drops its entries; a level keeps its place in the walk.

@@ -134,10 +134,10 @@ VXRESULT LControl::BeginCaptureFlag()
     return S_OK;
 }
 
-int32_t LControl::EndCapture()
+VXRESULT LControl::EndCapture()
 {
     if (!m_capture)
-        return 1;
+        return S_FALSE;
     RCPtr<LControl> self(this);
     m_capture = false;
     for (bool& pending : Motion().dragPending)
@@ -157,7 +157,7 @@ int32_t LControl::EndCapture()
         EndDrag();
     }
     Motion().lastLeftPress = nullptr;
-    return 0;
+    return S_OK;
 }
 
 // --- Focus

@@ -462,10 +462,10 @@ void LControl::GetMaximumSize(PointT<double>& out)
     }
 }
 
-int32_t LControl::HandleWindowResize(const PointT<int32_t>&)
+VXRESULT LControl::HandleWindowResize(const PointT<int32_t>&)
 {
     UpdateLayout();
-    return 0;
+    return S_OK;
 }
 
 // --- Placement

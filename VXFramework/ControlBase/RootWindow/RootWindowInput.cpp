@@ -124,8 +124,8 @@ void LRootWindow::ProcessMouseWheel(const PointT<int32_t>& point, int32_t modifi
     RCPtr<LMouseWheelParam> param;
     LMouseWheelParam::Create(param, point.x, point.y, modifiers, code);
     const bool vertical = code == WheelCode::Down || code == WheelCode::Up;
-    int32_t answer = vertical ? target->HandleMouseWheel(param) : target->HandleMouseHWheel(param);
-    if (answer == 1)
+    InputUse answer = vertical ? target->HandleMouseWheel(param) : target->HandleMouseHWheel(param);
+    if (answer == InputUse::NotUsed)
         if (RCPtr<LControl> focus = m_focusControl; focus && focus != target)
             answer = vertical ? focus->HandleMouseWheel(param) : focus->HandleMouseHWheel(param);
 }
@@ -144,7 +144,7 @@ void LRootWindow::DispatchKey(const RCPtr<LKeyParam>& param)
     if (!param)
         return;
     if (const RCPtr<LGlobalHotKeyManager>& keys = GetHotKeyManager();
-        keys && keys->ProcessKey(param->key) != 1)
+        keys && keys->ProcessKey(param->key) != InputUse::NotUsed)
         return;
     if (LFrameworkApp* app = LFrameworkApp::Instance)
         if (const RCPtr<LGlobalHotKeyManager>& keys = app->GetHotKeyManager())

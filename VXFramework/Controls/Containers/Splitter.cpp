@@ -285,12 +285,12 @@ void LSplitterBase::EndDrag()
     LControl::EndDrag();
 }
 
-int32_t LSplitterBase::HandleWindowResize(const PointT<int32_t>& size)
+VXRESULT LSplitterBase::HandleWindowResize(const PointT<int32_t>& size)
 {
     RCPtr<LControl> self(this);
     LControl::HandleWindowResize(size);
     if (!GetLayout() || !GetParent())
-        return 0;
+        return S_OK;
     const int32_t axis = MovingAxis();
     double lower = 0.0;
     double upper = UnlimitedDrag;
@@ -322,7 +322,7 @@ int32_t LSplitterBase::HandleWindowResize(const PointT<int32_t>& size)
         // later ones are laid out after this splitter.
         UpdateLayout();
     }
-    return 0;
+    return S_OK;
 }
 
 } // namespace VX

@@ -39,7 +39,7 @@ public:
     void ConstrainDragRect(RectT<double>& area) override;
     void ApplyDragDelta(const RCPtr<LPointWithModifiersParam>& param) override;
     void EndDrag() override;
-    int32_t HandleWindowResize(const PointT<int32_t>& size) override;
+    VXRESULT HandleWindowResize(const PointT<int32_t>& size) override;
 
 private:
     int32_t MovingAxis() const { return m_orientation == 0 ? 1 : 0; }

@@ -237,7 +237,7 @@ public:
                                 const ConstRCPtr<LNotification>& notification);
     void OnLeftButtonUp(const RCPtr<LMouseButtonParam>& param) override;
     void OnMouseMove(const RCPtr<LPointWithModifiersParam>& param) override;
-    int32_t ProcessKey(const RCPtr<LKeyParam>& key) override;
+    InputUse ProcessKey(const RCPtr<LKeyParam>& key) override;
 
     // --- Overrides of the control and the scroll view
     VXRESULT Initialize() override;
@@ -274,7 +274,7 @@ private:
     // The rows whose bottom edge lies inside the visible client area, minus one (at least 0).
     int32_t FullyVisibleRowsMinusOne() const;
     void RetakeHover();
-    int32_t MoveCaretByKey(int32_t step, bool extend);
+    InputUse MoveCaretByKey(int32_t step, bool extend);
     bool RowTemplateExpandsX() const;
 
     std::vector<LListBoxItemEntry> m_entries;

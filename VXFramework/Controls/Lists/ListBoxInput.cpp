@@ -194,12 +194,12 @@ void LListBox::OnLeftButtonUp(const RCPtr<LMouseButtonParam>& param)
     SetVisible(false);
 }
 
-int32_t LListBox::MoveCaretByKey(int32_t step, bool extend)
+InputUse LListBox::MoveCaretByKey(int32_t step, bool extend)
 {
     const int32_t count = int32_t(GetItemCount());
     const int32_t start = m_caret + step;
     if (start < 0 || start >= count)
-        return 0;
+        return InputUse::Used;
     // Keys skip items that cannot be selected and items that are hidden.
     int32_t found = -1;
     for (int32_t i = start; i >= 0 && i < count; i += step)
@@ -209,18 +209,18 @@ int32_t LListBox::MoveCaretByKey(int32_t step, bool extend)
             break;
         }
     if (found < 0)
-        return 0;
+        return InputUse::Used;
     if (extend && m_multipleSelection && m_anchor >= 0)
         SelectRange(m_anchor, found, false);
     else
         SelectRange(found, -1, true);
-    return 0;
+    return InputUse::Used;
 }
 
-int32_t LListBox::ProcessKey(const RCPtr<LKeyParam>& key)
+InputUse LListBox::ProcessKey(const RCPtr<LKeyParam>& key)
 {
     if (!key)
-        return 1;
+        return InputUse::NotUsed;
     RCPtr<LControl> self(this);
     const uint32_t word = key->key.GetWord();
     switch (word)
@@ -237,26 +237,26 @@ int32_t LListBox::ProcessKey(const RCPtr<LKeyParam>& key)
     case KeyWords::Right:
         if (const RCPtr<LScrollbar>& bar = GetHorizontalBar())
             bar->HandleKey(key);
-        return 0;
+        return InputUse::Used;
     case KeyWords::PageUp:
     case KeyWords::PageDown:
         if (const RCPtr<LScrollbar>& bar = GetVerticalBar())
             bar->HandleKey(key);
-        return 0;
+        return InputUse::Used;
     case KeyWords::Home:
     case KeyWords::End:
         if (const RCPtr<LScrollbar>& bar = GetHorizontalBar())
             bar->HandleKey(key);
         if (const RCPtr<LScrollbar>& bar = GetVerticalBar())
             bar->HandleKey(key);
-        return 0;
+        return InputUse::Used;
     case KeyWords::Return:
         // A hidden item is not on the screen: Return does not activate it.
         if (m_caret >= 0 && !IsItemHidden(uint32_t(m_caret)))
             ActivateItem(m_caret);
-        return 0;
+        return InputUse::Used;
     default:
-        return 1;
+        return InputUse::NotUsed;
     }
 }
 

@@ -25,11 +25,11 @@ bool LMainMenu::SetMenuItemUpdater(const RCPtr<LMenuItemUpdater>& updater)
     return same;
 }
 
-int32_t LMainMenu::UpdateMenuItemState(const LMenuDescriptor* menu, int32_t item, NID nid,
-                                       LMenuItemState& state)
+VXRESULT LMainMenu::UpdateMenuItemState(const LMenuDescriptor* menu, int32_t item, NID nid,
+                                        LMenuItemState& state)
 {
     if (!m_menuItemUpdater)
-        return 1;
+        return S_FALSE;
     return m_menuItemUpdater->UpdateMenuItemState(menu, item, nid, state);
 }
 

@@ -52,8 +52,8 @@ public:
     RCPtr<LControl> GetEditTarget() override;
     void OnConditionChange(const RCPtr<LConditionsParam>& conditions) override;
     void ProcessRootWindowAquired() override;
-    int32_t UpdateMenuItemState(const LMenuDescriptor* menu, int32_t item, NID nid,
-                                LMenuItemState& state) override;
+    VXRESULT UpdateMenuItemState(const LMenuDescriptor* menu, int32_t item, NID nid,
+                                 LMenuItemState& state) override;
     VXRESULT ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor) override;
     VXRESULT Initialize() override;
     VXRESULT AttachChildControl(const RCPtr<LControl>& child,

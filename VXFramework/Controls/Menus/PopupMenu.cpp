@@ -825,17 +825,17 @@ void LPopupMenu::OnConditionChange(const RCPtr<LConditionsParam>& conditions)
     }
 }
 
-int32_t LPopupMenu::ProcessKey(const RCPtr<LKeyParam>& key)
+InputUse LPopupMenu::ProcessKey(const RCPtr<LKeyParam>& key)
 {
     if (!key)
-        return 1;
+        return InputUse::NotUsed;
     RCPtr<LControl> self(this);
     switch (key->key.GetWord())
     {
     case KeyWords::Left:
         if (LPopupMenu* parent = GetParentPopup())
             parent->CloseSubmenu();
-        return 0;
+        return InputUse::Used;
     case KeyWords::Right:
         if (const RCPtr<LMenuItemDescriptor> entry = EntryAt(GetCaret()); entry && entry->HasSubmenu())
         {
@@ -843,11 +843,11 @@ int32_t LPopupMenu::ProcessKey(const RCPtr<LKeyParam>& key)
             if (m_openSubmenu)
                 m_openSubmenu->SelectRange(0, -1, true);
         }
-        return 0;
+        return InputUse::Used;
     case KeyWords::Escape:
         if (m_autoDismiss && !m_dismissing)
             Dismiss();
-        return 0;
+        return InputUse::Used;
     default:
         return LCheckedListBox::ProcessKey(key);
     }

@@ -93,7 +93,7 @@ public:
     VXRESULT ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor) override;
     VXRESULT RequestFocus(LControl*) override { return S_OK; }
     void OnMouseMove(const RCPtr<LPointWithModifiersParam>& param) override;
-    int32_t ProcessKey(const RCPtr<LKeyParam>& key) override;
+    InputUse ProcessKey(const RCPtr<LKeyParam>& key) override;
     void OnIdle() override;
     VXRESULT Initialize() override;
     VXRESULT PostInitialize() override;

@@ -236,35 +236,35 @@ void LComboBox::ShowDropDown(bool open)
     SetDropDownOpen(open);
 }
 
-int32_t LComboBox::ProcessKey(const RCPtr<LKeyParam>& key)
+InputUse LComboBox::ProcessKey(const RCPtr<LKeyParam>& key)
 {
     if (!key)
-        return 1;
+        return InputUse::NotUsed;
     const uint32_t word = key->key.GetWord();
     // Space opens the list too, as a keyboard user expects of a box that only offers a choice (a
     // combo box with a text box never gets it: the text box has the focus and takes the space).
     if (!IsDroppedDown() && (word == KeyWords::Down || word == KeyWords::Return || word == KeyWords::Space))
     {
         SetDropDownOpen(true);
-        return 0;
+        return InputUse::Used;
     }
     if (IsDroppedDown() && word == KeyWords::Escape)
     {
         RCPtr<LListBox>(m_listBox)->SetVisible(false);
-        return 0;
+        return InputUse::Used;
     }
-    return 1;
+    return InputUse::NotUsed;
 }
 
-int32_t LComboBox::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
+InputUse LComboBox::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
 {
     // Escape closes the list; nothing else goes on to the siblings or the hot keys.
     if (key && key->key.GetWord() == KeyWords::Escape && m_listBox)
     {
         RCPtr<LListBox>(m_listBox)->SetVisible(false);
-        return 0;
+        return InputUse::Used;
     }
-    return 1;
+    return InputUse::NotUsed;
 }
 
 VXRESULT LComboBox::ApplyCreateParams()

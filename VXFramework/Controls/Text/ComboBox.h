@@ -41,8 +41,8 @@ public:
     // 0 when the text changed (the item of that text is chosen, or none), 1 when the same.
     VXRESULT SetText(const String& text) override;
     void OnConditionChange(const RCPtr<LConditionsParam>& conditions) override;
-    int32_t ProcessKey(const RCPtr<LKeyParam>& key) override;
-    int32_t ProcessShortcutKey(const RCPtr<LKeyParam>& key) override;
+    InputUse ProcessKey(const RCPtr<LKeyParam>& key) override;
+    InputUse ProcessShortcutKey(const RCPtr<LKeyParam>& key) override;
     VXRESULT Initialize() override;
     VXRESULT ApplyCreateParams() override;
     VXRESULT PostInitialize() override;

@@ -89,14 +89,14 @@ VXRESULT LNumericUpDown::SetValueRange(double minimum, double maximum, int32_t s
     return S_OK;
 }
 
-int32_t LNumericUpDown::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
+InputUse LNumericUpDown::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
 {
     if (key && (key->key.GetWord() == KeyWords::Up || key->key.GetWord() == KeyWords::Down))
     {
         RCPtr<LButton> button = key->key.GetWord() == KeyWords::Up ? m_buttonUp : m_buttonDown;
         if (button)
             button->SimulateClick();
-        return 0;
+        return InputUse::Used;
     }
     return LPanel::ProcessShortcutKey(key);
 }

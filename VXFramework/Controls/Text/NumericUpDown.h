@@ -31,7 +31,7 @@ public:
     VXRESULT SetText(const String& text) override;
     void OnValueChange() override;
     VXRESULT SetValueRange(double minimum, double maximum, int32_t scale) override;
-    int32_t ProcessShortcutKey(const RCPtr<LKeyParam>& key) override;
+    InputUse ProcessShortcutKey(const RCPtr<LKeyParam>& key) override;
     VXRESULT Initialize() override;
     VXRESULT PostInitialize() override;
 

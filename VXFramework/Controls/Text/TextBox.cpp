@@ -499,7 +499,7 @@ void LTextBox::ProcessRootWindowAquired()
     SetContextMenu(menu);
 }
 
-int32_t LTextBox::UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state)
+VXRESULT LTextBox::UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state)
 {
     static const struct
     {
@@ -510,17 +510,17 @@ int32_t LTextBox::UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, 
                  {Nid::EditDeleteRequest, LClipboard::EditDelete},
                  {Nid::EditPasteRequest, LClipboard::EditPaste}};
     if (!nid)
-        return 1;
+        return S_FALSE;
     for (const auto& item : items)
     {
         if (String(nid) == item.nid)
         {
             const RCPtr<LClipboard> clipboard = Clipboard();
             state.enabled = clipboard && clipboard->CanPerformEdit(item.operation);
-            return 0;
+            return S_OK;
         }
     }
-    return 1;
+    return S_FALSE;
 }
 
 RCPtr<LTextValidationParams> LTextBox::Validate()
@@ -609,10 +609,10 @@ void LTextBox::DeleteBackward()
     }
 }
 
-int32_t LTextBox::ProcessKey(const RCPtr<LKeyParam>& param)
+InputUse LTextBox::ProcessKey(const RCPtr<LKeyParam>& param)
 {
     if (!param)
-        return 1;
+        return InputUse::NotUsed;
     RCPtr<LControl> self(this);
     const uint32_t word = param->key.GetWord();
     const int32_t length = GetTextLength();
@@ -626,16 +626,16 @@ int32_t LTextBox::ProcessKey(const RCPtr<LKeyParam>& param)
         m_selectionAnchor = 0;
         if (changed)
             UpdateStateLooks();
-        return 1;
+        return InputUse::NotUsed;
     }
     switch (word)
     {
     case Pressed(VirtualKey::Left):
         MoveCaret(m_caretPosition > 0 ? PreviousBoundary(m_caretPosition) : m_caretPosition);
-        return 0;
+        return InputUse::Used;
     case Pressed(VirtualKey::Right):
         MoveCaret(m_caretPosition < length ? NextBoundary(m_caretPosition) : m_caretPosition);
-        return 0;
+        return InputUse::Used;
     case Pressed(VirtualKey::Up):
     case Pressed(VirtualKey::Down):
     case Pressed(VirtualKey::Up, KeyCode::ShiftBit):
@@ -644,81 +644,82 @@ int32_t LTextBox::ProcessKey(const RCPtr<LKeyParam>& param)
     case Pressed(VirtualKey::Down, KeyCode::CtrlBit):
     case Pressed(VirtualKey::Up, KeyCode::CtrlBit | KeyCode::ShiftBit):
     case Pressed(VirtualKey::Down, KeyCode::CtrlBit | KeyCode::ShiftBit):
-        return multiLine ? 0 : 1;
+        return multiLine ? InputUse::Used : InputUse::NotUsed;
     case Pressed(VirtualKey::Left, KeyCode::ShiftBit):
         ShiftLeft();
-        return 0;
+        return InputUse::Used;
     case Pressed(VirtualKey::Right, KeyCode::ShiftBit):
         ShiftRight();
-        return 0;
+        return InputUse::Used;
     case Pressed(VirtualKey::Left, KeyCode::CtrlBit):
         MoveCaret(FindWordStart());
-        return 0;
+        return InputUse::Used;
     case Pressed(VirtualKey::Right, KeyCode::CtrlBit):
         MoveCaret(FindNextWordStart());
-        return 0;
+        return InputUse::Used;
     case Pressed(VirtualKey::Left, KeyCode::CtrlBit | KeyCode::ShiftBit):
         ExtendSelectionTo(FindWordStart());
-        return 0;
+        return InputUse::Used;
     case Pressed(VirtualKey::Right, KeyCode::CtrlBit | KeyCode::ShiftBit):
         ExtendSelectionTo(FindNextWordStart());
-        return 0;
+        return InputUse::Used;
     case Pressed(VirtualKey::Home):
         MoveCaret(0);
-        return 0;
+        return InputUse::Used;
     case Pressed(VirtualKey::End):
         MoveCaret(length);
-        return 0;
+        return InputUse::Used;
     case Pressed(VirtualKey::Home, KeyCode::ShiftBit):
         if (m_caretPosition != 0)
         {
             SetSelection(0, m_selectionAnchor, m_selectionAnchor);
             SetCaretPosition(0, false);
         }
-        return 0;
+        return InputUse::Used;
     case Pressed(VirtualKey::End, KeyCode::ShiftBit):
         if (m_caretPosition != length)
         {
             SetSelection(m_selectionAnchor, length - m_selectionAnchor, m_selectionAnchor);
             SetCaretPosition(length, false);
         }
-        return 0;
+        return InputUse::Used;
     case Pressed(VirtualKey::Back):
     case Pressed(VirtualKey::Delete, KeyCode::ShiftBit):
         DeleteBackward();
-        return 0;
+        return InputUse::Used;
     case Pressed(VirtualKey::Delete):
         if (HasSelection())
             DeleteSelection();
         else if (m_caretPosition < length)
             DeleteRange(m_caretPosition, NextBoundary(m_caretPosition) - m_caretPosition);
-        return 0;
+        return InputUse::Used;
     case Pressed(VirtualKey::Delete, KeyCode::CtrlBit):
         if (HasSelection())
             DeleteSelection();
         else
             DeleteRange(m_caretPosition, length - m_caretPosition);
-        return 0;
+        return InputUse::Used;
     case Pressed(VirtualKey::Return):
-        return Validate()->valid ? 1 : 0;
+        return Validate()->valid ? InputUse::NotUsed : InputUse::Used;
     default:
         break;
     }
     if ((word & KeyCode::InvalidBit) || (word & KeyCode::VirtualKeyBits))
     {
         if ((word & KeyCode::InvalidBit) || !(word & KeyCode::KeyDownBit))
-            return 0;
+            return InputUse::Used;
         const int32_t key = param->key.GetVirtualKey();
         const bool typing =
             key == VirtualKey::Space || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z');
         if (typing)
-            return (word & (KeyCode::CtrlBit | KeyCode::AltBit | KeyCode::CmdBit)) ? 1 : 0;
-        return 1;
+            return (word & (KeyCode::CtrlBit | KeyCode::AltBit | KeyCode::CmdBit)) ? InputUse::NotUsed
+                                                                                   : InputUse::Used;
+        return InputUse::NotUsed;
     }
     return ProcessCharacter(param);
 }
 
-int32_t LTextBox::ProcessCharacter(const RCPtr<LKeyParam>& param)
+InputUse LTextBox::ProcessCharacter(const RCPtr<LKeyParam>& param)
 {
     const char16_t unit = param->key.GetCharacter();
     const char16_t trail = param->trailSurrogate;
@@ -726,21 +727,21 @@ int32_t LTextBox::ProcessCharacter(const RCPtr<LKeyParam>& param)
     if (IsLead(unit) && IsTrail(trail))
         codePoint = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(trail) - 0xDC00);
     if (unit == 8)
-        return 0;
+        return InputUse::Used;
     if (unit == 9 || !Platform::IsPrintableCharacter(codePoint))
-        return 1;
+        return InputUse::NotUsed;
     if (!characterFilter.IsEmpty())
     {
         // A pair is matched as a whole: a filter lists single units only.
         const bool listed = codePoint == unit && characterFilter.FindChar(unit, 0) >= 0;
         if (listed != filterIsAllowList)
-            return 0;
+            return InputUse::Used;
     }
     std::u16string units(1, unit);
     if (codePoint != unit)
         units += trail;
     InsertUnits(FromUnits(units));
-    return 0;
+    return InputUse::Used;
 }
 
 // --- Geometry

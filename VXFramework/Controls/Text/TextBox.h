@@ -84,8 +84,8 @@ public:
     bool IsEditTarget() override { return true; }
     bool CanPerformEdit(int32_t operation) override;
     VXRESULT PerformEdit(int32_t operation) override;
-    int32_t UpdateMenuItemState(const LMenuDescriptor* menu, int32_t item, NID nid,
-                                LMenuItemState& state) override;
+    VXRESULT UpdateMenuItemState(const LMenuDescriptor* menu, int32_t item, NID nid,
+                                 LMenuItemState& state) override;
     // In a root window, with the framework's string table: the context menu Cut, Copy, Paste,
     // Delete, each enabled when the menu opens as the edit applies.
     void ProcessRootWindowAquired() override;
@@ -125,7 +125,7 @@ public:
     void OnLeftButtonDown(const RCPtr<LMouseButtonParam>& param) override;
     void OnMouseMove(const RCPtr<LPointWithModifiersParam>& param) override;
     void ProcessLeftClick(const RCPtr<LMouseButtonParam>& param) override;
-    int32_t ProcessKey(const RCPtr<LKeyParam>& param) override;
+    InputUse ProcessKey(const RCPtr<LKeyParam>& param) override;
     void OnIdle() override;
     VXRESULT DrawContent(const RCPtr<LRenderer>& renderer) override;
     VXRESULT Initialize() override;
@@ -141,8 +141,8 @@ private:
     int32_t PreviousBoundary(int32_t index) const;
     int32_t NextBoundary(int32_t index) const;
     bool IsWhite(int32_t index) const;
-    int32_t ProcessCharacter(const RCPtr<LKeyParam>& param);
-    // The edits of the key table; 0 handled.
+    InputUse ProcessCharacter(const RCPtr<LKeyParam>& param);
+    // The edits of the key table.
     void MoveCaret(int32_t index);
     void ShiftLeft();
     void ShiftRight();

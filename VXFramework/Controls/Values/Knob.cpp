@@ -202,12 +202,12 @@ void LKnob::OnMouseMove(const RCPtr<LPointWithModifiersParam>& param)
         LinearStep(point, IsCtrlDown(*param));
 }
 
-int32_t LKnob::OnMouseWheel(const RCPtr<LMouseWheelParam>& param)
+InputUse LKnob::OnMouseWheel(const RCPtr<LMouseWheelParam>& param)
 {
     return m_stepper.ProcessWheel(*this, param, WheelCode::Up);
 }
 
-int32_t LKnob::OnMouseHWheel(const RCPtr<LMouseWheelParam>& param)
+InputUse LKnob::OnMouseHWheel(const RCPtr<LMouseWheelParam>& param)
 {
     return m_stepper.ProcessWheel(*this, param, WheelCode::Right);
 }
@@ -217,7 +217,7 @@ void LKnob::NotifyArrowKey(const char16_t* nid, const RCPtr<LRefCountedObject>& 
     Notify(nid, key);
 }
 
-int32_t LKnob::ProcessKey(const RCPtr<LKeyParam>& key)
+InputUse LKnob::ProcessKey(const RCPtr<LKeyParam>& key)
 {
     return m_stepper.ProcessArrowKey(*this, key);
 }

@@ -44,10 +44,10 @@ public:
     void OnValueChange() override;
     void OnConditionChange(const RCPtr<LConditionsParam>& conditions) override;
     void OnMouseMove(const RCPtr<LPointWithModifiersParam>& param) override;
-    int32_t OnMouseWheel(const RCPtr<LMouseWheelParam>& param) override;
-    int32_t OnMouseHWheel(const RCPtr<LMouseWheelParam>& param) override;
+    InputUse OnMouseWheel(const RCPtr<LMouseWheelParam>& param) override;
+    InputUse OnMouseHWheel(const RCPtr<LMouseWheelParam>& param) override;
     void ProcessLeftClick(const RCPtr<LMouseButtonParam>&) override {}
-    int32_t ProcessKey(const RCPtr<LKeyParam>& key) override;
+    InputUse ProcessKey(const RCPtr<LKeyParam>& key) override;
     VXRESULT Initialize() override;
     VXRESULT PostInitialize() override;
 

@@ -330,26 +330,26 @@ void LSlider::NotifyArrowKey(const char16_t* nid, const RCPtr<LRefCountedObject>
     Notify(nid, key);
 }
 
-int32_t LSlider::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
+InputUse LSlider::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
 {
-    if (m_stepper.ProcessArrowKey(*this, key) == 0)
-        return 0;
+    if (m_stepper.ProcessArrowKey(*this, key) == InputUse::Used)
+        return InputUse::Used;
     return LPanel::ProcessShortcutKey(key);
 }
 
-int32_t LSlider::ProcessKey(const RCPtr<LKeyParam>& key)
+InputUse LSlider::ProcessKey(const RCPtr<LKeyParam>& key)
 {
-    if (m_stepper.ProcessArrowKey(*this, key) == 0)
-        return 0;
+    if (m_stepper.ProcessArrowKey(*this, key) == InputUse::Used)
+        return InputUse::Used;
     return LPanel::ProcessKey(key);
 }
 
-int32_t LSlider::OnMouseWheel(const RCPtr<LMouseWheelParam>& param)
+InputUse LSlider::OnMouseWheel(const RCPtr<LMouseWheelParam>& param)
 {
     return m_stepper.ProcessWheel(*this, param, WheelCode::Up);
 }
 
-int32_t LSlider::OnMouseHWheel(const RCPtr<LMouseWheelParam>& param)
+InputUse LSlider::OnMouseHWheel(const RCPtr<LMouseWheelParam>& param)
 {
     return m_stepper.ProcessWheel(*this, param, WheelCode::Right);
 }

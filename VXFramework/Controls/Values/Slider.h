@@ -67,13 +67,13 @@ public:
     VXRESULT SetValue(double value) override;
     void EndLayoutUpdate() override;
     void OnConditionChange(const RCPtr<LConditionsParam>& conditions) override;
-    int32_t OnMouseWheel(const RCPtr<LMouseWheelParam>& param) override;
-    int32_t OnMouseHWheel(const RCPtr<LMouseWheelParam>& param) override;
+    InputUse OnMouseWheel(const RCPtr<LMouseWheelParam>& param) override;
+    InputUse OnMouseHWheel(const RCPtr<LMouseWheelParam>& param) override;
     void ProcessLeftClick(const RCPtr<LMouseButtonParam>& param) override;
     // The arrow keys the focused thumb passes on; the others go to the panel's road.
-    int32_t ProcessShortcutKey(const RCPtr<LKeyParam>& key) override;
+    InputUse ProcessShortcutKey(const RCPtr<LKeyParam>& key) override;
     // The arrow keys when the slider holds the focus itself (a slider without thumb).
-    int32_t ProcessKey(const RCPtr<LKeyParam>& key) override;
+    InputUse ProcessKey(const RCPtr<LKeyParam>& key) override;
     void OnIdle() override;
     VXRESULT Initialize() override;
     VXRESULT AttachChildControl(const RCPtr<LControl>& child,

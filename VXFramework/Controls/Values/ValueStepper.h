@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VXFramework/Application/InputUse.h"
 #include "VXFramework/Application/KeyCode.h"
 #include "VXFramework/Application/KeyParam.h"
 #include "VXFramework/Application/MouseWheelParam.h"
@@ -27,18 +28,18 @@ public:
         uint32_t downModifiers = 0;
     };
 
-    // The hooks' answers: 0 the key or wheel was used, 1 it goes on to others.
-    template <class Control> int32_t ProcessArrowKey(Control& control, const RCPtr<LKeyParam>& key)
+    // The hooks' answers: Used, or NotUsed when the key or wheel goes on to others.
+    template <class Control> InputUse ProcessArrowKey(Control& control, const RCPtr<LKeyParam>& key)
     {
         if (!key)
-            return 1;
+            return InputUse::NotUsed;
         const uint32_t word = key->key.GetWord();
         RCPtr<LControl> self(&control);
         if (ValueMath::IsArrowKey(ValueMath::VirtualKeyOf(word)) && !(word & m_keys.releaseExcludes))
         {
             m_held = false;
             control.NotifyArrowKey(Nid::ValueChangeKeyUp, key);
-            return 0;
+            return InputUse::Used;
         }
         double units = 0;
         if (word == ValueMath::UpPressed || word == ValueMath::RightPressed)
@@ -46,25 +47,25 @@ public:
         else if (word == ValueMath::LeftPressed || (word & ~m_keys.downModifiers) == ValueMath::DownPressed)
             units = -1;
         else
-            return 1;
+            return InputUse::NotUsed;
         if (!m_held)
         {
             m_held = true;
             control.NotifyArrowKey(Nid::ValueChangeKeyDown, key);
         }
         Step(control, units);
-        return 0;
+        return InputUse::Used;
     }
 
     // A wheel event steps up when it turns towards `forward` (WheelCode::Up on the vertical wheel,
     // WheelCode::Right on the horizontal one), down otherwise.
     template <class Control>
-    int32_t ProcessWheel(Control& control, const RCPtr<LMouseWheelParam>& wheel, int32_t forward)
+    InputUse ProcessWheel(Control& control, const RCPtr<LMouseWheelParam>& wheel, int32_t forward)
     {
         if (!wheel)
-            return 1;
+            return InputUse::NotUsed;
         Step(control, wheel->code == forward ? 1 : -1);
-        return 0;
+        return InputUse::Used;
     }
 
     // The focus went with an arrow key down: its release will not reach the control.

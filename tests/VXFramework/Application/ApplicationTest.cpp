@@ -333,12 +333,12 @@ TEST(ApplicationHotKeys, AltF4IsBoundAtStartupAndAsksToExit)
 
     // The key is posted into the "application" center, so it is refused like any exit request.
     app->canExit = false;
-    EXPECT_EQ(app->GetHotKeyManager()->ProcessKey(Key(u"Alt+VKEY_F4")), S_OK);
+    EXPECT_EQ(app->GetHotKeyManager()->ProcessKey(Key(u"Alt+VKEY_F4")), InputUse::Used);
     app->ProcessIdle(true);
     EXPECT_FALSE(app->IsExiting());
 
     app->canExit = true;
-    EXPECT_EQ(app->GetHotKeyManager()->ProcessKey(Key(u"Alt+VKEY_F4")), S_OK);
+    EXPECT_EQ(app->GetHotKeyManager()->ProcessKey(Key(u"Alt+VKEY_F4")), InputUse::Used);
     EXPECT_FALSE(app->IsExiting()) << "posted, not delivered at once";
     app->ProcessIdle(true);
     EXPECT_TRUE(app->IsExiting());
@@ -361,9 +361,9 @@ TEST(ApplicationHotKeys, EditKeysReachTheClipboardAndLoadedBindingsWin)
     EXPECT_TRUE(keys->GetCommandForKey(Key(u"Ctrl+VKEY_V")) == u"NID_TEST_OTHER");
     // The character Ctrl+C also makes (3) is no binding of the copy.
     EXPECT_TRUE(keys->GetCommandForKey(KeyCode(3, 0x1)).IsEmpty());
-    EXPECT_EQ(keys->ProcessKey(Key(u"Ctrl+VKEY_X")), S_OK);
-    EXPECT_EQ(keys->ProcessKey(Key(u"Ctrl+VKEY_C")), S_OK);
-    EXPECT_EQ(keys->ProcessKey(Key(u"VKEY_DELETE")), S_OK);
+    EXPECT_EQ(keys->ProcessKey(Key(u"Ctrl+VKEY_X")), InputUse::Used);
+    EXPECT_EQ(keys->ProcessKey(Key(u"Ctrl+VKEY_C")), InputUse::Used);
+    EXPECT_EQ(keys->ProcessKey(Key(u"VKEY_DELETE")), InputUse::Used);
     app->ProcessIdle(true);
     EXPECT_EQ(router.performed,
               (std::vector<int32_t>{LClipboard::EditCut, LClipboard::EditCopy, LClipboard::EditDelete}));
@@ -385,7 +385,7 @@ TEST(ApplicationHotKeys, BindingsOfTheApplicationStringTableComeFirst)
     EXPECT_TRUE(keys->GetCommandForKey(Key(u"Alt+VKEY_F4")) == u"NID_TEST_OTHER");
     EXPECT_FALSE(keys->HasCommand(String(u"NID_APP_EXIT_REQ")));
 
-    EXPECT_EQ(keys->ProcessKey(Key(u"Alt+VKEY_F4")), S_OK);
+    EXPECT_EQ(keys->ProcessKey(Key(u"Alt+VKEY_F4")), InputUse::Used);
     app->ProcessIdle(true);
     EXPECT_EQ(recorder->received, 1);
     EXPECT_FALSE(app->IsExiting());

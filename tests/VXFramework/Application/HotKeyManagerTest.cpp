@@ -100,8 +100,8 @@ TEST(HotKeys, BoundKeyBecomesNotificationForOwner)
     const auto manager = LGlobalHotKeyManager::Create(owner);
     ASSERT_EQ(manager->AddBinding(Key(u"Alt+VKEY_F4"), String(u"NID_APP_EXIT_REQ")), S_OK);
     const KeyCode pressed = MakeKeyCode(115, true, 0, KeyModifiers::Alt);
-    EXPECT_EQ(manager->ProcessKey(pressed), S_OK);
-    EXPECT_EQ(manager->ProcessKey(MakeKeyCode(116, true, 0, KeyModifiers::Alt)), 1);
+    EXPECT_EQ(manager->ProcessKey(pressed), InputUse::Used);
+    EXPECT_EQ(manager->ProcessKey(MakeKeyCode(116, true, 0, KeyModifiers::Alt)), InputUse::NotUsed);
     ASSERT_EQ(owner->received.size(), 1u);
     EXPECT_EQ(owner->received[0]->nid, NIDTable::Intern(u"NID_APP_EXIT_REQ"));
     const auto param = DynamicCast<LKeyParam>(owner->received[0]->data);
@@ -113,7 +113,7 @@ TEST(HotKeys, BoundKeyBecomesNotificationForOwner)
     // Without owner a bound key is consumed without effect.
     const auto lonely = LGlobalHotKeyManager::Create(nullptr);
     lonely->AddBinding(Key(u"Alt+VKEY_F4"), String(u"NID_APP_EXIT_REQ"));
-    EXPECT_EQ(lonely->ProcessKey(pressed), S_OK);
+    EXPECT_EQ(lonely->ProcessKey(pressed), InputUse::Used);
 }
 
 } // namespace

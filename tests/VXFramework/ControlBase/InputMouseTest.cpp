@@ -329,7 +329,7 @@ TEST_F(InputMouse, WheelClimbsToTheFirstControlThatUsesItElseGoesToTheFocus)
     EXPECT_EQ(x->wheelTurns, 2);
     EXPECT_EQ(inner->wheelTurns, 2);
     EXPECT_EQ(b->wheelTurns, 1);
-    EXPECT_EQ(x->HandleMouseWheel(RCPtr<LMouseWheelParam>()), -1);
+    EXPECT_EQ(x->HandleMouseWheel(RCPtr<LMouseWheelParam>()), InputUse::BadParameter);
 }
 
 } // namespace

@@ -41,10 +41,10 @@ public:
             return TestControl::GetScrollRange(out, control);
         out = RectT<double>(0, 0, scrollMax, scrollMax);
     }
-    int32_t OnMouseWheel(const RCPtr<LMouseWheelParam>&) override
+    InputUse OnMouseWheel(const RCPtr<LMouseWheelParam>&) override
     {
         ++wheelTurns;
-        return usesWheel ? 0 : 1;
+        return usesWheel ? InputUse::Used : InputUse::NotUsed;
     }
     VXRESULT ReceiveNotification(const ConstRCPtr<LNotificationDistributor>& sender,
                                  const ConstRCPtr<LNotification>& notification) override

@@ -30,10 +30,10 @@ public:
         performed.push_back(operation);
         return 7;
     }
-    int32_t UpdateMenuItemState(const LMenuDescriptor*, int32_t item, NID, LMenuItemState& state) override
+    VXRESULT UpdateMenuItemState(const LMenuDescriptor*, int32_t item, NID, LMenuItemState& state) override
     {
         state.checked = item == 2;
-        return 0;
+        return S_OK;
     }
     std::vector<int32_t> performed;
 };
@@ -121,13 +121,13 @@ TEST_F(BaseOperationsTest, MenusAskTheirControlThroughItsUpdater)
     ASSERT_TRUE(updater);
     EXPECT_EQ(box->GetMenuItemUpdater().Get(), updater.Get()) << "made once";
     LMenuItemState state;
-    EXPECT_EQ(updater->UpdateMenuItemState(nullptr, 2, u"NID_X", state), 0);
+    EXPECT_EQ(updater->UpdateMenuItemState(nullptr, 2, u"NID_X", state), S_OK);
     EXPECT_TRUE(state.checked);
 
     LMenuItemState untouched;
     untouched.label = u"keep";
     const RCPtr<LMenuItemUpdater> plain = Find("label")->GetMenuItemUpdater();
-    EXPECT_EQ(plain->UpdateMenuItemState(nullptr, 0, u"NID_X", untouched), 1) << "not handled";
+    EXPECT_EQ(plain->UpdateMenuItemState(nullptr, 0, u"NID_X", untouched), S_FALSE) << "not handled";
     EXPECT_EQ(untouched.label, String(u"keep"));
 
     // The tree goes: the updater held by a menu no longer reaches its control, and holds no tree.

@@ -139,7 +139,7 @@ TEST_F(ButtonTest, ReturnClicksAfterThePressedLook)
     listener->Listen(push, u"NID_LEFT_CLICK");
     RCPtr<LKeyParam> ret;
     LKeyParam::Create(ret, KeyCode::FromParts(0x200D0000u, 0, 1), 1);
-    EXPECT_EQ(push->ProcessKey(ret), 0);
+    EXPECT_EQ(push->ProcessKey(ret), InputUse::Used);
     EXPECT_EQ(Look(push), 2) << "pressed look without the focus offset at once";
     EXPECT_TRUE(push->HasFocus());
     Advance(149);
@@ -153,7 +153,7 @@ TEST_F(ButtonTest, ReturnClicksAfterThePressedLook)
 
     RCPtr<LKeyParam> ctrlReturn;
     LKeyParam::Create(ctrlReturn, KeyCode::FromParts(0x200D0000u | KeyCode::CtrlBit, 0, 1), 1);
-    EXPECT_EQ(push->ProcessKey(ctrlReturn), 1);
+    EXPECT_EQ(push->ProcessKey(ctrlReturn), InputUse::NotUsed);
 }
 
 TEST_F(ButtonTest, AHiddenOrDisabledButtonKeepingTheFocusDoesNotClickOnReturn)
@@ -173,7 +173,7 @@ TEST_F(ButtonTest, AHiddenOrDisabledButtonKeepingTheFocusDoesNotClickOnReturn)
             push->SetVisible(true);
             push->SetEnabled(false);
         }
-        EXPECT_EQ(push->ProcessKey(ret), 1);
+        EXPECT_EQ(push->ProcessKey(ret), InputUse::NotUsed);
         Advance(500);
         Idle();
     }

@@ -309,7 +309,7 @@ TEST_F(DeepKeyTest, ATopPanelHasNoLevelOfItsOwnAndANestedOneForwardsSiblingKeys)
     bar->SetValue(0.5);
     RCPtr<LKeyParam> key;
     LKeyParam::Create(key, KeyCode::FromParts(0x20230000u, 0, 1), 1); // End
-    EXPECT_EQ(top->ProcessSiblingKey(key), 0);
+    EXPECT_EQ(top->ProcessSiblingKey(key), InputUse::Used);
     EXPECT_EQ(bar->GetValue(), 1.0);
 }
 

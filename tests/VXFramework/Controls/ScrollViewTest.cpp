@@ -220,8 +220,8 @@ TEST_F(ScrollViewTest, WheelRouting)
         const PointT<double> offsetBefore = view->GetScrollOffset();
         RCPtr<LMouseWheelParam> wheel;
         LMouseWheelParam::Create(wheel, 50, 50, row.modifiers, row.code);
-        const int32_t result = row.horizontalWheel ? view->OnMouseHWheel(wheel) : view->OnMouseWheel(wheel);
-        EXPECT_EQ(result, row.target == None ? 1 : 0);
+        const InputUse result = row.horizontalWheel ? view->OnMouseHWheel(wheel) : view->OnMouseWheel(wheel);
+        EXPECT_EQ(result, row.target == None ? InputUse::NotUsed : InputUse::Used);
         if (row.target == None)
         {
             EXPECT_EQ(view->GetScrollOffset().x, offsetBefore.x);

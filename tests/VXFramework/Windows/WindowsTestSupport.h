@@ -189,18 +189,18 @@ class RecordingControl : public ControlTest::TestControl
 {
 public:
     RecordingControl(const RCPtr<LControl>& parent, const String& name) : TestControl(parent, name) {}
-    int32_t ProcessKey(const RCPtr<LKeyParam>& param) override
+    InputUse ProcessKey(const RCPtr<LKeyParam>& param) override
     {
         keys.push_back(param->key);
         trails.push_back(param->trailSurrogate);
-        return 0;
+        return InputUse::Used;
     }
-    int32_t OnMouseWheel(const RCPtr<LMouseWheelParam>& param) override
+    InputUse OnMouseWheel(const RCPtr<LMouseWheelParam>& param) override
     {
         wheel.push_back(param->code);
-        return 0;
+        return InputUse::Used;
     }
-    int32_t OnMouseHWheel(const RCPtr<LMouseWheelParam>& param) override { return OnMouseWheel(param); }
+    InputUse OnMouseHWheel(const RCPtr<LMouseWheelParam>& param) override { return OnMouseWheel(param); }
     void ProcessLeftClick(const RCPtr<LMouseButtonParam>&) override { ++clicks; }
     int32_t DrawCount() const { return draws; }
     VXRESULT DrawContent(const RCPtr<LRenderer>& renderer) override

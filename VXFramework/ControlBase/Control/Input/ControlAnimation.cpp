@@ -31,18 +31,18 @@ VXRESULT LControl::StartScrollAnimation(int32_t axis, double speed, double maxim
     return S_OK;
 }
 
-int32_t LControl::StopScrollAnimation(int32_t axis)
+VXRESULT LControl::StopScrollAnimation(int32_t axis)
 {
     if (!m_motion)
-        return 1;
+        return S_FALSE;
     MotionState::ScrollAnimation& a = m_motion->scroll[axis & 1];
     a.root = nullptr;
     if (!a.animating)
-        return 1;
+        return S_FALSE;
     a.animating = false;
     a.kinetic = false;
     RemoveIdleRequest();
-    return 0;
+    return S_OK;
 }
 
 void LControl::StopKineticScrolling(bool& wasRunning)

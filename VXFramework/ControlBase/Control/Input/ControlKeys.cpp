@@ -26,21 +26,21 @@ bool IsTabKey(const KeyCode& key)
     return KeyWords::IsPressOf(key.GetWord(), VirtualKey::Tab);
 }
 
-int32_t ApplicationShortcut(const KeyCode& key)
+InputUse ApplicationShortcut(const KeyCode& key)
 {
     if (LFrameworkApp* app = LFrameworkApp::Instance)
         if (const RCPtr<LGlobalHotKeyManager>& keys = app->GetHotKeyManager())
             return keys->ProcessKey(key);
-    return 1;
+    return InputUse::NotUsed;
 }
 
 // The window's shortcuts, then the application's.
-int32_t WindowShortcut(const RCPtr<LRootWindow>& window, const KeyCode& key)
+InputUse WindowShortcut(const RCPtr<LRootWindow>& window, const KeyCode& key)
 {
     if (window)
         if (const RCPtr<LGlobalHotKeyManager>& keys = window->GetHotKeyManager())
-            if (keys->ProcessKey(key) != 1)
-                return 0;
+            if (keys->ProcessKey(key) != InputUse::NotUsed)
+                return InputUse::Used;
     return ApplicationShortcut(key);
 }
 
@@ -62,7 +62,7 @@ void LControl::HandleKey(const RCPtr<LKeyParam>& param)
     // Handlers a class registered for its own keys (a scroll bar's, when its list hands it a key).
     if (sibling->handledBy != 0)
         ReceiveNotification(nullptr, own);
-    if (sibling->handledBy == 0 || ProcessKey(param) != 1)
+    if (sibling->handledBy == 0 || ProcessKey(param) != InputUse::NotUsed)
         return;
     param->route.Add(RCPtr<LRefCountedObject>(static_cast<LRefCountedObject*>(this)));
     RCPtr<LControl> parent = m_parent;
@@ -82,28 +82,28 @@ void LControl::HandleKey(const RCPtr<LKeyParam>& param)
     }
 }
 
-int32_t LControl::ProcessShortcutKey(const RCPtr<LKeyParam>& param)
+InputUse LControl::ProcessShortcutKey(const RCPtr<LKeyParam>& param)
 {
     if (!param)
-        return 1;
-    if (ProcessSiblingKey(param) != 1)
-        return 0;
+        return InputUse::NotUsed;
+    if (ProcessSiblingKey(param) != InputUse::NotUsed)
+        return InputUse::Used;
     return ProcessHotKeys(param->key);
 }
 
-int32_t LControl::ProcessHotKeys(const KeyCode& key)
+InputUse LControl::ProcessHotKeys(const KeyCode& key)
 {
     return WindowShortcut(GetRootWindow(), key);
 }
 
-int32_t LControl::ProcessSiblingKey(const RCPtr<LKeyParam>& param)
+InputUse LControl::ProcessSiblingKey(const RCPtr<LKeyParam>& param)
 {
     if (!param)
-        return 1;
+        return InputUse::NotUsed;
     const NID nid = NIDTable::Intern(Nid::SiblingKey);
     const RCPtr<LNotificationClientPool> pool = FindClientPool(nid);
     if (!pool || pool->GetCount() == 0)
-        return 1;
+        return InputUse::NotUsed;
     std::vector<RCPtr<LNotificationClient>> receivers;
     for (int32_t i = 0; i < pool->GetCount(); ++i)
         receivers.push_back(pool->GetClientAt(i));
@@ -126,9 +126,9 @@ int32_t LControl::ProcessSiblingKey(const RCPtr<LKeyParam>& param)
             continue;
         receiver->ReceiveNotification(ConstRCPtr<LNotificationDistributor>(this), notification);
         if (sibling->handledBy == 0)
-            return 0;
+            return InputUse::Used;
     }
-    return 1;
+    return InputUse::NotUsed;
 }
 
 int32_t LControl::SortSiblingKeyReceivers(const RCPtr<LKeyParam>& param,
@@ -200,23 +200,23 @@ void LControl::PassNavigationUp(const RCPtr<LKeyParam>& param)
         window->CycleFocus(key);
 }
 
-int32_t LControl::ProcessNavigationKey(const RCPtr<LKeyParam>& param)
+InputUse LControl::ProcessNavigationKey(const RCPtr<LKeyParam>& param)
 {
     if (!param)
-        return 1;
+        return InputUse::NotUsed;
     RCPtr<LControl> self(this);
     const uint32_t word = param->key.GetWord();
     if (word & KeyCode::CtrlBit)
     {
         // Ctrl+Tab leaves this container.
         PassNavigationUp(param);
-        return 0;
+        return InputUse::Used;
     }
     if (param->route.GetCount() == 0)
-        return 1;
+        return InputUse::NotUsed;
     RCPtr<LControl> start(dynamic_cast<LControl*>(param->route.GetAt(param->route.GetCount() - 1).Get()));
     if (!start)
-        return 1;
+        return InputUse::NotUsed;
     const bool backward = (word & KeyCode::ShiftBit) != 0;
     RCPtr<LControl> next = GetNextTabStop(start.Get(), backward);
     while (next && next != start)
@@ -229,13 +229,13 @@ int32_t LControl::ProcessNavigationKey(const RCPtr<LKeyParam>& param)
             {
                 param->route.Add(RCPtr<LRefCountedObject>(static_cast<LRefCountedObject*>(this)));
                 PassNavigationUp(param);
-                return 0;
+                return InputUse::Used;
             }
         }
         if (next->CanTakeFocus() || next->HasFocusableDescendant())
         {
             next->SetFocus(!backward);
-            return 0;
+            return InputUse::Used;
         }
         if (!start->IsTabStop())
             start = next;
@@ -243,7 +243,7 @@ int32_t LControl::ProcessNavigationKey(const RCPtr<LKeyParam>& param)
     }
     if (!next && param->pressState == 0)
         PassNavigationUp(param);
-    return 0;
+    return InputUse::Used;
 }
 
 int32_t LControl::IndexOfChild(const LControl* child, int32_t order) const

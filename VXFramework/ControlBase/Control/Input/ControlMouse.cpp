@@ -58,7 +58,7 @@ VXRESULT LControl::HandleMouseDown(const RCPtr<LMouseButtonParam>& param)
         return E_INVALIDARG;
     const bool hadCapture = m_capture;
     if (!hadCapture && !ShownAndEnabled(*this))
-        return 1;
+        return S_FALSE;
     // Handlers may change the tree while the press is told.
     RCPtr<LControl> self(this);
     RCPtr<LMouseButtonParam> keep(param);
@@ -112,13 +112,13 @@ VXRESULT LControl::HandleMouseDown(const RCPtr<LMouseButtonParam>& param)
 VXRESULT LControl::BeginCapture(int32_t button, int32_t x, int32_t y)
 {
     if (!ShownAndEnabled(*this) || m_capture)
-        return 1;
+        return S_FALSE;
     const int32_t index = ButtonIndex(button);
     RCPtr<LRootWindow> window = GetRootWindow();
     if (button != 0)
     {
         if (index < 0 || !window || (window->GetMouseButtons() & button) == 0)
-            return 1;
+            return S_FALSE;
         Motion().pressPoint = PointT<double>(Saturate(x) + m_rect.x, Saturate(y) + m_rect.y);
         Motion().dragDelta = PointT<double>(0, 0);
     }
@@ -131,7 +131,7 @@ VXRESULT LControl::BeginCapture(int32_t button, int32_t x, int32_t y)
     Motion().dragStarted = false;
     // The capture and the pending drag are announced together below.
     if (FAILED(TakeCapture()))
-        return 1;
+        return S_FALSE;
     if (index == 0)
     {
         Motion().dragPending[0] = true;
@@ -213,7 +213,7 @@ VXRESULT LControl::HandleMouseUp(const RCPtr<LMouseButtonParam>& param)
     if (index < 0)
         return E_INVALIDARG;
     if (!ShownAndEnabled(*this) && !m_capture)
-        return 1;
+        return S_FALSE;
     RCPtr<LControl> self(this);
     RCPtr<LMouseButtonParam> keep(param);
     const bool click =
@@ -242,18 +242,18 @@ VXRESULT LControl::HandleMouseUp(const RCPtr<LMouseButtonParam>& param)
     return S_OK;
 }
 
-int32_t LControl::HandleMouseWheel(const RCPtr<LMouseWheelParam>& param)
+InputUse LControl::HandleMouseWheel(const RCPtr<LMouseWheelParam>& param)
 {
     if (!param)
-        return -1;
+        return InputUse::BadParameter;
     const bool horizontal = param->code != WheelCode::Down && param->code != WheelCode::Up;
     RCPtr<LControl> control(this);
     std::vector<RCPtr<LControl>> tried;
-    int32_t answer = 1;
+    InputUse answer = InputUse::NotUsed;
     while (control)
     {
         answer = horizontal ? control->OnMouseHWheel(param) : control->OnMouseWheel(param);
-        if (answer != 1)
+        if (answer != InputUse::NotUsed)
             break;
         // A control that may lie outside its parent passes the turn to what is under the pointer
         // beneath it, not to its parent.
@@ -289,7 +289,7 @@ int32_t LControl::HandleMouseWheel(const RCPtr<LMouseWheelParam>& param)
     return answer;
 }
 
-int32_t LControl::HandleMouseHWheel(const RCPtr<LMouseWheelParam>& param)
+InputUse LControl::HandleMouseHWheel(const RCPtr<LMouseWheelParam>& param)
 {
     return HandleMouseWheel(param);
 }

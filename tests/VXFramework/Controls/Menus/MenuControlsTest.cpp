@@ -51,7 +51,7 @@ public:
                          std::to_string(param ? param->index : -99));
         return Handled::Yes;
     }
-    int32_t UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state) override
+    VXRESULT UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state) override
     {
         ++stateQuestions;
         if (nid == NIDTable::Intern(u"NID_MENU_TEST_B"))
@@ -61,7 +61,7 @@ public:
             if (!labelB.IsEmpty())
                 state.label = labelB;
         }
-        return 0;
+        return S_OK;
     }
     std::vector<std::string> events;
     int32_t stateQuestions = 0;
@@ -321,7 +321,7 @@ TEST_F(MenuControlsTest, ASubmenuReopenedWhileTheOldOneIsHeldLeavesTheOldOneUsab
     EXPECT_FALSE(first->IsVisible(0));
     EXPECT_EQ(first->GetItemCount(), 1u) << "and is still whole while held";
     EXPECT_EQ(popup->FindChild(u"submenu").Get(), second.Get());
-    EXPECT_EQ(first->ProcessKey(RCPtr<LKeyParam>()), 1);
+    EXPECT_EQ(first->ProcessKey(RCPtr<LKeyParam>()), InputUse::NotUsed);
     Idle();
     EXPECT_EQ(second->GetParent().Get(), popup.Get());
 }

@@ -135,12 +135,13 @@ TEST_F(ComboFixture, KeysOpenAndCloseAndATypedTextChooses)
     MakeCombo(40, 24, {"Red", "Green", "Blue"}, true);
     RCPtr<LKeyParam> escape;
     LKeyParam::Create(escape, KeyCode::FromParts(0x201B0000u, 0, 0), 1);
-    EXPECT_EQ(combo->ProcessKey(escape), 1) << "Escape with the list closed is not the combo box's";
+    EXPECT_EQ(combo->ProcessKey(escape), InputUse::NotUsed)
+        << "Escape with the list closed is not the combo box's";
     RCPtr<LKeyParam> down;
     LKeyParam::Create(down, KeyCode::FromParts(0x20280000u, 0, 0), 1);
-    EXPECT_EQ(combo->ProcessKey(down), 0);
+    EXPECT_EQ(combo->ProcessKey(down), InputUse::Used);
     EXPECT_TRUE(combo->IsDroppedDown());
-    EXPECT_EQ(combo->ProcessKey(escape), 0);
+    EXPECT_EQ(combo->ProcessKey(escape), InputUse::Used);
     EXPECT_FALSE(combo->IsDroppedDown());
     // Typed and confirmed in the text box: the first match from the start, ignoring case.
     RCPtr<LTextBox> box = combo->GetTextBox();

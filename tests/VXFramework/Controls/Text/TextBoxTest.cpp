@@ -254,7 +254,7 @@ TEST_F(TextEntryFixture, EditingKeysAndTheirAnswers)
     // Ctrl+A selects all and is still not used, so a binding of it also fires.
     RCPtr<LKeyParam> ctrlA;
     LKeyParam::Create(ctrlA, KeyCode::FromParts(TbKey('A', TbCtrl), 0, 0), 1);
-    EXPECT_EQ(box->ProcessKey(ctrlA), 1);
+    EXPECT_EQ(box->ProcessKey(ctrlA), InputUse::NotUsed);
     EXPECT_EQ(Selection(), "[0,11) anchor 0 caret 0");
     // Typing into a selection replaces it and leaves the caret after the character.
     Type(u"x");
@@ -269,13 +269,13 @@ TEST_F(TextEntryFixture, EditingKeysAndTheirAnswers)
     // Letters with Ctrl go on to the shortcuts; plain ones are the box's.
     RCPtr<LKeyParam> ctrlC;
     LKeyParam::Create(ctrlC, KeyCode::FromParts(TbKey('C', TbCtrl), 0, 0), 1);
-    EXPECT_EQ(box->ProcessKey(ctrlC), 1);
+    EXPECT_EQ(box->ProcessKey(ctrlC), InputUse::NotUsed);
     RCPtr<LKeyParam> plainC;
     LKeyParam::Create(plainC, KeyCode::FromParts(TbKey('C'), 0, 0), 1);
-    EXPECT_EQ(box->ProcessKey(plainC), 0);
+    EXPECT_EQ(box->ProcessKey(plainC), InputUse::Used);
     RCPtr<LKeyParam> f5;
     LKeyParam::Create(f5, KeyCode::FromParts(TbKey(VirtualKey::F1 + 4), 0, 0), 1);
-    EXPECT_EQ(box->ProcessKey(f5), 1);
+    EXPECT_EQ(box->ProcessKey(f5), InputUse::NotUsed);
     // Non-ASCII letters are printable whatever the process's locale.
     Type(u"\u00e9\u0416");
     EXPECT_EQ(U16(*box), u"hell\u00e9\u0416");
@@ -362,7 +362,7 @@ TEST_F(TextEntryFixture, ValidationCorrectsRejectsAndNeverRecurses)
     listener->events.clear();
     RCPtr<LKeyParam> enter;
     LKeyParam::Create(enter, KeyCode::FromParts(TbKey(VirtualKey::Return), 0, 0), 1);
-    EXPECT_EQ(box->ProcessKey(enter), 0);
+    EXPECT_EQ(box->ProcessKey(enter), InputUse::Used);
     EXPECT_EQ(listener->events, (std::vector<std::string>{"box:NID_TEXTBOX_VALIDATING"}));
     other->SetFocus(true);
     EXPECT_TRUE(box->HasFocus());
@@ -394,11 +394,11 @@ TEST_F(TextEntryFixture, EditCommandsReachTheFocusedBoxThroughTheClipboard)
     // A menu's entries ask the same: Cut, Copy and Delete need a selection, Paste a text.
     LMenuItemState state;
     state.enabled = true;
-    EXPECT_EQ(box->UpdateMenuItemState(nullptr, 0, u"NID_EDIT_CUT_REQ", state), 0);
+    EXPECT_EQ(box->UpdateMenuItemState(nullptr, 0, u"NID_EDIT_CUT_REQ", state), S_OK);
     EXPECT_FALSE(state.enabled);
-    EXPECT_EQ(box->UpdateMenuItemState(nullptr, 0, u"NID_EDIT_PASTE_REQ", state), 0);
+    EXPECT_EQ(box->UpdateMenuItemState(nullptr, 0, u"NID_EDIT_PASTE_REQ", state), S_OK);
     EXPECT_TRUE(state.enabled);
-    EXPECT_EQ(box->UpdateMenuItemState(nullptr, 0, u"NID_APP_EXIT_REQ", state), 1);
+    EXPECT_EQ(box->UpdateMenuItemState(nullptr, 0, u"NID_APP_EXIT_REQ", state), S_FALSE);
     // Another program's text is pasted at the caret; into a selection it replaces it.
     backend.text = "\xce\xb4\xce\xad\xce\xbb\xcf\x84\xce\xb1"; // delta...
     EXPECT_EQ(clipboard->PerformEdit(LClipboard::EditPaste), S_OK);
@@ -455,7 +455,7 @@ TEST_F(TextEntryFixture, TheContextMenuOffersTheEditsEnabledAsTheyApply)
             LMenuItemState state;
             EXPECT_EQ(
                 box->UpdateMenuItemState(menu, i, NIDTable::Intern(menu->GetItem(i)->nid.GetData()), state),
-                0);
+                S_OK);
             enabled.push_back(state.enabled);
         }
         return enabled;

@@ -279,7 +279,8 @@ TEST_F(ValuesSliderTest, TheWheelStepsOneUnitAndIsNeverPassedOn)
     }
     RCPtr<LMouseWheelParam> turn;
     LMouseWheelParam::Create(turn, 10, 10, 0, 1);
-    EXPECT_EQ(Thumb()->HandleMouseWheel(turn), 0) << "the slider used the turn its thumb passed up";
+    EXPECT_EQ(Thumb()->HandleMouseWheel(turn), InputUse::Used)
+        << "the slider used the turn its thumb passed up";
 }
 
 TEST_F(ValuesSliderTest, ADoubleClickOrCtrlClickResetsWhenAsked)

@@ -68,10 +68,10 @@ class TestButton : public ControlTest::TestControl
 {
 public:
     TestButton(const RCPtr<LControl>& parent, const String& name) : TestControl(parent, name) {}
-    int32_t ProcessKey(const RCPtr<LKeyParam>& param) override
+    InputUse ProcessKey(const RCPtr<LKeyParam>& param) override
     {
         keys.push_back(param->key);
-        return 1;
+        return InputUse::NotUsed;
     }
     void ProcessLeftClick(const RCPtr<LMouseButtonParam>&) override { ++clicks; }
     VXRESULT DrawContent(const RCPtr<LRenderer>& renderer) override
