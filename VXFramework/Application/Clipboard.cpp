@@ -87,7 +87,7 @@ bool LClipboard::CanPerformEdit(int32_t operation)
 VXRESULT LClipboard::PerformEdit(int32_t operation)
 {
     if (!m_router || !m_router->CanPerformEdit(operation))
-        return 1;
+        return S_FALSE;
     return m_router->PerformEdit(operation);
 }
 
@@ -117,7 +117,7 @@ RCPtr<LRefCountedObject> LClipboard::GetData()
 VXRESULT LClipboard::SetData(const RCPtr<LRefCountedObject>& object)
 {
     if (m_busy)
-        return 1;
+        return S_FALSE;
     struct BusyScope
     {
         bool& busy;

@@ -106,7 +106,7 @@ Handled LPanel::OnParentSiblingKey(const ConstRCPtr<LNotificationDistributor>&,
     RCPtr<LKeyParam> inner;
     LKeyParam::Create(inner, sibling->key, 1);
     if (ProcessSiblingKey(inner) == InputUse::Used)
-        sibling->handledBy = 0;
+        sibling->handledBy = LSiblingKeyParam::UsedByAReceiver;
     return Handled::Yes;
 }
 

@@ -440,7 +440,7 @@ Handled LScrollbar::OnSiblingKey(const ConstRCPtr<LNotificationDistributor>&,
             SetValue(1.0);
             break;
         }
-        param->handledBy = 0;
+        param->handledBy = LSiblingKeyParam::UsedByAReceiver;
         break;
     }
     return Handled::No;

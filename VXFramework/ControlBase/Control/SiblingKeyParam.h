@@ -12,7 +12,7 @@ namespace VX
 class LControl;
 
 // A key offered to the siblings of the control that did not handle it: the key, that control, and
-// the index of the sibling that took it (-1 while none did).
+// whether a receiver has used it.
 class LSiblingKeyParam : public virtual LRefCountedObject
 {
 public:
@@ -23,7 +23,10 @@ public:
 
     KeyCode key;
     RCPtr<LControl> sender;
-    int32_t handledBy = -1;
+    // handledBy's values: no receiver has used the key yet, or one has.
+    static constexpr int32_t NotUsedYet = -1;
+    static constexpr int32_t UsedByAReceiver = 0;
+    int32_t handledBy = NotUsedYet;
 };
 
 } // namespace VX

@@ -275,7 +275,7 @@ VXRESULT LListBox::RemoveAllItems()
     RCPtr<LControl> self(this);
     const uint32_t count = GetItemCount();
     if (count == 0)
-        return 1;
+        return S_FALSE;
     DeselectAll();
     VXRESULT result = S_OK;
     for (uint32_t i = count; i-- > 0;)
@@ -333,7 +333,7 @@ VXRESULT LListBox::SetItemHidden(uint32_t index, bool hidden)
     if (!entry)
         return E_INVALIDARG;
     if (entry->hidden == hidden)
-        return 1;
+        return S_FALSE;
     entry->hidden = hidden;
     m_hiddenCount += hidden ? 1 : -1;
     if (!hidden)
@@ -424,7 +424,7 @@ VXRESULT LListBox::DeselectItem(uint32_t index)
 {
     RCPtr<LControl> self(this);
     if (!IsItemSelected(index))
-        return 1;
+        return S_FALSE;
     SetItemSelected(index, 0.0);
     const int32_t i = int32_t(index);
     const int32_t count = int32_t(GetItemCount());
@@ -596,7 +596,7 @@ VXRESULT LListBox::SortItems(uint32_t start, uint32_t count)
 {
     RCPtr<LControl> self(this);
     if (count == 0)
-        return 1;
+        return S_FALSE;
     // In 64 bits: start + count must not wrap round to pass the check.
     if (uint64_t(start) + uint64_t(count) > uint64_t(GetItemCount()))
         return E_INVALIDARG;

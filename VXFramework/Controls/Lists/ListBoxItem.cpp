@@ -144,7 +144,7 @@ bool LCheckedListBoxItem::SetItemLook(int32_t look, int32_t arg)
 VXRESULT LCheckedListBoxItem::SetCheckBoxLook(int32_t look, int32_t arg)
 {
     if (!IsCreated())
-        return 1;
+        return S_FALSE;
     const RCPtr<LButton> checkBox = GetCheckBoxChild();
     return checkBox ? checkBox->SetLook(look, arg) : 1;
 }

@@ -185,7 +185,7 @@ VXRESULT LListBox::EnsureRows()
     if (m_rowsGrowing || m_applyingDescriptor)
         return S_OK;
     if (!m_templateTaken || !m_rowTemplate)
-        return 1;
+        return S_FALSE;
     RCPtr<LControl> self(this);
     m_rowsGrowing = true;
     // The visible part of the content (the client rectangle is in content coordinates).
@@ -379,13 +379,13 @@ VXRESULT LListBox::RefreshItemRow(int32_t item, int32_t& row)
     row = -1;
     const int32_t count = int32_t(GetItemCount());
     if (item < m_firstVisibleItem || (item < count && IsItemHidden(uint32_t(item))))
-        return 1;
+        return S_FALSE;
     const int32_t n = GetRowOfItem(item);
     if (n < 0)
-        return 1;
+        return S_FALSE;
     const RCPtr<LListBoxItem> control = GetRowControl(n);
     if (!control)
-        return 1;
+        return S_FALSE;
     row = n;
     RCPtr<LControl> self(this);
     const LListBoxItemEntry* entry = item < count ? GetItemEntry(uint32_t(item)) : nullptr;
@@ -401,7 +401,7 @@ VXRESULT LListBox::RefreshItemRow(int32_t item, int32_t& row)
 VXRESULT LListBox::RefreshRows(int32_t from)
 {
     if (m_rows.empty())
-        return 1;
+        return S_FALSE;
     const int32_t last = ShownItemAfter(m_firstVisibleItem, GetRowCount() - 1);
     VXRESULT result = 1;
     for (int32_t i = std::max(from, m_firstVisibleItem); i <= last; ++i)
@@ -432,7 +432,7 @@ VXRESULT LListBox::SetItemHighlight(int32_t item, bool on)
 {
     const RCPtr<LListBoxItem> row = GetRowControl(GetRowOfItem(item));
     if (!row)
-        return 1;
+        return S_FALSE;
     row->SetHighlighted(on);
     return S_OK;
 }
@@ -441,7 +441,7 @@ VXRESULT LListBox::SetItemRowLook(int32_t item, int32_t look)
 {
     const RCPtr<LListBoxItem> row = GetRowControl(GetRowOfItem(item));
     if (!row || look < 0 || look >= row->GetLookCount() || !row->GetLook(look))
-        return 1;
+        return S_FALSE;
     return row->SetLook(look);
 }
 
@@ -540,7 +540,7 @@ VXRESULT LListBox::ScrollToItem(int32_t item)
         return E_INVALIDARG;
     item = NearestShownItem(item);
     if (item < 0 || m_rows.empty())
-        return 1;
+        return S_FALSE;
     const int32_t c = FullyVisibleRowsMinusOne();
     const int32_t shown = count - m_hiddenCount;
     int32_t target = -1;
@@ -628,7 +628,7 @@ int32_t LListBox::MeasureItemWidth(int32_t item)
 VXRESULT LListBox::UpdateClientExtent()
 {
     if (m_bulkLoading)
-        return 1;
+        return S_FALSE;
     RCPtr<LControl> self(this);
     const bool fromWidest = !m_rowTemplate || !m_rowTemplate->GetLayout() ||
                             m_rowTemplate->GetLayout()->m_xSizeMode == LLayoutDescriptor::SizeSelf;
@@ -661,7 +661,7 @@ VXRESULT LListBox::UpdateClientExtent()
 VXRESULT LListBox::SetWidestItemWidth(int32_t width)
 {
     if (m_bulkLoading || width == m_widestItemWidth)
-        return 1;
+        return S_FALSE;
     m_widestItemWidth = width;
     UpdateClientExtent();
     if (RowTemplateExpandsX())
@@ -672,7 +672,7 @@ VXRESULT LListBox::SetWidestItemWidth(int32_t width)
 VXRESULT LListBox::RecomputeWidestItemWidth()
 {
     if (m_bulkLoading)
-        return 1;
+        return S_FALSE;
     int32_t widest = 0;
     const int32_t count = int32_t(GetItemCount());
     for (int32_t i = 0; i < count; ++i)

@@ -123,12 +123,12 @@ VXRESULT LPopupMenu::LoadMenuFromStringTable()
 {
     const RCPtr<LStringTable> table = GetStringTable();
     if (!table)
-        return 1;
+        return S_FALSE;
     LStringTable::Pairs pairs;
     table->GetSortedPairs(pairs);
     const RCPtr<LMenuDescriptor> menu = LMenuDescriptor::CreateFromStringTable(pairs);
     if (!menu)
-        return 1;
+        return S_FALSE;
     return SetMenuDescriptor(menu);
 }
 
@@ -248,10 +248,10 @@ VXRESULT LPopupMenu::RebuildItems()
     const int32_t count = m_menu->GetItemCount();
     SetItemCount(uint32_t(count));
     if (GetRowCount() == 0)
-        return 1;
+        return S_FALSE;
     const RCPtr<LListBoxItem> measuring = GetRowControl(GetRowCount() - 1);
     if (!measuring)
-        return 1;
+        return S_FALSE;
     if (m_textPadding < 0)
     {
         // The check column, a gap and the room right of the shortcut, beside the label.
@@ -414,7 +414,7 @@ VXRESULT LPopupMenu::SetItemState(int32_t index, const LMenuItemState& state)
     LMenuItemState current;
     m_menu->GetItemState(index, current);
     if (current == state)
-        return 1;
+        return S_FALSE;
     if (!entry->separator)
     {
         entry->enabled = state.enabled;

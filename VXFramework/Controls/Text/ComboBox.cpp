@@ -122,7 +122,7 @@ int32_t LComboBox::UpdateLook()
 VXRESULT LComboBox::SetText(const String& text)
 {
     if (!SetTextAndLayout(text, true))
-        return 1;
+        return S_FALSE;
     SetSelectedIndex(m_listBox ? m_listBox->FindItemByText(text, false) : -1);
     return S_OK;
 }

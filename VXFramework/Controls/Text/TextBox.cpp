@@ -146,7 +146,7 @@ VXRESULT LTextBox::ApplyText(const String& given, bool resetCaret)
     // nothing ever measures or draws half a character.
     const String text = Sanitized(given);
     if (!SetTextAndLayout(text, true))
-        return 1;
+        return S_FALSE;
     RCPtr<LControl> self(this);
     if (GetLookCount() > 0 && GetLook(0) && GetLook(0)->GetFontText())
     {
@@ -188,7 +188,7 @@ VXRESULT LTextBox::SetCaretPosition(int32_t index, bool force)
     {
         if (!HasSelection())
             m_selectionAnchor = index;
-        return 1;
+        return S_FALSE;
     }
     const bool moved = index != m_caretPosition;
     m_caretPosition = index;
@@ -338,7 +338,7 @@ VXRESULT LTextBox::DeleteRange(int32_t start, int32_t count)
     if (start >= 0 && count >= 0 && start < length && int64_t(start) + count <= length)
         copy.erase(size_t(start), size_t(count));
     if (ApplyText(FromUnits(copy), false) != S_OK)
-        return 1;
+        return S_FALSE;
     SetCaretPosition(start, true);
     return S_OK;
 }
@@ -376,7 +376,7 @@ VXRESULT LTextBox::InsertUnits(const String& units)
     if (fits)
         copy.insert(size_t(caret), units.GetData(), size_t(units.GetLength()));
     if (ApplyText(FromUnits(copy), false) != S_OK)
-        return 1;
+        return S_FALSE;
     SetCaretPosition(fits ? caret + units.GetLength() : caret, true);
     return S_OK;
 }

@@ -252,12 +252,12 @@ TEST_F(ScrollbarTest, KeysByMaskAndOrientation)
         target->ReceiveNotification(nullptr, LNotification::Create(u"NID_SIBLING_KEY", key));
         if (row.expected < 0)
         {
-            EXPECT_EQ(key->handledBy, -1);
+            EXPECT_EQ(key->handledBy, LSiblingKeyParam::NotUsedYet);
             EXPECT_DOUBLE_EQ(target->GetValue(), 0.5);
         }
         else
         {
-            EXPECT_EQ(key->handledBy, 0);
+            EXPECT_EQ(key->handledBy, LSiblingKeyParam::UsedByAReceiver);
             EXPECT_NEAR(target->GetValue(), row.expected, 1e-12);
         }
     }
@@ -272,7 +272,7 @@ TEST_F(ScrollbarTest, AZeroMaskKeepsTheRegistrationAndTakesNoKey)
     RCPtr<LSiblingKeyParam> key;
     LSiblingKeyParam::Create(key, KeyCode::FromParts(0x20240000u, 0, 1), top);
     bar->ReceiveNotification(nullptr, LNotification::Create(u"NID_SIBLING_KEY", key));
-    EXPECT_EQ(key->handledBy, -1);
+    EXPECT_EQ(key->handledBy, LSiblingKeyParam::NotUsedYet);
     bar->SetKeyMask(LScrollbar::KeyHome);
     bar->ReceiveNotification(nullptr, LNotification::Create(u"NID_SIBLING_KEY", key));
     EXPECT_EQ(bar->GetValue(), 0.0);
@@ -285,7 +285,7 @@ TEST_F(ScrollbarTest, AHiddenBarTakesNoKey)
     RCPtr<LSiblingKeyParam> key;
     LSiblingKeyParam::Create(key, KeyCode::FromParts(0x20240000u, 0, 1), top);
     bar->ReceiveNotification(nullptr, LNotification::Create(u"NID_SIBLING_KEY", key));
-    EXPECT_EQ(key->handledBy, -1);
+    EXPECT_EQ(key->handledBy, LSiblingKeyParam::NotUsedYet);
     EXPECT_EQ(bar->GetValue(), 0.5);
 }
 

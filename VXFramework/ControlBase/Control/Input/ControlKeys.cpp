@@ -60,9 +60,9 @@ void LControl::HandleKey(const RCPtr<LKeyParam>& param)
     if (GetKeyBindings() && m_parent)
         OnSiblingKey(nullptr, own);
     // Handlers a class registered for its own keys (a scroll bar's, when its list hands it a key).
-    if (sibling->handledBy != 0)
+    if (sibling->handledBy != LSiblingKeyParam::UsedByAReceiver)
         ReceiveNotification(nullptr, own);
-    if (sibling->handledBy == 0 || ProcessKey(param) != InputUse::NotUsed)
+    if (sibling->handledBy == LSiblingKeyParam::UsedByAReceiver || ProcessKey(param) != InputUse::NotUsed)
         return;
     param->route.Add(RCPtr<LRefCountedObject>(static_cast<LRefCountedObject*>(this)));
     RCPtr<LControl> parent = m_parent;
@@ -125,7 +125,7 @@ InputUse LControl::ProcessSiblingKey(const RCPtr<LKeyParam>& param)
         if (!receiver || (sender && receiver.Get() == static_cast<LNotificationClient*>(sender.Get())))
             continue;
         receiver->ReceiveNotification(ConstRCPtr<LNotificationDistributor>(this), notification);
-        if (sibling->handledBy == 0)
+        if (sibling->handledBy == LSiblingKeyParam::UsedByAReceiver)
             return InputUse::Used;
     }
     return InputUse::NotUsed;
@@ -182,7 +182,7 @@ Handled LControl::OnSiblingKey(const ConstRCPtr<LNotificationDistributor>&,
     const String command = GetKeyBindings()->GetCommandForKey(sibling->key);
     if (command.IsEmpty())
         return Handled::Yes;
-    sibling->handledBy = 0;
+    sibling->handledBy = LSiblingKeyParam::UsedByAReceiver;
     RCPtr<LControl> self(this);
     ReceiveNotification(nullptr, LNotification::Create(command.GetData(), RCPtr<LRefCountedObject>(sibling)));
     return Handled::Yes;
