@@ -115,7 +115,8 @@ template <class E>
 #define VX_FUNCTION (::VX::QualifiedFunctionName(__PRETTY_FUNCTION__))
 
 // Each check names the enclosing function; its _FROM form names another method instead, for a helper
-// that raises on behalf of a public operation or a template whose texts give fixed arguments.
+// that raises on behalf of a public operation or a template whose texts give fixed arguments. Inside a
+// lambda the enclosing function is the lambda's, which each compiler spells its own way: use _FROM.
 
 // Throws Exception<E> with the standard text; pass "" for no message.
 #define VX_THROW(E, message) VX_THROW_FROM(E, message, VX_FUNCTION)
