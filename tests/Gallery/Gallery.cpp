@@ -18,6 +18,7 @@
 // notification a control of the page sends that a person would act on:
 //   gallery: <control> <NID> value=<value> [payload] [selected=<i,j,...> caret=<i>]
 // Scripts wait for these lines (scripts/screenshot.sh --gallery).
+#include "VXFramework/Application/KeyWords.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
 #include "VXFramework/ControlBase/Control/ControlServices.h"
 #include "VXFramework/ControlBase/RootWindow/RootWindow.h"
@@ -363,6 +364,16 @@ private:
                           const ConstRCPtr<LNotification>& notification)
     {
         const std::string nid = Utf8(String(notification->nid));
+        // A shortcut runs an entry's command only while the entry is enabled, as its menu shows it
+        // (a menu never delivers a disabled entry).
+        if (!dynamic_cast<const LMenuActivationParam*>(notification->data.Get()))
+        {
+            LMenuItemState state;
+            state.enabled = true;
+            UpdateMenuItemState(nullptr, -1, notification->nid, state);
+            if (!state.enabled)
+                return Handled::Yes;
+        }
         std::string checked;
         if (const auto it = m_toggles.find(nid); it != m_toggles.end())
         {
@@ -410,12 +421,56 @@ private:
         const auto* control = dynamic_cast<const LControl*>(sender.Get());
         const auto* change =
             notification ? dynamic_cast<const LConditionsParam*>(notification->data.Get()) : nullptr;
+        if (control && change && (change->oldConditions & ~change->newConditions & ConditionHasFocus))
+            for (const auto& [button, shown] : m_shows)
+                if (auto* list = dynamic_cast<LListBox*>(shown); list == control && list->IsDropDownMode())
+                    list->SetVisible(false);
         if (control && change && (change->newConditions & ~change->oldConditions & ConditionHasFocus))
         {
             std::printf("gallery: focus %s\n", Utf8(control->GetName()).c_str());
             std::fflush(stdout);
         }
         return Handled::No;
+    }
+
+    // A drop-down list a button shows is open until it loses the focus (a click elsewhere), Escape
+    // (the focus back to its button) or Tab (on from its button).
+    LListBox* OpenDropDown(LControl** button) const
+    {
+        for (const auto& [shower, shown] : m_shows)
+            if (auto* list = dynamic_cast<LListBox*>(shown);
+                list && list->IsDropDownMode() && list->IsVisible(0) && list->HasFocus())
+            {
+                *button = const_cast<LControl*>(shower);
+                return list;
+            }
+        return nullptr;
+    }
+    InputUse ProcessShortcutKey(const RCPtr<LKeyParam>& key) override
+    {
+        LControl* button = nullptr;
+        if (key && key->key.GetWord() == KeyWords::Escape)
+            if (LListBox* list = OpenDropDown(&button))
+            {
+                RCPtr<LControl> keep(list);
+                button->SetFocus(true);
+                list->SetVisible(false);
+                return InputUse::Used;
+            }
+        return LPanel::ProcessShortcutKey(key);
+    }
+    InputUse ProcessNavigationKey(const RCPtr<LKeyParam>& key) override
+    {
+        LControl* button = nullptr;
+        if (LListBox* list = OpenDropDown(&button))
+        {
+            RCPtr<LControl> keep(list);
+            if (const RCPtr<LRootWindow> window = GetRootWindow())
+                window->MoveFocusOn(key->key, list, button);
+            list->SetVisible(false);
+            return InputUse::Used;
+        }
+        return LPanel::ProcessNavigationKey(key);
     }
 
     Handled OnReported(const ConstRCPtr<LNotificationDistributor>& sender,
@@ -455,6 +510,8 @@ private:
             if (const auto shown = m_shows.find(control); shown != m_shows.end())
             {
                 shown->second->SetVisible(true);
+                // An open list holds the keys even when its skin keeps it out of the tab order.
+                shown->second->SetNotFocusable(false);
                 shown->second->SetFocus(true);
             }
         std::printf("%s\n", line.str().c_str());

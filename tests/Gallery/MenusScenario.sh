@@ -3,7 +3,9 @@
 # submenu opened by resting on its entry and an entry chosen in it, a menu closed by a click
 # elsewhere, by its title and by a right click (which opens the page's context menu), the open menu
 # following the pointer to the next title but not to a disabled one, a disabled entry that cannot be
-# chosen, a checked entry turned over, the keyboard, and the combo menu outside the bar. Each step
+# chosen, a checked entry turned over, the keyboard, the combo menu outside the bar, a held press
+# dragged from one title onto another, Escape and Tab in open menus, a press on a disabled title
+# and the shortcuts of disabled entries. Each step
 # waits for the line the gallery prints for it ("gallery: menu File open", "gallery: menu
 # NID_GALLERY_RECENT_2 [entry 1]") and checks the pixels of the screenshot taken after it; the
 # screenshots are kept for a look.
@@ -131,6 +133,62 @@ fw_gallery_step 'menu Help open' "a click on Help opens its menu" mousemove --wi
 fw_shoot "${shots}/9-help.png"
 fw_gallery_step 'menu NID_GALLERY_ABOUT ' "About the gallery is chosen" mousemove --window "$w" 60 254 click 1
 fw_gallery_wait 'menu Help closed' 5
+
+# Dragging from one title onto another: the press on File is held into its menu and onto Edit,
+# which opens in its place; the release over Copy chooses it.
+fw_gallery_step 'menu File open' "a press on File opens its menu" mousemove --window "$w" 44 39 mousedown 1
+xdotool mousemove --window "$w" 60 60
+sleep 0.2
+fw_gallery_step 'menu Edit open' "the held press dragged onto Edit opens Edit" mousemove --window "$w" 100 39
+fw_gallery_wait 'menu File closed' 5
+xdotool mousemove --window "$w" 110 70
+sleep 0.2
+fw_shoot "${shots}/10-dragged-to-edit.png"
+expect_pixel "${shots}/10-dragged-to-edit.png" 30 60 "${background}" "File's menu is gone"
+expect_pixel "${shots}/10-dragged-to-edit.png" 140 60 "${menu}" "Edit's menu hangs below Edit"
+fw_gallery_step 'menu NID_GALLERY_COPY ' "the release over Copy chooses it" mousemove --window "$w" 110 80 mouseup 1
+fw_gallery_wait 'menu Edit closed' 5
+# And back: from Edit's menu onto File, released over Open.
+fw_gallery_step 'menu Edit open' "a press on Edit opens its menu" mousemove --window "$w" 100 39 mousedown 1
+xdotool mousemove --window "$w" 110 60
+sleep 0.2
+fw_gallery_step 'menu File open' "dragged back onto File, File opens" mousemove --window "$w" 44 39
+fw_gallery_step 'menu NID_GALLERY_OPEN \[entry 0\]' "the release over Open chooses it" \
+  mousemove --window "$w" 60 50 mousemove --window "$w" 60 60 mouseup 1
+fw_gallery_wait 'menu File closed' 5
+
+# Escape closes any open menu: a title's, one with its submenu open, and the combo menu.
+fw_gallery_step 'menu File open' "File opens" mousemove --window "$w" 44 39 click 1
+fw_gallery_step 'menu File closed' "Escape closes File's menu" key --window "$w" Escape
+fw_gallery_step 'menu File open' "File opens" click 1
+xdotool mousemove --window "$w" 400 20 key --window "$w" Down Down Right
+sleep 0.3
+fw_shoot "${shots}/11-submenu-by-keys.png"
+expect_pixel "${shots}/11-submenu-by-keys.png" 312 80 "${highlight}" "Right opened the submenu, its first entry selected"
+fw_gallery_step 'menu File closed' "Escape in the submenu closes the whole menu" key --window "$w" Escape
+sleep 0.3
+fw_shoot "${shots}/12-escape-submenu.png"
+expect_pixel "${shots}/12-escape-submenu.png" 150 60 "${background}" "File's menu is gone"
+expect_pixel "${shots}/12-escape-submenu.png" 312 80 "${background}" "the submenu too"
+fw_gallery_step 'menu Help open' "Help opens" mousemove --window "$w" 60 232 click 1
+fw_gallery_step 'menu Help closed' "Escape closes Help's menu" key --window "$w" Escape
+# Tab and Shift+Tab leave an open menu rather than going round its rows.
+fw_gallery_step 'menu File open' "File opens" mousemove --window "$w" 44 39 click 1
+fw_gallery_step 'menu File closed' "Tab closes File's menu" key --window "$w" Tab
+fw_gallery_step 'menu Help open' "Help opens" mousemove --window "$w" 60 232 click 1
+fw_gallery_step 'menu Help closed' "Shift+Tab closes Help's menu" key --window "$w" shift+Tab
+# A press on the disabled Window title closes an open menu as a press anywhere else does.
+fw_gallery_step 'menu File open' "File opens" mousemove --window "$w" 44 39 click 1
+fw_gallery_step 'menu File closed' "a press on the disabled Window closes it" mousemove --window "$w" 212 39 click 1
+sleep 0.3
+fw_shoot "${shots}/13-disabled-title-press.png"
+expect_pixel "${shots}/13-disabled-title-press.png" 150 60 "${background}" "File's menu is gone"
+expect_pixel "${shots}/13-disabled-title-press.png" 200 60 "${background}" "and Window's never opened"
+# The shortcuts of the greyed Print and Paste run nothing; Open's runs.
+fw_gallery_step 'menu NID_GALLERY_OPEN \[' "Ctrl+O runs Open after Ctrl+P and Ctrl+V" \
+  mousemove --window "$w" 400 400 key --window "$w" ctrl+p ctrl+v ctrl+o
+expect_no_line 'NID_GALLERY_PRINT' "the disabled Print's shortcut ran nothing"
+expect_no_line 'NID_GALLERY_PASTE' "the disabled Paste's shortcut ran nothing"
 
 fw_gallery_close
 if [ "${fw_failures}" -ne 0 ]; then

@@ -127,6 +127,10 @@ public:
     bool TakeCloseRequest(int32_t& result);
     // Tab at the top of the tree: the focus wraps inside this window, or moves to the next window.
     void CycleFocus(const RCPtr<LKeyParam>& param);
+    // A Tab (Shift: backward) that closed an open menu, list or panel moves the focus on from the
+    // control that holds it now, or from `from` when the focus is still inside `closed` (a menu
+    // removed later) or nowhere.
+    void MoveFocusOn(const KeyCode& key, LControl* closed, LControl* from);
     // Ctrl 0x1, Shift 0x8, Alt 0x40 as the keys are now.
     int32_t GetModifierKeys();
     // The window's own shortcut table; its commands are posted into this window's queue.

@@ -236,6 +236,30 @@ void LRootWindow::CycleFocus(const RCPtr<LKeyParam>& param)
     }
 }
 
+void LRootWindow::MoveFocusOn(const KeyCode& key, LControl* closed, LControl* from)
+{
+    RCPtr<LRootWindow> self(this);
+    RCPtr<LKeyParam> param;
+    LKeyParam::Create(param, key, 0);
+    RCPtr<LControl> start = m_focusControl;
+    for (const LControl* up = start.Get(); up && closed; up = up->GetParent().Get())
+        if (up == closed)
+        {
+            start = RCPtr<LControl>(from);
+            break;
+        }
+    if (!start)
+        start = RCPtr<LControl>(from);
+    const RCPtr<LControl> parent = start ? start->GetParent() : nullptr;
+    if (!parent || start->GetRootWindow().Get() != this)
+    {
+        CycleFocus(param);
+        return;
+    }
+    param->route.Add(RCPtr<LRefCountedObject>(static_cast<LRefCountedObject*>(start.Get())));
+    parent->ProcessNavigationKey(param);
+}
+
 int32_t LRootWindow::GetModifierKeys()
 {
     LFrameworkApp* app = LFrameworkApp::Instance;

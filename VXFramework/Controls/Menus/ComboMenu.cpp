@@ -5,6 +5,7 @@
 #include "VXFramework/Controls/Menus/PopupMenu.h"
 
 #include <cmath>
+#include <utility>
 
 namespace VX
 {
@@ -89,11 +90,18 @@ void LComboMenu::ShowDropDown(bool open)
         }
     }
     const bool heldFocus = !open && (popup->HasFocus() || popup->ContainsFocus());
+    const RCPtr<LControl> before = open ? nullptr : std::exchange(m_focusBefore, nullptr);
     popup->SetVisible(open);
     if (heldFocus)
-        ReturnFocus();
+        ReturnFocus(before);
     if (open)
     {
+        // A title outside a menu bar keeps the focus it takes from the keys' control itself, to give
+        // it back when the menu closes (a bar remembers it for its titles).
+        if (!FindMenuBar())
+            if (const RCPtr<LRootWindow> window = GetRootWindow())
+                if (const RCPtr<LControl>& focus = window->GetFocusControl(); focus && !Encloses(focus.Get()))
+                    m_focusBefore = focus;
         popup->SetFocus(true);
         SetLook(LookOpen);
         // The press that opened the menu can be dragged into it and released over an entry.
@@ -125,16 +133,20 @@ void LComboMenu::CloseForPressElsewhere()
     ShowDropDown(false);
 }
 
-void LComboMenu::ReturnFocus()
+LMainMenu* LComboMenu::FindMenuBar() const
 {
     for (LControl* ancestor = GetParent().Get(); ancestor; ancestor = ancestor->GetParent().Get())
         if (auto* bar = dynamic_cast<LMainMenu*>(ancestor))
-        {
-            const RCPtr<LControl> focus = bar->GetRememberedFocus();
-            if (focus && focus->GetRootWindow() && !Encloses(focus.Get()))
-                focus->SetFocus(true);
-            break;
-        }
+            return bar;
+    return nullptr;
+}
+
+void LComboMenu::ReturnFocus(const RCPtr<LControl>& before)
+{
+    const LMainMenu* bar = FindMenuBar();
+    const RCPtr<LControl> focus = bar ? bar->GetRememberedFocus() : before;
+    if (focus && focus->GetRootWindow() && !Encloses(focus.Get()))
+        focus->SetFocus(true);
     // Nothing to go back to: no control keeps the keys, rather than a hidden menu taking them.
     if (const RCPtr<LPopupMenu> popup = GetPopupMenu();
         popup && (popup->HasFocus() || popup->ContainsFocus()))
@@ -205,7 +217,11 @@ Handled LComboMenu::OnPopupVisibilityChange(const ConstRCPtr<LNotificationDistri
     if (IsDroppedDown())
         SetLook(LookOpen);
     else
+    {
+        // Held only while the menu shows: the control it names may hold this title in its tree.
+        m_focusBefore = nullptr;
         ShowRestingLook();
+    }
     return Handled::No;
 }
 

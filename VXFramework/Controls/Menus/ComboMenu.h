@@ -6,6 +6,7 @@
 namespace VX
 {
 
+class LMainMenu;
 class LPopupMenu;
 
 // One title of a menu bar ("Framework.ComboMenu"): pressing it drops down its child popup menu
@@ -49,10 +50,13 @@ public:
 private:
     void ShowRestingLook();
     // The hidden popup held the keys: they go back to where they were before the menu opened.
-    void ReturnFocus();
+    void ReturnFocus(const RCPtr<LControl>& before);
+    LMainMenu* FindMenuBar() const;
 
     double m_popupOffsetX = 0.0;
     PointT<double> m_pressOffset;
+    // Outside a menu bar: the control that held the focus when the menu opened.
+    RCPtr<LControl> m_focusBefore;
 };
 
 } // namespace VX

@@ -706,18 +706,27 @@ VXRESULT LPopupMenu::ActivateItem(const RCPtr<LMenuItemDescriptor>& item)
     if (m_autoDismiss && !m_dismissing)
         Dismiss();
     else if (!m_autoDismiss && GetParentPopup())
-    {
-        // A choice at any depth of a title's menu closes the whole menu, as one in its top popup
-        // does.
-        LPopupMenu* top = GetParentPopup();
-        while (LPopupMenu* parent = top->GetParentPopup())
-            top = parent;
-        if (auto* title = dynamic_cast<LComboMenu*>(top->GetParent().Get()))
-            title->ShowDropDown(false);
-        else
-            top->SetVisible(false);
-    }
+        CloseWholeMenu();
     return S_OK;
+}
+
+void LPopupMenu::CloseWholeMenu()
+{
+    RCPtr<LControl> self(this);
+    if (m_autoDismiss)
+    {
+        if (!m_dismissing)
+            Dismiss();
+        return;
+    }
+    // A title's menu at any depth closes as a whole and only hides: its title shows it again.
+    LPopupMenu* top = this;
+    while (LPopupMenu* parent = top->GetParentPopup())
+        top = parent;
+    if (auto* title = dynamic_cast<LComboMenu*>(top->GetParent().Get()))
+        title->ShowDropDown(false);
+    else
+        top->SetVisible(false);
 }
 
 VXRESULT LPopupMenu::Dismiss()
@@ -845,12 +854,29 @@ InputUse LPopupMenu::ProcessKey(const RCPtr<LKeyParam>& key)
         }
         return InputUse::Used;
     case KeyWords::Escape:
-        if (m_autoDismiss && !m_dismissing)
-            Dismiss();
+        CloseWholeMenu();
         return InputUse::Used;
     default:
-        return LCheckedListBox::ProcessKey(key);
+        break;
     }
+    if (KeyWords::IsPressOf(key->key.GetWord(), VirtualKey::Tab))
+    {
+        // Tab leaves the menu: it closes, and the key moves the focus on from where the menu gave
+        // it back (a context menu: from the control that opened it), rather than through its rows.
+        const RCPtr<LRootWindow> window = GetRootWindow();
+        LPopupMenu* top = this;
+        while (LPopupMenu* parent = top->GetParentPopup())
+            top = parent;
+        RCPtr<LControl> chain(top);
+        RCPtr<LControl> owner = top->GetParent();
+        if (dynamic_cast<LComboMenu*>(owner.Get()))
+            owner = owner->GetParent();
+        CloseWholeMenu();
+        if (window)
+            window->MoveFocusOn(key->key, chain.Get(), owner.Get());
+        return InputUse::Used;
+    }
+    return LCheckedListBox::ProcessKey(key);
 }
 
 void LPopupMenu::OnMouseMove(const RCPtr<LPointWithModifiersParam>& param)
@@ -871,17 +897,18 @@ void LPopupMenu::OnMouseMove(const RCPtr<LPointWithModifiersParam>& param)
         return;
     // Dragged out of this popup: the title or popup of the chain under the pointer takes the press,
     // so that releasing over one of its entries chooses it.
-    const RCPtr<LControl> top = window->GetRootControl();
-    if (!top)
-        return;
+    // The window's own look-up, which finds the titles too (they are clipped to their bar), and
+    // leaves the hover alone: the capture decides it.
     PointT<int32_t> local;
-    int32_t bestZ = 0;
-    const RCPtr<LControl> under = top->HitTest(pointer, false, local, bestZ);
+    const RCPtr<LControl> under = window->HitTest(local, pointer, false);
     if (!under)
         return;
     if (dynamic_cast<LComboMenu*>(under.Get()))
     {
-        under->BeginCapture(MouseButtonLeft, local.x, local.y);
+        // The title under the pointer now holds the press; telling the window the pointer is over
+        // it lets it take the open menu over at once.
+        if (under->BeginCapture(MouseButtonLeft, local.x, local.y) == S_OK)
+            window->HitTest(local, pointer, true);
         return;
     }
     for (LControl* control = under.Get(); control; control = control->GetParent().Get())

@@ -66,6 +66,9 @@ public:
     VXRESULT CloseSubmenu();
     // The whole chain goes: the top popup is removed from its parent at the next idle pass.
     VXRESULT Dismiss();
+    // Escape's close: a context menu is dismissed; a title's menu hides with all its submenus, as
+    // after a choice, and gives the focus back.
+    void CloseWholeMenu();
     // Delivers a choice of the entry.
     VXRESULT ActivateItem(const RCPtr<LMenuItemDescriptor>& item);
     // Asks the updater for the state of every entry.

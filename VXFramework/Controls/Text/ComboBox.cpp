@@ -258,13 +258,14 @@ InputUse LComboBox::ProcessKey(const RCPtr<LKeyParam>& key)
 
 InputUse LComboBox::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
 {
-    // Escape closes the list; nothing else goes on to the siblings or the hot keys.
+    // Escape closes the list. Other keys do not reach the siblings, but the window's and the
+    // application's shortcuts still answer: Alt+F4 must end the program with the list open too.
     if (key && key->key.GetWord() == KeyWords::Escape && m_listBox)
     {
         RCPtr<LListBox>(m_listBox)->SetVisible(false);
         return InputUse::Used;
     }
-    return InputUse::NotUsed;
+    return key ? ProcessHotKeys(key->key) : InputUse::NotUsed;
 }
 
 VXRESULT LComboBox::ApplyCreateParams()

@@ -1,4 +1,7 @@
 #include "VXFramework/Controls/Values/ComboSlider.h"
+#include "VXFramework/Application/KeyParam.h"
+#include "VXFramework/Application/KeyWords.h"
+#include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/Values/Slider.h"
@@ -133,6 +136,44 @@ VXRESULT LComboSlider::Initialize()
         Require(level.AddHandler(&LComboSlider::OnSliderValueChange, slider.Get(), Nid::ValueChange),
                 VX_FUNCTION);
     return S_OK;
+}
+
+bool LComboSlider::CloseOnEscape(const RCPtr<LKeyParam>& key)
+{
+    if (!key || key->key.GetWord() != KeyWords::Escape || !IsDroppedDown())
+        return false;
+    RCPtr<LControl> self(this);
+    const bool focusInside = m_dropDownPanel->HasFocus() || m_dropDownPanel->ContainsFocus();
+    SetDropDownOpen(false);
+    if (focusInside || !(HasFocus() || ContainsFocus()))
+        SetFocus(true);
+    return true;
+}
+
+InputUse LComboSlider::ProcessKey(const RCPtr<LKeyParam>& key)
+{
+    if (CloseOnEscape(key))
+        return InputUse::Used;
+    return LDropDownControl::ProcessKey(key);
+}
+
+InputUse LComboSlider::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
+{
+    if (CloseOnEscape(key))
+        return InputUse::Used;
+    return LDropDownControl::ProcessShortcutKey(key);
+}
+
+InputUse LComboSlider::ProcessNavigationKey(const RCPtr<LKeyParam>& key)
+{
+    if (!key || !IsDroppedDown() || (key->key.GetWord() & KeyCode::CtrlBit))
+        return LDropDownControl::ProcessNavigationKey(key);
+    RCPtr<LControl> self(this);
+    const RCPtr<LPanel> panel = m_dropDownPanel;
+    SetDropDownOpen(false);
+    if (const RCPtr<LRootWindow> window = GetRootWindow())
+        window->MoveFocusOn(key->key, panel.Get(), this);
+    return InputUse::Used;
 }
 
 } // namespace VX

@@ -41,11 +41,19 @@ public:
     bool IsDroppedDown() override;
     void ShowDropDown(bool open) override;
     VXRESULT Initialize() override;
+    // Escape closes the open panel, from the combo slider or from the slider inside it; the focus
+    // stays with (or comes back to) the combo slider.
+    InputUse ProcessKey(const RCPtr<LKeyParam>& key) override;
+    InputUse ProcessShortcutKey(const RCPtr<LKeyParam>& key) override;
+    // Tab from inside the open panel closes it and moves on from the combo slider.
+    InputUse ProcessNavigationKey(const RCPtr<LKeyParam>& key) override;
 
 private:
     Handled OnSliderValueChange(const ConstRCPtr<LNotificationDistributor>& sender,
                                 const ConstRCPtr<LNotification>& notification);
     void UpdateLook();
+    // Escape with the panel open: closed, the focus back on this control.
+    bool CloseOnEscape(const RCPtr<LKeyParam>& key);
 
     RCPtr<LPanel> m_dropDownPanel;
 };

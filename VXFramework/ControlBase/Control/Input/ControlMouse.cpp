@@ -58,7 +58,14 @@ VXRESULT LControl::HandleMouseDown(const RCPtr<LMouseButtonParam>& param)
         return E_INVALIDARG;
     const bool hadCapture = m_capture;
     if (!hadCapture && !ShownAndEnabled(*this))
+    {
+        // A press on a disabled control takes nothing, but it is still a press elsewhere for an
+        // open menu or panel: it asks its container for the focus, as a press on a control that
+        // cannot hold the focus does, which closes what was open.
+        if (IsVisible(1) && m_parent)
+            RCPtr<LControl>(m_parent)->RequestFocus(this);
         return S_FALSE;
+    }
     // Handlers may change the tree while the press is told.
     RCPtr<LControl> self(this);
     RCPtr<LMouseButtonParam> keep(param);

@@ -6,6 +6,8 @@
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/Values/ComboSlider.h"
 #include "VXFramework/Controls/Values/Slider.h"
+#include "VXFramework/Application/KeyWords.h"
+#include "VXFramework/Platform/VirtualKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -162,3 +164,72 @@ TEST_F(ValuesComboSliderTest, WithoutPanelOrSliderTheValueAndTextStillWork)
 }
 
 } // namespace
+
+// The open panel is left with Escape (from the combo slider or from the slider inside the panel:
+// the focus comes back to the combo slider) or with Tab from inside it (the focus moves on from the
+// combo slider, not round the panel), and a press on a disabled control closes it as a press
+// anywhere else does.
+TEST_F(ValuesComboSliderTest, ThePanelClosesOnEscapeTabAndAPressOnADisabledControl)
+{
+    Build({ComboSpec("combo", 100),
+           Make("Framework.Button", "next", At(300, 100, 40, 20), {}, NumberedLooks(7)),
+           Make("Framework.Button", "disabled", At(300, 300, 40, 20), {}, NumberedLooks(7))});
+    LControl* next = Find("next");
+    LControl* disabled = Find("disabled");
+    ASSERT_TRUE(next && disabled);
+    disabled->SetEnabled(false);
+    RCPtr<LSlider> slider = combo->GetInnerSlider();
+    ASSERT_TRUE(slider);
+    enum class Way
+    {
+        EscapeOnCombo,
+        EscapeInPanel,
+        TabInPanel,
+        PressOnDisabled
+    };
+    const struct
+    {
+        Way way;
+        const char* what;
+    } rows[] = {{Way::EscapeOnCombo, "Escape with the focus on the combo slider"},
+                {Way::EscapeInPanel, "Escape with the focus on the panel's slider"},
+                {Way::TabInPanel, "Tab with the focus on the panel's slider"},
+                {Way::PressOnDisabled, "a press on a disabled button"}};
+    for (const auto& row : rows)
+    {
+        combo->SetFocus(true);
+        Press(140, 110);
+        Release(140, 110);
+        ASSERT_TRUE(combo->IsDroppedDown()) << row.what;
+        if (row.way == Way::EscapeInPanel || row.way == Way::TabInPanel)
+        {
+            slider->SetFocus(true);
+            ASSERT_TRUE(combo->GetDropDownPanel()->ContainsFocus()) << row.what;
+        }
+        switch (row.way)
+        {
+        case Way::EscapeOnCombo:
+        case Way::EscapeInPanel:
+            Key(KeyWords::Escape);
+            break;
+        case Way::TabInPanel:
+            Key(KeyWords::Pressed(VirtualKey::Tab));
+            break;
+        case Way::PressOnDisabled:
+            Press(310, 310);
+            Release(310, 310);
+            break;
+        }
+        EXPECT_FALSE(combo->IsDroppedDown()) << row.what;
+        if (row.way == Way::TabInPanel)
+            EXPECT_TRUE(next->HasFocus()) << row.what << ": the focus moves on from the combo slider";
+        else
+            EXPECT_TRUE(combo->HasFocus()) << row.what << ": the focus is the combo slider's";
+        // Closed by the key, the next press opens the panel again.
+        combo->SetFocus(true);
+        Press(140, 110);
+        Release(140, 110);
+        EXPECT_TRUE(combo->IsDroppedDown()) << row.what << ": a press opens it again";
+        Key(KeyWords::Escape);
+    }
+}
