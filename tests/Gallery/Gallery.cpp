@@ -462,7 +462,10 @@ private:
     InputUse ProcessNavigationKey(const RCPtr<LKeyParam>& key) override
     {
         LControl* button = nullptr;
-        if (LListBox* list = OpenDropDown(&button))
+        LListBox* list = OpenDropDown(&button);
+        // Only the key the list passed up: the one moving on from the button goes the usual way.
+        if (list && key && key->route.GetCount() > 0 &&
+            key->route.GetAt(key->route.GetCount() - 1).Get() == static_cast<LRefCountedObject*>(list))
         {
             RCPtr<LControl> keep(list);
             if (const RCPtr<LRootWindow> window = GetRootWindow())

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The lists page driven as a user does, under Xvfb: click, Shift+click, Ctrl+click, the wheel, a
 # drag of the scroll bar's thumb, the arrow keys, Return, Home and End on the list of 1,000 items, a
-# tick in the checked list, and the drop-down list opened, hovered and clicked. Each step waits for the line the
+# tick in the checked list, and the drop-down list opened, hovered and clicked, chosen from with the
+# keys, and closed by a click elsewhere, Escape and Tab. Each step waits for the line the
 # gallery prints for it and checks the selection it reports; the screenshots are kept for a look.
 #
 #   ListsScenario.sh <build folder> [screenshot folder]   (default <build>/gallery/lists-scenario)
@@ -98,6 +99,44 @@ fw_shoot "${shots}/6-drop-down-hover.png"
 fw_gallery_step 'dropDownList NID_ITEM_ACTIVATED .*selected=2 caret=2' "a click in the drop-down list activates item 2" \
   mousemove --window "$w" 100 350 click 1
 fw_shoot "${shots}/7-drop-down-chosen.png"
+# The open drop-down list takes the keys: Down moves, Return chooses and hides it.
+fw_gallery_step 'dropDownList NID_ITEM_ACTIVATED .*selected=4 caret=4' "Down, Down and Return choose item 4" \
+  mousemove --window "$w" 150 282 click 1 mousemove --window "$w" 400 460 key --window "$w" Down Down Return
+sleep 0.3
+fw_shoot "${shots}/8-drop-down-keys.png"
+# The list's place (100, 350) shows the page again once the list is closed: as after the choice.
+drop_down_closed() {
+  local here chosen
+  here=$(python3 tests/Gallery/PngPixels.py "$1" 100,350)
+  chosen=$(python3 tests/Gallery/PngPixels.py "${shots}/7-drop-down-chosen.png" 100,350)
+  if [ "${here}" = "${chosen}" ]; then
+    echo "ok: $2"
+  else
+    echo "FAILED: $2: (100, 350) is ${here}, not the page's ${chosen}" >&2
+    fw_failures=$((fw_failures + 1))
+  fi
+}
+drop_down_closed "${shots}/8-drop-down-keys.png" "Return closed the list"
+# A click elsewhere closes it; so does Escape, which gives the focus back to its button; Tab and
+# Shift+Tab leave it for the controls beside the button.
+fw_gallery_step 'buttonShowDropDown NID_LEFT_CLICK' "the button shows the list" mousemove --window "$w" 150 282 click 1
+fw_gallery_step 'gallery: focus list1000$' "a click on the big list moves the focus there" mousemove --window "$w" 100 41 click 1
+sleep 0.3
+fw_shoot "${shots}/9-drop-down-click-elsewhere.png"
+drop_down_closed "${shots}/9-drop-down-click-elsewhere.png" "a click elsewhere closed the list"
+fw_gallery_step 'buttonShowDropDown NID_LEFT_CLICK' "the button shows the list" mousemove --window "$w" 150 282 click 1
+fw_gallery_step 'gallery: focus buttonShowDropDown$' "Escape gives the focus back to the button" key --window "$w" Escape
+sleep 0.3
+fw_shoot "${shots}/10-drop-down-escape.png"
+drop_down_closed "${shots}/10-drop-down-escape.png" "Escape closed the list"
+fw_gallery_step 'buttonShowDropDown NID_LEFT_CLICK' "the button shows the list" mousemove --window "$w" 150 282 click 1
+fw_gallery_step 'gallery: focus iconList$' "Tab leaves the list for the control after the button" key --window "$w" Tab
+fw_gallery_step 'buttonShowDropDown NID_LEFT_CLICK' "the button shows the list" mousemove --window "$w" 150 282 click 1
+fw_gallery_step 'gallery: focus checkedList$' "Shift+Tab leaves it for the control before the button" \
+  key --window "$w" shift+Tab
+sleep 0.3
+fw_shoot "${shots}/11-drop-down-tab.png"
+drop_down_closed "${shots}/11-drop-down-tab.png" "Tab closed the list"
 fw_gallery_close
 # Under the sanitizers, what they found goes to the gallery's output.
 if grep -q -E 'ERROR: [A-Za-z]*Sanitizer|runtime error:' "${fw_work}/log"; then
