@@ -121,6 +121,28 @@ for key in Down space Return; do
   expect_focus Escape checkedDecks
 done
 
+# An open combo box list is left with Tab and Shift+Tab for the controls beside the combo box, and
+# Alt+F4 ends the program with the list open as it does anywhere (no window manager takes it here).
+expect_focus Tab comboColour
+expect_focus Down listBox
+expect_focus Tab textName
+expect_focus shift+Tab comboColour
+expect_focus Down listBox
+expect_focus shift+Tab checkedDecks
+expect_focus Tab comboColour
+expect_focus Down listBox
+xdotool key --window "${fw_window}" alt+F4
+for _ in $(seq 100); do
+  kill -0 "${fw_app}" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "${fw_app}" 2>/dev/null; then
+  echo "FAILED: Alt+F4 with the combo box's list open left the program running" >&2
+  fw_failures=$((fw_failures + 1))
+else
+  echo "ok: Alt+F4 with the combo box's list open ended the program"
+fi
+
 fw_gallery_close
 [ "${fw_failures}" -eq 0 ]
 echo "text page: typed, selected, copied, pasted and stepped; long text, several lines and Tab"

@@ -268,6 +268,22 @@ InputUse LComboBox::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
     return key ? ProcessHotKeys(key->key) : InputUse::NotUsed;
 }
 
+InputUse LComboBox::ProcessNavigationKey(const RCPtr<LKeyParam>& key)
+{
+    const RCPtr<LListBox> list = m_listBox;
+    const bool fromList =
+        key && list && key->route.GetCount() > 0 &&
+        key->route.GetAt(key->route.GetCount() - 1).Get() == static_cast<LRefCountedObject*>(list.Get());
+    if (!fromList || !IsDroppedDown() || (key->key.GetWord() & KeyCode::CtrlBit))
+        return LDropDownControl::ProcessNavigationKey(key);
+    RCPtr<LControl> self(this);
+    if (const RCPtr<LRootWindow> window = GetRootWindow())
+        window->MoveFocusOn(key->key, list.Get(), this);
+    if (IsDroppedDown())
+        list->SetVisible(false);
+    return InputUse::Used;
+}
+
 VXRESULT LComboBox::ApplyCreateParams()
 {
     const VXRESULT result = LDropDownControl::ApplyCreateParams();
