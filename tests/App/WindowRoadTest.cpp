@@ -196,6 +196,22 @@ protected:
             0);
     }
 
+    // A menu hangs below its title: a strip of its first row beside its text (File's from x 2,
+    // Options' from x 66) is more than half in the menu's colour while it shows. Waits up to 30 s
+    // for the state after one action (nothing is done again meanwhile).
+    bool MenuShows(int x, bool open)
+    {
+        constexpr unsigned long MenuBack = 0x242A31;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int count = CountPixels(x, 22, 4, 16, MenuBack);
+        while ((count > 32) != open && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            count = CountPixels(x, 22, 4, 16, MenuBack);
+        }
+        return (count > 32) == open;
+    }
+
     // What a window manager's close box sends: WM_DELETE_WINDOW in a WM_PROTOCOLS message, once
     // the window is shown.
     void SendCloseMessage()
@@ -849,6 +865,36 @@ TEST_F(WindowRoadTest, MenusCloseOnAClickElsewhereAndAllowDowngradeFollowsTheOpt
     WaitForScreen({"r=4"});
     EXPECT_TRUE(menuShows(2, false)) << "and stays closed after the run";
     EXPECT_EQ(m_image, Flash());
+    EXPECT_EQ(Exit().exitStatus, 0);
+}
+
+// A held press moves from one menu title to the next: pressed on File, dragged through its menu
+// onto Options, which opens in File's place, and released over Allow Downgrade, which it chooses.
+// Escape, Tab and Shift+Tab close an open menu.
+TEST_F(WindowRoadTest, AHeldPressMovesBetweenMenuTitlesAndKeysCloseAMenu)
+{
+    constexpr int FileX = 30, OptionsX = 94, TitleY = 10;
+    UseImage(4096);
+    m_scenario.version = ImageVersionByte;
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=exit, ", "error=LABEL_UPDATE_NOT_NEEDED"});
+    WaitShown();
+    Xdotool({"mousemove", "--window", "%1", std::to_string(FileX), std::to_string(TitleY), "mousedown", "1"});
+    ASSERT_TRUE(MenuShows(2, true)) << "the press opens File";
+    Xdotool({"mousemove", "--window", "%1", "30", "40"});
+    Xdotool({"mousemove", "--window", "%1", std::to_string(OptionsX), std::to_string(TitleY)});
+    EXPECT_TRUE(MenuShows(2, false)) << "dragged onto Options, File closes";
+    EXPECT_TRUE(MenuShows(66, true)) << "and Options opens";
+    Xdotool({"mousemove", "--window", "%1", "130", "30", "mouseup", "1"});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "process=LABEL_READY_FOR_DOWNGRADE_UPDATE"});
+    EXPECT_TRUE(MenuShows(66, false)) << "the release chose Allow Downgrade and closed the menu";
+    for (const char* key : {"Escape", "Tab", "shift+Tab"})
+    {
+        ClickAt(FileX, TitleY);
+        ASSERT_TRUE(MenuShows(2, true)) << key;
+        Keys(key);
+        EXPECT_TRUE(MenuShows(2, false)) << key << " closes File";
+    }
     EXPECT_EQ(Exit().exitStatus, 0);
 }
 
