@@ -65,6 +65,32 @@ fw_shoot "${shots}/6-combo-keys.png"
 xdotool mousemove --window "$w" 130 341 click 1
 sleep 0.3
 fw_shoot "${shots}/7-combo-closed.png"
+# The open panel closes on Escape, the focus back on the combo slider, and Tab leaves it for the
+# control after the combo slider (the first of the page, round again).
+combo_closed() {
+  local here closed
+  here=$(python3 tests/Gallery/PngPixels.py "$1" 200,374)
+  closed=$(python3 tests/Gallery/PngPixels.py "${shots}/7-combo-closed.png" 200,374)
+  if [ "${here}" = "${closed}" ]; then
+    echo "ok: $2"
+  else
+    echo "FAILED: $2: (200, 374) is ${here}, not ${closed} as when closed" >&2
+    fw_failures=$((fw_failures + 1))
+  fi
+}
+# A click on the combo slider puts the focus on its panel's slider (its thumb).
+fw_gallery_step 'comboGain NID_LEFT_CLICK' "a click opens the combo slider" mousemove --window "$w" 130 341 click 1
+fw_gallery_step 'gallery: focus comboGain$' "Escape gives the focus back to the combo slider" key --window "$w" Escape
+sleep 0.3
+fw_shoot "${shots}/7a-combo-escape.png"
+combo_closed "${shots}/7a-combo-escape.png" "Escape closed the panel"
+fw_gallery_step 'comboGain NID_LEFT_CLICK' "a click opens the combo slider" mousemove --window "$w" 130 341 click 1
+fw_gallery_step 'gallery: focus thumb$' "Tab leaves the panel" key --window "$w" Tab
+fw_gallery_step 'volumeSlider NID_VALUE_CHANGE' "for the first slider of the page, which takes the next key" \
+  key --window "$w" Right
+sleep 0.3
+fw_shoot "${shots}/7b-combo-tab.png"
+combo_closed "${shots}/7b-combo-tab.png" "Tab closed the panel"
 # The master meter's clip light (latched) at (401, 284): clicked until a clip has lit it.
 before=$(wc -l <"${fw_work}/log")
 end=$((SECONDS + 20))

@@ -170,9 +170,12 @@ InputUse LComboSlider::ProcessNavigationKey(const RCPtr<LKeyParam>& key)
         return LDropDownControl::ProcessNavigationKey(key);
     RCPtr<LControl> self(this);
     const RCPtr<LPanel> panel = m_dropDownPanel;
-    SetDropDownOpen(false);
+    // The focus moves on first (which closes the panel): a panel hidden while it held the focus
+    // would hand it back to this control first.
     if (const RCPtr<LRootWindow> window = GetRootWindow())
         window->MoveFocusOn(key->key, panel.Get(), this);
+    if (IsDroppedDown())
+        SetDropDownOpen(false);
     return InputUse::Used;
 }
 
