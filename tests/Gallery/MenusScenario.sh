@@ -177,6 +177,22 @@ fw_gallery_step 'menu File open' "File opens" mousemove --window "$w" 44 39 clic
 fw_gallery_step 'menu File closed' "Tab closes File's menu" key --window "$w" Tab
 fw_gallery_step 'menu Help open' "Help opens" mousemove --window "$w" 60 232 click 1
 fw_gallery_step 'menu Help closed' "Shift+Tab closes Help's menu" key --window "$w" shift+Tab
+# Tab leaves the page's context menu too, and Escape still dismisses it.
+xdotool mousemove --window "$w" 400 300 click 3
+sleep 0.3
+fw_shoot "${shots}/14-context-open.png"
+expect_pixel "${shots}/14-context-open.png" 460 320 "${menu}" "a right click opens the context menu"
+# Ctrl+O after the key: its line says the key was taken.
+fw_gallery_step 'menu NID_GALLERY_OPEN \[' "Tab, then Ctrl+O" key --window "$w" Tab ctrl+o
+sleep 0.3
+fw_shoot "${shots}/15-context-tab.png"
+expect_pixel "${shots}/15-context-tab.png" 460 320 "${background}" "Tab closed the context menu"
+xdotool mousemove --window "$w" 400 300 click 3
+sleep 0.3
+fw_gallery_step 'menu NID_GALLERY_OPEN \[' "Escape, then Ctrl+O" key --window "$w" Escape ctrl+o
+sleep 0.3
+fw_shoot "${shots}/16-context-escape.png"
+expect_pixel "${shots}/16-context-escape.png" 460 320 "${background}" "Escape closed the context menu"
 # A press on the disabled Window title closes an open menu as a press anywhere else does.
 fw_gallery_step 'menu File open' "File opens" mousemove --window "$w" 44 39 click 1
 fw_gallery_step 'menu File closed' "a press on the disabled Window closes it" mousemove --window "$w" 212 39 click 1
