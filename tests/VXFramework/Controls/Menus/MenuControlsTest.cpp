@@ -3,6 +3,7 @@
 // the bar built from its string table.
 #include "VXFramework/Controls/ControlsFixture.h"
 
+#include "VXFramework/Application/KeyWords.h"
 #include "VXFramework/ControlBase/Control/Look.h"
 #include "VXFramework/ControlBase/RootWindow/RootWindow.h"
 #include "VXFramework/ControlBase/Skin/ControlFactory.h"
@@ -10,6 +11,7 @@
 #include "VXFramework/Controls/Menus/MainMenu.h"
 #include "VXFramework/Controls/Menus/PopupMenu.h"
 #include "VXFramework/Notification/NIDTable.h"
+#include "VXFramework/Platform/VirtualKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -779,6 +781,43 @@ TEST_F(MenuControlsTest, ATitleOutsideABarSendsItsChoiceToTheWindow)
     Idle();
     EXPECT_EQ(listener->events.size(), 1u) << "the choice reached the window";
     listener->UnregisterAll();
+}
+
+// A title's open menu outside a bar is left with Escape, which gives the focus back to the control
+// that held it when the menu opened, or with Tab and Shift+Tab, which move on from that control.
+TEST_F(MenuControlsTest, EscapeAndTabLeaveATitlesMenuAndTheFocusGoesOnFromWhereItWas)
+{
+    Create({Make("Test.MenuOwner", "owner", At(0, 0, 640, 480),
+                 {Make("Framework.Button", "first", At(100, 200, 40, 20), {}, NumberedLooks(7)),
+                  Make("Framework.Button", "middle", At(150, 200, 40, 20), {}, NumberedLooks(7)),
+                  Make("Framework.Button", "last", At(200, 200, 40, 20), {}, NumberedLooks(7)),
+                  MenuTestTitle("help", 10, 40, false)},
+                 NumberedLooks(1))});
+    auto* title = FindAs<LComboMenu>("owner/help");
+    LControl* first = Find("owner/first");
+    LControl* middle = Find("owner/middle");
+    LControl* last = Find("owner/last");
+    ASSERT_TRUE(title && first && middle && last);
+    const RCPtr<LMenuDescriptor> help = LMenuDescriptor::Create();
+    help->AddItem(0, u"About", u"NID_MENU_TEST_A", true, false);
+    ASSERT_EQ(title->GetPopupMenu()->SetMenuDescriptor(help), S_OK);
+    const struct
+    {
+        uint32_t key;
+        LControl* focus;
+        const char* what;
+    } rows[] = {{KeyWords::Escape, middle, "Escape"},
+                {KeyWords::Pressed(VirtualKey::Tab), last, "Tab"},
+                {KeyWords::Pressed(VirtualKey::Tab, KeyCode::ShiftBit), first, "Shift+Tab"}};
+    for (const auto& row : rows)
+    {
+        middle->SetFocus(true);
+        title->ShowDropDown(true);
+        ASSERT_TRUE(title->GetPopupMenu()->HasFocus()) << row.what;
+        Key(row.key);
+        EXPECT_FALSE(title->IsDroppedDown()) << row.what;
+        EXPECT_TRUE(row.focus->HasFocus()) << row.what;
+    }
 }
 
 TEST_F(MenuControlsTest, TheShortcutTakesTheColourOfItsRowsLabel)
