@@ -233,7 +233,12 @@ void LUpdateProcessor::SetFirmwareFileFromCommandLine()
             name = value;
         path = GetProgramFolder() + String(u"/") + name;
     }
-    if (!path.IsEmpty())
+    if (path.IsEmpty())
+        return;
+    // The status query never writes: checking the image answers it, so its bytes are not read.
+    if (HasOption(OptionReturnStatus))
+        m_engine->CheckFirmwareFile(path);
+    else
         m_engine->SetFirmwareFile(path);
 }
 
@@ -331,8 +336,10 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
         // The controller answered; what stands in the way is the image, so say what is wrong with it.
         String path;
         m_engine->GetFirmwareFilePath(path);
-        std::string problem;
-        LUpdateEngineInterface::CheckImageFile(path, &problem);
+        // The reason found when it was checked or read: the path may no longer show it.
+        std::string problem = m_engine->GetFirmwareFileProblem();
+        if (problem.empty())
+            LUpdateEngineInterface::CheckImageFile(path, &problem);
         Say(path.IsEmpty() ? "no firmware image was named; nothing was done"
                            : "the firmware image \"" + Utf8(path) + "\" cannot be used: " + problem +
                                  "; nothing was done");

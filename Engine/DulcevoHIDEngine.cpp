@@ -263,7 +263,7 @@ VXRESULT LDulcevoHIDEngine::RefreshSelectedDevice()
 VXRESULT LDulcevoHIDEngine::RunUpdate()
 {
     int32_t selected = -1;
-    std::vector<uint8_t> image;
+    std::shared_ptr<const ImageBytes> image;
     bool cancelled = false;
 
     // The whole image is in memory before the device is told anything.
@@ -283,9 +283,12 @@ VXRESULT LDulcevoHIDEngine::RunUpdate()
         }
         if (SUCCEEDED(result))
         {
-            const uint64_t size = image.size();
-            // A short last block is filled as erased flash reads.
-            image.resize((size + kBlockSize - 1) / kBlockSize * kBlockSize, 0xFF);
+            const uint64_t size = image->size();
+            // A short last block is filled as erased flash reads; the shared image stays as read.
+            uint8_t lastBlock[kBlockSize];
+            std::memset(lastBlock, 0xFF, sizeof lastBlock);
+            const uint64_t whole = size / kBlockSize * kBlockSize;
+            std::memcpy(lastBlock, image->data() + whole, size_t(size - whole));
             ReportProgress(size, 0);
             for (uint64_t offset = 0; offset < size; offset += kBlockSize)
             {
@@ -294,7 +297,7 @@ VXRESULT LDulcevoHIDEngine::RunUpdate()
                     cancelled = true;
                     break;
                 }
-                result = WriteBlock(image.data() + offset, uint32_t(offset));
+                result = WriteBlock(offset < whole ? image->data() + offset : lastBlock, uint32_t(offset));
                 // Bytes of the image: the padding of a short last block is not the image's.
                 ReportProgress(size, std::min<uint64_t>(offset + kBlockSize, size));
                 if (FAILED(result))

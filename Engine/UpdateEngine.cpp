@@ -564,7 +564,7 @@ int LUpdateEngine::ReadReply(uint8_t* input, size_t size)
     }
 }
 
-VXRESULT LUpdateEngine::BeginRun(int32_t& selected, std::vector<uint8_t>& image)
+VXRESULT LUpdateEngine::BeginRun(int32_t& selected, std::shared_ptr<const ImageBytes>& image)
 {
     m_updateResult = UpdateResultRunning;
     m_failure = RunFailure();
@@ -592,7 +592,7 @@ VXRESULT LUpdateEngine::BeginRun(int32_t& selected, std::vector<uint8_t>& image)
         SetFirmwareFileState(FirmwareFileStateInvalid);
         return E_FAIL;
     }
-    image = *m_runImage;
+    image = m_runImage;
     // One update per controller on the machine: taken before the first request that changes it.
     const std::string device(m_devicePath.ToUTF8().GetData());
     const DeviceLock::Outcome locked = m_runLock.Take(device, true);
@@ -607,7 +607,7 @@ VXRESULT LUpdateEngine::BeginRun(int32_t& selected, std::vector<uint8_t>& image)
     }
     if (EngineLog::IsOn())
         EngineLog::Print("update: begins at %s with %s, %zu bytes", device.c_str(),
-                         m_runImagePath.ToUTF8().GetData(), image.size());
+                         m_runImagePath.ToUTF8().GetData(), image->size());
     return S_OK;
 }
 

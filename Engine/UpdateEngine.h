@@ -141,7 +141,8 @@ protected:
     VX::VXRESULT EndRun(VX::VXRESULT result, bool cancelled, int32_t selected);
     // A run's first steps: the selected device connected, the image of StartUpdate at hand and the
     // device's lock taken for the run; the device is not told anything yet. EndRun lets the lock go.
-    VX::VXRESULT BeginRun(int32_t& selected, std::vector<uint8_t>& image);
+    // The image is shared, not copied: its bytes never change once read.
+    VX::VXRESULT BeginRun(int32_t& selected, std::shared_ptr<const ImageBytes>& image);
     void Sleep(uint32_t milliseconds);
 
     // The failure of the run under way: the first cause noted counts; the commands add their
@@ -177,7 +178,7 @@ protected:
 
     // The record run's commands (Engine/UpdateEngineBase.cpp); each fails unless its reply passes.
     // The image is read whole and every record checked before anything is sent.
-    VX::VXRESULT ParseRecordImage(const std::vector<uint8_t>& bytes, RecordProtocol::Image& image);
+    VX::VXRESULT ParseRecordImage(const ImageBytes& bytes, RecordProtocol::Image& image);
     VX::VXRESULT ExchangeFrame(const RecordProtocol::Bytes& frame, uint8_t* reply, uint32_t replySize,
                                uint16_t replyPayload);
     VX::VXRESULT QueryDevice(RecordProtocol::DeviceReply& out);
