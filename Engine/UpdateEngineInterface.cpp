@@ -464,8 +464,8 @@ VXRESULT LUpdateEngineInterface::ReadImageFile(const String& path, ImageBytes& i
     else if (info.st_size < 1)
         why = "it is empty";
     else if (info.st_size > kMaxImageBytes)
-        why = "it has " + std::to_string(info.st_size) + " bytes, more than the " + std::to_string(kMaxImageBytes) +
-              " a controller can take";
+        why = "it has " + std::to_string(info.st_size) + " bytes, more than the " +
+              std::to_string(kMaxImageBytes) + " a controller can take";
     if (!why.empty())
     {
         ::close(fd);
@@ -502,8 +502,8 @@ VXRESULT LUpdateEngineInterface::ReadImageFile(const String& path, ImageBytes& i
     if (error != 0)
         return fail(std::string("it cannot be read: ") + std::strerror(error));
     if (have < bytes.size())
-        return fail("it changed while it was read: it ended after " + std::to_string(have) + " of its " + size +
-                    " bytes");
+        return fail("it changed while it was read: it ended after " + std::to_string(have) + " of its " +
+                    size + " bytes");
     if (after > 0)
         return fail("it changed while it was read: it grew past its " + size + " bytes");
     image = std::move(bytes);
@@ -752,7 +752,8 @@ VXRESULT LUpdateEngineInterface::NameFirmwareFile(const String& path, bool read)
     if (!TakeFirmwareImage(path, read))
     {
         if (EngineLog::IsOn())
-            EngineLog::Print("image: %s cannot be used: %s", path.ToUTF8().GetData(), m_firmwareFileProblem.c_str());
+            EngineLog::Print("image: %s cannot be used: %s", path.ToUTF8().GetData(),
+                             m_firmwareFileProblem.c_str());
         SetFirmwareFileState(FirmwareFileStateInvalid);
         return E_FAIL;
     }

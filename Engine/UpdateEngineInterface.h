@@ -322,7 +322,8 @@ public:
     // Reads a whole image: a regular file of 1 to kMaxImageBytes bytes that does not change size
     // while it is read; E_FAIL (and nothing read) otherwise.
     // When problem is given, why it failed goes there.
-    static VX::VXRESULT ReadImageFile(const VX::String& path, ImageBytes& bytes, std::string* problem = nullptr);
+    static VX::VXRESULT ReadImageFile(const VX::String& path, ImageBytes& bytes,
+                                      std::string* problem = nullptr);
     // Whether the path names a usable image; when not, what is wrong with it in a few words. An
     // image that another local user could replace is not usable: it must belong to root or us, and
     // every folder on its way (links followed) must belong to root or us and be writable by nobody
@@ -330,8 +331,7 @@ public:
     static bool CheckImageFile(const VX::String& path, std::string* problem);
     // Checks the image and reads it whole, once: the bytes a run writes are these, never read from
     // the path again. E_FAIL with the problem when it cannot be used.
-    static VX::VXRESULT LoadImageFile(const VX::String& path, ImageBytes& bytes,
-                                      std::string* problem);
+    static VX::VXRESULT LoadImageFile(const VX::String& path, ImageBytes& bytes, std::string* problem);
 
 protected:
     // Made by StartWorker or the first hand-over; null until then.

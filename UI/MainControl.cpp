@@ -330,11 +330,12 @@ void LMainControl::Refresh()
     if (m_view.showFileInformation && m_view.fileInformation == u"LABEL_FIRMARE_FILE_INVALID" &&
         m_context.engine)
     {
-        // Which file and why, as the silent road says it.
+        // Which file and why, as the silent road says it: the reason found when it was read, which
+        // the path may no longer show.
         String path;
-        std::string problem;
+        std::string problem = m_context.engine->GetFirmwareFileProblem();
         m_context.engine->GetFirmwareFilePath(path);
-        if (!path.IsEmpty() && !LUpdateEngineInterface::CheckImageFile(path, &problem))
+        if (!path.IsEmpty() && (!problem.empty() || !LUpdateEngineInterface::CheckImageFile(path, &problem)))
         {
             const String format = m_fileInformation->GetString(String(u"LABEL_FIRMARE_FILE_INVALID_REASON"));
             if (!format.IsEmpty())
