@@ -275,14 +275,16 @@ public:
                                                std::to_string(bounds.height));
             }
             const int32_t result = engine ? int32_t(engine->GetUpdateResult(false)) : 0;
-            // The peak as soon as the run is seen under way (the image at hand for it), before the
-            // simulated controller, which lives in this process, has taken much of it into its own
-            // flash; with how far the run had come.
-            if (result == LUpdateEngineInterface::UpdateResultRunning && !m_sawRunning)
-            {
+            if (result == LUpdateEngineInterface::UpdateResultRunning)
                 m_sawRunning = true;
+            // The peak as soon as the run has written its first blocks (the image at hand for it), before
+            // the simulated controller, which lives in this process, has taken much of it into its own
+            // flash; with how far the run had come.
+            const double done = root->FindChild(String(u"progressBar"))->GetValue();
+            if (m_sawRunning && !m_earlyPeakReported && done > 0.0)
+            {
                 Report("update_early_peak_kb", PeakResidentKb());
-                Report("update_early_fraction", root->FindChild(String(u"progressBar"))->GetValue());
+                Report("update_early_fraction", done);
                 m_earlyPeakReported = true;
             }
             if (m_sawRunning && result != LUpdateEngineInterface::UpdateResultRunning &&
@@ -290,7 +292,10 @@ public:
             {
                 const double seconds = Seconds(now - m_phaseStart);
                 if (!m_earlyPeakReported)
+                {
                     Report("update_early_peak_kb", PeakResidentKb());
+                    Report("update_early_fraction", 1.0);
+                }
                 m_earlyPeakReported = true;
                 Report("update_result", double(result));
                 Report("update_seconds", seconds);
@@ -859,7 +864,7 @@ int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns, uint32_t l
     // The large image's update, at the controller's full speed: its peak against the usual run's
     // plus one copy of the image. The simulated controller lives in the process and keeps what it
     // was sent in its own flash (a vector that grows), so the whole run's peak holds that too; the
-    // peak as the run is first seen under way holds everything of ours and little of the controller's.
+    // peak once the first blocks are written holds everything of ours and little of the controller's.
     Folder large;
     WriteRunFiles(large, largeImageBytes, 0);
     unsettled += SettleXServer() < 0;
@@ -872,7 +877,7 @@ int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns, uint32_t l
     const double allowedMb = peakMb + imageMb;
     std::printf(
         "  %.0f MiB image, update at full speed (%.0f blocks in %.1f s, result %.0f):\n"
-        "    peak as the run is first seen    %6.1f MB   (%.1f %% of it done)   goal <= the usual peak "
+        "    peak at its first blocks         %6.1f MB   (%.1f %% of it done)   goal <= the usual peak "
         "%.1f + %.1f = %.1f MB: %s\n"
         "    peak of the whole run            %6.1f MB   (%.1f without the simulated controller's own "
         "flash of %.1f MB, which grows as a vector in this process)\n",
