@@ -19,17 +19,12 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "${here}/../../scripts/window-lib.sh"
 fw_window_init "${build}"
 
-# Context switches of the process's threads (all of them, or the one given), those that have ended
-# included: the process's own status sums its live threads only, so the ended ones are read from
-# the kernel's per-process total as well.
+# Context switches of every live thread of the process, and of its user-interface thread (the
+# first), read in one pass so that both cover the same moment: "all ui".
 switches() {
-  local pid=$1 tid=${2:-}
-  if [ -n "${tid}" ]; then
-    awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print n }' "/proc/${pid}/task/${tid}/status"
-  else
-    cat /proc/"${pid}"/task/*/status 2>/dev/null |
-      awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print n }'
-  fi
+  local pid=$1
+  awk -v ui="/proc/${pid}/task/${pid}/status" '/^(voluntary|nonvoluntary)_ctxt_switches/ {
+      all += $2; if (FILENAME == ui) mine += $2 } END { print all, mine }' /proc/"${pid}"/task/*/status 2>/dev/null
 }
 
 rate() {
@@ -46,11 +41,9 @@ for page in $("${build}/tests/Gallery/vx_control_gallery" --list); do
   xdotool mousemove 1000 760
   sleep 1
   threads_before=$(ls /proc/"${fw_app}"/task | wc -l)
-  before=$(switches "${fw_app}")
-  ui_before=$(switches "${fw_app}" "${fw_app}")
+  read -r before ui_before < <(switches "${fw_app}")
   sleep "${seconds}"
-  after=$(switches "${fw_app}")
-  ui_after=$(switches "${fw_app}" "${fw_app}")
+  read -r after ui_after < <(switches "${fw_app}")
   threads=$(ls /proc/"${fw_app}"/task | wc -l)
   # A thread that ended meanwhile takes its count with it: say so rather than under-count quietly.
   [ "${threads}" = "${threads_before}" ] || threads="${threads_before}->${threads}"
