@@ -1036,3 +1036,36 @@ TEST_F(MainControlTest, InvalidImageIsNamedWithItsReason)
               "The firmware file /nonexistent/folder/image.bin cannot be used: there is no such file.");
     EXPECT_TRUE(Visible("buttonSelectFirmwareFile"));
 }
+
+namespace
+{
+// An engine whose image was refused when it was read, at a path that looks usable by now.
+class ChangedImageEngine : public RecordingEngine
+{
+public:
+    VXRESULT GetFirmwareFilePath(String& out) override
+    {
+        // Owned by root, in folders only root may write: the path's own check finds nothing wrong.
+        out = String(u"/etc/passwd");
+        return S_OK;
+    }
+    std::string GetFirmwareFileProblem() override
+    {
+        return "it changed while it was read: it grew past its 4 bytes";
+    }
+};
+} // namespace
+
+// The reason is the one found at the read: the path alone would no longer show it.
+TEST_F(MainControlTest, ImageRefusedAtItsReadIsNamedWithThatReason)
+{
+    engine = RCPtr<RecordingEngine>(new ChangedImageEngine());
+    engine->fileExists = false;
+    engine->SetFirmwareFile(String(u"/etc/passwd"));
+    engine->RefreshDevices();
+    services.SetString("Flashwright.MainControl|labelFirmwareFileInformation",
+                       u"LABEL_FIRMARE_FILE_INVALID_REASON", u"The firmware file %s cannot be used: %s.");
+    Open();
+    EXPECT_EQ(Text("labelFirmwareFileInformation"), "The firmware file /etc/passwd cannot be used: it "
+                                                    "changed while it was read: it grew past its 4 bytes.");
+}
