@@ -102,8 +102,6 @@ struct FirmwareVersion
     VX::String text;
 };
 
-// The firmware update engine as the application sees it. All operations belong to the
-// user-interface thread, except DoWork and what it runs, which belong to the engine's worker.
 // Leaves a new element uninitialised: an image buffer is read into at once, so filling it first
 // would only cost time.
 template <typename T> struct UninitialisedAllocator : std::allocator<T>
@@ -127,6 +125,8 @@ template <typename T> struct UninitialisedAllocator : std::allocator<T>
 // An image's bytes as read from its file.
 using ImageBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
+// The firmware update engine as the application sees it. All operations belong to the
+// user-interface thread, except DoWork and what it runs, which belong to the engine's worker.
 class LUpdateEngineInterface : public virtual VX::LRefCountedObject, protected virtual VX::LThreadWorker
 {
 public:
