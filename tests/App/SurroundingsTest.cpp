@@ -527,8 +527,9 @@ TEST_F(SurroundingsTest, CpuTimeLimitCancelsTheUpdateBeforeTheKill)
 #endif
         if (window)
             ASSERT_TRUE(server.Start()) << "no Xvfb";
-        // No transcript: the simulated controller's own writing would cost more CPU than the run.
-        SetEnv("FWSIM_TRANSCRIPT", "");
+        // The simulated controller's transcript is written (it costs CPU in the program, which
+        // makes the run last several CPU seconds) but not kept: it would be hundreds of MB.
+        SetEnv("FWSIM_TRANSCRIPT", "/dev/null");
         std::remove(m_temp.File("flash.bin").c_str());
         // Several seconds of CPU at full speed.
         UseImage(16 * 1024 * 1024);
