@@ -183,6 +183,11 @@ TEST_F(LimitsTest, TooFewDescriptorsEndTheStartUpWithItsStatusAndAReason)
     };
     for (const Case& c : cases)
     {
+#ifdef FW_SANITIZED_BUILD
+        // The sanitizers' runtime itself needs a fifth descriptor before the program starts.
+        if (c.hard < 5)
+            continue;
+#endif
         SCOPED_TRACE("ulimit -n " + std::to_string(c.soft) + " (hard " + std::to_string(c.hard) + ")");
         std::remove(m_temp.File("transcript").c_str());
         const Outcome r = Wait(StartPrepared({"-SILENT", ImageOption()},
