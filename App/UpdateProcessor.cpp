@@ -1,6 +1,7 @@
 #include "App/UpdateProcessor.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "Engine/RunFailure.h"
@@ -417,11 +418,18 @@ LUpdateProcessor::WaitOutcome LUpdateProcessor::WaitForRunToEnd()
     bool cancelled = false;
     while (FAILED(m_engine->WaitForUpdate(SilentWaitSliceMs)))
     {
-        // Nobody else drains on this road: what the run posts must not pile up.
-        if (m_pump)
-            m_pump();
-        else if (LFrameworkApp::Instance)
-            LFrameworkApp::Instance->ProcessIdle(false);
+        // Nobody else drains on this road: what the run posts must not pile up. Short of memory,
+        // this round is skipped: the wait itself must go on until the run has ended.
+        try
+        {
+            if (m_pump)
+                m_pump();
+            else if (LFrameworkApp::Instance)
+                LFrameworkApp::Instance->ProcessIdle(false);
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
 
         const uint32_t now = m_clock->GetMilliseconds();
         const uint64_t latest = m_engine->GetProgressCount();

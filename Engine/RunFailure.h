@@ -19,7 +19,8 @@ struct RunFailure
         NoReply,         // no reply within timeoutMs
         Refused,         // the controller answered something else than the command's reply
         InputFlood,      // input kept arriving before a request, answering nothing we sent
-        InUse, // another run holds the controller's lock (detail says more when it could not be taken)
+        InUse,   // another run holds the controller's lock (detail says more when it could not be taken)
+        Aborted, // the program could not go on with the run (detail says why: out of memory...)
     };
 
     Cause cause = Cause::None;

@@ -616,6 +616,24 @@ void LUpdateEngine::NoteOpenFailed()
     NoteFailure(RunFailure::Cause::OpenFailed, m_openError);
 }
 
+void LUpdateEngine::EndRunThatThrew(const char* reason) noexcept
+{
+    m_runLock.Release();
+    try
+    {
+        NoteFailure(RunFailure::Cause::Aborted);
+        if (m_failure.cause == RunFailure::Cause::Aborted)
+            m_failure.detail = reason;
+        EndRun(E_FAIL, false, m_selectedDevice.load());
+    }
+    catch (...)
+    {
+        // EndRun could not finish: the run still ends as a failure, the device taken as failed.
+        m_failure.cause = RunFailure::Cause::Aborted;
+        LUpdateEngineInterface::EndRunThatThrew(reason);
+    }
+}
+
 VXRESULT LUpdateEngine::EndRun(VXRESULT result, bool cancelled, int32_t selected)
 {
     // Before the completion is posted: the refresh that follows it queries the device.

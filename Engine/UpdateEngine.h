@@ -137,6 +137,8 @@ protected:
     // The progress reports' text, always empty: one object, so that a report per block counts no
     // reference up and down.
     static const VX::String& NoProgressText();
+    // The run's lock let go and the failure kept with the reason, then EndRun as far as it can go.
+    void EndRunThatThrew(const char* reason) noexcept override;
     // Sets the run's result and the device state, then posts the completion: a run's last steps.
     VX::VXRESULT EndRun(VX::VXRESULT result, bool cancelled, int32_t selected);
     // A run's first steps: the selected device connected, the image of StartUpdate at hand and the

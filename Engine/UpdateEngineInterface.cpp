@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -935,6 +937,20 @@ void LUpdateEngineInterface::PostUpdateProgress(int32_t stage, double fraction, 
     m_nextProgressSlot = (m_nextProgressSlot + 1) % m_progressSlots.size();
 }
 
+void LUpdateEngineInterface::EndRunThatThrew(const char*) noexcept
+{
+    m_updateResult = UpdateResultFailed;
+    try
+    {
+        SetDeviceState(DeviceStateDeviceFailed);
+        PostUpdateCompleted(false);
+    }
+    catch (...)
+    {
+        // The result and the state are set; only a notice is lost.
+    }
+}
+
 void LUpdateEngineInterface::PostDeviceStateChange(int32_t newState, int32_t oldState)
 {
     if (!m_notificationsEnabled.load())
@@ -996,7 +1012,20 @@ VXRESULT LUpdateEngineInterface::DoWork(const ConstRCPtr<LRefCountedObject>& arg
     {
         m_runCenter = LNotificationCenterManager::GetApplicationCenter();
         m_latestProgress = nullptr;
-        const VXRESULT result = RunUpdate();
+        VXRESULT result = E_FAIL;
+        // Nothing thrown on the worker may end the process mid-run: the run ends as a failure.
+        try
+        {
+            result = RunUpdate();
+        }
+        catch (const std::bad_alloc&)
+        {
+            EndRunThatThrew("the program ran out of memory");
+        }
+        catch (const std::exception& error)
+        {
+            EndRunThatThrew(error.what());
+        }
         m_runCenter = nullptr;
         return result;
     }

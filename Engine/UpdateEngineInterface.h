@@ -291,6 +291,9 @@ protected:
     // The worker's task; runs on the worker thread.
     VX::VXRESULT DoWork(const VX::ConstRCPtr<VX::LRefCountedObject>& argument) override;
 
+    // Ends a run whose task threw (out of memory, say) as a failure with the reason; worker thread.
+    // Nothing here may throw again.
+    virtual void EndRunThatThrew(const char* reason) noexcept;
     // Hands a task to the worker; on refusal the device state goes back to what it was before.
     VX::VXRESULT HandOver(ThreadWorkerTask task, DeviceState previousState);
     // True from a successful hand-over until the worker has signalled the task's end.

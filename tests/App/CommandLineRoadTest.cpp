@@ -31,7 +31,8 @@ struct SignalCase
 {
     const char* name;
     int signal;
-    int blocksBefore; // WriteBlock commands the controller has seen when the signal is sent
+    int blocksBefore;    // WriteBlock commands the controller has seen when the signal is sent
+    bool queued = false; // sent with sigqueue (SI_QUEUE) rather than kill (SI_USER)
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out)
@@ -50,7 +51,10 @@ TEST_P(SignalTest, CancelsTheUpdateWaitsForItAndSaysCancelled)
     m_scenario.latencyMs = 2;
     const int pid = Start({"-SILENT", ImageOption()});
     ASSERT_TRUE(WaitForCommands(0xC2, c.blocksBefore)) << "the update never got that far";
-    kill(pid, c.signal);
+    if (c.queued)
+        sigqueue(pid, c.signal, sigval{1});
+    else
+        kill(pid, c.signal);
     const ProgramResult r = m_runner.Wait(pid);
     EXPECT_EQ(0, r.signal) << "killed by the signal";
     EXPECT_EQ(ExitStatusSilentUpdateCancelled, r.exitStatus) << r.output;
@@ -73,6 +77,22 @@ const SignalCase SignalCases[] = {
     {"VirtualAlarmMidway", SIGVTALRM, 100},
     {"ProfilingMidway", SIGPROF, 100},
     {"CpuLimitMidway", SIGXCPU, 100},
+    {"PowerFailureMidway", SIGPWR, 100},
+    {"InputReadyMidway", SIGIO, 100},
+    {"StackFaultMidway", SIGSTKFLT, 100},
+    {"FirstRealTimeMidway", SIGRTMIN, 100},
+    {"MiddleRealTimeQueued", SIGRTMIN + 7, 100, true},
+    {"LastRealTimeMidway", SIGRTMAX, 100},
+    // The fault signals, when another process sends them, are signals like the others: only the
+    // process's own faults end it.
+    {"SegmentationFaultSent", SIGSEGV, 100},
+    {"SegmentationFaultQueued", SIGSEGV, 100, true},
+    {"BusErrorSent", SIGBUS, 100},
+    {"FloatingPointErrorSent", SIGFPE, 100},
+    {"IllegalInstructionSent", SIGILL, 100},
+    {"AbortSent", SIGABRT, 100},
+    {"TraceTrapSent", SIGTRAP, 100},
+    {"BadSystemCallSent", SIGSYS, 100},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SignalTest, testing::ValuesIn(SignalCases),
