@@ -302,6 +302,16 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
         ExitStatus = ExitStatusControllerInUse;
         return QuitWithoutWindow;
     }
+    // Found, but left alone since its lock cannot be used: not "no controller found".
+    if (const auto* source = dynamic_cast<const IRunFailureSource*>(m_engine.Get());
+        (returnStatus || silent) && state == Engine::DeviceStateDeviceFailed && source &&
+        !source->GetSearchProblem().empty())
+    {
+        Say("the controller was found but not asked anything: " + source->GetSearchProblem() +
+            "; nothing was sent to it");
+        ExitStatus = returnStatus ? 1 : ExitStatusSilentUpdateNotStarted;
+        return QuitWithoutWindow;
+    }
     if (returnStatus)
     {
         const bool newer = m_engine->IsFirmwareFileNewer();
