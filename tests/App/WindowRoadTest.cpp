@@ -582,6 +582,42 @@ TEST_F(WindowRoadTest, ReturnPressedWhileTheFileDialogIsOpenIsDropped)
     }
 }
 
+// A zenity in a folder another user can write, first on PATH, is never started, nor is an empty
+// entry searched: the window says the dialog cannot be opened, stderr says why, and the image stays
+// as it was (none).
+TEST_F(WindowRoadTest, FileDialogProgramOthersCouldPlantIsNotStarted)
+{
+    const std::string planted = m_temp.File("planted");
+    mkdir(planted.c_str(), 0700);
+    chmod(planted.c_str(), 0777);
+    const std::string ran = m_temp.File("planted-ran");
+    {
+        std::ofstream zenity(planted + "/zenity");
+        zenity << "#!/bin/sh\n: > '" << ran << "'\necho '" << m_imagePath << "'\n";
+    }
+    chmod((planted + "/zenity").c_str(), 0755);
+    // An empty entry, and a folder of our own without the program: no usable zenity at all (one
+    // installed on the machine must not open either).
+    const std::string empty = m_temp.File("bin");
+    mkdir(empty.c_str(), 0700);
+    m_runner.SetEnv("PATH", planted + "::" + empty);
+
+    Open({"-ABSOLUTE_FIRMWARE_FILE_PATH=" + m_temp.File("none.bin")});
+    WaitForScreen({"r=0 d=7 f=1 shown=exit,selectfile,", "file=LABEL_FIRMARE_FILE_INVALID"});
+    WaitShown();
+    const size_t before = m_runner.ReadOutput(m_pid).size();
+    ClickAt(SelectFileX, ButtonY);
+    const std::string after = WaitForScreen({"screen: r="}, before);
+    EXPECT_NE(after.find(" f=1 "), std::string::npos) << "the image changed: " << after;
+    EXPECT_FALSE(std::filesystem::exists(ran)) << "the planted zenity ran";
+    EXPECT_NE(
+        m_runner.ReadOutput(m_pid).find("the file dialog cannot be opened: zenity was not found in a PATH "
+                                        "folder that only this user or root can change"),
+        std::string::npos)
+        << m_runner.ReadOutput(m_pid);
+    EXPECT_EQ(Exit().exitStatus, 0);
+}
+
 // "-START_UPDATE_AUTOMATICALLY": the window opens on the running update, with no EXIT; the close
 // message (a window manager's close box) is refused meanwhile; the run ends in success.
 TEST_F(WindowRoadTest, AutomaticStartOpensOnTheUpdateAndRefusesTheCloseMessage)
