@@ -308,6 +308,16 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
         ExitStatus = ExitStatusControllerInUse;
         return QuitWithoutWindow;
     }
+    // Found, but left alone since its lock cannot be used: not "no controller found".
+    if (const auto* source = dynamic_cast<const IRunFailureSource*>(m_engine.Get());
+        (returnStatus || silent) && state == Engine::DeviceStateDeviceFailed && source &&
+        !source->GetSearchProblem().empty())
+    {
+        Say("the controller was found but not asked anything: " + source->GetSearchProblem() +
+            "; nothing was sent to it");
+        ExitStatus = returnStatus ? 1 : ExitStatusSilentUpdateNotStarted;
+        return QuitWithoutWindow;
+    }
     if (returnStatus)
     {
         const bool newer = m_engine->IsFirmwareFileNewer();
@@ -442,9 +452,9 @@ LUpdateProcessor::WaitOutcome LUpdateProcessor::WaitForRunToEnd()
             continue;
         if (const int signal = Platform::TakeTerminationSignal(); signal != 0)
         {
+            // How it ends is said once it has: a cancel after the last block changes nothing.
             Say("signal " + std::to_string(signal) +
-                " received: cancelling the update and waiting for it to stop; the controller stays in update "
-                "mode and can be updated again");
+                " received: cancelling the update and waiting for it to stop");
             outcome.signal = signal;
             cancelled = true;
         }
@@ -485,15 +495,19 @@ int32_t LUpdateProcessor::FinishSilentUpdate(bool wanted, bool started)
         Say("the update could not be started; nothing was written");
         return ExitStatusSilentUpdateNotStarted;
     }
+    const bool cancelAsked = outcome.signal != 0 || outcome.stalled;
     switch (m_engine->GetUpdateResult(false))
     {
     case Engine::UpdateResultSucceeded:
+        if (cancelAsked)
+            Say("the cancel came after the last block was written: the update ran to its end");
         if (DeviceReportsImageVersion())
             return 0;
         Say("the update ran to its end, but the controller does not report the image's version: it does not "
             "appear to have been successful");
         return ExitStatusSilentVersionNotReported;
     case Engine::UpdateResultCancelled:
+        Say("the update was cancelled; the controller stays in update mode and can be updated again");
         return outcome.stalled ? ExitStatusSilentUpdateTimedOut : ExitStatusSilentUpdateCancelled;
     default:
     {

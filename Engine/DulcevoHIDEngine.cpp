@@ -135,6 +135,9 @@ VXRESULT LDulcevoHIDEngine::FindDevice(DeviceDefinitionEx& device)
                               [&device](const HidLibrary::DeviceInfo& match)
                               { return match.path == device.path && match.serial == device.serial; });
     const HidLibrary::DeviceInfo* busy = nullptr;
+    const HidLibrary::DeviceInfo* unusable = nullptr;
+    std::string lockProblem;
+    SetSearchProblem(std::string());
     for (const HidLibrary::DeviceInfo& match : matches)
     {
         if (IsSearchCancelled())
@@ -146,6 +149,11 @@ VXRESULT LDulcevoHIDEngine::FindDevice(DeviceDefinitionEx& device)
         {
             if (held && !busy)
                 busy = &match;
+            else if (!held && !unusable)
+            {
+                unusable = &match;
+                lockProblem = lock.GetProblem();
+            }
             continue;
         }
         DeviceOpenScope scope(*this);
@@ -174,13 +182,17 @@ VXRESULT LDulcevoHIDEngine::FindDevice(DeviceDefinitionEx& device)
                              unsigned(version));
         return S_OK;
     }
-    if (!busy)
+    if (!busy && !unusable)
         return E_FAIL;
-    // Found, but another run is writing it: nothing was asked, and it is not to be updated now.
+    // Found, but another run is writing it, or its lock cannot be used (a lock file another user
+    // made that we cannot open): nothing was asked, and it is not to be updated now.
+    const HidLibrary::DeviceInfo* found = busy ? busy : unusable;
     device.inUpdateMode = true;
-    device.status = DeviceFailureInUse;
-    device.path = busy->path;
-    device.serial = busy->serial;
+    device.status = busy ? DeviceFailureInUse : DeviceFailureFileAccess;
+    device.path = found->path;
+    device.serial = found->serial;
+    if (!busy)
+        SetSearchProblem(lockProblem);
     return S_OK;
 }
 

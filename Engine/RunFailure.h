@@ -51,6 +51,9 @@ class IRunFailureSource
 {
 public:
     virtual RunFailure GetLastRunFailure() const = 0;
+    // Why the last search left a controller it found alone without asking it (its lock could not
+    // be used); empty when it did not.
+    virtual std::string GetSearchProblem() const { return {}; }
 
 protected:
     ~IRunFailureSource() = default;

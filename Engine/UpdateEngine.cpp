@@ -1,5 +1,6 @@
 #include "Engine/UpdateEngine.h"
 
+#include <cstdio>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -73,8 +74,14 @@ VXRESULT LUpdateEngine::BindHidLibrary()
 {
     if (m_hid)
         return S_OK;
-    m_hid = HidLibrary::Bind(HidLibrary::DefaultPath());
-    return m_hid ? S_OK : E_FAIL;
+    std::string problem;
+    m_hid = HidLibrary::Bind(HidLibrary::DefaultPath(), &problem);
+    if (m_hid)
+        return S_OK;
+    // The start-up ends on this; the user is told why before its general message.
+    std::fprintf(stderr, "flashwright: %s\n", problem.c_str());
+    std::fflush(stderr);
+    return E_FAIL;
 }
 
 VXRESULT LUpdateEngine::SetDeviceDefinitions(const Array<DeviceDefinition>& definitions)
@@ -241,6 +248,18 @@ RunFailure LUpdateEngine::GetLastRunFailure() const
 {
     std::lock_guard<std::mutex> guard(m_lastFailureLock);
     return m_lastFailure;
+}
+
+std::string LUpdateEngine::GetSearchProblem() const
+{
+    std::lock_guard<std::mutex> guard(m_lastFailureLock);
+    return m_searchProblem;
+}
+
+void LUpdateEngine::SetSearchProblem(const std::string& problem)
+{
+    std::lock_guard<std::mutex> guard(m_lastFailureLock);
+    m_searchProblem = problem;
 }
 
 void LUpdateEngine::NoteFailure(RunFailure::Cause cause, int osError)

@@ -83,6 +83,7 @@ public:
     void SetTiming(const Timing& timing);
     // Why the last run failed (cause None after a run that did not fail); any thread.
     RunFailure GetLastRunFailure() const override;
+    std::string GetSearchProblem() const override;
     // The pause between searches that FLASHWRIGHT_CONNECT_RETRY_MS asks for (0 to 60000), else fallback.
     static uint32_t RetryDelayFromEnvironment(uint32_t fallback);
 
@@ -121,6 +122,7 @@ protected:
     // Takes the device's lock shared for a query of the device at m_devicePath; false (logged) when
     // another run holds it or it cannot be taken, and then nothing may be sent.
     bool LockForQuery(DeviceLock& lock, bool* busy);
+    void SetSearchProblem(const std::string& problem);
     // Every present HID device in enumeration order; false without a bound library or on failure.
     bool EnumerateHidDevices(std::vector<HidLibrary::DeviceInfo>& out);
     bool OpenDevice();
@@ -203,6 +205,7 @@ private:
     DeviceLock m_runLock;
     mutable std::mutex m_lastFailureLock;
     RunFailure m_lastFailure;
+    std::string m_searchProblem;
 
     VX::VXRESULT WriteReport(const uint8_t* request, uint32_t requestLength);
     // One input report, waited for up to the exchange time-out; 0 when none came.

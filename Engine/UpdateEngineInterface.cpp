@@ -519,7 +519,7 @@ namespace
 // folder an entry of its path is looked up in (links followed as the system follows them) belongs
 // to root or us and may be written by nobody else, unless it is sticky and the entry is ours or
 // root's. When not, why goes to problem.
-bool IsBeyondOthersReach(const std::string& native, std::string& problem)
+bool IsPathBeyondOthersReach(const std::string& native, std::string& problem)
 {
     const uid_t self = ::geteuid();
     const auto trusted = [self](uid_t owner) { return owner == 0 || owner == self; };
@@ -637,6 +637,11 @@ bool IsBeyondOthersReach(const std::string& native, std::string& problem)
 }
 
 } // namespace
+
+bool LUpdateEngineInterface::IsBeyondOthersReach(const std::string& path, std::string& problem)
+{
+    return IsPathBeyondOthersReach(path, problem);
+}
 
 bool LUpdateEngineInterface::CheckImageFile(const String& path, std::string* problem)
 {

@@ -332,6 +332,9 @@ public:
     // every folder on its way (links followed) must belong to root or us and be writable by nobody
     // else, unless sticky with the entry in it ours or root's.
     static bool CheckImageFile(const VX::String& path, std::string* problem);
+    // The part of that check that holds for any file the program takes in (the HID library too):
+    // whether no other local user could replace the file at the path; when one could, why.
+    static bool IsBeyondOthersReach(const std::string& path, std::string& problem);
     // Checks the image and reads it whole, once: the bytes a run writes are these, never read from
     // the path again. E_FAIL with the problem when it cannot be used.
     static VX::VXRESULT LoadImageFile(const VX::String& path, ImageBytes& bytes, std::string* problem);

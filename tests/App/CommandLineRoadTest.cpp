@@ -99,6 +99,54 @@ INSTANTIATE_TEST_SUITE_P(Table, SignalTest, testing::ValuesIn(SignalCases),
                          [](const testing::TestParamInfo<SignalCase>& info)
                          { return std::string(info.param.name); });
 
+// A signal after the last block, while the controller is asked its version or told to finish:
+// the update runs to its end, and the program says so instead of "stays in update mode".
+struct LateSignalCase
+{
+    const char* name;
+    uint8_t command;  // the command under way when the signal comes
+    int commandsSeen; // how many of it the controller has received by then
+};
+
+void PrintTo(const LateSignalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LateSignalTest : public ProgramTest, public testing::WithParamInterface<LateSignalCase>
+{
+};
+
+TEST_P(LateSignalTest, AfterTheLastBlockTheUpdateEndsWholeAndSaysSo)
+{
+    const LateSignalCase& c = GetParam();
+    // One block; each reply comes 2 s after its command, well inside the 5 s an exchange may take,
+    // so the signal lands while the program waits for that reply.
+    m_image = MakeImage(16);
+    WriteFileBytes(m_imagePath, m_image);
+    m_scenario.latencyMs = 2000;
+    const int pid = Start({"-SILENT", ImageOption()});
+    ASSERT_TRUE(WaitForCommands(c.command, c.commandsSeen)) << "the update never got that far";
+    kill(pid, SIGTERM);
+    const ProgramResult r = m_runner.Wait(pid);
+    EXPECT_EQ(0, r.signal) << "killed by the signal";
+    EXPECT_EQ(0, r.exitStatus) << r.output;
+    EXPECT_TRUE(Says(r, "the update ran to its end")) << r.output;
+    EXPECT_FALSE(Says(r, "update mode")) << r.output;
+    EXPECT_EQ(1, CountCommands(0xC3)) << "the update was finished";
+    EXPECT_EQ(m_image, Flash());
+}
+
+const LateSignalCase LateSignalCases[] = {
+    // The search asks the version once before the run, the run once after its last block.
+    {"DuringTheClosingQuery", 0xC4, 2},
+    {"DuringFinishUpdate", 0xC3, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, LateSignalTest, testing::ValuesIn(LateSignalCases),
+                         [](const testing::TestParamInfo<LateSignalCase>& info)
+                         { return std::string(info.param.name); });
+
 TEST_F(ProgramTest, SignalBeforeAnyUpdateEndsTheProgramAsUsual)
 {
     // The controller is found only at the third search, with a second between searches: the

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace apptest
@@ -487,6 +488,133 @@ TEST_F(WindowRoadTest, MissingImageIsChosenWithTheFileDialog)
     ClickUntil(UpdateX, ButtonY, {"d=8"});
     WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"}, m_seen);
     EXPECT_EQ(m_image, Flash());
+    EXPECT_EQ(Exit().exitStatus, 0);
+}
+
+// Return pressed on the window while the file dialog is open is dropped, not delivered once the
+// dialog is cancelled: with the focus on UPDATE FIRMWARE no update starts, with the focus on SELECT
+// FIRMWARE FILE no second dialog opens. The stand-in dialog stays open until the test cancels it;
+// a click on File once it has returned shows that what came after the dialog was taken.
+TEST_F(WindowRoadTest, ReturnPressedWhileTheFileDialogIsOpenIsDropped)
+{
+    constexpr unsigned long MenuBack = 0x242A31;
+    constexpr int FileX = 30, TitleY = 10, SelectItemX = 40, SelectItemY = 30;
+    struct Case
+    {
+        const char* name;
+        bool imageUsable; // the focus sits on UPDATE FIRMWARE; else on SELECT FIRMWARE FILE
+        bool fromTheMenu; // File > Select Firmware File; else the SELECT FIRMWARE FILE button
+    };
+    const Case cases[] = {
+        {"focus on UPDATE FIRMWARE, dialog from the menu", true, true},
+        {"focus on SELECT FIRMWARE FILE, dialog from its button", false, false},
+    };
+    UseImage(4096);
+    const std::string stubs = m_temp.File("stubs");
+    mkdir(stubs.c_str(), 0700);
+    const std::string opened = m_temp.File("dialog-opened"), cancel = m_temp.File("dialog-cancel"),
+                      runs = m_temp.File("dialog-runs");
+    {
+        // Open until told to cancel (at most a minute).
+        std::ofstream zenity(stubs + "/zenity");
+        zenity << "#!/bin/sh\necho run >> '" << runs << "'\n: > '" << opened << "'\ni=0\n"
+               << "while [ ! -e '" << cancel << "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+               << "exit 1\n";
+    }
+    chmod((stubs + "/zenity").c_str(), 0700);
+    const char* path = std::getenv("PATH");
+    m_runner.SetEnv("PATH", stubs + ":" + (path ? path : "/usr/bin:/bin"));
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const std::string& file : {opened, cancel, runs})
+            unlink(file.c_str());
+        if (c.imageUsable)
+        {
+            Open({ImageOption()});
+            WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "focus=update"});
+        }
+        else
+        {
+            Open({"-ABSOLUTE_FIRMWARE_FILE_PATH=" + m_temp.File("none.bin")});
+            WaitForScreen({"r=0 d=7 f=1 shown=exit,selectfile,", "focus=selectfile"});
+        }
+        WaitShown();
+        if (c.fromTheMenu)
+        {
+            ClickAt(FileX, TitleY);
+            ClickAt(SelectItemX, SelectItemY);
+        }
+        else
+        {
+            ClickAt(SelectFileX, ButtonY);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!std::filesystem::exists(opened) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(std::filesystem::exists(opened)) << "the dialog never opened\n"
+                                                     << m_runner.ReadOutput(m_pid);
+        Keys("Return");
+        // The screen is drawn again once the dialog has returned (nothing else moves meanwhile).
+        const size_t beforeCancel = m_runner.ReadOutput(m_pid).size();
+        std::ofstream(cancel).close();
+        WaitForScreen({"screen: r="}, beforeCancel);
+
+        ClickAt(FileX, TitleY);
+        int menu = CountPixels(2, 22, 4, 16, MenuBack);
+        const auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (menu <= 32 && std::chrono::steady_clock::now() < shown)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            menu = CountPixels(2, 22, 4, 16, MenuBack);
+        }
+        EXPECT_GT(menu, 32) << "the click on File after the dialog was not taken";
+        const std::string output = m_runner.ReadOutput(m_pid);
+        EXPECT_EQ(output.find(" d=8 "), std::string::npos) << "an update started:\n" << output;
+        EXPECT_EQ(CountCommands(0xC1), 0) << "the controller was told to begin an update";
+        std::ifstream runsIn(runs);
+        const std::string ran((std::istreambuf_iterator<char>(runsIn)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(ran, "run\n") << "the dialog opened again";
+        ClickAt(FileX, TitleY);
+        EXPECT_EQ(Exit().exitStatus, 0);
+        m_pid = -1;
+    }
+}
+
+// A zenity in a folder another user can write, first on PATH, is never started, nor is an empty
+// entry searched: the window says the dialog cannot be opened, stderr says why, and the image stays
+// as it was (none).
+TEST_F(WindowRoadTest, FileDialogProgramOthersCouldPlantIsNotStarted)
+{
+    const std::string planted = m_temp.File("planted");
+    mkdir(planted.c_str(), 0700);
+    chmod(planted.c_str(), 0777);
+    const std::string ran = m_temp.File("planted-ran");
+    {
+        std::ofstream zenity(planted + "/zenity");
+        zenity << "#!/bin/sh\n: > '" << ran << "'\necho '" << m_imagePath << "'\n";
+    }
+    chmod((planted + "/zenity").c_str(), 0755);
+    // An empty entry, and a folder of our own without the program: no usable zenity at all (one
+    // installed on the machine must not open either).
+    const std::string empty = m_temp.File("bin");
+    mkdir(empty.c_str(), 0700);
+    m_runner.SetEnv("PATH", planted + "::" + empty);
+
+    Open({"-ABSOLUTE_FIRMWARE_FILE_PATH=" + m_temp.File("none.bin")});
+    WaitForScreen({"r=0 d=7 f=1 shown=exit,selectfile,", "file=LABEL_FIRMARE_FILE_INVALID"});
+    WaitShown();
+    const size_t before = m_runner.ReadOutput(m_pid).size();
+    ClickAt(SelectFileX, ButtonY);
+    const std::string after = WaitForScreen({"screen: r="}, before);
+    EXPECT_NE(after.find(" f=1 "), std::string::npos) << "the image changed: " << after;
+    EXPECT_FALSE(std::filesystem::exists(ran)) << "the planted zenity ran";
+    EXPECT_NE(
+        m_runner.ReadOutput(m_pid).find("the file dialog cannot be opened: zenity was not found in a PATH "
+                                        "folder that only this user or root can change"),
+        std::string::npos)
+        << m_runner.ReadOutput(m_pid);
     EXPECT_EQ(Exit().exitStatus, 0);
 }
 
