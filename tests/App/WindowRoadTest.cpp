@@ -264,6 +264,25 @@ protected:
         return end != std::string::npos && end + 2 < text.size() && text[end + 2] != 'Z';
     }
 
+    // The menu bar: its titles are 64 x 20 from the window's top-left corner, File then Options;
+    // each menu hangs below its title in rows of 20 in the panel's colour.
+    static constexpr int FileX = 30, OptionsX = 94, TitleY = 10;
+    static constexpr unsigned long MenuBack = 0x242A31;
+    // A strip of each menu's first row beside its text (File's from x 2, Options' from x 66); more
+    // than half of it in the menu's colour while the menu shows. Waits up to 30 s for the state
+    // after one action (nothing is done again meanwhile).
+    bool MenuShows(int x, bool open)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int count = CountPixels(x, 22, 4, 16, MenuBack);
+        while ((count > 32) != open && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            count = CountPixels(x, 22, 4, 16, MenuBack);
+        }
+        return (count > 32) == open;
+    }
+
     int m_pid = -1;
     size_t m_seen = 0;
 };
@@ -922,8 +941,7 @@ TEST_F(WindowRoadTest, ToolTipShowsOnHover)
 // colour over the product picture.
 TEST_F(WindowRoadTest, MenusCloseOnAClickElsewhereAndAllowDowngradeFollowsTheOption)
 {
-    constexpr unsigned long MenuBack = 0x242A31, CheckMark = 0xE8ECF0;
-    constexpr int FileX = 30, OptionsX = 94, TitleY = 10;
+    constexpr unsigned long CheckMark = 0xE8ECF0;
     UseImage(4096);
     m_scenario.version = ImageVersionByte;
     // 256 blocks at 20 ms each: the run lasts long enough for the screen to show it on a slow machine.
@@ -931,20 +949,7 @@ TEST_F(WindowRoadTest, MenusCloseOnAClickElsewhereAndAllowDowngradeFollowsTheOpt
     Open({ImageOption()});
     WaitForScreen({"r=0 d=7 f=3 shown=exit, ", "error=LABEL_UPDATE_NOT_NEEDED"});
     WaitShown();
-    // A strip of each menu's first row beside its text (File's from x 2, Options' from x 66); more
-    // than half of it in the menu's colour while the menu shows. Waits up to 30 s for the state
-    // after one action (nothing is done again meanwhile); the last count.
-    auto menuShows = [&](int x, bool open)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        int count = CountPixels(x, 22, 4, 16, MenuBack);
-        while ((count > 32) != open && std::chrono::steady_clock::now() < deadline)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            count = CountPixels(x, 22, 4, 16, MenuBack);
-        }
-        return (count > 32) == open;
-    };
+    auto menuShows = [&](int x, bool open) { return MenuShows(x, open); };
     EXPECT_TRUE(menuShows(2, false)) << "no menu at the start";
 
     ClickAt(FileX, TitleY);
@@ -977,6 +982,56 @@ TEST_F(WindowRoadTest, MenusCloseOnAClickElsewhereAndAllowDowngradeFollowsTheOpt
     WaitForScreen({"r=4"});
     EXPECT_TRUE(menuShows(2, false)) << "and stays closed after the run";
     EXPECT_EQ(m_image, Flash());
+    EXPECT_EQ(Exit().exitStatus, 0);
+}
+
+// During a run File > Select Firmware File and Options > Allow Downgrade cannot act: their labels
+// are drawn in the disabled text colour, not the ordinary one, and are ordinary again once the
+// run is over (here aborted). Each menu's first row holds the entry; its label starts 24 pixels
+// into the row.
+TEST_F(WindowRoadTest, TheFileAndDowngradeEntriesShowDisabledDuringARun)
+{
+    constexpr unsigned long TextLight = 0xE8ECF0, TextDisabled = 0x69727C;
+    UseImage(16 * 1024);
+    // 1,024 blocks at 50 ms each: the run outlasts the looks at both menus; ABORT ends it.
+    m_scenario.latencyMs = 50;
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
+    WaitShown();
+    // Opens the menu, waits for its first row's label in the colour (up to 30 s), closes it again.
+    // The label's pixels of exactly the colour; the other colour must have none.
+    auto firstRowIn = [&](int titleX, int menuX, unsigned long colour, unsigned long other)
+    {
+        ClickAt(titleX, TitleY);
+        EXPECT_TRUE(MenuShows(menuX, true));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int count = CountPixels(menuX + 22, 22, 90, 16, colour);
+        while (count <= 4 && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            count = CountPixels(menuX + 22, 22, 90, 16, colour);
+        }
+        const int others = CountPixels(menuX + 22, 22, 90, 16, other);
+        ClickAt(titleX, TitleY);
+        EXPECT_TRUE(MenuShows(menuX, false));
+        return count > 4 && others == 0;
+    };
+    EXPECT_TRUE(firstRowIn(FileX, 2, TextLight, TextDisabled))
+        << "Select Firmware File enabled before the run";
+    EXPECT_TRUE(firstRowIn(OptionsX, 66, TextLight, TextDisabled))
+        << "Allow Downgrade enabled before the run";
+
+    ClickUntil(UpdateX, ButtonY, {"d=8", "shown=abort,progress,"});
+    EXPECT_TRUE(firstRowIn(FileX, 2, TextDisabled, TextLight))
+        << "Select Firmware File disabled during the run";
+    EXPECT_TRUE(firstRowIn(OptionsX, 66, TextDisabled, TextLight))
+        << "Allow Downgrade disabled during the run";
+
+    ClickAt(AbortX, ButtonY);
+    WaitForScreen({"r=3 d=7", "shown=exit,tryagain,"});
+    EXPECT_TRUE(firstRowIn(FileX, 2, TextLight, TextDisabled))
+        << "Select Firmware File enabled after the run";
+    EXPECT_TRUE(firstRowIn(OptionsX, 66, TextLight, TextDisabled)) << "Allow Downgrade enabled after the run";
     EXPECT_EQ(Exit().exitStatus, 0);
 }
 

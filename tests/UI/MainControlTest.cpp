@@ -822,32 +822,52 @@ TEST_F(MainControlTest, AllowDowngradeOffersAnImageThatIsNotNewer)
 }
 
 // The menu bar asks the screen for its entries' states: allow-downgrade is checked while it is on;
-// every other entry is answered as it is.
-TEST_F(MainControlTest, MenuEntryStatesShowTheAllowDowngradeSetting)
+// it and the file choice are disabled while a run is started or goes on (they could not act), and
+// enabled again after it; every other entry is answered as it is.
+TEST_F(MainControlTest, MenuEntryStatesShowTheSettingAndWhatCanAct)
 {
     Open();
-    for (const bool allow : {false, true})
+    enum Phase
     {
-        allowDowngrade = allow;
-        const struct
+        Before,
+        During,
+        After
+    };
+    for (const Phase phase : {Before, During, After})
+    {
+        if (phase == During)
+            Click("buttonUpdateFirmware");
+        else if (phase == After)
+            FinishRun(true);
+        for (const bool allow : {false, true})
         {
-            const char16_t* nid;
-            bool checked;
-        } rows[] = {{u"NID_MENU_OPTIONS_ALLOW_DOWNGRADE", allow},
-                    {u"NID_MENU_FILE_SELECT", false},
-                    {u"NID_OTHER", false}};
-        for (const auto& row : rows)
-        {
-            LMenuItemState state;
-            state.enabled = true;
-            state.label = u"label";
-            EXPECT_EQ(screen->GetMenuItemUpdater()->UpdateMenuItemState(nullptr, 0, NIDTable::Intern(row.nid),
-                                                                        state),
-                      S_OK);
-            EXPECT_EQ(state.checked, row.checked) << allow;
-            EXPECT_TRUE(state.enabled);
-            EXPECT_EQ(state.label, u"label");
+            allowDowngrade = allow;
+            const bool canAct = phase != During;
+            const struct
+            {
+                const char16_t* nid;
+                bool checked;
+                bool enabled;
+            } rows[] = {{u"NID_MENU_OPTIONS_ALLOW_DOWNGRADE", allow, canAct},
+                        {u"NID_MENU_FILE_SELECT", false, canAct},
+                        {u"NID_MENU_FILE_EXIT_REQ", false, true},
+                        {u"NID_OTHER", false, true}};
+            for (const auto& row : rows)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << "phase " << phase << ", allow " << allow << ", " << Utf8(String(row.nid)));
+                LMenuItemState state;
+                state.enabled = true;
+                state.label = u"label";
+                EXPECT_EQ(screen->GetMenuItemUpdater()->UpdateMenuItemState(nullptr, 0,
+                                                                            NIDTable::Intern(row.nid), state),
+                          S_OK);
+                EXPECT_EQ(state.checked, row.checked);
+                EXPECT_EQ(state.enabled, row.enabled);
+                EXPECT_EQ(state.label, u"label");
+            }
         }
+        allowDowngrade = false;
     }
 }
 

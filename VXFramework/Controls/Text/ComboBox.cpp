@@ -4,6 +4,7 @@
 #include "VXFramework/Controls/Lists/ListBox.h"
 #include "VXFramework/Application/KeyWords.h"
 #include "VXFramework/Controls/Text/TextBox.h"
+#include "VXFramework/Utilities/Storage/WideChar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,8 @@ int32_t LComboBox::InsertItem(int32_t index, const RCPtr<LTaggableObject>& data)
     {
         if (m_selectedIndex >= 0 && r <= m_selectedIndex)
             ++m_selectedIndex;
-        else if (m_selectedIndex < 0 && data->ToString() == GetText())
+        // The same match as SetText: ignoring case, so "Beta" added to a box reading "beta" is chosen.
+        else if (m_selectedIndex < 0 && WcsICmp(data->ToString().GetData(), GetText().GetData()) == 0)
             SetSelectedIndex(r);
     }
     return r;

@@ -169,6 +169,7 @@ VXRESULT LTextBox::ApplyText(const String& given, bool resetCaret)
     else
         UpdateCaretRect();
     ScrollToCaret();
+    KeepScrollInContent();
     if (!m_placeholderText.IsEmpty() && GetLookCount() > LookPlaceholder && GetLook(LookPlaceholder))
     {
         GetLook(LookPlaceholder)->SetText(m_placeholderText);
@@ -914,8 +915,9 @@ int32_t LTextBox::ScrollToCaret()
         x = std::max(0.0, double(m_caretRect.x) - 3.0);
     else if (s + m_caretRect.width > area.x + area.width)
         x = double(m_caretRect.x) + m_caretRect.width + 3.0 - (area.x + area.width);
-    else
-        return 1;
+    // Never past the content: a text that shrank or a caret near its end would otherwise leave
+    // the view scrolled over empty space.
+    x = ClampScrollX(x);
     if (x != scroll.x)
     {
         SetScrollOffset(PointT<double>(x, scroll.y));
@@ -992,6 +994,23 @@ double LTextBox::ScrollLimit() const
     const double content = GetClientExtent().x;
     const double area = GetTextArea().width;
     return content > area ? content - area + 3.0 : 0.0;
+}
+
+double LTextBox::ClampScrollX(double x) const
+{
+    // Offsets are whole pixels: the limit rounded down keeps the last one inside it.
+    return std::clamp(x, 0.0, std::floor(ScrollLimit()));
+}
+
+void LTextBox::KeepScrollInContent()
+{
+    const PointT<double> scroll = GetScrollOffset();
+    const double x = ClampScrollX(scroll.x);
+    if (x == scroll.x || IsScrollAnimating(0))
+        return;
+    SetScrollOffset(PointT<double>(x, scroll.y));
+    UpdateCaretRect();
+    UpdateStateLooks();
 }
 
 const PointT<double>& LTextBox::SetScrollOffset(const PointT<double>& offset)

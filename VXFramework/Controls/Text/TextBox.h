@@ -151,6 +151,9 @@ private:
     VXRESULT InsertAtCaret(const String& units);
     bool IsDragSelecting() const;
     double ScrollLimit() const;
+    double ClampScrollX(double x) const;
+    // Pulls a horizontal offset left beyond the content back to it, whatever moved the text.
+    void KeepScrollInContent();
     // The caret's next blink, and the loop's wake for it while the box has the focus.
     void ScheduleCaretToggle(double at);
     // A lone surrogate becomes U+FFFD.

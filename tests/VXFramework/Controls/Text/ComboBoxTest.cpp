@@ -130,6 +130,39 @@ TEST_F(ComboFixture, TheChoiceFollowsTextListAndCount)
     listener->lastData = nullptr;
 }
 
+// An item added while nothing is chosen becomes the choice when its text matches the box's, case
+// aside, as a text set later would choose it; a choice already made stays.
+TEST_F(ComboFixture, AnInsertedItemMatchingTheTextIsChosen)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<std::string> before;
+        const char16_t* added;
+        int32_t chosen;
+    } cases[] = {
+        {"beta", {"Alpha"}, u"Beta", 1},     {"Beta", {"Alpha"}, u"Beta", 1}, {"BETA", {}, u"beta", 0},
+        {"beta", {"Alpha"}, u"Betamax", -1}, {"beta", {"Alpha"}, u"Bet", -1}, {"", {"Alpha"}, u"Beta", -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string("text '") + c.text + "'");
+        MakeCombo(40, 24, c.before);
+        combo->SetText(String(c.text));
+        ASSERT_EQ(combo->GetSelectedIndex(), -1);
+        EXPECT_EQ(combo->AddItemText(String(c.added)), int32_t(c.before.size()));
+        EXPECT_EQ(combo->GetSelectedIndex(), c.chosen);
+        TearDown();
+        SetUp();
+    }
+    // A choice already made is kept (and follows an insert before it).
+    MakeCombo(40, 24, {"Alpha", "beta"});
+    combo->SetText(String(u"beta"));
+    ASSERT_EQ(combo->GetSelectedIndex(), 1);
+    combo->InsertItem(0, LListBox::WrapString(String(u"BETA")));
+    EXPECT_EQ(combo->GetSelectedIndex(), 2);
+}
+
 TEST_F(ComboFixture, KeysOpenAndCloseAndATypedTextChooses)
 {
     MakeCombo(40, 24, {"Red", "Green", "Blue"}, true);

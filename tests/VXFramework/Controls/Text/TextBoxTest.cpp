@@ -13,6 +13,7 @@
 #include "VXFramework/Platform/VirtualKeys.h"
 
 #include <cstring>
+#include <functional>
 
 namespace ControlsTest
 {
@@ -593,6 +594,98 @@ TEST_F(TextEntryFixture, TheViewFollowsTheCaretWhereverItGoes)
     const RectT<float> area = box->GetTextArea();
     EXPECT_LE(last.x + last.width - box->GetScrollOffset().x, area.x + area.width);
     EXPECT_GE(last.x - box->GetScrollOffset().x, area.x);
+}
+
+// Whatever shortens the text, the view never stays scrolled past its end: a text that now fits
+// shows from its start, a longer one shows its end flush with the box.
+TEST_F(TextEntryFixture, TheViewNeverScrollsPastTheText)
+{
+    const std::u16string typed = u"typing a long text in the name box, far past its right edge, then";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        std::u16string left;
+    } cases[] = {
+        {"Shift+Left 60 times, Delete",
+         [this]
+         {
+             for (int i = 0; i < 60; ++i)
+                 Key(TbKey(VX::VirtualKey::Left, TbShift));
+             Key(TbKey(VX::VirtualKey::Delete));
+         },
+         u"typin"},
+        {"Shift+Left 60 times, Backspace",
+         [this]
+         {
+             for (int i = 0; i < 60; ++i)
+                 Key(TbKey(VX::VirtualKey::Left, TbShift));
+             Key(TbKey(Back));
+         },
+         u"typin"},
+        {"Shift+Left 60 times, cut",
+         [this]
+         {
+             for (int i = 0; i < 60; ++i)
+                 Key(TbKey(VX::VirtualKey::Left, TbShift));
+             EXPECT_EQ(box->PerformEdit(LClipboard::EditCut), S_OK);
+         },
+         u"typin"},
+        {"Shift+Left 60 times, a character typed over it",
+         [this]
+         {
+             for (int i = 0; i < 60; ++i)
+                 Key(TbKey(VX::VirtualKey::Left, TbShift));
+             Type(u"g");
+         },
+         u"typing"},
+        {"a shorter text set keeping the caret", [this] { box->SetTextNotify(String(u"short"), false); },
+         u"short"},
+        {"validation replaces the text",
+         [this]
+         {
+             listener->onReceive = [this](const ConstRCPtr<LNotification>& n)
+             {
+                 if (String(n->nid) == u"NID_TEXTBOX_VALIDATING")
+                     dynamic_cast<LTextValidationParams*>(n->data.Get())->text = String(u"100");
+             };
+             Key(TbKey(VirtualKey::Return));
+             listener->onReceive = nullptr;
+         },
+         u"100"},
+        {"the last words deleted, the rest still wider than the box",
+         [this]
+         {
+             for (int i = 0; i < 14; ++i)
+                 Key(TbKey(VX::VirtualKey::Left, TbShift));
+             Key(TbKey(VX::VirtualKey::Delete));
+         },
+         u"typing a long text in the name box, far past its ri"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Build();
+        Type(typed);
+        ASSERT_GT(box->GetScrollOffset().x, 0.0) << "the typed text is wider than the box";
+        c.act();
+        ASSERT_EQ(U16(*box), c.left);
+        const RectT<float> area = box->GetTextArea();
+        const double content = box->GetClientExtent().x;
+        const double scroll = box->GetScrollOffset().x;
+        if (content <= area.width)
+            EXPECT_EQ(scroll, 0.0) << "a text that fits shows from its start";
+        else
+        {
+            EXPECT_LE(scroll, content - area.width + 3.0) << "no empty space after the end";
+            EXPECT_GT(scroll, 0.0);
+        }
+        const double caret = box->GetCaretRect().x - scroll;
+        EXPECT_GE(caret, area.x - 1);
+        EXPECT_LE(caret + box->GetCaretRect().width, area.x + area.width + 1);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(TextEntryFixture, ADragPastTheEdgeScrollsAndSelectsOnTheClock)
