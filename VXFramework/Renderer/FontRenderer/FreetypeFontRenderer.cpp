@@ -211,6 +211,13 @@ int32_t LFreetypeFontRenderer::RenderText(const String& text, const ConstRCPtr<L
         // A character the face lacks shows the face's missing-glyph box (glyph 0), as cairo
         // draws it, rather than vanishing.
         const uint32_t index = needs != 0 ? FT_Get_Char_Index(face, FT_ULong(glyph.code)) : glyph.glyphIndex;
+        // Line breaks are no characters to show: without a glyph they leave nothing, as in cairo's lines.
+        if (index == 0 && (glyph.code == u'\n' || glyph.code == u'\r'))
+        {
+            consumed = i + 1;
+            glyph.position = start + consumed;
+            continue;
+        }
         FT_Glyph loaded = nullptr;
         if (needs != 0)
         {

@@ -149,13 +149,15 @@ TEST(TextEngineTest, CharactersWithoutGlyphShowTheMissingGlyphBox)
     ASSERT_GT(box.advanceX, 0);
     ASSERT_FALSE(box.coverage.empty());
     // A private-use character, one outside the first plane (a surrogate pair: one glyph) and a lone
-    // surrogate have no glyph in DejaVu Sans: each shows the box and takes its room.
-    const String text(u"A\ue000\U0010FFFDB\xdbff");
+    // surrogate have no glyph in DejaVu Sans: each shows the box and takes its room. A line break
+    // without a glyph shows nothing.
+    const String text(u"A\ue000\U0010FFFDB\xdbff\nC");
+    ASSERT_EQ(FT_Get_Char_Index(oracle.Face(), u'\n'), 0u);
     struct Want
     {
         int32_t position;
         char32_t code;
-    } wants[] = {{0, u'A'}, {1, 0xE000}, {2, 0x10FFFD}, {4, u'B'}, {5, 0xDBFF}};
+    } wants[] = {{0, u'A'}, {1, 0xE000}, {2, 0x10FFFD}, {4, u'B'}, {5, 0xDBFF}, {7, u'C'}};
     int32_t consumed = 0;
     const auto glyphs = e.Render(text, Font(u"DejaVu Sans", 12.0f), &consumed);
     EXPECT_EQ(consumed, text.GetLength());
