@@ -799,6 +799,40 @@ TEST_F(TextEntryFixture, DragSelects)
     EXPECT_EQ(Selection(), "[1,6) anchor 1 caret 6");
 }
 
+TEST_F(TextEntryFixture, TheSelectionBandAndTheCaretStandAtTheEdgesBetweenCharacters)
+{
+    // The recording renderer's boxes are padded by 3 pixels; a pen start set, it says where its
+    // glyphs start and end, as the cairo renderer does. Either way the band runs from the edge
+    // before the first selected character to the edge after the last, where the caret stands.
+    for (const float penStart : {-1.0f, 4.0f})
+    {
+        SCOPED_TRACE(penStart);
+        services.renderer->SetPenStart(penStart);
+        Build(u"abcdef");
+        Keys({TbKey(VirtualKey::Home), TbKey(VirtualKey::Right)});
+        const float before = box->GetCaretRect().x;
+        Keys({TbKey(VirtualKey::Right, TbShift), TbKey(VirtualKey::Right, TbShift),
+              TbKey(VirtualKey::Right, TbShift)});
+        ASSERT_EQ(Selection(), "[1,4) anchor 1 caret 4");
+        const float after = box->GetCaretRect().x;
+        // Three characters of the model's width apart.
+        EXPECT_EQ(after - before, 3.0f * 6.0f);
+        window->root->Invalidate(RectT<int32_t>(0, 0, 640, 480));
+        const std::string band = LRecordingRenderer::Format(RGBAColor(NumberedLookColor(10)));
+        int32_t bands = 0;
+        for (const LRecordingRenderer::Call& call : window->PaintDirty())
+            if (call.name == "FillRect" && call.arguments.find(band) != std::string::npos)
+            {
+                ++bands;
+                EXPECT_EQ(call.clip.x, double(before));
+                EXPECT_EQ(call.clip.x + call.clip.width, double(after));
+            }
+        EXPECT_EQ(bands, 1);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(TextEntryFixture, LooksCaretAndTextInput)
 {
     Create({Box("box", 10, 10, 200, 24), Box("other", 10, 60, 200, 24),
