@@ -352,9 +352,18 @@ private:
 
     static bool IsInnerPart(const LControl& control)
     {
-        // A list's rows and their check boxes too: the list reports what they do.
+        // A list's rows and their check boxes too: the list reports what they do. A row on its own
+        // (an overlay button) is a control of the page.
         for (const LControl* up = &control; up; up = up->GetParent().Get())
-            if (dynamic_cast<const LScrollbar*>(up) || dynamic_cast<const LListBoxItem*>(up))
+            if (dynamic_cast<const LScrollbar*>(up) || (dynamic_cast<const LListBoxItem*>(up) && InList(*up)))
+                return true;
+        return false;
+    }
+
+    static bool InList(const LControl& row)
+    {
+        for (const LControl* up = row.GetParent().Get(); up; up = up->GetParent().Get())
+            if (dynamic_cast<const LListBox*>(up))
                 return true;
         return false;
     }
