@@ -34,6 +34,7 @@
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/RegisterControls.h"
 #include "VXFramework/Controls/Scrollbar.h"
+#include "VXFramework/Controls/Text/ComboBox.h"
 #include "VXFramework/Controls/Values/LevelMeter.h"
 #include "VXFramework/Notification/NIDTable.h"
 #include "VXFramework/Platform/EventSource.h"
@@ -460,6 +461,9 @@ private:
                     }
             }
         }
+        // A combo box: the item chosen and the text it shows.
+        if (const auto* combo = dynamic_cast<const LComboBox*>(control))
+            line << " chosen=" << combo->GetSelectedIndex() << " text=" << Utf8(combo->GetText());
         if (Utf8(String(notification->nid)) == "NID_LEFT_CLICK")
             if (const auto shown = m_shows.find(control); shown != m_shows.end())
             {
