@@ -108,15 +108,16 @@ shoot text-shift-end
 expect_count "${shots}/text-shift-end.png" light "Shift+End shows the end, selected" 'n > 1000' 166,42,288,18
 
 # Tab from the first control through every one of the page and round again, then back.
-for control in textNote textBox buttonApply checkedDecks comboColour textName; do
+for control in textNote textBox buttonApply checkedDecks comboColour comboSource textBox textName; do
   expect_focus Tab "${control}"
 done
-for control in comboColour checkedDecks buttonApply textBox textNote textName; do
+for control in textBox comboSource comboColour checkedDecks buttonApply textBox textNote textName; do
   expect_focus shift+Tab "${control}"
 done
 # The keys that open a combo box open the checked one; Escape gives the focus back.
-expect_focus shift+Tab comboColour
-expect_focus shift+Tab checkedDecks
+for control in textBox comboSource comboColour checkedDecks; do
+  expect_focus shift+Tab "${control}"
+done
 for key in Down space Return; do
   expect_focus "${key}" listBox
   expect_focus Escape checkedDecks

@@ -269,6 +269,21 @@ InputUse LComboBox::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
     return InputUse::NotUsed;
 }
 
+InputUse LComboBox::ProcessNavigationKey(const RCPtr<LKeyParam>& key)
+{
+    // The box is one stop of its parent's tab order: wrapping round among its own parts would
+    // keep a keyboard user in the text box for good.
+    if (!key || (key->key.GetWord() & KeyCode::CtrlBit))
+        return LDropDownControl::ProcessNavigationKey(key);
+    RCPtr<LControl> self(this);
+    key->route.Add(RCPtr<LRefCountedObject>(static_cast<LRefCountedObject*>(this)));
+    if (const RCPtr<LControl> parent = GetParent())
+        return parent->ProcessNavigationKey(key);
+    if (const RCPtr<LRootWindow> window = GetRootWindow())
+        window->CycleFocus(key);
+    return InputUse::Used;
+}
+
 VXRESULT LComboBox::ApplyCreateParams()
 {
     const VXRESULT result = LDropDownControl::ApplyCreateParams();
@@ -301,8 +316,13 @@ VXRESULT LComboBox::Initialize()
         if (m_initialSelectedIndex >= 0 && m_initialSelectedIndex < int32_t(m_listBox->GetItemCount()) &&
             m_listBox->SelectRange(m_initialSelectedIndex, -1, true) >= 0)
         {
-            SetTextAndLayout(m_listBox->GetItemText(uint32_t(m_initialSelectedIndex)), true);
+            const String text = m_listBox->GetItemText(uint32_t(m_initialSelectedIndex));
+            SetTextAndLayout(text, true);
             m_selectedIndex = m_initialSelectedIndex;
+            // The text box covers the combo box's own text: it shows the first choice too, or the
+            // box would look empty while an item is chosen.
+            if (const RCPtr<LTextBox> box = GetTextBox())
+                box->SetText(text);
         }
     }
     return S_OK;

@@ -43,6 +43,8 @@ public:
     void OnConditionChange(const RCPtr<LConditionsParam>& conditions) override;
     InputUse ProcessKey(const RCPtr<LKeyParam>& key) override;
     InputUse ProcessShortcutKey(const RCPtr<LKeyParam>& key) override;
+    // Tab from the text box or the list goes on to the next control of the parent.
+    InputUse ProcessNavigationKey(const RCPtr<LKeyParam>& key) override;
     VXRESULT Initialize() override;
     VXRESULT ApplyCreateParams() override;
     VXRESULT PostInitialize() override;
