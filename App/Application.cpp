@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -442,6 +443,31 @@ VXRESULT LApplication::RunApplicationShutdown()
             std::fputs("flashwright: waiting for the firmware update to end\n", stderr);
             m_processor->WaitForRunToEnd();
         }
+        if (engine && m_stoppedForSignal)
+        {
+            switch (engine->GetUpdateResult(false))
+            {
+            case LUpdateEngineInterface::UpdateResultSucceeded:
+                // A cancel after the last block leaves the update whole.
+                std::fputs("flashwright: the update ran to its end before the cancel could take effect\n",
+                           stderr);
+                break;
+            case LUpdateEngineInterface::UpdateResultCancelled:
+                std::fputs(
+                    "flashwright: the update was cancelled; the controller stays in update mode and can "
+                    "be updated again\n",
+                    stderr);
+                ExitStatus = ExitStatusSilentUpdateCancelled;
+                break;
+            default:
+                std::fputs(
+                    "flashwright: the update failed; the controller may be left in update mode: run the "
+                    "update again\n",
+                    stderr);
+                ExitStatus = ExitStatusSilentUpdateFailed;
+                break;
+            }
+        }
         // A search still looking (the window closed meanwhile) stops at its next step; nothing is
         // written to the controller during a search.
         if (engine)
@@ -456,6 +482,24 @@ VXRESULT LApplication::RunApplicationShutdown()
     m_windows.reset();
     LMainControl::ClearContext();
     return LApplicationBase<LApplication>::RunApplicationShutdown();
+}
+
+bool LApplication::StopWorkForSignal(int signal)
+{
+    if (signal != SIGXCPU || !m_processor)
+        return false;
+    RCPtr<LUpdateEngineInterface> engine = m_processor->GetUpdateEngine();
+    if (!engine || SUCCEEDED(engine->WaitForUpdate(0)))
+        return false;
+    std::fprintf(
+        stderr,
+        "flashwright: signal %d received (the CPU-time limit is reached; a kill follows): cancelling "
+        "the update; the controller stays in update mode and can be updated again; the program ends "
+        "once the update has stopped\n",
+        signal);
+    engine->CancelUpdate();
+    m_stoppedForSignal = true;
+    return true;
 }
 
 bool LApplication::CanExit()

@@ -48,6 +48,9 @@ public:
     VX::VXRESULT RunApplicationStartup() override;
     // False while the firmware is being written.
     bool CanExit() override;
+    // SIGXCPU: the CPU-time limit is reached and the kernel's SIGKILL follows at the hard limit, so
+    // a running update is cancelled (the controller stays in update mode) rather than cut.
+    bool StopWorkForSignal(int signal) override;
     // The drag cursors are the program's own pictures; the splitter, rotate and magnifier cursors
     // have none; every other name is the system's cursor.
     VX::Platform::CursorHandle GetCursor(const String& name) override;
@@ -96,6 +99,8 @@ protected:
 
 private:
     VX::RCPtr<LUpdateProcessor> m_processor;
+    // A run was cancelled for a kill to come: the exit status says how it ended.
+    bool m_stoppedForSignal = false;
     int32_t m_applicationSettings = 0;
     int32_t m_userSettings = 0;
     std::unique_ptr<VX::LApplicationWindows> m_windows;

@@ -1,6 +1,7 @@
 #include "App/UpdateProcessor.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "Engine/RunFailure.h"
@@ -233,7 +234,12 @@ void LUpdateProcessor::SetFirmwareFileFromCommandLine()
             name = value;
         path = GetProgramFolder() + String(u"/") + name;
     }
-    if (!path.IsEmpty())
+    if (path.IsEmpty())
+        return;
+    // The status query never writes: checking the image answers it, so its bytes are not read.
+    if (HasOption(OptionReturnStatus))
+        m_engine->CheckFirmwareFile(path);
+    else
         m_engine->SetFirmwareFile(path);
 }
 
@@ -302,6 +308,16 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
         ExitStatus = ExitStatusControllerInUse;
         return QuitWithoutWindow;
     }
+    // Found, but left alone since its lock cannot be used: not "no controller found".
+    if (const auto* source = dynamic_cast<const IRunFailureSource*>(m_engine.Get());
+        (returnStatus || silent) && state == Engine::DeviceStateDeviceFailed && source &&
+        !source->GetSearchProblem().empty())
+    {
+        Say("the controller was found but not asked anything: " + source->GetSearchProblem() +
+            "; nothing was sent to it");
+        ExitStatus = returnStatus ? 1 : ExitStatusSilentUpdateNotStarted;
+        return QuitWithoutWindow;
+    }
     if (returnStatus)
     {
         const bool newer = m_engine->IsFirmwareFileNewer();
@@ -331,8 +347,10 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
         // The controller answered; what stands in the way is the image, so say what is wrong with it.
         String path;
         m_engine->GetFirmwareFilePath(path);
-        std::string problem;
-        LUpdateEngineInterface::CheckImageFile(path, &problem);
+        // The reason found when it was checked or read: the path may no longer show it.
+        std::string problem = m_engine->GetFirmwareFileProblem();
+        if (problem.empty())
+            LUpdateEngineInterface::CheckImageFile(path, &problem);
         Say(path.IsEmpty() ? "no firmware image was named; nothing was done"
                            : "the firmware image \"" + Utf8(path) + "\" cannot be used: " + problem +
                                  "; nothing was done");
@@ -410,11 +428,18 @@ LUpdateProcessor::WaitOutcome LUpdateProcessor::WaitForRunToEnd()
     bool cancelled = false;
     while (FAILED(m_engine->WaitForUpdate(SilentWaitSliceMs)))
     {
-        // Nobody else drains on this road: what the run posts must not pile up.
-        if (m_pump)
-            m_pump();
-        else if (LFrameworkApp::Instance)
-            LFrameworkApp::Instance->ProcessIdle(false);
+        // Nobody else drains on this road: what the run posts must not pile up. Short of memory,
+        // this round is skipped: the wait itself must go on until the run has ended.
+        try
+        {
+            if (m_pump)
+                m_pump();
+            else if (LFrameworkApp::Instance)
+                LFrameworkApp::Instance->ProcessIdle(false);
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
 
         const uint32_t now = m_clock->GetMilliseconds();
         const uint64_t latest = m_engine->GetProgressCount();
@@ -427,9 +452,9 @@ LUpdateProcessor::WaitOutcome LUpdateProcessor::WaitForRunToEnd()
             continue;
         if (const int signal = Platform::TakeTerminationSignal(); signal != 0)
         {
+            // How it ends is said once it has: a cancel after the last block changes nothing.
             Say("signal " + std::to_string(signal) +
-                " received: cancelling the update and waiting for it to stop; the controller stays in update "
-                "mode and can be updated again");
+                " received: cancelling the update and waiting for it to stop");
             outcome.signal = signal;
             cancelled = true;
         }
@@ -470,15 +495,19 @@ int32_t LUpdateProcessor::FinishSilentUpdate(bool wanted, bool started)
         Say("the update could not be started; nothing was written");
         return ExitStatusSilentUpdateNotStarted;
     }
+    const bool cancelAsked = outcome.signal != 0 || outcome.stalled;
     switch (m_engine->GetUpdateResult(false))
     {
     case Engine::UpdateResultSucceeded:
+        if (cancelAsked)
+            Say("the cancel came after the last block was written: the update ran to its end");
         if (DeviceReportsImageVersion())
             return 0;
         Say("the update ran to its end, but the controller does not report the image's version: it does not "
             "appear to have been successful");
         return ExitStatusSilentVersionNotReported;
     case Engine::UpdateResultCancelled:
+        Say("the update was cancelled; the controller stays in update mode and can be updated again");
         return outcome.stalled ? ExitStatusSilentUpdateTimedOut : ExitStatusSilentUpdateCancelled;
     default:
     {

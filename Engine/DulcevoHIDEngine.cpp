@@ -135,6 +135,9 @@ VXRESULT LDulcevoHIDEngine::FindDevice(DeviceDefinitionEx& device)
                               [&device](const HidLibrary::DeviceInfo& match)
                               { return match.path == device.path && match.serial == device.serial; });
     const HidLibrary::DeviceInfo* busy = nullptr;
+    const HidLibrary::DeviceInfo* unusable = nullptr;
+    std::string lockProblem;
+    SetSearchProblem(std::string());
     for (const HidLibrary::DeviceInfo& match : matches)
     {
         if (IsSearchCancelled())
@@ -146,6 +149,11 @@ VXRESULT LDulcevoHIDEngine::FindDevice(DeviceDefinitionEx& device)
         {
             if (held && !busy)
                 busy = &match;
+            else if (!held && !unusable)
+            {
+                unusable = &match;
+                lockProblem = lock.GetProblem();
+            }
             continue;
         }
         DeviceOpenScope scope(*this);
@@ -174,13 +182,17 @@ VXRESULT LDulcevoHIDEngine::FindDevice(DeviceDefinitionEx& device)
                              unsigned(version));
         return S_OK;
     }
-    if (!busy)
+    if (!busy && !unusable)
         return E_FAIL;
-    // Found, but another run is writing it: nothing was asked, and it is not to be updated now.
+    // Found, but another run is writing it, or its lock cannot be used (a lock file another user
+    // made that we cannot open): nothing was asked, and it is not to be updated now.
+    const HidLibrary::DeviceInfo* found = busy ? busy : unusable;
     device.inUpdateMode = true;
-    device.status = DeviceFailureInUse;
-    device.path = busy->path;
-    device.serial = busy->serial;
+    device.status = busy ? DeviceFailureInUse : DeviceFailureFileAccess;
+    device.path = found->path;
+    device.serial = found->serial;
+    if (!busy)
+        SetSearchProblem(lockProblem);
     return S_OK;
 }
 
@@ -263,7 +275,7 @@ VXRESULT LDulcevoHIDEngine::RefreshSelectedDevice()
 VXRESULT LDulcevoHIDEngine::RunUpdate()
 {
     int32_t selected = -1;
-    std::vector<uint8_t> image;
+    std::shared_ptr<const ImageBytes> image;
     bool cancelled = false;
 
     // The whole image is in memory before the device is told anything.
@@ -283,9 +295,12 @@ VXRESULT LDulcevoHIDEngine::RunUpdate()
         }
         if (SUCCEEDED(result))
         {
-            const uint64_t size = image.size();
-            // A short last block is filled as erased flash reads.
-            image.resize((size + kBlockSize - 1) / kBlockSize * kBlockSize, 0xFF);
+            const uint64_t size = image->size();
+            // A short last block is filled as erased flash reads; the shared image stays as read.
+            uint8_t lastBlock[kBlockSize];
+            std::memset(lastBlock, 0xFF, sizeof lastBlock);
+            const uint64_t whole = size / kBlockSize * kBlockSize;
+            std::memcpy(lastBlock, image->data() + whole, size_t(size - whole));
             ReportProgress(size, 0);
             for (uint64_t offset = 0; offset < size; offset += kBlockSize)
             {
@@ -294,7 +309,7 @@ VXRESULT LDulcevoHIDEngine::RunUpdate()
                     cancelled = true;
                     break;
                 }
-                result = WriteBlock(image.data() + offset, uint32_t(offset));
+                result = WriteBlock(offset < whole ? image->data() + offset : lastBlock, uint32_t(offset));
                 // Bytes of the image: the padding of a short last block is not the image's.
                 ReportProgress(size, std::min<uint64_t>(offset + kBlockSize, size));
                 if (FAILED(result))

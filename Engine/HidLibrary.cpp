@@ -1,5 +1,7 @@
 #include "Engine/HidLibrary.h"
 
+#include "Engine/UpdateEngineInterface.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -74,17 +76,32 @@ std::string HidLibrary::DefaultPath()
     return path && *path ? std::string(path) : std::string(kSystemLibrary);
 }
 
-const HidLibrary* HidLibrary::Bind(const std::string& path)
+const HidLibrary* HidLibrary::Bind(const std::string& path, std::string* problem)
 {
+    const auto fail = [&path, problem](const std::string& why) -> const HidLibrary*
+    {
+        if (problem)
+            *problem = "the HID library " + path + " " + why;
+        return nullptr;
+    };
     std::lock_guard<std::mutex> guard(BindLock());
     auto& libraries = BoundLibraries();
     const auto found = libraries.find(path);
     if (found != libraries.end())
         return found->second.get();
 
+    if (path.find('/') != std::string::npos)
+    {
+        std::string untrusted;
+        if (!LUpdateEngineInterface::IsBeyondOthersReach(path, untrusted))
+            return fail("is not loaded: " + untrusted);
+    }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
-        return nullptr;
+    {
+        const char* why = dlerror();
+        return fail(std::string("cannot be loaded: ") + (why ? why : "no reason given"));
+    }
     auto library = std::make_unique<HidLibrary>();
     const bool complete =
         Lookup(handle, "hid_init", library->init) && Lookup(handle, "hid_enumerate", library->enumerate) &&
@@ -95,7 +112,7 @@ const HidLibrary* HidLibrary::Bind(const std::string& path)
     if (!complete || library->init() != 0)
     {
         dlclose(handle);
-        return nullptr;
+        return fail(complete ? "failed to start (hid_init)" : "lacks one of hidapi's functions");
     }
     const HidLibrary* bound = library.get();
     libraries.emplace(path, std::move(library));

@@ -37,8 +37,10 @@ public:
     // The library the engine loads: FLASHWRIGHT_HID_LIBRARY when set and not empty, else the system's.
     static std::string DefaultPath();
     // The bound library at path, loading and binding it on first use (once per path and process).
-    // Null when the library cannot be loaded, a function is missing, or hid_init fails.
-    static const HidLibrary* Bind(const std::string& path);
+    // Null when the library cannot be loaded, a function is missing, or hid_init fails; problem
+    // then says why. A path (not a bare name the loader looks up in the system's folders) that
+    // another local user could replace is refused before it is loaded: its code would run as us.
+    static const HidLibrary* Bind(const std::string& path, std::string* problem = nullptr);
 
     // Every present HID device, in the library's enumeration order; false when the enumeration failed.
     bool Enumerate(std::vector<DeviceInfo>& out) const;

@@ -59,6 +59,9 @@ std::string RunFailure::Describe() const
     case Cause::InputFlood:
         what = "the controller keeps sending input that answers nothing";
         break;
+    case Cause::Aborted:
+        what = detail.empty() ? std::string("the program could not go on") : detail;
+        break;
     }
     if (step.empty())
         return what;

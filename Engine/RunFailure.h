@@ -19,7 +19,8 @@ struct RunFailure
         NoReply,         // no reply within timeoutMs
         Refused,         // the controller answered something else than the command's reply
         InputFlood,      // input kept arriving before a request, answering nothing we sent
-        InUse, // another run holds the controller's lock (detail says more when it could not be taken)
+        InUse,   // another run holds the controller's lock (detail says more when it could not be taken)
+        Aborted, // the program could not go on with the run (detail says why: out of memory...)
     };
 
     Cause cause = Cause::None;
@@ -50,6 +51,9 @@ class IRunFailureSource
 {
 public:
     virtual RunFailure GetLastRunFailure() const = 0;
+    // Why the last search left a controller it found alone without asking it (its lock could not
+    // be used); empty when it did not.
+    virtual std::string GetSearchProblem() const { return {}; }
 
 protected:
     ~IRunFailureSource() = default;

@@ -1,5 +1,6 @@
 #include "Engine/UpdateEngine.h"
 
+#include <cstdio>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -73,8 +74,14 @@ VXRESULT LUpdateEngine::BindHidLibrary()
 {
     if (m_hid)
         return S_OK;
-    m_hid = HidLibrary::Bind(HidLibrary::DefaultPath());
-    return m_hid ? S_OK : E_FAIL;
+    std::string problem;
+    m_hid = HidLibrary::Bind(HidLibrary::DefaultPath(), &problem);
+    if (m_hid)
+        return S_OK;
+    // The start-up ends on this; the user is told why before its general message.
+    std::fprintf(stderr, "flashwright: %s\n", problem.c_str());
+    std::fflush(stderr);
+    return E_FAIL;
 }
 
 VXRESULT LUpdateEngine::SetDeviceDefinitions(const Array<DeviceDefinition>& definitions)
@@ -241,6 +248,18 @@ RunFailure LUpdateEngine::GetLastRunFailure() const
 {
     std::lock_guard<std::mutex> guard(m_lastFailureLock);
     return m_lastFailure;
+}
+
+std::string LUpdateEngine::GetSearchProblem() const
+{
+    std::lock_guard<std::mutex> guard(m_lastFailureLock);
+    return m_searchProblem;
+}
+
+void LUpdateEngine::SetSearchProblem(const std::string& problem)
+{
+    std::lock_guard<std::mutex> guard(m_lastFailureLock);
+    m_searchProblem = problem;
 }
 
 void LUpdateEngine::NoteFailure(RunFailure::Cause cause, int osError)
@@ -564,7 +583,7 @@ int LUpdateEngine::ReadReply(uint8_t* input, size_t size)
     }
 }
 
-VXRESULT LUpdateEngine::BeginRun(int32_t& selected, std::vector<uint8_t>& image)
+VXRESULT LUpdateEngine::BeginRun(int32_t& selected, std::shared_ptr<const ImageBytes>& image)
 {
     m_updateResult = UpdateResultRunning;
     m_failure = RunFailure();
@@ -592,7 +611,7 @@ VXRESULT LUpdateEngine::BeginRun(int32_t& selected, std::vector<uint8_t>& image)
         SetFirmwareFileState(FirmwareFileStateInvalid);
         return E_FAIL;
     }
-    image = *m_runImage;
+    image = m_runImage;
     // One update per controller on the machine: taken before the first request that changes it.
     const std::string device(m_devicePath.ToUTF8().GetData());
     const DeviceLock::Outcome locked = m_runLock.Take(device, true);
@@ -607,13 +626,31 @@ VXRESULT LUpdateEngine::BeginRun(int32_t& selected, std::vector<uint8_t>& image)
     }
     if (EngineLog::IsOn())
         EngineLog::Print("update: begins at %s with %s, %zu bytes", device.c_str(),
-                         m_runImagePath.ToUTF8().GetData(), image.size());
+                         m_runImagePath.ToUTF8().GetData(), image->size());
     return S_OK;
 }
 
 void LUpdateEngine::NoteOpenFailed()
 {
     NoteFailure(RunFailure::Cause::OpenFailed, m_openError);
+}
+
+void LUpdateEngine::EndRunThatThrew(const char* reason) noexcept
+{
+    m_runLock.Release();
+    try
+    {
+        NoteFailure(RunFailure::Cause::Aborted);
+        if (m_failure.cause == RunFailure::Cause::Aborted)
+            m_failure.detail = reason;
+        EndRun(E_FAIL, false, m_selectedDevice.load());
+    }
+    catch (...)
+    {
+        // EndRun could not finish: the run still ends as a failure, the device taken as failed.
+        m_failure.cause = RunFailure::Cause::Aborted;
+        LUpdateEngineInterface::EndRunThatThrew(reason);
+    }
 }
 
 VXRESULT LUpdateEngine::EndRun(VXRESULT result, bool cancelled, int32_t selected)

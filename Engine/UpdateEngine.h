@@ -83,6 +83,7 @@ public:
     void SetTiming(const Timing& timing);
     // Why the last run failed (cause None after a run that did not fail); any thread.
     RunFailure GetLastRunFailure() const override;
+    std::string GetSearchProblem() const override;
     // The pause between searches that FLASHWRIGHT_CONNECT_RETRY_MS asks for (0 to 60000), else fallback.
     static uint32_t RetryDelayFromEnvironment(uint32_t fallback);
 
@@ -121,6 +122,7 @@ protected:
     // Takes the device's lock shared for a query of the device at m_devicePath; false (logged) when
     // another run holds it or it cannot be taken, and then nothing may be sent.
     bool LockForQuery(DeviceLock& lock, bool* busy);
+    void SetSearchProblem(const std::string& problem);
     // Every present HID device in enumeration order; false without a bound library or on failure.
     bool EnumerateHidDevices(std::vector<HidLibrary::DeviceInfo>& out);
     bool OpenDevice();
@@ -137,11 +139,14 @@ protected:
     // The progress reports' text, always empty: one object, so that a report per block counts no
     // reference up and down.
     static const VX::String& NoProgressText();
+    // The run's lock let go and the failure kept with the reason, then EndRun as far as it can go.
+    void EndRunThatThrew(const char* reason) noexcept override;
     // Sets the run's result and the device state, then posts the completion: a run's last steps.
     VX::VXRESULT EndRun(VX::VXRESULT result, bool cancelled, int32_t selected);
     // A run's first steps: the selected device connected, the image of StartUpdate at hand and the
     // device's lock taken for the run; the device is not told anything yet. EndRun lets the lock go.
-    VX::VXRESULT BeginRun(int32_t& selected, std::vector<uint8_t>& image);
+    // The image is shared, not copied: its bytes never change once read.
+    VX::VXRESULT BeginRun(int32_t& selected, std::shared_ptr<const ImageBytes>& image);
     void Sleep(uint32_t milliseconds);
 
     // The failure of the run under way: the first cause noted counts; the commands add their
@@ -177,7 +182,7 @@ protected:
 
     // The record run's commands (Engine/UpdateEngineBase.cpp); each fails unless its reply passes.
     // The image is read whole and every record checked before anything is sent.
-    VX::VXRESULT ParseRecordImage(const std::vector<uint8_t>& bytes, RecordProtocol::Image& image);
+    VX::VXRESULT ParseRecordImage(const ImageBytes& bytes, RecordProtocol::Image& image);
     VX::VXRESULT ExchangeFrame(const RecordProtocol::Bytes& frame, uint8_t* reply, uint32_t replySize,
                                uint16_t replyPayload);
     VX::VXRESULT QueryDevice(RecordProtocol::DeviceReply& out);
@@ -200,6 +205,7 @@ private:
     DeviceLock m_runLock;
     mutable std::mutex m_lastFailureLock;
     RunFailure m_lastFailure;
+    std::string m_searchProblem;
 
     VX::VXRESULT WriteReport(const uint8_t* request, uint32_t requestLength);
     // One input report, waited for up to the exchange time-out; 0 when none came.

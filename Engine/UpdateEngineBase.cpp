@@ -70,7 +70,7 @@ VXRESULT LUpdateEngine::FindDevice(DeviceDefinitionEx& device)
     return result;
 }
 
-VXRESULT LUpdateEngine::ParseRecordImage(const std::vector<uint8_t>& bytes, RecordProtocol::Image& image)
+VXRESULT LUpdateEngine::ParseRecordImage(const ImageBytes& bytes, RecordProtocol::Image& image)
 {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     size_t line = 0;
@@ -175,13 +175,13 @@ void LUpdateEngine::ReportRecordProgress()
 VXRESULT LUpdateEngine::RunUpdate()
 {
     int32_t selected = -1;
-    std::vector<uint8_t> bytes;
+    std::shared_ptr<const ImageBytes> bytes;
     RecordProtocol::Image image;
     bool cancelled = false;
 
     // Every record is read and checked before the device is told anything.
     VXRESULT result = BeginRun(selected, bytes);
-    if (SUCCEEDED(result) && FAILED(ParseRecordImage(bytes, image)))
+    if (SUCCEEDED(result) && FAILED(ParseRecordImage(*bytes, image)))
     {
         NoteFailure(RunFailure::Cause::ImageUnreadable);
         NoteDetail("it is not a record image");

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -435,46 +437,79 @@ LUpdateEngineInterface::FirmwareFileState LUpdateEngineInterface::GetFirmwareFil
     return FirmwareFileState(m_firmwareFileState.load());
 }
 
-VXRESULT LUpdateEngineInterface::ReadImageFile(const String& path, std::vector<uint8_t>& image)
+VXRESULT LUpdateEngineInterface::ReadImageFile(const String& path, ImageBytes& image, std::string* problem)
 {
     image.clear();
-    if (path.IsEmpty())
+    const auto fail = [problem](std::string why)
+    {
+        if (problem)
+            *problem = std::move(why);
         return E_FAIL;
+    };
+    if (path.IsEmpty())
+        return fail("no path was given");
     // The file may have been swapped since it was checked: a FIFO or a device would block a plain
     // open (until a writer comes, with the worker deaf to a cancel), so the open never waits and
     // the opened file itself is checked.
     const int fd = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return E_FAIL;
+        return fail(std::string("it cannot be read: ") + std::strerror(errno));
     struct stat info
     {
     };
-    VXRESULT result = E_FAIL;
+    std::string why;
     const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 1 &&
-        info.st_size <= kMaxImageBytes && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+    if (::fstat(fd, &info) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        why = std::string("it cannot be read: ") + std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        why = "it is not a regular file";
+    else if (info.st_size < 1)
+        why = "it is empty";
+    else if (info.st_size > kMaxImageBytes)
+        why = "it has " + std::to_string(info.st_size) + " bytes, more than the " +
+              std::to_string(kMaxImageBytes) + " a controller can take";
+    if (!why.empty())
     {
-        std::vector<uint8_t> bytes(size_t(info.st_size));
-        size_t have = 0;
-        while (have < bytes.size())
-        {
-            const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            have += size_t(got);
-        }
-        // A file that changed size while being read is not the image that was checked.
-        uint8_t extra = 0;
-        if (have == bytes.size() && ::read(fd, &extra, 1) == 0)
-        {
-            image = std::move(bytes);
-            result = S_OK;
-        }
+        ::close(fd);
+        return fail(why);
+    }
+    // Read straight into the buffer: nothing fills it first.
+    ImageBytes bytes(size_t(info.st_size));
+    size_t have = 0;
+    int error = 0;
+    while (have < bytes.size())
+    {
+        const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error = errno;
+        if (got <= 0)
+            break;
+        have += size_t(got);
+    }
+    // A file that changed size while being read is not the image that was checked.
+    uint8_t extra = 0;
+    ssize_t after = 0;
+    if (error == 0 && have == bytes.size())
+    {
+        do
+            after = ::read(fd, &extra, 1);
+        while (after < 0 && errno == EINTR);
+        if (after < 0)
+            error = errno;
     }
     ::close(fd);
-    return result;
+    const std::string size = std::to_string(bytes.size());
+    if (error != 0)
+        return fail(std::string("it cannot be read: ") + std::strerror(error));
+    if (have < bytes.size())
+        return fail("it changed while it was read: it ended after " + std::to_string(have) + " of its " +
+                    size + " bytes");
+    if (after > 0)
+        return fail("it changed while it was read: it grew past its " + size + " bytes");
+    image = std::move(bytes);
+    return S_OK;
 }
 
 namespace
@@ -484,7 +519,7 @@ namespace
 // folder an entry of its path is looked up in (links followed as the system follows them) belongs
 // to root or us and may be written by nobody else, unless it is sticky and the entry is ours or
 // root's. When not, why goes to problem.
-bool IsBeyondOthersReach(const std::string& native, std::string& problem)
+bool IsPathBeyondOthersReach(const std::string& native, std::string& problem)
 {
     const uid_t self = ::geteuid();
     const auto trusted = [self](uid_t owner) { return owner == 0 || owner == self; };
@@ -603,6 +638,11 @@ bool IsBeyondOthersReach(const std::string& native, std::string& problem)
 
 } // namespace
 
+bool LUpdateEngineInterface::IsBeyondOthersReach(const std::string& path, std::string& problem)
+{
+    return IsPathBeyondOthersReach(path, problem);
+}
+
 bool LUpdateEngineInterface::CheckImageFile(const String& path, std::string* problem)
 {
     auto fail = [problem](std::string why)
@@ -645,17 +685,12 @@ bool LUpdateEngineInterface::CheckImageFile(const String& path, std::string* pro
     return true;
 }
 
-VXRESULT LUpdateEngineInterface::LoadImageFile(const String& path, std::vector<uint8_t>& bytes,
-                                               std::string* problem)
+VXRESULT LUpdateEngineInterface::LoadImageFile(const String& path, ImageBytes& bytes, std::string* problem)
 {
     bytes.clear();
-    if (!CheckImageFile(path, problem))
-        return E_FAIL;
-    if (FAILED(ReadImageFile(path, bytes)))
+    if (!CheckImageFile(path, problem) || FAILED(ReadImageFile(path, bytes, problem)))
     {
         bytes.clear();
-        if (problem)
-            *problem = "it changed while it was read";
         return E_FAIL;
     }
     return S_OK;
@@ -666,13 +701,27 @@ bool LUpdateEngineInterface::IsFirmwareFileUsable(const String& path)
     return CheckImageFile(path, nullptr);
 }
 
-bool LUpdateEngineInterface::TakeFirmwareImage(const String& path)
+bool LUpdateEngineInterface::TakeFirmwareImage(const String& path, bool read)
 {
     m_firmwareImage.reset();
-    std::vector<uint8_t> bytes;
-    if (!IsFirmwareFileUsable(path) || FAILED(LoadImageFile(path, bytes, nullptr)))
+    m_firmwareFileProblem.clear();
+    std::string problem;
+    if (!IsFirmwareFileUsable(path))
+    {
+        CheckImageFile(path, &problem);
+        m_firmwareFileProblem = problem.empty() ? std::string("it is not usable") : problem;
         return false;
-    m_firmwareImage = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    }
+    if (!read)
+        return true;
+    ImageBytes bytes;
+    if (FAILED(LoadImageFile(path, bytes, &problem)))
+    {
+        // The reason found at the read: the path may no longer show it.
+        m_firmwareFileProblem = problem.empty() ? std::string("it cannot be read") : problem;
+        return false;
+    }
+    m_firmwareImage = std::make_shared<const ImageBytes>(std::move(bytes));
     return true;
 }
 
@@ -691,15 +740,27 @@ VXRESULT LUpdateEngineInterface::SetFirmwareFileAndVersion(const String path, co
 
 VXRESULT LUpdateEngineInterface::SetFirmwareFile(const String path)
 {
+    return NameFirmwareFile(path, true);
+}
+
+VXRESULT LUpdateEngineInterface::CheckFirmwareFile(const String path)
+{
+    return NameFirmwareFile(path, false);
+}
+
+std::string LUpdateEngineInterface::GetFirmwareFileProblem()
+{
+    return m_firmwareFileProblem;
+}
+
+VXRESULT LUpdateEngineInterface::NameFirmwareFile(const String& path, bool read)
+{
     m_firmwareFilePath = path;
-    if (!TakeFirmwareImage(path))
+    if (!TakeFirmwareImage(path, read))
     {
         if (EngineLog::IsOn())
-        {
-            std::string problem;
-            CheckImageFile(path, &problem);
-            EngineLog::Print("image: %s cannot be used: %s", path.ToUTF8().GetData(), problem.c_str());
-        }
+            EngineLog::Print("image: %s cannot be used: %s", path.ToUTF8().GetData(),
+                             m_firmwareFileProblem.c_str());
         SetFirmwareFileState(FirmwareFileStateInvalid);
         return E_FAIL;
     }
@@ -710,8 +771,12 @@ VXRESULT LUpdateEngineInterface::SetFirmwareFile(const String path)
     m_firmwareVersion.text = u"1.10";
     if (EngineLog::IsOn())
     {
-        EngineLog::Print("image: %s, %lld bytes, version %s", path.ToUTF8().GetData(),
-                         (long long)m_firmwareImage->size(), m_firmwareVersion.text.ToUTF8().GetData());
+        if (m_firmwareImage)
+            EngineLog::Print("image: %s, %lld bytes, version %s", path.ToUTF8().GetData(),
+                             (long long)m_firmwareImage->size(), m_firmwareVersion.text.ToUTF8().GetData());
+        else
+            EngineLog::Print("image: %s, checked and not read, version %s", path.ToUTF8().GetData(),
+                             m_firmwareVersion.text.ToUTF8().GetData());
     }
     SetFirmwareFileState(FirmwareFileStateVersionKnown);
     return S_OK;
@@ -877,6 +942,20 @@ void LUpdateEngineInterface::PostUpdateProgress(int32_t stage, double fraction, 
     m_nextProgressSlot = (m_nextProgressSlot + 1) % m_progressSlots.size();
 }
 
+void LUpdateEngineInterface::EndRunThatThrew(const char*) noexcept
+{
+    m_updateResult = UpdateResultFailed;
+    try
+    {
+        SetDeviceState(DeviceStateDeviceFailed);
+        PostUpdateCompleted(false);
+    }
+    catch (...)
+    {
+        // The result and the state are set; only a notice is lost.
+    }
+}
+
 void LUpdateEngineInterface::PostDeviceStateChange(int32_t newState, int32_t oldState)
 {
     if (!m_notificationsEnabled.load())
@@ -938,7 +1017,20 @@ VXRESULT LUpdateEngineInterface::DoWork(const ConstRCPtr<LRefCountedObject>& arg
     {
         m_runCenter = LNotificationCenterManager::GetApplicationCenter();
         m_latestProgress = nullptr;
-        const VXRESULT result = RunUpdate();
+        VXRESULT result = E_FAIL;
+        // Nothing thrown on the worker may end the process mid-run: the run ends as a failure.
+        try
+        {
+            result = RunUpdate();
+        }
+        catch (const std::bad_alloc&)
+        {
+            EndRunThatThrew("the program ran out of memory");
+        }
+        catch (const std::exception& error)
+        {
+            EndRunThatThrew(error.what());
+        }
         m_runCenter = nullptr;
         return result;
     }

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "VXFramework/Notification/Notification.h"
@@ -99,6 +101,29 @@ struct FirmwareVersion
     int32_t extra = 0;
     VX::String text;
 };
+
+// Leaves a new element uninitialised: an image buffer is read into at once, so filling it first
+// would only cost time.
+template <typename T> struct UninitialisedAllocator : std::allocator<T>
+{
+    template <typename U> struct rebind
+    {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <typename U> void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args> void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+// An image's bytes as read from its file.
+using ImageBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 // The firmware update engine as the application sees it. All operations belong to the
 // user-interface thread, except DoWork and what it runs, which belong to the engine's worker.
@@ -202,6 +227,12 @@ public:
     virtual FirmwareFileState GetFirmwareFileState();
     virtual VX::VXRESULT SetFirmwareFileAndVersion(const VX::String path, const FirmwareVersion& version);
     virtual VX::VXRESULT SetFirmwareFile(const VX::String path);
+    // Names the image of a road that never writes (the status query): checked as SetFirmwareFile
+    // checks it, and its version known, but its bytes are not read, so no run can start from it.
+    virtual VX::VXRESULT CheckFirmwareFile(const VX::String path);
+    // Why the image named last cannot be used, as found when it was checked or read; empty while
+    // it is usable or none was named.
+    virtual std::string GetFirmwareFileProblem();
     virtual void SetFirmwareVersion(const FirmwareVersion& version);
     virtual VX::VXRESULT GetFirmwareFilePath(VX::String& out);
     virtual VX::VXRESULT GetFirmwareVersionText(VX::String& out);
@@ -260,6 +291,9 @@ protected:
     // The worker's task; runs on the worker thread.
     VX::VXRESULT DoWork(const VX::ConstRCPtr<VX::LRefCountedObject>& argument) override;
 
+    // Ends a run whose task threw (out of memory, say) as a failure with the reason; worker thread.
+    // Nothing here may throw again.
+    virtual void EndRunThatThrew(const char* reason) noexcept;
     // Hands a task to the worker; on refusal the device state goes back to what it was before.
     VX::VXRESULT HandOver(ThreadWorkerTask task, DeviceState previousState);
     // True from a successful hand-over until the worker has signalled the task's end.
@@ -276,9 +310,11 @@ protected:
     void SettleFoundDevices(VX::VXRESULT listed);
     // A usable image: an existing, readable regular file of 1 to 16,777,216 bytes.
     virtual bool IsFirmwareFileUsable(const VX::String& path);
-    // Checks and reads the image at path as the image of the next runs; false (and none kept) when
-    // it cannot be used.
-    bool TakeFirmwareImage(const VX::String& path);
+    // Checks and (when read) reads the image at path as the image of the next runs; false (none
+    // kept, and the problem noted) when it cannot be used.
+    bool TakeFirmwareImage(const VX::String& path, bool read = true);
+    // What SetFirmwareFile and CheckFirmwareFile share.
+    VX::VXRESULT NameFirmwareFile(const VX::String& path, bool read);
     // Records how a run ended (EndRun of the engines): a run that failed or was cancelled leaves
     // the controller wanting an update, whatever version it reports afterwards.
     void SetLastRunComplete(bool complete) { m_lastRunIncomplete = !complete; }
@@ -288,16 +324,20 @@ public:
     static constexpr int64_t kMaxImageBytes = 16777216;
     // Reads a whole image: a regular file of 1 to kMaxImageBytes bytes that does not change size
     // while it is read; E_FAIL (and nothing read) otherwise.
-    static VX::VXRESULT ReadImageFile(const VX::String& path, std::vector<uint8_t>& bytes);
+    // When problem is given, why it failed goes there.
+    static VX::VXRESULT ReadImageFile(const VX::String& path, ImageBytes& bytes,
+                                      std::string* problem = nullptr);
     // Whether the path names a usable image; when not, what is wrong with it in a few words. An
     // image that another local user could replace is not usable: it must belong to root or us, and
     // every folder on its way (links followed) must belong to root or us and be writable by nobody
     // else, unless sticky with the entry in it ours or root's.
     static bool CheckImageFile(const VX::String& path, std::string* problem);
+    // The part of that check that holds for any file the program takes in (the HID library too):
+    // whether no other local user could replace the file at the path; when one could, why.
+    static bool IsBeyondOthersReach(const std::string& path, std::string& problem);
     // Checks the image and reads it whole, once: the bytes a run writes are these, never read from
     // the path again. E_FAIL with the problem when it cannot be used.
-    static VX::VXRESULT LoadImageFile(const VX::String& path, std::vector<uint8_t>& bytes,
-                                      std::string* problem);
+    static VX::VXRESULT LoadImageFile(const VX::String& path, ImageBytes& bytes, std::string* problem);
 
 protected:
     // Made by StartWorker or the first hand-over; null until then.
@@ -313,11 +353,13 @@ protected:
     std::atomic<int32_t> m_firmwareFileState{FirmwareFileStateNone};
     VX::String m_firmwareFilePath;
     // The image's bytes as they were read when it was set and checked (null while none is usable).
-    std::shared_ptr<const std::vector<uint8_t>> m_firmwareImage;
+    std::shared_ptr<const ImageBytes> m_firmwareImage;
+    // Why the image named last cannot be used (empty while it can).
+    std::string m_firmwareFileProblem;
     FirmwareVersion m_firmwareVersion;
     // The image path and bytes as they were when the update was handed over; the run uses only these.
     VX::String m_runImagePath;
-    std::shared_ptr<const std::vector<uint8_t>> m_runImage;
+    std::shared_ptr<const ImageBytes> m_runImage;
 
 private:
     // The worker, made on first need (user-interface thread).

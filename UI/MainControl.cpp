@@ -330,11 +330,12 @@ void LMainControl::Refresh()
     if (m_view.showFileInformation && m_view.fileInformation == u"LABEL_FIRMARE_FILE_INVALID" &&
         m_context.engine)
     {
-        // Which file and why, as the silent road says it.
+        // Which file and why, as the silent road says it: the reason found when it was read, which
+        // the path may no longer show.
         String path;
-        std::string problem;
+        std::string problem = m_context.engine->GetFirmwareFileProblem();
         m_context.engine->GetFirmwareFilePath(path);
-        if (!path.IsEmpty() && !LUpdateEngineInterface::CheckImageFile(path, &problem))
+        if (!path.IsEmpty() && (!problem.empty() || !LUpdateEngineInterface::CheckImageFile(path, &problem)))
         {
             const String format = m_fileInformation->GetString(String(u"LABEL_FIRMARE_FILE_INVALID_REASON"));
             if (!format.IsEmpty())
@@ -838,7 +839,7 @@ void LMainControl::OnSelectFirmwareFileClick()
 {
     const RCPtr<LUpdateEngineInterface>& engine = m_context.engine;
     // No other image while one is being written.
-    if (!engine || m_updateStarted || m_inHandler || ComputeMainScreenView(ReadInput()).busy)
+    if (!CanSelectFile())
         return;
     // The dialog keeps the window's events flowing while it is open: the screen takes no other
     // request meanwhile (a second dialog, an update started behind the dialog's back).
@@ -853,17 +854,36 @@ void LMainControl::OnSelectFirmwareFileClick()
 void LMainControl::OnAllowDowngradeMenu()
 {
     // Changing what counts as wanted during a run would change what its end is shown as.
-    if (!m_context.getAllowDowngrade || !m_context.setAllowDowngrade || m_updateStarted || m_inHandler ||
-        ComputeMainScreenView(ReadInput()).busy)
+    if (!CanToggleDowngrade())
         return;
     m_context.setAllowDowngrade(!m_context.getAllowDowngrade());
     Refresh();
 }
 
+bool LMainControl::CanSelectFile()
+{
+    return m_context.engine && !m_inHandler && ComputeMainScreenView(ReadInput()).fileChoiceOpen;
+}
+
+bool LMainControl::CanToggleDowngrade()
+{
+    return m_context.getAllowDowngrade && m_context.setAllowDowngrade && !m_inHandler &&
+           ComputeMainScreenView(ReadInput()).fileChoiceOpen;
+}
+
 VXRESULT LMainControl::UpdateMenuItemState(const LMenuDescriptor*, int32_t, NID nid, LMenuItemState& state)
 {
-    if (nid && nid == NIDTable::Intern(MainMenuNid::AllowDowngrade) && m_context.getAllowDowngrade)
-        state.checked = m_context.getAllowDowngrade();
+    if (!nid)
+        return S_OK;
+    // An entry that would do nothing shows so.
+    if (nid == NIDTable::Intern(MainMenuNid::FileSelect))
+        state.enabled = CanSelectFile();
+    else if (nid == NIDTable::Intern(MainMenuNid::AllowDowngrade))
+    {
+        if (m_context.getAllowDowngrade)
+            state.checked = m_context.getAllowDowngrade();
+        state.enabled = CanToggleDowngrade();
+    }
     return S_OK;
 }
 

@@ -94,7 +94,11 @@ public:
     void OnIdle() override;
     // Turns offering an image that is not newer on or off (never during an update).
     void OnAllowDowngradeMenu();
-    // The menu bar's entry states: allow-downgrade is checked while it is on. S_OK for every entry.
+    // Whether choosing an image or turning the downgrade choice acts now (not during a run).
+    bool CanSelectFile();
+    bool CanToggleDowngrade();
+    // The menu bar's entry states: allow-downgrade is checked while it is on; both it and the file
+    // choice are disabled while they cannot act. S_OK for every entry.
     VX::VXRESULT UpdateMenuItemState(const VX::LMenuDescriptor* menu, int32_t item, VX::NID nid,
                                      VX::LMenuItemState& state) override;
 

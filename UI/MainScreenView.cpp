@@ -244,6 +244,7 @@ MainScreenView ComputeMainScreenView(const MainScreenInput& input)
         view.showDeviceInformation = true;
         view.deviceInformation = u"LABEL_SCANNING_FOR_DEVICE";
     }
+    view.fileChoiceOpen = !view.busy && !input.updateStarted;
     view.focus = ChooseFocus(input, view);
     return view;
 }

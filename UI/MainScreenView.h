@@ -48,6 +48,9 @@ enum class MainScreenFocus : int32_t
 struct MainScreenView
 {
     bool busy = false; // an update is being started or runs: nothing may end it from the screen
+    // The image and the downgrade choice may change (File > Select Firmware File, Options > Allow
+    // Downgrade): never while a run is started or goes on, whose end they would change.
+    bool fileChoiceOpen = false;
     bool showUpdate = false;
     bool showExit = false;
     bool showReinitialize = false;

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(size == 0 || pwrite(fd, data, size, 0) == ssize_t(size));
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
 
-    std::vector<uint8_t> image{0xEE};
+    ImageBytes image{0xEE};
     const VX::VXRESULT result = LUpdateEngineInterface::ReadImageFile(VX::String(path.c_str()), image);
     if (size == 0)
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Launcher/Common/FileDescriptor.h"
+#include "VXFramework/Platform/Trust/FileDescriptor.h"
 
 #include <cstddef>
 #include <string>

@@ -600,7 +600,13 @@ VXRESULT ApplicationBaseCore::RunMessageLoop()
             // refused is it kept here, so the program does not live on windowless.
             const bool mayExit = CanExit();
             const bool destroyed = Platform::TakeWindowDestroyedByOthers() && !mayExit;
-            if ((signal != 0 || destroyed) && !m_exitPending)
+            // A kill to come (even after an earlier signal was taken as an exit request) stops the
+            // work cleanly first, when the application can.
+            if (signal != 0 && !mayExit && StopWorkForSignal(signal))
+            {
+                m_exitPending = true;
+            }
+            else if ((signal != 0 || destroyed) && !m_exitPending)
             {
                 if (!mayExit)
                 {

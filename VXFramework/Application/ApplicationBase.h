@@ -116,6 +116,10 @@ public:
 
     // False while the program must not end (the updater: while the firmware is written).
     virtual bool CanExit() = 0;
+    // A termination signal arrived while CanExit refuses: the exit waits for the work under way.
+    // A signal that warns of a kill to come (SIGXCPU) may have the work stopped cleanly here
+    // instead; true when it was, and said so.
+    virtual bool StopWorkForSignal(int signal) { return false; }
     // The program's icon, the PNG built in as resource "ICON" "128" (Resources/AppIcon.png);
     // empty when the program carries none or it does not decode.
     virtual Platform::PixelImage GetIcon();

@@ -29,6 +29,21 @@ public:
     virtual void SetApplicationSink(IWindowEventSink* sink) = 0;
 };
 
+// Held while a modal dialog the window system runs apart from our windows is open (the file
+// dialog's program, a message box): input meant for the program's own windows (keys, text,
+// buttons, pointer moves, the wheel) is dropped meanwhile, and when the last such dialog closes the
+// input still queued is dropped too, so nothing typed or clicked behind a dialog acts afterwards.
+// Scopes nest. User-interface thread only.
+class ModalDialogScope
+{
+public:
+    ModalDialogScope();
+    ~ModalDialogScope();
+    ModalDialogScope(const ModalDialogScope&) = delete;
+    ModalDialogScope& operator=(const ModalDialogScope&) = delete;
+};
+bool IsModalDialogOpen();
+
 // The event source of the platform's window system (starts the video system on first use); null
 // without a display.
 IEventSource* GetEventSource();

@@ -47,7 +47,9 @@ std::string CaseInsensitiveGlob(const std::string& pattern);
 // other status, an empty choice, a path that is not absolute or not UTF-8 fails.
 FileDialogResult ParseFileDialogOutput(int exitStatus, const std::string& output);
 
-// Runs zenity (looked up on PATH) without a shell and waits for it; pump runs about every 33 ms
+// Runs zenity without a shell and waits for it: a bare name is looked up on PATH only in folders
+// no other user can write (FindTrustedProgram), and when none holds it the dialog fails with the
+// reason on stderr; pump runs about every 33 ms
 // meanwhile, so the program's windows stay painted. A choice holds only regular files that exist
 // (a name without extension that does not exist is tried with the default extension); anything
 // else fails the dialog. The program "zenity" may be replaced by another path for tests.

@@ -29,6 +29,14 @@ public:
     {
         return false;
     }
+    // Where DrawText's pen stands, relative to its position: before the first glyph (start) and
+    // after the last line's last glyph (end), so the edge between two characters is the end of the
+    // text before it. False when the renderer cannot say (the measured width less one stands for
+    // the end, 0 for the start).
+    virtual bool MeasureTextPen(const String& text, const ConstRCPtr<LFont>& font, float& start, float& end)
+    {
+        return false;
+    }
 };
 
 } // namespace VX

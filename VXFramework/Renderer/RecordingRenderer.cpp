@@ -139,6 +139,20 @@ RectT<float> LRecordingRenderer::MeasureText(const String& text, const ConstRCPt
     return RectT<float>(0.0f, float(ascent), float(width > 0 ? width + 3 : 0), float(descent - ascent));
 }
 
+bool LRecordingRenderer::MeasureTextPen(const String& text, const ConstRCPtr<LFont>& font, float& start,
+                                        float& end)
+{
+    start = end = 0;
+    if (m_penStart < 0)
+        return false;
+    int32_t last = 0;
+    for (int32_t i = 0; i < text.GetLength(); ++i)
+        last = text.GetData()[i] == u'\n' ? 0 : last + (text.GetData()[i] != u'\r' ? 1 : 0);
+    start = m_penStart;
+    end = start + float(last * ((EmOf(font) + 1) / 2));
+    return true;
+}
+
 RendererType LRecordingRenderer::GetRendererType()
 {
     return m_reportedType;

@@ -31,6 +31,10 @@ public:
     VXRESULT GetFontMetrics(const ConstRCPtr<LFont>& font, int32_t& lineHeight, int32_t& ascent,
                             int32_t& descent) override;
     RectT<float> MeasureText(const String& text, const ConstRCPtr<LFont>& font) override;
+    // Answered only once a pen start is set (as a renderer whose box carries padding answers):
+    // the glyphs start there and each character moves the pen by the measured character width.
+    bool MeasureTextPen(const String& text, const ConstRCPtr<LFont>& font, float& start, float& end) override;
+    void SetPenStart(float start) { m_penStart = start; }
     RendererType GetRendererType() override;
     VXRESULT InitRenderContextInfo(const RectT<int32_t>& viewport, const RCPtr<IWindowSurface>& window,
                                    int32_t offscreen, RCPtr<LRenderContextInfo>& out) override;
@@ -86,6 +90,7 @@ private:
 
     RendererType m_reportedType;
     std::vector<Call> m_calls;
+    float m_penStart = -1.0f;
 };
 
 } // namespace VX

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,9 @@ struct DebugState
     sockaddr_in target{};
     bool console = false;
     DebugOutput::Sink sink;
+    // What the console could not take at once since the last text it took.
+    uint64_t droppedBytes = 0;
+    uint64_t droppedLines = 0;
 };
 
 // Read on hot paths without the lock: true while the console or UDP is on.
@@ -101,6 +105,49 @@ void SendDatagram(DebugState& state, std::string_view text)
 {
     sendto(state.socket, text.data(), text.size(), MSG_NOSIGNAL,
            reinterpret_cast<const sockaddr*>(&state.target), sizeof(state.target));
+}
+
+void NoteDropped(DebugState& state, std::string_view text)
+{
+    state.droppedBytes += text.size();
+    state.droppedLines += uint64_t(std::count(text.begin(), text.end(), '\n'));
+}
+
+// One write as far as stderr takes it now: stderr is non-blocking where a reader can stall it
+// (Platform::MakeStderrNonBlocking), and what it does not take is dropped, never waited for.
+size_t WriteOnce(std::string_view text)
+{
+    for (;;)
+    {
+        const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+        if (written >= 0)
+            return size_t(written);
+        if (errno != EINTR)
+            return 0;
+    }
+}
+
+// A log nobody reads must never hold up the program: the text is dropped, and once stderr takes
+// text again it is first told how much was lost.
+void WriteToConsole(DebugState& state, std::string_view text)
+{
+    if (state.droppedBytes > 0)
+    {
+        const std::string note = "[the log dropped " + std::to_string(state.droppedBytes) + " bytes (" +
+                                 std::to_string(state.droppedLines) +
+                                 " lines) that stderr could not take at once]\n";
+        // Shorter than a pipe's atomic write: taken whole or not at all.
+        if (WriteOnce(note) < note.size())
+        {
+            NoteDropped(state, text);
+            return;
+        }
+        state.droppedBytes = 0;
+        state.droppedLines = 0;
+    }
+    const size_t written = WriteOnce(text);
+    if (written < text.size())
+        NoteDropped(state, text.substr(written));
 }
 
 } // namespace
@@ -242,6 +289,13 @@ void DebugOutput::Print(std::string_view utf8)
 {
     DebugState& state = State();
     std::lock_guard<std::mutex> guard(state.printLock);
+    if (IsConsoleAttached())
+    {
+        // Straight to the console's writer, which never blocks: a stream would stay failed after
+        // its first text that stderr could not take.
+        Emit(utf8);
+        return;
+    }
     std::ostream& stream = GetCurrentStream();
     stream.write(utf8.data(), static_cast<std::streamsize>(utf8.size()));
     stream.flush();
@@ -342,7 +396,8 @@ void DebugOutput::Emit(std::string_view utf8)
     }
     if (state.console)
     {
-        std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+        if (!utf8.empty())
+            WriteToConsole(state, utf8);
         return;
     }
     if (state.sink && !utf8.empty())
@@ -359,6 +414,7 @@ void DebugOutput::Reset()
     state.port = -1;
     state.host.clear();
     state.console = false;
+    state.droppedBytes = state.droppedLines = 0;
     state.sink = nullptr;
     g_active = false;
     g_level = 1;

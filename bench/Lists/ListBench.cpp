@@ -3,6 +3,10 @@
 // times the time), one scroll step by a row with 1,000 and 100,000 items (it must not depend on the
 // count), one repaint of a scrolled list, and sorting a table of 10,000 rows in 3 columns by one of
 // them. The figures against their goals are printed at the end.
+//
+// The load's growth is judged by a measure the machine's load does not move: the instructions one
+// load takes (user space, perf_event_open) where the kernel offers the counter; elsewhere by the
+// medians of several repetitions of each size, printed with their ranges.
 #include "tests/Support/BenchMedians.h"
 #include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
 #include "VXFramework/ControlBase/Control/ControlServices.h"
@@ -21,10 +25,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <random>
 #include <string>
+#include <vector>
+
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
@@ -152,18 +165,72 @@ struct ListWindow
     RCPtr<LListBox> list;
 };
 
+// The user-space instructions this thread retires, where the kernel offers the counter.
+class InstructionCounter
+{
+public:
+    InstructionCounter()
+    {
+        perf_event_attr attr;
+        std::memset(&attr, 0, sizeof attr);
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.size = sizeof attr;
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.disabled = 1;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        m_fd = int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    }
+    ~InstructionCounter()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool Available() const { return m_fd >= 0; }
+    void Start()
+    {
+        ioctl(m_fd, PERF_EVENT_IOC_RESET, 0);
+        ioctl(m_fd, PERF_EVENT_IOC_ENABLE, 0);
+    }
+    double Stop()
+    {
+        ioctl(m_fd, PERF_EVENT_IOC_DISABLE, 0);
+        long long count = 0;
+        return read(m_fd, &count, sizeof count) == ssize_t(sizeof count) ? double(count) : -1.0;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// Instructions of one load, by item count (the last measured run of each); empty without the counter.
+std::map<int64_t, double> g_loadInstructions;
+
 void BM_ListLoadFromStringTable(benchmark::State& state)
 {
     const RCPtr<LStringTable> table = Items(int32_t(state.range(0)));
     ListWindow window;
+    InstructionCounter counter;
+    if (counter.Available())
+        counter.Start();
     for (auto _ : state)
     {
         window.list->LoadItemsFromStringTable(table);
         benchmark::DoNotOptimize(window.list->GetItemCount());
     }
+    if (counter.Available())
+    {
+        const double count = counter.Stop();
+        if (count >= 0 && state.iterations() > 0)
+        {
+            g_loadInstructions[state.range(0)] = count / double(state.iterations());
+            state.counters["instructions"] = count / double(state.iterations());
+        }
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ListLoadFromStringTable)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Several repetitions: their median, and their range, are what the time is judged by.
+BENCHMARK(BM_ListLoadFromStringTable)->Arg(10000)->Arg(100000)->Repetitions(7)->Unit(benchmark::kMillisecond);
 
 void BM_ListScrollStep(benchmark::State& state)
 {
@@ -280,10 +347,37 @@ BENCHMARK(BM_TableSortByColumn)->Arg(500)->Arg(1000)->Arg(2000)->Arg(10000)->Uni
 
 } // namespace
 
+// Keeps each repetition's time of the load besides the medians.
+class LoadTimes : public TestSupport::BenchMedians
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        TestSupport::BenchMedians::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration &&
+                run.run_name.function_name == "BM_ListLoadFromStringTable")
+                times[run.run_name.args].push_back(run.GetAdjustedRealTime() * 1e9 /
+                                                   benchmark::GetTimeUnitMultiplier(run.time_unit));
+    }
+    // "lowest-highest" in milliseconds.
+    std::string Range(const std::string& args) const
+    {
+        const auto found = times.find(args);
+        if (found == times.end() || found->second.empty())
+            return "none";
+        const auto [low, high] = std::minmax_element(found->second.begin(), found->second.end());
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f-%.1f", *low / 1e6, *high / 1e6);
+        return text;
+    }
+    std::map<std::string, std::vector<double>> times;
+};
+
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    TestSupport::BenchMedians reporter;
+    LoadTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double load10k = reporter.Get("BM_ListLoadFromStringTable/10000").nsPerIteration;
     const double load100k = reporter.Get("BM_ListLoadFromStringTable/100000").nsPerIteration;
@@ -291,10 +385,31 @@ int main(int argc, char** argv)
     const double step100k = reporter.Get("BM_ListScrollStep/100000").nsPerIteration;
     const double repaint = reporter.Get("BM_ListRepaintScrolled").nsPerIteration;
     using TestSupport::BenchMedians;
-    std::printf("\nload 10,000 items: %.1f ms; 100,000: %.1f ms; ratio %.2fx (goal about 10x, at most 12x on "
-                "a loaded machine: %s)\n",
-                load10k / 1e6, load100k / 1e6, load100k / load10k,
-                BenchMedians::Verdict(load100k / load10k, 12.0, true));
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("\n(%ld cores online, load average %.2f %.2f %.2f at the end)\n",
+                sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1], load[2]);
+    const auto i10k = g_loadInstructions.find(10000), i100k = g_loadInstructions.find(100000);
+    const size_t sessions = reporter.times["10000"].size();
+    if (i10k != g_loadInstructions.end() && i100k != g_loadInstructions.end())
+    {
+        // Instructions do not depend on what else the machine does: they decide.
+        const double ratio = i100k->second / i10k->second;
+        std::printf(
+            "load 10,000 items: %.3g instructions; 100,000: %.3g; ratio %.2fx (goal about 10x, at most "
+            "12x: %s); by time, medians of %zu: %.1f ms (%s) and %.1f ms (%s), %.2fx\n",
+            i10k->second, i100k->second, ratio, BenchMedians::Verdict(ratio, 12.0, true), sessions,
+            load10k / 1e6, reporter.Range("10000").c_str(), load100k / 1e6, reporter.Range("100000").c_str(),
+            load100k / load10k);
+    }
+    else
+    {
+        std::printf(
+            "load 10,000 items: %.1f ms (%s); 100,000: %.1f ms (%s); medians of %zu, ratio %.2fx (goal "
+            "about 10x, at most 12x: %s; no instruction counter here, so judged by the medians)\n",
+            load10k / 1e6, reporter.Range("10000").c_str(), load100k / 1e6, reporter.Range("100000").c_str(),
+            sessions, load100k / load10k, BenchMedians::Verdict(load100k / load10k, 12.0, true));
+    }
     std::printf(
         "scroll step with 1,000 items: %.2f us; with 100,000: %.2f us; ratio %.2fx (goal <= 1.5x: %s)\n",
         step1k / 1e3, step100k / 1e3, step100k / step1k, BenchMedians::Verdict(step100k / step1k, 1.5, true));

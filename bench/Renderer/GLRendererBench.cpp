@@ -5,7 +5,8 @@
 // of 5 repetitions): the OpenGL frame at most 3x the cairo one. Both draw into memory and present
 // nothing; the GL frame waits for llvmpipe (glFinish). cairo draws on the calling thread, llvmpipe
 // on as many threads as LP_NUM_THREADS says (default: one per processor; 0: the calling thread
-// only, the like-for-like comparison of CPU work).
+// only, the like-for-like comparison of CPU work). The CPU column counts the whole process
+// (getrusage of the process), so llvmpipe's own threads are in it, not the calling thread alone.
 #include "VXFramework/Platform/GLContext.h"
 #include "VXFramework/Renderer/BitmapData.h"
 #include "VXFramework/Renderer/Font.h"
@@ -142,6 +143,7 @@ BENCHMARK(BM_AtlasFill)
     ->Args({1000, 12})
     ->Args({3000, 12})
     ->Args({1000, 48})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_LayOut10000Glyphs(benchmark::State& state)
@@ -168,7 +170,7 @@ void BM_LayOut10000Glyphs(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 10000);
 }
-BENCHMARK(BM_LayOut10000Glyphs)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayOut10000Glyphs)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 // An updater-like screen, 800 x 600: background image, 20 labels, 5 buttons and a progress bar.
 void Scene(LRenderer& r, const RCPtr<LBitmap>& background, const RCPtr<LFont>& font)
@@ -216,7 +218,12 @@ void BM_SceneFrame_GL(benchmark::State& state)
         glFinish();
     }
 }
-BENCHMARK(BM_SceneFrame_GL)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_SceneFrame_GL)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 void BM_SceneFrame_Cairo(benchmark::State& state)
 {
@@ -232,7 +239,12 @@ void BM_SceneFrame_Cairo(benchmark::State& state)
         renderer->RenderFinish(context);
     }
 }
-BENCHMARK(BM_SceneFrame_Cairo)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_SceneFrame_Cairo)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 } // namespace
 

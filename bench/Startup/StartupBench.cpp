@@ -1,9 +1,10 @@
 // The windowless roads as whole processes, against the C floor (bench/Floor) doing the same
-// exchange through the same simulated controller: a status query (-RETURN_UPDATE_MODE_STATUS) and a
-// silent update of a 1 MiB image (-SILENT). Each pair must leave a byte-identical transcript and
-// the same exit status, checked before any timing; then both run alternately, and the medians of
-// wall time and peak memory (wait4) are printed with the ratios against the goals. Both are started
-// from a small helper process (bench/Support/ChildSpawner.h), so each peak is the child's own.
+// exchange through the same simulated controller: a status query (-RETURN_UPDATE_MODE_STATUS) with
+// a 16-byte and a 16 MiB image, so that a cost that grows with the image shows, and a silent update
+// of a 1 MiB image (-SILENT). Each pair must leave a byte-identical transcript and the same exit
+// status, checked before any timing; then both run alternately, and the medians of wall time and
+// peak memory (wait4), with their ranges, are printed with the ratios against the goals. Both are
+// started from a small helper process (bench/Support/ChildSpawner.h), so each peak is the child's own.
 //
 //   bench_startup [runs per program, default 21] [the updater to time, default the one built here]
 #include "bench/Support/ChildSpawner.h"
@@ -37,6 +38,7 @@ struct Road
 {
     const char* name;
     const char* option;
+    const char* image; // in the bench's folder
     double goal;
 };
 
@@ -51,7 +53,7 @@ std::string Read(const std::string& path)
 }
 
 // One whole process: spawn, wait, wall time and peak resident memory.
-Run Spawn(const std::string& program, const char* option, const std::string& transcript)
+Run Spawn(const std::string& program, const Road& road, const std::string& transcript)
 {
     std::vector<std::string> env = {"FLASHWRIGHT_HID_LIBRARY=" FW_FWSIM_LIBRARY,
                                     "FWSIM_SCENARIO=" + g_folder + "/scenario",
@@ -62,10 +64,10 @@ Run Spawn(const std::string& program, const char* option, const std::string& tra
                                     "PATH=/usr/bin:/bin"};
     if (!transcript.empty())
         env.push_back("FWSIM_TRANSCRIPT=" + transcript);
-    const std::string image = program == FW_FLOOR ? g_folder + "/image.bin"
-                                                  : "-ABSOLUTE_FIRMWARE_FILE_PATH=" + g_folder + "/image.bin";
+    const std::string path = g_folder + "/" + road.image;
+    const std::string image = program == FW_FLOOR ? path : "-ABSOLUTE_FIRMWARE_FILE_PATH=" + path;
     Run run;
-    const BenchSupport::ChildSpawner::Result r = g_spawner->Run({program, option, image}, env);
+    const BenchSupport::ChildSpawner::Result r = g_spawner->Run({program, road.option, image}, env);
     if (!r.started || (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 127))
     {
         std::fprintf(stderr, "cannot start %s\n", program.c_str());
@@ -82,6 +84,24 @@ double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// "lowest-highest" of the values.
+std::string Range(const std::vector<double>& values, const char* format)
+{
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    char text[64];
+    const std::string both = std::string(format) + "-" + format;
+    std::snprintf(text, sizeof text, both.c_str(), *low, *high);
+    return text;
+}
+
+void WriteImage(const std::string& path, size_t size)
+{
+    std::vector<char> bytes(size);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + (i >> 4));
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 } // namespace
@@ -101,48 +121,51 @@ int main(int argc, char** argv)
     g_folder = pattern;
     for (const char* sub : {"run", "config", "common"})
         mkdir((g_folder + "/" + sub).c_str(), 0700);
-    {
-        std::vector<char> bytes(size_t(1) << 20);
-        for (size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = char(i * 7 + (i >> 4));
-        std::ofstream(g_folder + "/image.bin", std::ios::binary)
-            .write(bytes.data(), std::streamsize(bytes.size()));
-        std::ofstream(g_folder + "/scenario")
-            << "vendor_id = " << FW_DEFAULT_VID
-            << "\nproduct_id = 0x55\nversion = 0x13\nversion_after = 0x1a\n";
-    }
+    WriteImage(g_folder + "/small.bin", 16);
+    WriteImage(g_folder + "/1mib.bin", size_t(1) << 20);
+    WriteImage(g_folder + "/16mib.bin", size_t(16) << 20);
+    std::ofstream(g_folder + "/scenario")
+        << "vendor_id = " << FW_DEFAULT_VID << "\nproduct_id = 0x55\nversion = 0x13\nversion_after = 0x1a\n";
 
-    const Road roads[] = {{"-RETURN_UPDATE_MODE_STATUS, whole process", "-RETURN_UPDATE_MODE_STATUS", 1.5},
-                          {"-SILENT 1 MiB, whole process", "-SILENT", 1.3}};
+    const Road roads[] = {
+        {"-RETURN_UPDATE_MODE_STATUS 16 B, whole process", "-RETURN_UPDATE_MODE_STATUS", "small.bin", 1.5},
+        {"-RETURN_UPDATE_MODE_STATUS 16 MiB, whole process", "-RETURN_UPDATE_MODE_STATUS", "16mib.bin", 1.5},
+        {"-SILENT 1 MiB, whole process", "-SILENT", "1mib.bin", 1.3}};
     int failures = 0;
-    std::printf("%s against %s, %d runs of each per road; medians\n", g_program.c_str(), FW_FLOOR, runs);
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("%s against %s, %d runs of each per road, alternating; medians, ranges below\n",
+                g_program.c_str(), FW_FLOOR, runs);
+    std::printf("(%ld cores online, load average %.2f %.2f %.2f at the start)\n",
+                sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1], load[2]);
     std::printf("(a child that does nothing, /bin/true, peaks at %.1f MB when started this way)\n\n",
                 double(spawner.PeakOfNothing()) / 1024.0);
-    std::printf("%-44s %10s %9s %10s %9s %8s %8s %6s\n", "road", "us ms", "us MB", "floor ms", "floor MB",
+    std::printf("%-50s %10s %9s %10s %9s %8s %8s %6s\n", "road", "us ms", "us MB", "floor ms", "floor MB",
                 "time x", "RSS x", "goal");
     for (const Road& road : roads)
     {
         // The same exchange, byte for byte, and the same answer.
         const std::string ours = g_folder + "/ours.transcript", floor = g_folder + "/floor.transcript";
-        const Run a = Spawn(g_program, road.option, ours);
-        const Run b = Spawn(FW_FLOOR, road.option, floor);
+        const Run a = Spawn(g_program, road, ours);
+        const Run b = Spawn(FW_FLOOR, road, floor);
         const std::string ta = Read(ours), tb = Read(floor);
         if (a.status != b.status || ta != tb || ta.empty())
         {
             std::printf(
-                "%-44s the floor does not do the same exchange (status %d against %d, transcripts %s)\n",
+                "%-50s the floor does not do the same exchange (status %d against %d, transcripts %s)\n",
                 road.name, a.status, b.status, ta == tb ? "equal" : "differ");
             ++failures;
             continue;
         }
-        std::vector<double> usMs, usMb, floorMs, floorMb;
+        // Each pair's own time ratio too: its range shows how far the load moved the verdict.
+        std::vector<double> usMs, usMb, floorMs, floorMb, pairRatios;
         for (int i = 0; i < runs; ++i)
         {
-            const Run x = Spawn(g_program, road.option, "");
-            const Run y = Spawn(FW_FLOOR, road.option, "");
+            const Run x = Spawn(g_program, road, "");
+            const Run y = Spawn(FW_FLOOR, road, "");
             if (x.status != a.status || y.status != b.status)
             {
-                std::printf("%-44s a run ended with another status (%d, %d)\n", road.name, x.status,
+                std::printf("%-50s a run ended with another status (%d, %d)\n", road.name, x.status,
                             y.status);
                 ++failures;
                 break;
@@ -151,14 +174,19 @@ int main(int argc, char** argv)
             usMb.push_back(x.peakMb);
             floorMs.push_back(y.ms);
             floorMb.push_back(y.peakMb);
+            pairRatios.push_back(x.ms / y.ms);
         }
         if (usMs.size() != size_t(runs))
             continue;
         const double timeRatio = Median(usMs) / Median(floorMs);
         const double rssRatio = Median(usMb) / Median(floorMb);
-        std::printf("%-44s %10.2f %9.1f %10.2f %9.1f %7.2fx %7.2fx %5.2fx %s\n", road.name, Median(usMs),
+        std::printf("%-50s %10.2f %9.1f %10.2f %9.1f %7.2fx %7.2fx %5.2fx %s\n", road.name, Median(usMs),
                     Median(usMb), Median(floorMs), Median(floorMb), timeRatio, rssRatio, road.goal,
                     timeRatio <= road.goal ? "met" : "NOT met");
+        std::printf(
+            "%-50s ranges: us %s ms, %s MB; floor %s ms, %s MB; time x of each pair %s (median %.2f)\n", "",
+            Range(usMs, "%.2f").c_str(), Range(usMb, "%.1f").c_str(), Range(floorMs, "%.2f").c_str(),
+            Range(floorMb, "%.1f").c_str(), Range(pairRatios, "%.2f").c_str(), Median(pairRatios));
     }
     std::system(("rm -rf '" + g_folder + "'").c_str());
     return failures ? 1 : 0;

@@ -5,7 +5,9 @@
 //    peak memory);
 //  - CPU of the user-interface thread during an update at one block per millisecond (goal < 10% of
 //    a core), and what was presented meanwhile: only the progress bar's area;
-//  - peak memory of the process (goal < 40 MB).
+//  - peak memory of the process (goal < 40 MB);
+//  - a windowed update of a large image (16 MiB unless told): its peak at most the usual run's
+//    peak plus one copy of the image (the image is read once and the run shares those bytes).
 //
 // The program runs twice: the parent starts an Xvfb of its own, writes the controller's scenario
 // and an image, and starts itself again as the child with the simulated controller's variables.
@@ -79,6 +81,16 @@ double ThreadCpuSeconds()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The process's resident high-water mark so far, in KiB.
+double PeakResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return double(std::atol(line.c_str() + 6));
+    return 0.0;
 }
 
 double ProcessCpuSeconds()
@@ -265,10 +277,26 @@ public:
             const int32_t result = engine ? int32_t(engine->GetUpdateResult(false)) : 0;
             if (result == LUpdateEngineInterface::UpdateResultRunning)
                 m_sawRunning = true;
+            // The peak as soon as the run has written its first blocks (the image at hand for it), before
+            // the simulated controller, which lives in this process, has taken much of it into its own
+            // flash; with how far the run had come.
+            const double done = root->FindChild(String(u"progressBar"))->GetValue();
+            if (m_sawRunning && !m_earlyPeakReported && done > 0.0)
+            {
+                Report("update_early_peak_kb", PeakResidentKb());
+                Report("update_early_fraction", done);
+                m_earlyPeakReported = true;
+            }
             if (m_sawRunning && result != LUpdateEngineInterface::UpdateResultRunning &&
                 result != LUpdateEngineInterface::UpdateResultNone)
             {
                 const double seconds = Seconds(now - m_phaseStart);
+                if (!m_earlyPeakReported)
+                {
+                    Report("update_early_peak_kb", PeakResidentKb());
+                    Report("update_early_fraction", 1.0);
+                }
+                m_earlyPeakReported = true;
                 Report("update_result", double(result));
                 Report("update_seconds", seconds);
                 Report("update_blocks", double(m_imageBytes / BlockBytes));
@@ -316,6 +344,8 @@ private:
     };
 
     static double Seconds(int64_t ns) { return double(ns) / 1e9; }
+
+    bool m_earlyPeakReported = false;
 
     static bool Inside(const RectT<int32_t>& a, const RectT<int32_t>& b)
     {
@@ -473,10 +503,7 @@ int RunChild(int argc, char** argv)
     const RCPtr<LControlFactory> factory = LControlFactory::Create(GetUniqueAppName());
     const int status = FrameworkWinMain<LProbedApplication>(argc, argv, -1, factory);
     g_probe = nullptr;
-    std::ifstream statusFile("/proc/self/status");
-    for (std::string line; std::getline(statusFile, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            Report("vmhwm_kb", double(std::atol(line.c_str() + 6)));
+    Report("vmhwm_kb", PeakResidentKb());
     return status;
 }
 
@@ -683,7 +710,21 @@ double Median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns)
+// The image and the controller's scenario of a run.
+void WriteRunFiles(const Folder& folder, uint32_t imageBytes, int latencyMs)
+{
+    std::vector<char> image(imageBytes);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = char((i * 7 + (i >> 4) * 13 + 1) & 0xFF);
+    std::ofstream(folder.File("image.bin"), std::ios::binary)
+        .write(image.data(), std::streamsize(image.size()));
+    std::ofstream(folder.File("scenario")) << "vendor_id = " << FW_DEFAULT_VID
+                                           << "\nproduct_id = 0x55\nversion = 0x13\nversion_after = 0x1a\n"
+                                              "latency_ms = "
+                                           << latencyMs << "\n";
+}
+
+int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns, uint32_t largeImageBytes)
 {
     if (!VX::Test::XvfbServer::Start())
     {
@@ -691,17 +732,7 @@ int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns)
         return 2;
     }
     Folder folder;
-    {
-        std::vector<char> image(imageBytes);
-        for (size_t i = 0; i < image.size(); ++i)
-            image[i] = char((i * 7 + (i >> 4) * 13 + 1) & 0xFF);
-        std::ofstream(folder.File("image.bin"), std::ios::binary)
-            .write(image.data(), std::streamsize(image.size()));
-        std::ofstream(folder.File("scenario"))
-            << "vendor_id = " << FW_DEFAULT_VID
-            << "\nproduct_id = 0x55\nversion = 0x13\nversion_after = 0x1a\n"
-               "latency_ms = 1\n";
-    }
+    WriteRunFiles(folder, imageBytes, 1);
     const auto failed = [](const ChildRun& run)
     {
         std::fprintf(stderr, "the run did not complete (status %d): %s\n", run.status, run.output.c_str());
@@ -827,6 +858,32 @@ int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns)
     std::printf("  peak memory              %8.1f MB  (resident high-water mark of the whole run)   goal < "
                 "%.0f MB: %s\n",
                 peakMb, MemoryGoalMb, Verdict(peakMb, MemoryGoalMb));
+    if (largeImageBytes == 0)
+        return 0;
+
+    // The large image's update, at the controller's full speed: its peak against the usual run's
+    // plus one copy of the image. The simulated controller lives in the process and keeps what it
+    // was sent in its own flash (a vector that grows), so the whole run's peak holds that too; the
+    // peak once the first blocks are written holds everything of ours and little of the controller's.
+    Folder large;
+    WriteRunFiles(large, largeImageBytes, 0);
+    unsettled += SettleXServer() < 0;
+    const ChildRun big = StartChild(large, 1.0, largeImageBytes, false);
+    if (!big.ok)
+        return failed(big);
+    const double imageMb = double(largeImageBytes) / 1048576.0;
+    const double earlyMb = big.Number("update_early_peak_kb") / 1024.0;
+    const double bigPeakMb = double(big.peakKb) / 1024.0;
+    const double allowedMb = peakMb + imageMb;
+    std::printf(
+        "  %.0f MiB image, update at full speed (%.0f blocks in %.1f s, result %.0f):\n"
+        "    peak at its first blocks         %6.1f MB   (%.1f %% of it done)   goal <= the usual peak "
+        "%.1f + %.1f = %.1f MB: %s\n"
+        "    peak of the whole run            %6.1f MB   (%.1f without the simulated controller's own "
+        "flash of %.1f MB, which grows as a vector in this process)\n",
+        imageMb, big.Number("update_blocks"), big.Number("update_seconds"), big.Number("update_result"),
+        earlyMb, 100.0 * big.Number("update_early_fraction"), peakMb, imageMb, allowedMb,
+        earlyMb <= allowedMb ? "met" : "NOT MET", bigPeakMb, bigPeakMb - imageMb, imageMb);
     return 0;
 }
 
@@ -839,6 +896,7 @@ int main(int argc, char** argv)
     double idleSeconds = 10.0;
     uint32_t imageKib = 128;
     int startRuns = 5;
+    uint32_t largeImageMib = 16;
     bool usage = (argc % 2) == 0;
     for (int i = 1; i + 1 < argc; i += 2)
     {
@@ -848,13 +906,16 @@ int main(int argc, char** argv)
             imageKib = uint32_t(std::atol(argv[i + 1]));
         else if (std::strcmp(argv[i], "--start-runs") == 0)
             startRuns = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--large-image-mib") == 0)
+            largeImageMib = uint32_t(std::atol(argv[i + 1]));
         else
             usage = true;
     }
-    if (usage || idleSeconds <= 0.0 || imageKib == 0 || startRuns < 1)
+    if (usage || idleSeconds <= 0.0 || imageKib == 0 || startRuns < 1 || largeImageMib > 16)
     {
         std::fprintf(stderr,
-                     "usage: %s [--idle-seconds N] [--image-kib N] [--start-runs N]\n"
+                     "usage: %s [--idle-seconds N] [--image-kib N] [--start-runs N] [--large-image-mib N]\n"
+                     "--large-image-mib 0 leaves out the large image's update (at most 16, default 16).\n"
                      "FW_BENCH_TRACE=1 also lists every present during the update.\n",
                      argv[0]);
         return 2;
@@ -863,5 +924,5 @@ int main(int argc, char** argv)
     if (!spawner.Ready())
         return 2;
     g_spawner = &spawner;
-    return RunParent(idleSeconds, imageKib * 1024, startRuns);
+    return RunParent(idleSeconds, imageKib * 1024, startRuns, largeImageMib * 1048576);
 }

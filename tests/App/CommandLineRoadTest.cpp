@@ -31,7 +31,8 @@ struct SignalCase
 {
     const char* name;
     int signal;
-    int blocksBefore; // WriteBlock commands the controller has seen when the signal is sent
+    int blocksBefore;    // WriteBlock commands the controller has seen when the signal is sent
+    bool queued = false; // sent with sigqueue (SI_QUEUE) rather than kill (SI_USER)
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out)
@@ -50,7 +51,10 @@ TEST_P(SignalTest, CancelsTheUpdateWaitsForItAndSaysCancelled)
     m_scenario.latencyMs = 2;
     const int pid = Start({"-SILENT", ImageOption()});
     ASSERT_TRUE(WaitForCommands(0xC2, c.blocksBefore)) << "the update never got that far";
-    kill(pid, c.signal);
+    if (c.queued)
+        sigqueue(pid, c.signal, sigval{1});
+    else
+        kill(pid, c.signal);
     const ProgramResult r = m_runner.Wait(pid);
     EXPECT_EQ(0, r.signal) << "killed by the signal";
     EXPECT_EQ(ExitStatusSilentUpdateCancelled, r.exitStatus) << r.output;
@@ -73,10 +77,74 @@ const SignalCase SignalCases[] = {
     {"VirtualAlarmMidway", SIGVTALRM, 100},
     {"ProfilingMidway", SIGPROF, 100},
     {"CpuLimitMidway", SIGXCPU, 100},
+    {"PowerFailureMidway", SIGPWR, 100},
+    {"InputReadyMidway", SIGIO, 100},
+    {"StackFaultMidway", SIGSTKFLT, 100},
+    {"FirstRealTimeMidway", SIGRTMIN, 100},
+    {"MiddleRealTimeQueued", SIGRTMIN + 7, 100, true},
+    {"LastRealTimeMidway", SIGRTMAX, 100},
+    // The fault signals, when another process sends them, are signals like the others: only the
+    // process's own faults end it.
+    {"SegmentationFaultSent", SIGSEGV, 100},
+    {"SegmentationFaultQueued", SIGSEGV, 100, true},
+    {"BusErrorSent", SIGBUS, 100},
+    {"FloatingPointErrorSent", SIGFPE, 100},
+    {"IllegalInstructionSent", SIGILL, 100},
+    {"AbortSent", SIGABRT, 100},
+    {"TraceTrapSent", SIGTRAP, 100},
+    {"BadSystemCallSent", SIGSYS, 100},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SignalTest, testing::ValuesIn(SignalCases),
                          [](const testing::TestParamInfo<SignalCase>& info)
+                         { return std::string(info.param.name); });
+
+// A signal after the last block, while the controller is asked its version or told to finish:
+// the update runs to its end, and the program says so instead of "stays in update mode".
+struct LateSignalCase
+{
+    const char* name;
+    uint8_t command;  // the command under way when the signal comes
+    int commandsSeen; // how many of it the controller has received by then
+};
+
+void PrintTo(const LateSignalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LateSignalTest : public ProgramTest, public testing::WithParamInterface<LateSignalCase>
+{
+};
+
+TEST_P(LateSignalTest, AfterTheLastBlockTheUpdateEndsWholeAndSaysSo)
+{
+    const LateSignalCase& c = GetParam();
+    // One block; each reply comes 2 s after its command, well inside the 5 s an exchange may take,
+    // so the signal lands while the program waits for that reply.
+    m_image = MakeImage(16);
+    WriteFileBytes(m_imagePath, m_image);
+    m_scenario.latencyMs = 2000;
+    const int pid = Start({"-SILENT", ImageOption()});
+    ASSERT_TRUE(WaitForCommands(c.command, c.commandsSeen)) << "the update never got that far";
+    kill(pid, SIGTERM);
+    const ProgramResult r = m_runner.Wait(pid);
+    EXPECT_EQ(0, r.signal) << "killed by the signal";
+    EXPECT_EQ(0, r.exitStatus) << r.output;
+    EXPECT_TRUE(Says(r, "the update ran to its end")) << r.output;
+    EXPECT_FALSE(Says(r, "update mode")) << r.output;
+    EXPECT_EQ(1, CountCommands(0xC3)) << "the update was finished";
+    EXPECT_EQ(m_image, Flash());
+}
+
+const LateSignalCase LateSignalCases[] = {
+    // The search asks the version once before the run, the run once after its last block.
+    {"DuringTheClosingQuery", 0xC4, 2},
+    {"DuringFinishUpdate", 0xC3, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, LateSignalTest, testing::ValuesIn(LateSignalCases),
+                         [](const testing::TestParamInfo<LateSignalCase>& info)
                          { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, SignalBeforeAnyUpdateEndsTheProgramAsUsual)

@@ -1,9 +1,12 @@
 // The controller as a shared thing on the machine, through the real program and the simulated
 // controller: one update per controller whoever runs it, a log that reaches the file-size limit,
-// an image another user could replace, and a controller beside an unopenable device of its kind.
+// an image or a HID library another user could replace, and a controller beside an unopenable
+// device of its kind.
+#include "Engine/DeviceLock.h"
 #include "ProgramFixture.h"
 #include "Support/FwSimFiles.h"
 #include "Support/OtherUser.h"
+#include "VXFramework/Application/MFCFrameworkApp.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +154,112 @@ TEST_F(DeviceSafetyTest, AnotherUserCannotUpdateAControllerThatIsBeingUpdated)
     EXPECT_EQ(0u, TranscriptLinesIn(files.transcript)) << "the user's instance talked to the controller";
 
     ExpectFirstUpdateWhole(first);
+}
+
+// The HID library's code runs as whoever runs the program: a library another user could replace
+// (the file, or a folder on its way) is not loaded; the start-up ends with its status and says why.
+TEST_F(ProgramTest, HidLibraryAnotherUserCouldReplaceIsNotLoaded)
+{
+    struct Case
+    {
+        const char* name;
+        mode_t folderMode;
+        mode_t fileMode;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"private folder", 0700, 0755, true},
+        {"folder everyone may write", 0777, 0755, false},
+        {"sticky folder everyone may write, the file ours", 01777, 0755, true},
+        {"file its group may write", 0700, 0775, false},
+        {"file everyone may write", 0700, 0757, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string folder = m_temp.File(std::string("hid ") + std::to_string(&c - cases));
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        const std::string library = folder + "/libfwsim.so";
+        std::filesystem::copy_file(FWSIM_LIBRARY_PATH, library);
+        ASSERT_EQ(chmod(library.c_str(), c.fileMode), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        std::filesystem::remove(m_temp.File("transcript"));
+        m_runner.SetEnv("FLASHWRIGHT_HID_LIBRARY", library);
+        const ProgramResult r = Run({"-RETURN_UPDATE_MODE_STATUS", ImageOption()});
+        if (c.loaded)
+        {
+            EXPECT_NE(r.exitStatus, VX::ExitCodeStartupFailure) << r.output;
+            EXPECT_TRUE(std::filesystem::exists(m_temp.File("transcript"))) << "the library was not loaded";
+            continue;
+        }
+        EXPECT_EQ(r.exitStatus, VX::ExitCodeStartupFailure) << r.output;
+        EXPECT_NE(r.output.find("the HID library " + library + " is not loaded: another user could"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_FALSE(std::filesystem::exists(m_temp.File("transcript"))) << "the library was loaded";
+    }
+}
+
+// A lock file of the controller that another user made and we cannot open: the controller is
+// asked nothing, and the program says why instead of "no controller found".
+TEST_F(DeviceSafetyTest, ALockFileAnotherUserMadeUnreadableIsNamedWithTheReason)
+{
+    if (const std::string why = TestSupport::OtherUser::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    TestSupport::OtherUser user(54324, 54324);
+    const std::string program = user.AddProgram(FLASHWRIGHT_PROGRAM);
+    const std::string hidLibrary = program.empty() ? "" : user.Add(FWSIM_LIBRARY_PATH);
+    const std::string image = hidLibrary.empty() ? "" : user.Add(m_imagePath);
+    if (image.empty())
+        GTEST_SKIP() << "cannot give user " << user.Uid() << " the program: " << user.Problem();
+    const std::string home = user.Folder();
+    TestSupport::FwSimFiles files = TestSupport::FwSimFilesIn(home);
+    m_runner.SetEnv("FWSIM_SCENARIO", files.scenario);
+    ASSERT_TRUE(fwsim::WriteScenarioFile(files.scenario, m_scenario));
+    chmod(files.scenario.c_str(), 0644);
+
+    // Root asks the controller first, which leaves the lock file; then makes it its own alone.
+    const ProgramResult asked = Run({"-RETURN_UPDATE_MODE_STATUS", "-DEBUG_CONSOLE", ImageOption()});
+    const std::string marker = "search: controller in update mode at ";
+    const size_t at = asked.output.find(marker);
+    ASSERT_NE(at, std::string::npos) << asked.output;
+    const size_t from = at + marker.size();
+    const std::string device = asked.output.substr(from, asked.output.find(',', from) - from);
+    const std::string lockFile = DeviceLock::LockFileFor(device);
+    ASSERT_EQ(chown(lockFile.c_str(), 0, 0), 0) << lockFile;
+    ASSERT_EQ(chmod(lockFile.c_str(), 0600), 0) << lockFile;
+
+    std::map<std::string, std::string> env = {{"HOME", home},
+                                              {"XDG_CONFIG_HOME", home},
+                                              {"XDG_RUNTIME_DIR", home},
+                                              {"VX_COMMON_APPDATA", home},
+                                              {"FLASHWRIGHT_CONNECT_RETRY_MS", "0"},
+                                              {"PATH", "/usr/bin:/bin"}};
+    for (const auto& [name, value] : TestSupport::FwSimVariables(files, hidLibrary))
+        env[name] = value;
+    struct Case
+    {
+        const char* option;
+        int status;
+    };
+    const Case cases[] = {{"-SILENT", ExitStatusSilentUpdateNotStarted}, {"-RETURN_UPDATE_MODE_STATUS", 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.option);
+        std::filesystem::remove(files.transcript);
+        const std::string outputFile = m_temp.File("user-output");
+        const TestSupport::OtherUser::Outcome run =
+            user.Run({program, c.option, "-ABSOLUTE_FIRMWARE_FILE_PATH=" + image}, env, outputFile);
+        std::ifstream said(outputFile);
+        const std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+        if (!run.ran)
+            GTEST_SKIP() << "could not run the program as the user: " << run.whyNot;
+        EXPECT_EQ(c.status, run.exitStatus) << text;
+        EXPECT_NE(text.find(lockFile + " cannot be opened: Permission denied"), std::string::npos) << text;
+        EXPECT_EQ(text.find("no controller found"), std::string::npos) << text;
+        EXPECT_EQ(0u, TranscriptLinesIn(files.transcript)) << "the user's instance talked to the controller";
+    }
+    std::filesystem::remove(lockFile);
 }
 
 // Once the first update is over, the controller is free again for any instance.

@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include <csignal>
@@ -107,5 +110,56 @@ TEST_F(ImageSwapTest, ASignalWhileTheRunSearchesCancelsItWithNothingWritten)
         << r.output;
     EXPECT_EQ(0, CountCommands(0xC1));
 }
+
+// A file whose reading disagrees with the size it showed when checked: a kernel attribute file
+// shows 4096 bytes and reads a few. It looks usable at its path, so only the read can tell.
+const char* const kShortReadingFile = "/sys/devices/system/cpu/online";
+
+struct DisagreeingImageCase
+{
+    const char* name;
+    const char* option;
+    int exitStatus;
+    const char* says; // on stderr; null for nothing asked
+};
+
+void PrintTo(const DisagreeingImageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DisagreeingImageTest : public ProgramTest, public testing::WithParamInterface<DisagreeingImageCase>
+{
+};
+
+TEST_P(DisagreeingImageTest, TheReadDecidesWhereTheImageIsWrittenAndSaysWhyItWasRefused)
+{
+    const DisagreeingImageCase& c = GetParam();
+    struct stat info
+    {
+    };
+    std::ifstream file(kShortReadingFile, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (stat(kShortReadingFile, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= off_t(text.size()))
+        GTEST_SKIP() << kShortReadingFile << " is missing or reads as long as its size here";
+    const ProgramResult r = Run({c.option, std::string("-ABSOLUTE_FIRMWARE_FILE_PATH=") + kShortReadingFile});
+    EXPECT_EQ(c.exitStatus, r.exitStatus) << r.output;
+    if (c.says)
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("cannot be used: ;"), std::string::npos) << r.output;
+    EXPECT_EQ(0, CountCommands(0xC1)) << "nothing may be written";
+}
+
+const DisagreeingImageCase DisagreeingImageCases[] = {
+    // The road that writes reads the image, and says what the read found.
+    {"SilentRefusesIt", "-SILENT", ExitStatusSilentUpdateNotStarted,
+     "cannot be used: it changed while it was read: it ended after "},
+    // The status query only checks it: it is never read, so it counts as a newer image.
+    {"StatusQueryDoesNotReadIt", "-RETURN_UPDATE_MODE_STATUS", 3, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, DisagreeingImageTest, testing::ValuesIn(DisagreeingImageCases),
+                         [](const testing::TestParamInfo<DisagreeingImageCase>& info)
+                         { return std::string(info.param.name); });
 
 } // namespace

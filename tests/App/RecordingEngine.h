@@ -198,6 +198,13 @@ public:
         m_fileState = fileExists ? FirmwareFileStateVersionKnown : FirmwareFileStateInvalid;
         return fileExists ? S_OK : E_FAIL;
     }
+    VXRESULT CheckFirmwareFile(const String path) override
+    {
+        calls.push_back("CheckFirmwareFile");
+        firmwarePaths.push_back(Narrow(path));
+        m_fileState = fileExists ? FirmwareFileStateVersionKnown : FirmwareFileStateInvalid;
+        return fileExists ? S_OK : E_FAIL;
+    }
 
     // The rest is not used by the processor.
     VXRESULT GetFoundDevices(Array<DeviceDefinition>&) override { return E_NOTIMPL; }

@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -446,30 +447,57 @@ TEST_F(SurroundingsTest, WindowDestroyedByAnotherProgramEndsAfterTheUpdate)
     EXPECT_EQ(CountCommands(0xC3), 1);
 }
 
-// SIGTERM, SIGHUP, SIGQUIT, SIGUSR1 or SIGALRM during a windowed update: the update is not cut, and
-// the program ends once it is over. Idle, the signal ends the program at once.
+// A signal whose default would end the process, during a windowed update: the update is not cut,
+// and the program ends once it is over; the fault signals count as such when another process sends
+// them. SIGXCPU warns of the kernel's kill at the hard CPU limit: the update is cancelled cleanly
+// (no FinishUpdate) and the program ends with the cancelled status. Idle, a signal ends the program
+// at once.
 TEST_F(SurroundingsTest, SignalDuringAWindowedUpdateEndsTheProgramAfterIt)
 {
 #ifdef FW_SANITIZED_BUILD
     GTEST_SKIP() << "the window road's scenarios run in the plain build";
 #endif
+    struct Case
+    {
+        const char* name;
+        int signal;
+        bool cancels;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false},     {"SIGQUIT", SIGQUIT, false},
+        {"SIGUSR1", SIGUSR1, false}, {"SIGALRM", SIGALRM, false},   {"SIGPWR", SIGPWR, false},
+        {"SIGIO", SIGIO, false},     {"SIGRTMIN", SIGRTMIN, false}, {"SIGRTMAX", SIGRTMAX, false},
+        {"SIGSEGV", SIGSEGV, false}, {"SIGABRT", SIGABRT, false},   {"SIGSYS", SIGSYS, false},
+        {"SIGXCPU", SIGXCPU, true},
+    };
     OwnXvfb server;
     ASSERT_TRUE(server.Start()) << "no Xvfb";
-    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM})
+    for (const Case& c : cases)
     {
-        SCOPED_TRACE(signal);
+        SCOPED_TRACE(c.name);
         std::remove(m_temp.File("transcript").c_str());
         std::remove(m_temp.File("flash.bin").c_str());
         m_scenario.latencyMs = 2;
         UseImage(8 * 1024);
         const int pid = OpenWindow(server, {ImageOption(), "-START_UPDATE_AUTOMATICALLY"});
         ASSERT_TRUE(WaitForCommands(0xC2, 50));
-        kill(pid, signal);
+        kill(pid, c.signal);
         EXPECT_TRUE(EndsWithin(pid, 60000)) << "the signal was dropped";
         const ProgramResult r = m_runner.Wait(pid);
-        EXPECT_EQ(0, r.exitStatus) << r.output;
-        EXPECT_NE(r.output.find("signal " + std::to_string(signal) + " received"), std::string::npos)
+        EXPECT_EQ(0, r.signal) << "ended by the signal\n" << r.output;
+        EXPECT_NE(r.output.find("signal " + std::to_string(c.signal) + " received"), std::string::npos)
             << r.output;
+        if (c.cancels)
+        {
+            EXPECT_EQ(ExitStatusSilentUpdateCancelled, r.exitStatus) << r.output;
+            EXPECT_NE(r.output.find("the update was cancelled; the controller stays in update mode"),
+                      std::string::npos)
+                << r.output;
+            EXPECT_LT(CountCommands(0xC2), 512) << "the update was not cancelled";
+            EXPECT_EQ(CountCommands(0xC3), 0) << "a cancelled run was finished";
+            continue;
+        }
+        EXPECT_EQ(0, r.exitStatus) << r.output;
         EXPECT_EQ(m_image, Flash());
         EXPECT_EQ(CountCommands(0xC3), 1);
     }
@@ -481,6 +509,48 @@ TEST_F(SurroundingsTest, SignalDuringAWindowedUpdateEndsTheProgramAfterIt)
     const ProgramResult r = m_runner.Wait(idle);
     EXPECT_TRUE(r.exitStatus == 0 || r.signal == SIGINT) << r.exitStatus << " " << r.signal << "\n"
                                                          << r.output;
+}
+
+// `ulimit -t` with the soft limit below the hard one: SIGXCPU at the soft limit, the kernel's
+// SIGKILL at the hard one. On either road the run is cancelled cleanly in between (no
+// FinishUpdate, the controller stays in update mode) and the program ends with the cancelled
+// status, never by the kill.
+TEST_F(SurroundingsTest, CpuTimeLimitCancelsTheUpdateBeforeTheKill)
+{
+    OwnXvfb server;
+    for (const bool window : {false, true})
+    {
+        SCOPED_TRACE(window ? "window" : "silent");
+#ifdef FW_SANITIZED_BUILD
+        if (window)
+            GTEST_SKIP() << "the window road's scenarios run in the plain build";
+#endif
+        if (window)
+            ASSERT_TRUE(server.Start()) << "no Xvfb";
+        // The simulated controller's transcript is written (it costs CPU in the program, which
+        // makes the run last several CPU seconds) but not kept: it would be hundreds of MB.
+        SetEnv("FWSIM_TRANSCRIPT", "/dev/null");
+        std::remove(m_temp.File("flash.bin").c_str());
+        // Several seconds of CPU at full speed.
+        UseImage(16 * 1024 * 1024);
+        const int pid = window ? OpenWindow(server, {ImageOption(), "-START_UPDATE_AUTOMATICALLY"})
+                               : Start({"-SILENT", ImageOption(), "-DEBUG_CONSOLE"});
+        m_started.push_back(pid);
+        ASSERT_TRUE(WaitForOutput(pid, "update: 5%")) << m_runner.ReadOutput(pid);
+        // One CPU second past what it has used, and the kill three seconds later.
+        const rlim_t used = rlim_t(CpuTicks(pid) / sysconf(_SC_CLK_TCK));
+        const rlimit limit{used + 1, used + 4};
+        ASSERT_EQ(prlimit(pid, RLIMIT_CPU, &limit, nullptr), 0);
+        const ProgramResult r = m_runner.Wait(pid);
+        EXPECT_EQ(0, r.signal) << "ended by signal " << r.signal << "\n" << r.output;
+        EXPECT_EQ(ExitStatusSilentUpdateCancelled, r.exitStatus) << r.output;
+        EXPECT_NE(r.output.find("signal " + std::to_string(SIGXCPU) + " received"), std::string::npos)
+            << r.output;
+        // The engine's own word: the blocks stopped and no FinishUpdate was sent.
+        EXPECT_NE(r.output.find("update: cancelled; the controller stays in update mode"), std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("update: succeeded"), std::string::npos) << r.output;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

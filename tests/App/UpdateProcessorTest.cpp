@@ -248,6 +248,9 @@ TEST_P(StartupDecisionTest, ChoosesTheRoad)
     // Only the status query, which never updates, starts no worker thread.
     const bool status = std::string(c.name).rfind("Status", 0) == 0;
     EXPECT_EQ(!status, m_engine->Called("StartWorker"));
+    // It checks the image without reading it; a road that may write reads it.
+    EXPECT_EQ(status, m_engine->Called("CheckFirmwareFile"));
+    EXPECT_EQ(!status, m_engine->Called("SetFirmwareFile"));
     EXPECT_EQ(c.startsUpdate, m_engine->Called("StartUpdate"));
     EXPECT_EQ(c.waits, m_engine->Called("WaitForUpdate"));
     if (c.waits)

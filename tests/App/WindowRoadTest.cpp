@@ -14,6 +14,7 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace apptest
@@ -196,22 +197,6 @@ protected:
             0);
     }
 
-    // A menu hangs below its title: a strip of its first row beside its text (File's from x 2,
-    // Options' from x 66) is more than half in the menu's colour while it shows. Waits up to 30 s
-    // for the state after one action (nothing is done again meanwhile).
-    bool MenuShows(int x, bool open)
-    {
-        constexpr unsigned long MenuBack = 0x242A31;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        int count = CountPixels(x, 22, 4, 16, MenuBack);
-        while ((count > 32) != open && std::chrono::steady_clock::now() < deadline)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            count = CountPixels(x, 22, 4, 16, MenuBack);
-        }
-        return (count > 32) == open;
-    }
-
     // What a window manager's close box sends: WM_DELETE_WINDOW in a WM_PROTOCOLS message, once
     // the window is shown.
     void SendCloseMessage()
@@ -277,6 +262,25 @@ protected:
         std::getline(stat, text);
         const size_t end = text.rfind(") ");
         return end != std::string::npos && end + 2 < text.size() && text[end + 2] != 'Z';
+    }
+
+    // The menu bar: its titles are 64 x 20 from the window's top-left corner, File then Options;
+    // each menu hangs below its title in rows of 20 in the panel's colour.
+    static constexpr int FileX = 30, OptionsX = 94, TitleY = 10;
+    static constexpr unsigned long MenuBack = 0x242A31;
+    // A strip of each menu's first row beside its text (File's from x 2, Options' from x 66); more
+    // than half of it in the menu's colour while the menu shows. Waits up to 30 s for the state
+    // after one action (nothing is done again meanwhile).
+    bool MenuShows(int x, bool open)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int count = CountPixels(x, 22, 4, 16, MenuBack);
+        while ((count > 32) != open && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            count = CountPixels(x, 22, 4, 16, MenuBack);
+        }
+        return (count > 32) == open;
     }
 
     int m_pid = -1;
@@ -503,6 +507,133 @@ TEST_F(WindowRoadTest, MissingImageIsChosenWithTheFileDialog)
     ClickUntil(UpdateX, ButtonY, {"d=8"});
     WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"}, m_seen);
     EXPECT_EQ(m_image, Flash());
+    EXPECT_EQ(Exit().exitStatus, 0);
+}
+
+// Return pressed on the window while the file dialog is open is dropped, not delivered once the
+// dialog is cancelled: with the focus on UPDATE FIRMWARE no update starts, with the focus on SELECT
+// FIRMWARE FILE no second dialog opens. The stand-in dialog stays open until the test cancels it;
+// a click on File once it has returned shows that what came after the dialog was taken.
+TEST_F(WindowRoadTest, ReturnPressedWhileTheFileDialogIsOpenIsDropped)
+{
+    constexpr unsigned long MenuBack = 0x242A31;
+    constexpr int FileX = 30, TitleY = 10, SelectItemX = 40, SelectItemY = 30;
+    struct Case
+    {
+        const char* name;
+        bool imageUsable; // the focus sits on UPDATE FIRMWARE; else on SELECT FIRMWARE FILE
+        bool fromTheMenu; // File > Select Firmware File; else the SELECT FIRMWARE FILE button
+    };
+    const Case cases[] = {
+        {"focus on UPDATE FIRMWARE, dialog from the menu", true, true},
+        {"focus on SELECT FIRMWARE FILE, dialog from its button", false, false},
+    };
+    UseImage(4096);
+    const std::string stubs = m_temp.File("stubs");
+    mkdir(stubs.c_str(), 0700);
+    const std::string opened = m_temp.File("dialog-opened"), cancel = m_temp.File("dialog-cancel"),
+                      runs = m_temp.File("dialog-runs");
+    {
+        // Open until told to cancel (at most a minute).
+        std::ofstream zenity(stubs + "/zenity");
+        zenity << "#!/bin/sh\necho run >> '" << runs << "'\n: > '" << opened << "'\ni=0\n"
+               << "while [ ! -e '" << cancel << "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+               << "exit 1\n";
+    }
+    chmod((stubs + "/zenity").c_str(), 0700);
+    const char* path = std::getenv("PATH");
+    m_runner.SetEnv("PATH", stubs + ":" + (path ? path : "/usr/bin:/bin"));
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const std::string& file : {opened, cancel, runs})
+            unlink(file.c_str());
+        if (c.imageUsable)
+        {
+            Open({ImageOption()});
+            WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "focus=update"});
+        }
+        else
+        {
+            Open({"-ABSOLUTE_FIRMWARE_FILE_PATH=" + m_temp.File("none.bin")});
+            WaitForScreen({"r=0 d=7 f=1 shown=exit,selectfile,", "focus=selectfile"});
+        }
+        WaitShown();
+        if (c.fromTheMenu)
+        {
+            ClickAt(FileX, TitleY);
+            ClickAt(SelectItemX, SelectItemY);
+        }
+        else
+        {
+            ClickAt(SelectFileX, ButtonY);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!std::filesystem::exists(opened) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(std::filesystem::exists(opened)) << "the dialog never opened\n"
+                                                     << m_runner.ReadOutput(m_pid);
+        Keys("Return");
+        // The screen is drawn again once the dialog has returned (nothing else moves meanwhile).
+        const size_t beforeCancel = m_runner.ReadOutput(m_pid).size();
+        std::ofstream(cancel).close();
+        WaitForScreen({"screen: r="}, beforeCancel);
+
+        ClickAt(FileX, TitleY);
+        int menu = CountPixels(2, 22, 4, 16, MenuBack);
+        const auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (menu <= 32 && std::chrono::steady_clock::now() < shown)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            menu = CountPixels(2, 22, 4, 16, MenuBack);
+        }
+        EXPECT_GT(menu, 32) << "the click on File after the dialog was not taken";
+        const std::string output = m_runner.ReadOutput(m_pid);
+        EXPECT_EQ(output.find(" d=8 "), std::string::npos) << "an update started:\n" << output;
+        EXPECT_EQ(CountCommands(0xC1), 0) << "the controller was told to begin an update";
+        std::ifstream runsIn(runs);
+        const std::string ran((std::istreambuf_iterator<char>(runsIn)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(ran, "run\n") << "the dialog opened again";
+        ClickAt(FileX, TitleY);
+        EXPECT_EQ(Exit().exitStatus, 0);
+        m_pid = -1;
+    }
+}
+
+// A zenity in a folder another user can write, first on PATH, is never started, nor is an empty
+// entry searched: the window says the dialog cannot be opened, stderr says why, and the image stays
+// as it was (none).
+TEST_F(WindowRoadTest, FileDialogProgramOthersCouldPlantIsNotStarted)
+{
+    const std::string planted = m_temp.File("planted");
+    mkdir(planted.c_str(), 0700);
+    chmod(planted.c_str(), 0777);
+    const std::string ran = m_temp.File("planted-ran");
+    {
+        std::ofstream zenity(planted + "/zenity");
+        zenity << "#!/bin/sh\n: > '" << ran << "'\necho '" << m_imagePath << "'\n";
+    }
+    chmod((planted + "/zenity").c_str(), 0755);
+    // An empty entry, and a folder of our own without the program: no usable zenity at all (one
+    // installed on the machine must not open either).
+    const std::string empty = m_temp.File("bin");
+    mkdir(empty.c_str(), 0700);
+    m_runner.SetEnv("PATH", planted + "::" + empty);
+
+    Open({"-ABSOLUTE_FIRMWARE_FILE_PATH=" + m_temp.File("none.bin")});
+    WaitForScreen({"r=0 d=7 f=1 shown=exit,selectfile,", "file=LABEL_FIRMARE_FILE_INVALID"});
+    WaitShown();
+    const size_t before = m_runner.ReadOutput(m_pid).size();
+    ClickAt(SelectFileX, ButtonY);
+    const std::string after = WaitForScreen({"screen: r="}, before);
+    EXPECT_NE(after.find(" f=1 "), std::string::npos) << "the image changed: " << after;
+    EXPECT_FALSE(std::filesystem::exists(ran)) << "the planted zenity ran";
+    EXPECT_NE(
+        m_runner.ReadOutput(m_pid).find("the file dialog cannot be opened: zenity was not found in a PATH "
+                                        "folder that only this user or root can change"),
+        std::string::npos)
+        << m_runner.ReadOutput(m_pid);
     EXPECT_EQ(Exit().exitStatus, 0);
 }
 
@@ -810,8 +941,7 @@ TEST_F(WindowRoadTest, ToolTipShowsOnHover)
 // colour over the product picture.
 TEST_F(WindowRoadTest, MenusCloseOnAClickElsewhereAndAllowDowngradeFollowsTheOption)
 {
-    constexpr unsigned long MenuBack = 0x242A31, CheckMark = 0xE8ECF0;
-    constexpr int FileX = 30, OptionsX = 94, TitleY = 10;
+    constexpr unsigned long CheckMark = 0xE8ECF0;
     UseImage(4096);
     m_scenario.version = ImageVersionByte;
     // 256 blocks at 20 ms each: the run lasts long enough for the screen to show it on a slow machine.
@@ -819,20 +949,7 @@ TEST_F(WindowRoadTest, MenusCloseOnAClickElsewhereAndAllowDowngradeFollowsTheOpt
     Open({ImageOption()});
     WaitForScreen({"r=0 d=7 f=3 shown=exit, ", "error=LABEL_UPDATE_NOT_NEEDED"});
     WaitShown();
-    // A strip of each menu's first row beside its text (File's from x 2, Options' from x 66); more
-    // than half of it in the menu's colour while the menu shows. Waits up to 30 s for the state
-    // after one action (nothing is done again meanwhile); the last count.
-    auto menuShows = [&](int x, bool open)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        int count = CountPixels(x, 22, 4, 16, MenuBack);
-        while ((count > 32) != open && std::chrono::steady_clock::now() < deadline)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            count = CountPixels(x, 22, 4, 16, MenuBack);
-        }
-        return (count > 32) == open;
-    };
+    auto menuShows = [&](int x, bool open) { return MenuShows(x, open); };
     EXPECT_TRUE(menuShows(2, false)) << "no menu at the start";
 
     ClickAt(FileX, TitleY);
@@ -873,7 +990,6 @@ TEST_F(WindowRoadTest, MenusCloseOnAClickElsewhereAndAllowDowngradeFollowsTheOpt
 // Escape, Tab and Shift+Tab close an open menu.
 TEST_F(WindowRoadTest, AHeldPressMovesBetweenMenuTitlesAndKeysCloseAMenu)
 {
-    constexpr int FileX = 30, OptionsX = 94, TitleY = 10;
     UseImage(4096);
     m_scenario.version = ImageVersionByte;
     Open({ImageOption()});
@@ -895,6 +1011,56 @@ TEST_F(WindowRoadTest, AHeldPressMovesBetweenMenuTitlesAndKeysCloseAMenu)
         Keys(key);
         EXPECT_TRUE(MenuShows(2, false)) << key << " closes File";
     }
+    EXPECT_EQ(Exit().exitStatus, 0);
+}
+
+// During a run File > Select Firmware File and Options > Allow Downgrade cannot act: their labels
+// are drawn in the disabled text colour, not the ordinary one, and are ordinary again once the
+// run is over (here aborted). Each menu's first row holds the entry; its label starts 24 pixels
+// into the row.
+TEST_F(WindowRoadTest, TheFileAndDowngradeEntriesShowDisabledDuringARun)
+{
+    constexpr unsigned long TextLight = 0xE8ECF0, TextDisabled = 0x69727C;
+    UseImage(16 * 1024);
+    // 1,024 blocks at 50 ms each: the run outlasts the looks at both menus; ABORT ends it.
+    m_scenario.latencyMs = 50;
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
+    WaitShown();
+    // Opens the menu, waits for its first row's label in the colour (up to 30 s), closes it again.
+    // The label's pixels of exactly the colour; the other colour must have none.
+    auto firstRowIn = [&](int titleX, int menuX, unsigned long colour, unsigned long other)
+    {
+        ClickAt(titleX, TitleY);
+        EXPECT_TRUE(MenuShows(menuX, true));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int count = CountPixels(menuX + 22, 22, 90, 16, colour);
+        while (count <= 4 && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            count = CountPixels(menuX + 22, 22, 90, 16, colour);
+        }
+        const int others = CountPixels(menuX + 22, 22, 90, 16, other);
+        ClickAt(titleX, TitleY);
+        EXPECT_TRUE(MenuShows(menuX, false));
+        return count > 4 && others == 0;
+    };
+    EXPECT_TRUE(firstRowIn(FileX, 2, TextLight, TextDisabled))
+        << "Select Firmware File enabled before the run";
+    EXPECT_TRUE(firstRowIn(OptionsX, 66, TextLight, TextDisabled))
+        << "Allow Downgrade enabled before the run";
+
+    ClickUntil(UpdateX, ButtonY, {"d=8", "shown=abort,progress,"});
+    EXPECT_TRUE(firstRowIn(FileX, 2, TextDisabled, TextLight))
+        << "Select Firmware File disabled during the run";
+    EXPECT_TRUE(firstRowIn(OptionsX, 66, TextDisabled, TextLight))
+        << "Allow Downgrade disabled during the run";
+
+    ClickAt(AbortX, ButtonY);
+    WaitForScreen({"r=3 d=7", "shown=exit,tryagain,"});
+    EXPECT_TRUE(firstRowIn(FileX, 2, TextLight, TextDisabled))
+        << "Select Firmware File enabled after the run";
+    EXPECT_TRUE(firstRowIn(OptionsX, 66, TextLight, TextDisabled)) << "Allow Downgrade enabled after the run";
     EXPECT_EQ(Exit().exitStatus, 0);
 }
 

@@ -46,7 +46,7 @@ class DulcevoRunTest : public FwSimTest
 
 TEST_F(DulcevoRunTest, RunsAreByteExactForWholeShortAndLargeImages)
 {
-    for (const size_t size : {size_t(64), size_t(40), size_t(16384)})
+    for (const size_t size : {size_t(64), size_t(40), size_t(1), size_t(16384)})
     {
         SCOPED_TRACE(size);
         WriteScenario(DefaultScenario());

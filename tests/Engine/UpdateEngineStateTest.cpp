@@ -83,21 +83,28 @@ TEST_F(EngineStateTest, FirmwareFileMustBeARegularFileOfOneByteTo16MiB)
         std::string path;
         VXRESULT result;
         int32_t state;
+        std::string problem;
     };
     const Case cases[] = {
-        {good, VX::S_OK, E::FirmwareFileStateVersionKnown},
-        {empty, VX::E_FAIL, E::FirmwareFileStateInvalid},
-        {big, VX::E_FAIL, E::FirmwareFileStateInvalid},
-        {largest, VX::S_OK, E::FirmwareFileStateVersionKnown},
-        {m_dir, VX::E_FAIL, E::FirmwareFileStateInvalid},
-        {m_dir + "/missing.bin", VX::E_FAIL, E::FirmwareFileStateInvalid},
-        {"", VX::E_FAIL, E::FirmwareFileStateInvalid},
+        {good, VX::S_OK, E::FirmwareFileStateVersionKnown, ""},
+        {empty, VX::E_FAIL, E::FirmwareFileStateInvalid, "it is empty"},
+        {big, VX::E_FAIL, E::FirmwareFileStateInvalid,
+         "it has 16777217 bytes, more than the 16777216 a controller can take"},
+        {largest, VX::S_OK, E::FirmwareFileStateVersionKnown, ""},
+        {m_dir, VX::E_FAIL, E::FirmwareFileStateInvalid, "it is a folder"},
+        {m_dir + "/missing.bin", VX::E_FAIL, E::FirmwareFileStateInvalid, "there is no such file"},
+        {"", VX::E_FAIL, E::FirmwareFileStateInvalid, "no path was given"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(engine->SetFirmwareFile(String(c.path.c_str())), c.result);
         EXPECT_EQ(engine->GetFirmwareFileState(), c.state);
+        EXPECT_EQ(engine->GetFirmwareFileProblem(), c.problem);
+        // The status query's check, which does not read, judges the same.
+        EXPECT_EQ(engine->CheckFirmwareFile(String(c.path.c_str())), c.result);
+        EXPECT_EQ(engine->GetFirmwareFileState(), c.state);
+        EXPECT_EQ(engine->GetFirmwareFileProblem(), c.problem);
     }
     // The version of the last good file is kept by the failures after it.
     String text;
@@ -312,6 +319,14 @@ TEST_F(EngineStateTest, StartUpdateNeedsUpdateModeAndAKnownImage)
     EXPECT_EQ(engine->StartUpdate(), VX::E_FAIL);
     EXPECT_EQ(engine->GetUpdateResult(true), E::UpdateResultNone);
     EXPECT_EQ(m_recorder->Briefs(), (std::vector<std::string>{"file 1>3", "state 7>5"}));
+
+    // An image that was only checked was never read: with no bytes to write, no run starts.
+    engine->CheckFirmwareFile(String(WriteImage(PatternImage(16), "checked.bin").c_str()));
+    engine->SetDeviceState(E::DeviceStateInUpdateMode);
+    EXPECT_EQ(engine->GetFirmwareFileState(), E::FirmwareFileStateVersionKnown);
+    EXPECT_EQ(engine->StartUpdate(), VX::E_FAIL);
+    EXPECT_EQ(engine->GetDeviceState(), E::DeviceStateInUpdateMode);
+    EXPECT_EQ(engine->GetUpdateResult(true), E::UpdateResultNone);
 }
 
 TEST_F(EngineStateTest, EnterUpdateModeFromNormalModeFailsTheDevice)

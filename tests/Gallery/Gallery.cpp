@@ -35,6 +35,7 @@
 #include "VXFramework/Controls/Panel.h"
 #include "VXFramework/Controls/RegisterControls.h"
 #include "VXFramework/Controls/Scrollbar.h"
+#include "VXFramework/Controls/Text/ComboBox.h"
 #include "VXFramework/Controls/Values/LevelMeter.h"
 #include "VXFramework/Notification/NIDTable.h"
 #include "VXFramework/Platform/EventSource.h"
@@ -353,9 +354,18 @@ private:
 
     static bool IsInnerPart(const LControl& control)
     {
-        // A list's rows and their check boxes too: the list reports what they do.
+        // A list's rows and their check boxes too: the list reports what they do. A row on its own
+        // (an overlay button) is a control of the page.
         for (const LControl* up = &control; up; up = up->GetParent().Get())
-            if (dynamic_cast<const LScrollbar*>(up) || dynamic_cast<const LListBoxItem*>(up))
+            if (dynamic_cast<const LScrollbar*>(up) || (dynamic_cast<const LListBoxItem*>(up) && InList(*up)))
+                return true;
+        return false;
+    }
+
+    static bool InList(const LControl& row)
+    {
+        for (const LControl* up = row.GetParent().Get(); up; up = up->GetParent().Get())
+            if (dynamic_cast<const LListBox*>(up))
                 return true;
         return false;
     }
@@ -509,6 +519,9 @@ private:
                     }
             }
         }
+        // A combo box: the item chosen and the text it shows.
+        if (const auto* combo = dynamic_cast<const LComboBox*>(control))
+            line << " chosen=" << combo->GetSelectedIndex() << " text=" << Utf8(combo->GetText());
         if (Utf8(String(notification->nid)) == "NID_LEFT_CLICK")
             if (const auto shown = m_shows.find(control); shown != m_shows.end())
             {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The basic page driven the same way on each renderer, under Xvfb: drawn with cairo and with OpenGL
 # (Mesa's GLX), the window read back from the X server after the same clicks and wheel turns must
-# look the same. Text is where the two may differ: each renderer rasterises its glyphs its own way
+# look the same; so must the menus page as it opens (its menu bar's band is one column of the
+# product picture stretched across the window). Text is where the two may differ: each renderer rasterises its glyphs its own way
 # (cairo through its own FreeType path, OpenGL from its glyph atlas with texture blending), so its
 # antialiased edges differ by some levels; the flat looks (backgrounds, slices of the skin's
 # pictures, the progress bar, the scroll bar) must match. See CompareShots.py for the tolerance.
@@ -42,7 +43,16 @@ for renderer in cairo opengl; do
   fi
 done
 
-for step in 1-opened 2-clicked-scrolled; do
+for renderer in cairo opengl; do
+  fw_gallery_open "${build}" menus --renderer "${renderer}"
+  fw_gallery_wait "gallery: shown menus paints=[1-9]" 30
+  xdotool mousemove --window "${fw_window}" 600 460
+  sleep 0.3
+  fw_shoot "${shots}/${renderer}-3-menus.png"
+  fw_gallery_close
+done
+
+for step in 1-opened 2-clicked-scrolled 3-menus; do
   if python3 tests/Gallery/CompareShots.py "${shots}/cairo-${step}.png" "${shots}/opengl-${step}.png" \
     "${shots}/difference-${step}.png"; then
     echo "ok: ${step}: the renderers agree"

@@ -2,7 +2,8 @@
 # The gallery's text page as a user drives it under Xvfb: types in any language with xdotool,
 # selects with the mouse, copies into another program (the clipboard peer) and pastes back from
 # it, holds the up-down's button, pastes several lines into a one-line box, types past a box's
-# width (the end of the text must show, also after End and Shift+End), and goes with Tab and
+# width (the end of the text must show, also after End and Shift+End, and its start once it is
+# shrunk again; the up-down's number too after a too long one), and goes with Tab and
 # Shift+Tab through every control and round, opening the checked combo box from the keyboard.
 # Usage: TextRoundTrip.sh <build folder> <clipboard peer> [screenshot folder] (default
 # <build>/gallery/text-scenario)
@@ -107,31 +108,56 @@ shoot text-shift-end
 expect_count "${shots}/text-shift-end.png" light "Shift+End shows the end, selected" 'n > 1000' 166,42,288,18
 
 # Tab from the first control through every one of the page and round again, then back.
-for control in textNote textBox buttonApply checkedDecks comboColour textName; do
+for control in textNote textBox buttonApply checkedDecks comboColour comboSource textBox textName; do
   expect_focus Tab "${control}"
 done
-for control in comboColour checkedDecks buttonApply textBox textNote textName; do
+for control in textBox comboSource comboColour checkedDecks buttonApply textBox textNote textName; do
   expect_focus shift+Tab "${control}"
 done
 # The keys that open a combo box open the checked one; Escape gives the focus back.
-expect_focus shift+Tab comboColour
-expect_focus shift+Tab checkedDecks
+for control in textBox comboSource comboColour checkedDecks; do
+  expect_focus shift+Tab "${control}"
+done
 for key in Down space Return; do
   expect_focus "${key}" listBox
   expect_focus Escape checkedDecks
 done
 
+# A long text shrunk to its first five letters (Shift+Left 60 times, Delete) shows them, not an
+# empty box scrolled past its end.
+fw_click 200 51
+xdotool key ctrl+a
+xdotool type --delay 10 "typing a long text in the name box, far past its right edge, then"
+xdotool key --delay 20 $(printf 'shift+Left %.0s' $(seq 1 60)) Delete Return
+fw_gallery_wait 'textName NID_TEXTBOX_VALIDATED .*\[typin\]' 20
+shoot text-shrunk
+expect_count "${shots}/text-shrunk.png" dark "the shrunk text shows from its start" 'n > 40' 166,42,40,18
+# The up-down's box: 100, then 21 nines after it are taken back to 100, which shows.
+fw_click 200 195
+xdotool key ctrl+a
+xdotool type --delay 20 100
+xdotool key Return End
+xdotool type --delay 20 "$(printf '9%.0s' $(seq 1 21))"
+xdotool key Return
+fw_gallery_wait 'numberCount NID_TEXTBOX_VALIDATED .*\[100\]' 20
+shoot text-count-capped
+expect_count "${shots}/text-count-capped.png" dark "the capped count shows" 'n > 25' 162,184,40,22
+
 # An open combo box list is left with Tab and Shift+Tab for the controls beside the combo box, and
 # Alt+F4 ends the program with the list open as it does anywhere (no window manager takes it here).
+fw_gallery_step 'gallery: focus listBox$' "a click opens the checked combo box" \
+  mousemove --window "${fw_window}" 270 326 click 1
+expect_focus Escape checkedDecks
 expect_focus Tab comboColour
 expect_focus Down listBox
-expect_focus Tab textName
+expect_focus Tab comboSource
 expect_focus shift+Tab comboColour
 expect_focus Down listBox
 expect_focus shift+Tab checkedDecks
 expect_focus Tab comboColour
 expect_focus Down listBox
-xdotool key --window "${fw_window}" alt+F4
+# The window may be gone before the key's release is sent: xdotool's complaint is no failure.
+xdotool key --window "${fw_window}" alt+F4 2>/dev/null || true
 for _ in $(seq 100); do
   kill -0 "${fw_app}" 2>/dev/null || break
   sleep 0.1

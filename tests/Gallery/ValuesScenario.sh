@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The values page driven as a user does, under Xvfb: the volume slider's thumb dragged, the button
-# held in its channel (paging up to the pointer), arrow keys, the wheel on the centred slider, the
-# knobs dragged linearly, round (radial) and with Ctrl held (fine steps), a fader dragged, the combo
-# slider opened and its slider dragged and stepped with keys, and a latched clip light clicked. Each
-# step waits for the value the gallery prints for it; the screenshots are kept for a look.
+# held in its channel (paging up to the pointer), arrow keys, the wheel on the centred slider (and
+# over the disabled slider and knob, which it leaves alone), the knobs dragged linearly, round
+# (radial) and with Ctrl held (fine steps), a fader dragged, the combo slider opened and its slider
+# dragged and stepped with keys, and a latched clip light clicked. Each step waits for the value
+# the gallery prints for it; the screenshots are kept for a look.
 #
 #   ValuesScenario.sh <build folder> [screenshot folder]   (default <build>/gallery/values-scenario)
 set -euo pipefail
@@ -107,6 +108,39 @@ fi
 xdotool mousemove --window "$w" 620 470
 sleep 0.2
 fw_shoot "${shots}/8-clip-clicked.png"
+# The wheel over the disabled trim slider (90, 100) and Off knob (220, 170) changes neither and
+# leaves the knob's pointer where it was: neither prints a value and both look as before. A turn
+# down on the band slider afterwards shows the window has taken in the turns before it.
+fw_shoot "${shots}/9-before-disabled-wheel.png"
+before_disabled=$(wc -l <"${fw_work}/log")
+xdotool mousemove --window "$w" 240 114 click 4 click 4 click 5 mousemove --window "$w" 244 194 click 4 click 4 click 5
+fw_gallery_step 'bandSlider NID_VALUE_CHANGE value=0.515748 ' "a turn on the band slider after those on the disabled ones" \
+  mousemove --window "$w" 330 78 click 5
+xdotool mousemove --window "$w" 620 470
+sleep 0.2
+fw_shoot "${shots}/10-after-disabled-wheel.png"
+if tail -n +"$((before_disabled + 1))" "${fw_work}/log" | grep -E 'gallery: (trimSlider|knobOff) '; then
+  echo "FAILED: the wheel changed a disabled control" >&2
+  fw_failures=$((fw_failures + 1))
+else
+  echo "ok: the wheel leaves the disabled slider and knob alone"
+fi
+if python3 - "${shots}/9-before-disabled-wheel.png" "${shots}/10-after-disabled-wheel.png" <<'PY'
+import sys
+sys.path.insert(0, "tests/Gallery")
+from PngPixels import read
+(a, bpp), (b, _) = read(sys.argv[1]), read(sys.argv[2])
+for x0, y0, w, h in ((90, 100, 300, 28), (220, 170, 48, 48)):
+    for y in range(y0, y0 + h):
+        if a[y][x0 * bpp:(x0 + w) * bpp] != b[y][x0 * bpp:(x0 + w) * bpp]:
+            sys.exit(1)
+PY
+then
+  echo "ok: the disabled slider and knob look as before the wheel"
+else
+  echo "FAILED: the disabled slider or knob changed under the wheel" >&2
+  fw_failures=$((fw_failures + 1))
+fi
 fw_gallery_close
 # Under the sanitizers, what they found goes to the gallery's output.
 if grep -q -E 'ERROR: [A-Za-z]*Sanitizer|runtime error:' "${fw_work}/log"; then

@@ -822,32 +822,52 @@ TEST_F(MainControlTest, AllowDowngradeOffersAnImageThatIsNotNewer)
 }
 
 // The menu bar asks the screen for its entries' states: allow-downgrade is checked while it is on;
-// every other entry is answered as it is.
-TEST_F(MainControlTest, MenuEntryStatesShowTheAllowDowngradeSetting)
+// it and the file choice are disabled while a run is started or goes on (they could not act), and
+// enabled again after it; every other entry is answered as it is.
+TEST_F(MainControlTest, MenuEntryStatesShowTheSettingAndWhatCanAct)
 {
     Open();
-    for (const bool allow : {false, true})
+    enum Phase
     {
-        allowDowngrade = allow;
-        const struct
+        Before,
+        During,
+        After
+    };
+    for (const Phase phase : {Before, During, After})
+    {
+        if (phase == During)
+            Click("buttonUpdateFirmware");
+        else if (phase == After)
+            FinishRun(true);
+        for (const bool allow : {false, true})
         {
-            const char16_t* nid;
-            bool checked;
-        } rows[] = {{u"NID_MENU_OPTIONS_ALLOW_DOWNGRADE", allow},
-                    {u"NID_MENU_FILE_SELECT", false},
-                    {u"NID_OTHER", false}};
-        for (const auto& row : rows)
-        {
-            LMenuItemState state;
-            state.enabled = true;
-            state.label = u"label";
-            EXPECT_EQ(screen->GetMenuItemUpdater()->UpdateMenuItemState(nullptr, 0, NIDTable::Intern(row.nid),
-                                                                        state),
-                      S_OK);
-            EXPECT_EQ(state.checked, row.checked) << allow;
-            EXPECT_TRUE(state.enabled);
-            EXPECT_EQ(state.label, u"label");
+            allowDowngrade = allow;
+            const bool canAct = phase != During;
+            const struct
+            {
+                const char16_t* nid;
+                bool checked;
+                bool enabled;
+            } rows[] = {{u"NID_MENU_OPTIONS_ALLOW_DOWNGRADE", allow, canAct},
+                        {u"NID_MENU_FILE_SELECT", false, canAct},
+                        {u"NID_MENU_FILE_EXIT_REQ", false, true},
+                        {u"NID_OTHER", false, true}};
+            for (const auto& row : rows)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << "phase " << phase << ", allow " << allow << ", " << Utf8(String(row.nid)));
+                LMenuItemState state;
+                state.enabled = true;
+                state.label = u"label";
+                EXPECT_EQ(screen->GetMenuItemUpdater()->UpdateMenuItemState(nullptr, 0,
+                                                                            NIDTable::Intern(row.nid), state),
+                          S_OK);
+                EXPECT_EQ(state.checked, row.checked);
+                EXPECT_EQ(state.enabled, row.enabled);
+                EXPECT_EQ(state.label, u"label");
+            }
         }
+        allowDowngrade = false;
     }
 }
 
@@ -1035,4 +1055,37 @@ TEST_F(MainControlTest, InvalidImageIsNamedWithItsReason)
     EXPECT_EQ(Text("labelFirmwareFileInformation"),
               "The firmware file /nonexistent/folder/image.bin cannot be used: there is no such file.");
     EXPECT_TRUE(Visible("buttonSelectFirmwareFile"));
+}
+
+namespace
+{
+// An engine whose image was refused when it was read, at a path that looks usable by now.
+class ChangedImageEngine : public RecordingEngine
+{
+public:
+    VXRESULT GetFirmwareFilePath(String& out) override
+    {
+        // Owned by root, in folders only root may write: the path's own check finds nothing wrong.
+        out = String(u"/etc/passwd");
+        return S_OK;
+    }
+    std::string GetFirmwareFileProblem() override
+    {
+        return "it changed while it was read: it grew past its 4 bytes";
+    }
+};
+} // namespace
+
+// The reason is the one found at the read: the path alone would no longer show it.
+TEST_F(MainControlTest, ImageRefusedAtItsReadIsNamedWithThatReason)
+{
+    engine = RCPtr<RecordingEngine>(new ChangedImageEngine());
+    engine->fileExists = false;
+    engine->SetFirmwareFile(String(u"/etc/passwd"));
+    engine->RefreshDevices();
+    services.SetString("Flashwright.MainControl|labelFirmwareFileInformation",
+                       u"LABEL_FIRMARE_FILE_INVALID_REASON", u"The firmware file %s cannot be used: %s.");
+    Open();
+    EXPECT_EQ(Text("labelFirmwareFileInformation"), "The firmware file /etc/passwd cannot be used: it "
+                                                    "changed while it was read: it grew past its 4 bytes.");
 }

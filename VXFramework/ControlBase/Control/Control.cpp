@@ -292,8 +292,10 @@ RCPtr<LControl> LControl::GetFirstFocusableChild()
     RCPtr<LControl> first = m_children.GetAt(0, ChildControlList::Tab);
     if (first->TakesOrPassesFocus())
         return first;
+    // A first child that is no tab stop is never walked back to: the round ends after every
+    // other child had its turn.
     RCPtr<LControl> next = first;
-    for (;;)
+    for (int32_t step = 1; step < m_children.GetCount(); ++step)
     {
         next = GetNextTabStop(next.Get(), false);
         if (!next || next == first)
@@ -301,6 +303,7 @@ RCPtr<LControl> LControl::GetFirstFocusableChild()
         if (next->TakesOrPassesFocus())
             return next;
     }
+    return nullptr;
 }
 
 int32_t LControl::CollectDescendants(std::vector<RCPtr<LControl>>& out) const

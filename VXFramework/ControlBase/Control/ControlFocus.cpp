@@ -257,8 +257,10 @@ RCPtr<LControl> LControl::GetLastTabStopChild()
     RCPtr<LControl> last = m_children.GetAt(count - 1, ChildControlList::Tab);
     if (last->TakesOrPassesFocus())
         return last;
+    // A last child that is no tab stop is never walked back to: the round ends after every
+    // other child had its turn.
     RCPtr<LControl> next = last;
-    for (;;)
+    for (int32_t step = 1; step < count; ++step)
     {
         next = GetNextTabStop(next.Get(), true);
         if (!next || next == last)
@@ -266,6 +268,7 @@ RCPtr<LControl> LControl::GetLastTabStopChild()
         if (next->TakesOrPassesFocus())
             return next;
     }
+    return nullptr;
 }
 
 VXRESULT LControl::SetFocus(bool forward)

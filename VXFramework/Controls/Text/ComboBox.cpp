@@ -4,6 +4,7 @@
 #include "VXFramework/Controls/Lists/ListBox.h"
 #include "VXFramework/Application/KeyWords.h"
 #include "VXFramework/Controls/Text/TextBox.h"
+#include "VXFramework/Utilities/Storage/WideChar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,8 @@ int32_t LComboBox::InsertItem(int32_t index, const RCPtr<LTaggableObject>& data)
     {
         if (m_selectedIndex >= 0 && r <= m_selectedIndex)
             ++m_selectedIndex;
-        else if (m_selectedIndex < 0 && data->ToString() == GetText())
+        // The same match as SetText: ignoring case, so "Beta" added to a box reading "beta" is chosen.
+        else if (m_selectedIndex < 0 && WcsICmp(data->ToString().GetData(), GetText().GetData()) == 0)
             SetSelectedIndex(r);
     }
     return r;
@@ -270,17 +272,16 @@ InputUse LComboBox::ProcessShortcutKey(const RCPtr<LKeyParam>& key)
 
 InputUse LComboBox::ProcessNavigationKey(const RCPtr<LKeyParam>& key)
 {
-    const RCPtr<LListBox> list = m_listBox;
-    const bool fromList =
-        key && list && key->route.GetCount() > 0 &&
-        key->route.GetAt(key->route.GetCount() - 1).Get() == static_cast<LRefCountedObject*>(list.Get());
-    if (!fromList || !IsDroppedDown() || (key->key.GetWord() & KeyCode::CtrlBit))
+    // The box is one stop of its parent's tab order: wrapping round among its own parts would
+    // keep a keyboard user in the text box for good.
+    if (!key || (key->key.GetWord() & KeyCode::CtrlBit))
         return LDropDownControl::ProcessNavigationKey(key);
     RCPtr<LControl> self(this);
+    key->route.Add(RCPtr<LRefCountedObject>(static_cast<LRefCountedObject*>(this)));
+    if (const RCPtr<LControl> parent = GetParent())
+        return parent->ProcessNavigationKey(key);
     if (const RCPtr<LRootWindow> window = GetRootWindow())
-        window->MoveFocusOn(key->key, list.Get(), this);
-    if (IsDroppedDown())
-        list->SetVisible(false);
+        window->CycleFocus(key);
     return InputUse::Used;
 }
 
@@ -316,8 +317,13 @@ VXRESULT LComboBox::Initialize()
         if (m_initialSelectedIndex >= 0 && m_initialSelectedIndex < int32_t(m_listBox->GetItemCount()) &&
             m_listBox->SelectRange(m_initialSelectedIndex, -1, true) >= 0)
         {
-            SetTextAndLayout(m_listBox->GetItemText(uint32_t(m_initialSelectedIndex)), true);
+            const String text = m_listBox->GetItemText(uint32_t(m_initialSelectedIndex));
+            SetTextAndLayout(text, true);
             m_selectedIndex = m_initialSelectedIndex;
+            // The text box covers the combo box's own text: it shows the first choice too, or the
+            // box would look empty while an item is chosen.
+            if (const RCPtr<LTextBox> box = GetTextBox())
+                box->SetText(text);
         }
     }
     return S_OK;

@@ -43,7 +43,7 @@ public:
     void OnConditionChange(const RCPtr<LConditionsParam>& conditions) override;
     InputUse ProcessKey(const RCPtr<LKeyParam>& key) override;
     InputUse ProcessShortcutKey(const RCPtr<LKeyParam>& key) override;
-    // Tab from the open list leaves it: the list closes and the focus moves on from the combo box.
+    // Tab from the text box or the list goes on to the next control of the parent.
     InputUse ProcessNavigationKey(const RCPtr<LKeyParam>& key) override;
     VXRESULT Initialize() override;
     VXRESULT ApplyCreateParams() override;

@@ -169,6 +169,7 @@ VXRESULT LTextBox::ApplyText(const String& given, bool resetCaret)
     else
         UpdateCaretRect();
     ScrollToCaret();
+    KeepScrollInContent();
     if (!m_placeholderText.IsEmpty() && GetLookCount() > LookPlaceholder && GetLook(LookPlaceholder))
     {
         GetLook(LookPlaceholder)->SetText(m_placeholderText);
@@ -762,7 +763,26 @@ float LTextBox::MeasurePrefix(int32_t count) const
     if (count > 0 && count < GetTextLength() && IsTrail(GetText().GetData()[count]) &&
         IsLead(GetText().GetData()[count - 1]))
         --count;
+    // A renderer whose measured box carries layout padding says where its pen stands; without
+    // padding the box's width is the pen's place plus one.
+    const RCPtr<LRenderer> renderer = LControlServices::Get().GetRenderer();
+    float start = 0.0f;
+    float end = 0.0f;
+    if (renderer && renderer->MeasureTextPen(count > 0 ? GetText().Left(count) : String(),
+                                             ConstRCPtr<LFont>(GetFont().Get()), start, end))
+        return (count > 0 ? end : start) + 1.0f;
     return count > 0 ? MeasureText(GetText().Left(count)) : 0.0f;
+}
+
+float LTextBox::MeasurePen(int32_t count) const
+{
+    const RCPtr<LRenderer> renderer = LControlServices::Get().GetRenderer();
+    float start = 0.0f;
+    float end = 0.0f;
+    if (count <= 0 &&
+        !(renderer && renderer->MeasureTextPen(String(), ConstRCPtr<LFont>(GetFont().Get()), start, end)))
+        return 0.0f;
+    return MeasurePrefix(count) - 1.0f;
 }
 
 float LTextBox::GetLineHeight() const
@@ -815,6 +835,11 @@ RectT<float> LTextBox::GetCharRect(int32_t index) const
                 renderer->MeasureText(GetText().Mid(first, units), ConstRCPtr<LFont>(GetFont().Get()));
             width = box.width;
             height = box.height;
+            // Padded boxes would overlap the next character: the pen's step across it instead.
+            float start = 0.0f;
+            float end = 0.0f;
+            if (renderer->MeasureTextPen(String(), ConstRCPtr<LFont>(GetFont().Get()), start, end))
+                width = MeasurePrefix(first + units) - MeasurePrefix(first) + 1.0f;
         }
     }
     return {x, origin.y, std::clamp(width - 1.0f, -ClampCharSize, ClampCharSize),
@@ -914,8 +939,9 @@ int32_t LTextBox::ScrollToCaret()
         x = std::max(0.0, double(m_caretRect.x) - 3.0);
     else if (s + m_caretRect.width > area.x + area.width)
         x = double(m_caretRect.x) + m_caretRect.width + 3.0 - (area.x + area.width);
-    else
-        return 1;
+    // Never past the content: a text that shrank or a caret near its end would otherwise leave
+    // the view scrolled over empty space.
+    x = ClampScrollX(x);
     if (x != scroll.x)
     {
         SetScrollOffset(PointT<double>(x, scroll.y));
@@ -965,6 +991,10 @@ int32_t LTextBox::UpdateStateLooks()
     if (focused && HasSelection() && GetLookCount() > overlay && GetLook(overlay))
     {
         RectT<float> range = GetRangeRect(m_selectionStart, m_selectionStart + m_selectionLength - 1);
+        // Across exactly the selected glyphs: from the pen's place before the first to after the last.
+        const float origin = GetTextOrigin().x;
+        range.x = origin + MeasurePen(m_selectionStart);
+        range.width = origin + MeasurePen(m_selectionStart + m_selectionLength) - range.x;
         range.x -= float(GetScrollOffset().x);
         range.y -= float(GetScrollOffset().y);
         const RectT<float> area = GetTextArea();
@@ -992,6 +1022,23 @@ double LTextBox::ScrollLimit() const
     const double content = GetClientExtent().x;
     const double area = GetTextArea().width;
     return content > area ? content - area + 3.0 : 0.0;
+}
+
+double LTextBox::ClampScrollX(double x) const
+{
+    // Offsets are whole pixels: the limit rounded down keeps the last one inside it.
+    return std::clamp(x, 0.0, std::floor(ScrollLimit()));
+}
+
+void LTextBox::KeepScrollInContent()
+{
+    const PointT<double> scroll = GetScrollOffset();
+    const double x = ClampScrollX(scroll.x);
+    if (x == scroll.x || IsScrollAnimating(0))
+        return;
+    SetScrollOffset(PointT<double>(x, scroll.y));
+    UpdateCaretRect();
+    UpdateStateLooks();
 }
 
 const PointT<double>& LTextBox::SetScrollOffset(const PointT<double>& offset)

@@ -134,6 +134,9 @@ public:
 private:
     // The width of the text's first count units in the control's font.
     float MeasurePrefix(int32_t count) const;
+    // Where the pen stands after the text's first count units, from the text's origin: the edge
+    // between two characters, where the caret and the selection band go.
+    float MeasurePen(int32_t count) const;
     float MeasureText(const String& text) const;
     PointT<float> GetTextOrigin() const;
     float GetLineHeight() const;
@@ -151,6 +154,9 @@ private:
     VXRESULT InsertAtCaret(const String& units);
     bool IsDragSelecting() const;
     double ScrollLimit() const;
+    double ClampScrollX(double x) const;
+    // Pulls a horizontal offset left beyond the content back to it, whatever moved the text.
+    void KeepScrollInContent();
     // The caret's next blink, and the loop's wake for it while the box has the focus.
     void ScheduleCaretToggle(double at);
     // A lone surrogate becomes U+FFFD.

@@ -1,5 +1,7 @@
 #include "VXFramework/Platform/MessageBox.h"
 
+#include "VXFramework/Platform/EventSource.h"
+
 #include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +110,8 @@ int32_t ShowMessageBox(const String& text, const String& caption, uint32_t style
     data.numbuttons = static_cast<int>(buttons.size());
     data.buttons = buttons.data();
     int answer = 0;
+    // Input meant for our windows while the box is up is dropped when it closes.
+    const ModalDialogScope modal;
     if (SDL_ShowMessageBox(&data, &answer) != 0)
         return ToStderr(text, caption, style);
     // Closing the box without a button counts as its escape answer.

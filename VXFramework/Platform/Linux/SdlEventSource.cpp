@@ -20,7 +20,48 @@ namespace
 // idle passes.
 constexpr int32_t MaxEventsPerPump = 256;
 
+int g_modalDialogs = 0;
+
+bool IsInput(WindowEvent::Type type)
+{
+    switch (type)
+    {
+    case WindowEvent::Type::ButtonDown:
+    case WindowEvent::Type::ButtonUp:
+    case WindowEvent::Type::MouseMove:
+    case WindowEvent::Type::Wheel:
+    case WindowEvent::Type::KeyDown:
+    case WindowEvent::Type::KeyUp:
+    case WindowEvent::Type::Character:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+ModalDialogScope::ModalDialogScope()
+{
+    ++g_modalDialogs;
+}
+
+ModalDialogScope::~ModalDialogScope()
+{
+    if (--g_modalDialogs > 0 || !SDL_WasInit(SDL_INIT_VIDEO))
+        return;
+    // What reached the window system while the dialog was up is read in now and dropped, before
+    // the loop delivers anything.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
+    SDL_FlushEvents(SDL_FINGERDOWN, SDL_MULTIGESTURE);
+}
+
+bool IsModalDialogOpen()
+{
+    return g_modalDialogs > 0;
+}
 
 IEventSource* GetEventSource()
 {
@@ -92,9 +133,14 @@ int32_t SdlEventSource::Deliver(const SDL_Event& event)
             SdlNativeWindow::ApplyTextInputOfFocused(event.window.windowID);
         TranslateSdlEvent(event, uint16_t(SDL_GetModState()), m_translated);
     }
+    // A sink may pump again (a dialog it opens keeps the windows painted): the events are its own.
+    std::vector<WindowEvent> events;
+    events.swap(m_translated);
     int32_t delivered = 0;
-    for (const WindowEvent& e : m_translated)
+    for (const WindowEvent& e : events)
     {
+        if (g_modalDialogs > 0 && IsInput(e.type))
+            continue;
         IWindowEventSink* sink = m_applicationSink;
         if (e.windowId)
         {
@@ -108,6 +154,10 @@ int32_t SdlEventSource::Deliver(const SDL_Event& event)
             ++delivered;
         }
     }
+    // The buffer is kept for the next event.
+    events.clear();
+    if (m_translated.capacity() < events.capacity())
+        m_translated.swap(events);
     return delivered;
 }
 

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace VX::Platform
@@ -13,10 +16,34 @@ namespace VX::Platform
 namespace
 {
 
-// Every signal whose default action ends the process and that a handler can catch: none of them
-// may cut an update short (only SIGKILL and the cable can).
-constexpr int TerminationSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
-                                      SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+enum class Kind
+{
+    Harmless, // never ends the process: a handler that does nothing
+    Ending,   // ends the process unless termination is deferred
+    Fault,    // as Ending when another process sent it; a fault of ours keeps its crash
+};
+
+struct SignalEntry
+{
+    int signal;
+    Kind kind;
+};
+
+// Every signal whose default action ends the process and that a handler can catch (all but
+// SIGKILL; the real-time ones are added from SIGRTMIN to SIGRTMAX): none of them may cut an update
+// short (only SIGKILL and the cable can). SIGCHLD, SIGCONT, SIGURG and SIGWINCH end nothing, and
+// the stop signals stop rather than end.
+constexpr SignalEntry SignalTable[] = {
+    {SIGPIPE, Kind::Harmless}, {SIGXFSZ, Kind::Harmless}, {SIGINT, Kind::Ending},  {SIGTERM, Kind::Ending},
+    {SIGHUP, Kind::Ending},    {SIGQUIT, Kind::Ending},   {SIGUSR1, Kind::Ending}, {SIGUSR2, Kind::Ending},
+    {SIGALRM, Kind::Ending},   {SIGVTALRM, Kind::Ending}, {SIGPROF, Kind::Ending}, {SIGXCPU, Kind::Ending},
+    {SIGIO, Kind::Ending},     {SIGPWR, Kind::Ending},
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, Kind::Ending},
+#endif
+    {SIGSEGV, Kind::Fault},    {SIGBUS, Kind::Fault},     {SIGFPE, Kind::Fault},   {SIGILL, Kind::Fault},
+    {SIGABRT, Kind::Fault},    {SIGTRAP, Kind::Fault},    {SIGSYS, Kind::Fault},
+};
 
 // Lock-free atomics, so the handler may use them.
 std::atomic<int> g_deferrals{0};
@@ -26,53 +53,162 @@ static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<int> g_wakeRead{-1};
 std::atomic<int> g_wakeWrite{-1};
 
-void OnTerminationSignal(int signal)
+// The action each fault signal had before ours (the default, or a sanitizer's handler), put back
+// for a fault of our own. Written before the handler is installed, only read by it.
+struct sigaction g_previous[_NSIG];
+
+// A signal another process sent (kill, sigqueue, tgkill from elsewhere), not one the kernel raised
+// for a fault of this process or one this process raised itself (abort).
+bool SentByAnotherProcess(const siginfo_t* info)
 {
+    return info != nullptr && info->si_code <= 0 && info->si_pid != getpid();
+}
+
+void EndAsByDefault(int signal)
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    // Blocked while this handler runs; taken with the default action when it returns.
+    raise(signal);
+}
+
+void OnTerminationSignal(int signal, siginfo_t* info, void*)
+{
+    const int saved = errno;
+    bool fault = false;
+    for (const SignalEntry& entry : SignalTable)
+        if (entry.signal == signal)
+            fault = entry.kind == Kind::Fault;
+    if (fault && !SentByAnotherProcess(info))
+    {
+        sigaction(signal, &g_previous[signal], nullptr);
+        // A fault the kernel raised comes back when the instruction runs again, now under the
+        // previous action; one raised by the process itself (abort, a trap) is raised again.
+        const bool repeats = info != nullptr && info->si_code > 0 && signal != SIGTRAP && signal != SIGSYS;
+        if (!repeats)
+            raise(signal);
+        errno = saved;
+        return;
+    }
     if (g_deferrals.load() > 0)
     {
         g_recorded.store(signal);
         if (const int fd = g_wakeWrite.load(); fd >= 0)
         {
-            const int saved = errno;
             // Non-blocking: a full pipe already wakes the reader.
             [[maybe_unused]] const ssize_t written = write(fd, "s", 1);
-            errno = saved;
         }
+        errno = saved;
         return;
     }
     // Not deferred: end as the signal's default action would.
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    EndAsByDefault(signal);
+    errno = saved;
 }
 
-void OnBrokenPipe(int) {}
+void OnHarmlessSignal(int) {}
 
-// Writes past the file-size limit (a log redirected into a file under `ulimit -f`) fail with EFBIG
-// instead of ending the process; the text is dropped.
-void OnFileTooLarge(int) {}
-
-// Replaces the default action of a signal that would end the process with a handler that does
-// nothing, unless the process was started with it ignored.
-void CatchHarmless(int signal, void (*handler)(int))
+// Installs the handler for one signal unless the process was started with it ignored.
+void Catch(int signal, Kind kind)
 {
+    struct sigaction current
+    {
+    };
+    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+        return;
+    // Installed twice (tests), the first previous action is the one to keep.
+    if ((current.sa_flags & SA_SIGINFO) == 0 || current.sa_sigaction != OnTerminationSignal)
+        g_previous[signal] = current;
     struct sigaction action
     {
     };
-    if (sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN)
-        return;
-    action = {};
-    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
+    if (kind == Kind::Harmless)
+    {
+        action.sa_handler = OnHarmlessSignal;
+    }
+    else
+    {
+        action.sa_flags |= SA_SIGINFO;
+        action.sa_sigaction = OnTerminationSignal;
+    }
     sigaction(signal, &action, nullptr);
 }
 
 } // namespace
 
+bool OpenStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd)
+    {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor: this one.
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened < 0)
+            return false;
+        if (opened != fd)
+        {
+            close(opened);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool EnsureDescriptorLimit(unsigned long needed, unsigned long& limit)
+{
+    rlimit current{};
+    if (getrlimit(RLIMIT_NOFILE, &current) != 0)
+        return true;
+    limit = current.rlim_cur;
+    if (current.rlim_cur == RLIM_INFINITY || current.rlim_cur >= needed)
+        return true;
+    if (current.rlim_max != RLIM_INFINITY && current.rlim_max < needed)
+    {
+        limit = current.rlim_max;
+        return false;
+    }
+    rlimit raised{needed, current.rlim_max};
+    if (setrlimit(RLIMIT_NOFILE, &raised) != 0)
+        return false;
+    limit = needed;
+    return true;
+}
+
+void MakeStderrNonBlocking()
+{
+    struct stat info
+    {
+    };
+    if (fstat(STDERR_FILENO, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)))
+        return;
+    const int flags = fcntl(STDERR_FILENO, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || (flags & O_NONBLOCK) != 0)
+        return;
+    // A new open file of the same pipe or terminal: the flag is ours alone, not the shell's or the
+    // reader's. A FIFO without a reader cannot be opened so (ENXIO) and keeps its descriptor.
+    const int reopened = open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (reopened < 0)
+        return;
+    struct stat again
+    {
+    };
+    if (fstat(reopened, &again) == 0 && again.st_dev == info.st_dev && again.st_ino == info.st_ino)
+    {
+        std::fflush(stderr);
+        dup2(reopened, STDERR_FILENO);
+    }
+    close(reopened);
+}
+
 void InstallTerminationHandlers()
 {
-    CatchHarmless(SIGPIPE, OnBrokenPipe);
-    CatchHarmless(SIGXFSZ, OnFileTooLarge);
     if (g_wakeRead.load() < 0)
     {
         int fds[2];
@@ -82,21 +218,11 @@ void InstallTerminationHandlers()
             g_wakeWrite.store(fds[1]);
         }
     }
-    for (const int signal : TerminationSignals)
-    {
-        struct sigaction current
-        {
-        };
-        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction action
-        {
-        };
-        action.sa_handler = OnTerminationSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(signal, &action, nullptr);
-    }
+    for (const SignalEntry& entry : SignalTable)
+        Catch(entry.signal, entry.kind);
+    // SIGRTMIN leaves out the ones the thread library keeps for itself.
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        Catch(signal, Kind::Ending);
 }
 
 void DeferTermination()

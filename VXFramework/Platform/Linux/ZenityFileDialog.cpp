@@ -1,8 +1,13 @@
 #include "VXFramework/Platform/FileDialogProcess.h"
 
+#include "VXFramework/Platform/EventSource.h"
+#include "VXFramework/Platform/Trust/TrustedFolders.h"
+
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -167,6 +172,22 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request, const std::func
                                const std::string& program)
 {
     FileDialogResult failed;
+    // A bare name is started only from a PATH folder no other user can write: whatever it answers
+    // becomes the image that is flashed.
+    std::string file = program;
+    if (program.find('/') == std::string::npos)
+    {
+        std::string skipped;
+        file = FindTrustedProgram(program, std::getenv("PATH"), &skipped);
+        if (file.empty())
+        {
+            std::fprintf(stderr,
+                         "the file dialog cannot be opened: %s was not found in a PATH folder that only this "
+                         "user or root can change\n%s",
+                         program.c_str(), skipped.c_str());
+            return failed;
+        }
+    }
     std::vector<std::string> args = BuildFileDialogArguments(request);
     args[0] = program;
     std::vector<char*> argv;
@@ -183,15 +204,19 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request, const std::func
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, file.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (spawned != 0)
     {
         ::close(fds[0]);
+        std::fprintf(stderr, "the file dialog cannot be opened: %s: %s\n", file.c_str(),
+                     std::strerror(spawned));
         return failed;
     }
 
+    // Modal: what is typed or clicked on our windows meanwhile is dropped, never acted on later.
+    const ModalDialogScope modal;
     std::string output;
     bool tooLong = false;
     char buffer[4096];

@@ -191,19 +191,31 @@ int32_t LFreetypeFontRenderer::RenderText(const String& text, const ConstRCPtr<L
     } guard{processor.Get()};
 
     int32_t consumed = 0;
+    bool hasPrevious = false;
     for (int32_t i = 0; i < length; ++i)
     {
+        // A surrogate pair is one character: one glyph, at the position of its first unit.
         glyph.code = units[i];
+        if (units[i] >= 0xD800 && units[i] < 0xDC00 && i + 1 < length && units[i + 1] >= 0xDC00 &&
+            units[i + 1] < 0xE000)
+        {
+            glyph.code = 0x10000 + ((int32_t(units[i]) - 0xD800) << 10) + (int32_t(units[i + 1]) - 0xDC00);
+            ++i;
+        }
         glyph.glyphIndex = 0;
         glyph.bitmap = nullptr;
         glyph.left = glyph.top = glyph.right = glyph.bottom = 0;
         glyph.advanceX = glyph.advanceY = 0;
 
         const int32_t needs = processor->GetCachedGlyph(glyph);
+        // A character the face lacks shows the face's missing-glyph box (glyph 0), as cairo
+        // draws it, rather than vanishing.
         const uint32_t index = needs != 0 ? FT_Get_Char_Index(face, FT_ULong(glyph.code)) : glyph.glyphIndex;
-        if (index == 0)
+        // Line breaks are no characters to show: without a glyph they leave nothing, as in cairo's lines.
+        if (index == 0 && (glyph.code == u'\n' || glyph.code == u'\r'))
         {
             consumed = i + 1;
+            glyph.position = start + consumed;
             continue;
         }
         FT_Glyph loaded = nullptr;
@@ -256,7 +268,7 @@ int32_t LFreetypeFontRenderer::RenderText(const String& text, const ConstRCPtr<L
         }
         if (kerning)
         {
-            if (previous != 0)
+            if (hasPrevious)
             {
                 FT_Vector delta{0, 0};
                 if (FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &delta) == 0)
@@ -274,6 +286,7 @@ int32_t LFreetypeFontRenderer::RenderText(const String& text, const ConstRCPtr<L
         glyph.penX += float(glyph.advanceX / 64);
         glyph.penY += float(glyph.advanceY / 64);
         previous = index;
+        hasPrevious = true;
         consumed = i + 1;
         glyph.position = start + consumed;
     }

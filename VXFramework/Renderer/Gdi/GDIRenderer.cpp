@@ -272,6 +272,28 @@ bool LGDIRenderer::MeasureTextInk(const String& text, const ConstRCPtr<LFont>& f
     return true;
 }
 
+bool LGDIRenderer::MeasureTextPen(const String& text, const ConstRCPtr<LFont>& font, float& start, float& end)
+{
+    start = end = 0;
+    if (!font)
+        return false;
+    const std::shared_ptr<GDIFontFace> face = GDIFontFace::Get(font->GetName(), font->GetStyle());
+    // As DrawText places the glyphs: after the layout's leading padding, in whole pixels.
+    const double em = EmPixels(font->GetSize(), m_textScale);
+    if (!face || !IsDrawableEm(em))
+        return false;
+    cairo_scaled_font_t* scaled = face->GetScaledFont(em);
+    if (!scaled)
+        return false;
+    start = end = float(std::round(em / 6.0));
+    if (text.IsEmpty())
+        return true;
+    cairo_text_extents_t extents;
+    cairo_scaled_font_text_extents(scaled, SplitLines(text).back().c_str(), &extents);
+    end = float(double(start) + extents.x_advance);
+    return true;
+}
+
 void LGDIRenderer::DrawText(const String& text, const ConstRCPtr<LFont>& font,
                             const PointT<int32_t>& position, const RGBAColor& color)
 {

@@ -129,6 +129,7 @@ public:
     // The hinted glyphs' ink as DrawText lays them out: after the leading padding of 1/6 em, at the
     // text scale; an inkless text (blanks) has width 0.
     bool MeasureTextInk(const String& text, const ConstRCPtr<LFont>& font, RectT<float>& ink) override;
+    bool MeasureTextPen(const String& text, const ConstRCPtr<LFont>& font, float& start, float& end) override;
     RendererType GetRendererType() override { return RendererTypeGDIPlus; }
     VXRESULT InitRenderContextInfo(const RectT<int32_t>& viewport, const RCPtr<IWindowSurface>& window,
                                    int32_t offscreen, RCPtr<LRenderContextInfo>& out) override;

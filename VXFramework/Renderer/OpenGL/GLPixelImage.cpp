@@ -142,7 +142,8 @@ bool LGLPixelImage::ScaleTo(int32_t w, int32_t h)
     return false;
 }
 
-void LGLPixelImage::Upload(GLenum target, GLint internalFormat, bool mipmaps) const
+void LGLPixelImage::Upload(GLenum target, GLint internalFormat, bool mipmaps, int32_t textureWidth,
+                           int32_t textureHeight) const
 {
     if (!m_data || m_width <= 0 || m_height <= 0)
         return;
@@ -150,7 +151,29 @@ void LGLPixelImage::Upload(GLenum target, GLint internalFormat, bool mipmaps) co
     if (mipmaps)
         gluBuild2DMipmaps(target, internalFormat, m_width, m_height, m_format, m_type, m_data);
     else
+    {
         glTexSubImage2D(target, 0, 0, 0, m_width, m_height, m_format, m_type, m_data);
+        const bool right = textureWidth > m_width;
+        const bool below = textureHeight > m_height;
+        if (right)
+        {
+            glPixelStorei(GL_UNPACK_SKIP_PIXELS, m_width - 1);
+            glTexSubImage2D(target, 0, m_width, 0, 1, m_height, m_format, m_type, m_data);
+        }
+        if (below)
+        {
+            glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+            glPixelStorei(GL_UNPACK_SKIP_ROWS, m_height - 1);
+            glTexSubImage2D(target, 0, 0, m_height, m_width, 1, m_format, m_type, m_data);
+        }
+        if (right && below)
+        {
+            glPixelStorei(GL_UNPACK_SKIP_PIXELS, m_width - 1);
+            glTexSubImage2D(target, 0, m_width, m_height, 1, 1, m_format, m_type, m_data);
+        }
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     DrainGLErrors();

@@ -39,8 +39,11 @@ public:
     // The source scaled to w x h with gluScaleImage (a GL context must be current).
     bool ScaleTo(int32_t w, int32_t h, const LGLPixelImage& source);
     bool ScaleTo(int32_t w, int32_t h);
-    // Into level 0 of the bound texture at (0, 0), or as a full mipmap chain.
-    void Upload(GLenum target, GLint internalFormat, bool mipmaps) const;
+    // Into level 0 of the bound texture at (0, 0), or as a full mipmap chain. A texture larger than
+    // the image (textureWidth x textureHeight) gets the image's last column and row once more just
+    // past it, so filtering at the image's edge blends the edge with itself, never with the unused rest.
+    void Upload(GLenum target, GLint internalFormat, bool mipmaps, int32_t textureWidth = 0,
+                int32_t textureHeight = 0) const;
 
     GLenum GetFormat() const { return m_format; }
     GLenum GetType() const { return m_type; }

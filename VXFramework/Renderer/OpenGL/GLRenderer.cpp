@@ -561,11 +561,27 @@ void LGLRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int3
     if (oneToOne && CopyOpaqueBitmap(*texture, source, rect))
         return;
     glColor4f(1, 1, 1, 1);
-    const float sl = float(source.x);
-    const float st = float(source.y);
-    const float sr = float(source.x) + float(source.width);
-    const float sb = float(source.y) + float(source.height);
+    float sl = float(source.x);
+    float st = float(source.y);
+    float sr = float(source.x) + float(source.width);
+    float sb = float(source.y) + float(source.height);
     const ResizeType kind = oneToOne ? ResizeTypeStretch : type;
+    if (kind == ResizeTypeStretch)
+    {
+        // Scaled, the filter would blend the source's edge texels with their neighbours outside
+        // it (another slice, or past the picture): samples stay half a texel inside, so a strip
+        // one texel across shows that texel all the way, as cairo draws it.
+        if (source.width > 0 && source.width != rect.width)
+        {
+            sl += 0.5f;
+            sr -= 0.5f;
+        }
+        if (source.height > 0 && source.height != rect.height)
+        {
+            st += 0.5f;
+            sb -= 0.5f;
+        }
+    }
     switch (kind)
     {
     case ResizeTypeStretch:

@@ -113,8 +113,10 @@ void LGLTexture::LoadImage(LGLPixelImage& image, GLint internalFormat, int32_t f
                     nearest ? (mipmaps ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST)
                             : (mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
     glTexParameteri(m_target, GL_TEXTURE_MAG_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
-    glTexParameteri(m_target, GL_TEXTURE_WRAP_S, (flags & Repeat) ? GL_REPEAT : GL_CLAMP);
-    glTexParameteri(m_target, GL_TEXTURE_WRAP_T, (flags & Repeat) ? GL_REPEAT : GL_CLAMP);
+    // Clamped to the edge texels, not the border colour: a picture filling the texture must not
+    // blend its edge with black.
+    glTexParameteri(m_target, GL_TEXTURE_WRAP_S, (flags & Repeat) ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    glTexParameteri(m_target, GL_TEXTURE_WRAP_T, (flags & Repeat) ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     DrainGLErrors();
 
     const float factor = FitProxySize(width, height, internalFormat, format, type);
@@ -138,7 +140,7 @@ void LGLTexture::LoadImage(LGLPixelImage& image, GLint internalFormat, int32_t f
     if (alpha && image.GetBytesPerPixel() == 4)
         image.ConvertToAlpha();
     if (image.GetWidth() <= width && image.GetHeight() <= height)
-        image.Upload(m_target, internalFormat, mipmaps);
+        image.Upload(m_target, internalFormat, mipmaps, width, height);
 }
 
 void LGLTexture::LoadBitmap(const ConstRCPtr<LBitmap>& bitmap)

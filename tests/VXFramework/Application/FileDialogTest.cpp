@@ -166,6 +166,66 @@ TEST_F(StubZenity, DefaultExtensionAndMissingFiles)
     EXPECT_EQ(dialog.Show(String(u"Firmware|*.bin"), String(u"bin"), String(u"Gone"), false), E_FAIL);
 }
 
+// A zenity another user could have put there never runs: a folder others can write first on PATH,
+// or an empty entry (the working folder) that is theirs. A trusted one further on is used; with
+// none the dialog fails and the choice stays as it was.
+TEST_F(StubZenity, ProgramOthersCouldPlantIsNeverStarted)
+{
+    const std::string planted = m_dir + "/open to all";
+    ASSERT_EQ(::mkdir(planted.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
+    const std::string bait = planted + "/bait.bin";
+    std::ofstream(bait) << "x";
+    {
+        std::ofstream script(planted + "/zenity");
+        script << "#!/bin/sh\ntouch '" << planted << "/ran'\necho '" << bait << "'\n";
+    }
+    ::chmod((planted + "/zenity").c_str(), 0755);
+    char* cwd = ::getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    ASSERT_EQ(::chdir(planted.c_str()), 0);
+
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        bool chosen; // the trusted stub further on answered
+    };
+    // The stub reads its answer with cat.
+    const std::string rest = m_dir + ":/usr/bin:/bin";
+    const Case cases[] = {
+        {"writable folder first", planted + ":" + rest, true},
+        {"empty entry first", ":" + rest, true},
+        {"relative entry first", ".:" + rest, true},
+        {"only the writable folder", planted, false},
+        {"only empty entries", "::", false},
+    };
+    const std::string good = m_data + "/one.bin";
+    for (const Case& c : cases)
+    {
+        ::setenv("PATH", c.path.c_str(), 1);
+        ::unlink((planted + "/ran").c_str());
+        LFileDialog dialog(String(u"/tmp"));
+        dialog.SetPump([] {});
+        Answer(good + "\n", 0);
+        const VXRESULT shown = dialog.Show(String(u"All|*.*"), String(), String(u"x"), false);
+        EXPECT_FALSE(std::ifstream(planted + "/ran").good()) << c.name << ": the planted zenity ran";
+        if (c.chosen)
+        {
+            EXPECT_EQ(shown, S_OK) << c.name;
+            EXPECT_EQ(Utf8(dialog.GetFileName()), good) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ(shown, E_FAIL) << c.name;
+            EXPECT_TRUE(dialog.HasFailed()) << c.name << ": no dialog was shown, not a cancel";
+            EXPECT_TRUE(dialog.GetFileName().IsEmpty()) << c.name;
+        }
+    }
+    EXPECT_EQ(::chdir(cwd), 0);
+    std::free(cwd);
+}
+
 TEST(FileDialog, MissingProgramFails)
 {
     LFileDialog dialog(String(u"/tmp"));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <stdexcept>
 
@@ -302,6 +303,43 @@ TEST_F(ControlTreeTest, FocusLeavesAControlThatShrinksToNothing)
     b->SetVisible(false);
     EXPECT_FALSE(b->HasFocus());
     EXPECT_EQ(CheckInvariants(top.Get()), "");
+}
+
+// The first and last focusable child in tab order: a hidden end child is no tab stop, so the walk
+// never comes back to it and must end after one round.
+TEST_F(ControlTreeTest, FocusLookupsEndAfterOneRoundOfTheTabOrder)
+{
+    struct Case
+    {
+        const char* hidden;
+        const char* focusable; // nullptr: no child takes the focus
+    } cases[] = {
+        {"a", nullptr}, {"c", nullptr}, {"a", "c"}, {"c", "b"}, {"b", nullptr},
+    };
+    int32_t round = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string("hidden ") + c.hidden + ", focusable " +
+                     (c.focusable ? c.focusable : "none"));
+        RCPtr<LControl> box = Add(top, ("box" + std::to_string(round++)).c_str(), 0, 0, 300, 300);
+        std::map<std::string, RCPtr<LControl>> children;
+        const char* names[] = {"a", "b", "c"};
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            RCPtr<LControl> child(new TestControl(box, String(names[i])));
+            RCPtr<LLayoutDescriptor> layout = LLayoutDescriptor::Create();
+            Place(*layout, 10, 10 + 40 * i, 100, 30);
+            layout->m_tabStop = i;
+            child->SetLayout(layout);
+            child->SetNotFocusable(!c.focusable || names[i] != std::string(c.focusable));
+            child->UpdateLayout();
+            children[names[i]] = child;
+        }
+        children[c.hidden]->SetVisible(false);
+        const LControl* expected = c.focusable ? children[c.focusable].Get() : nullptr;
+        EXPECT_EQ(box->GetFirstFocusableChild().Get(), expected);
+        EXPECT_EQ(box->GetLastTabStopChild().Get(), expected);
+    }
 }
 
 TEST_F(ControlTreeTest, MinimumSizeIsMeasuredWithoutMovingAnything)

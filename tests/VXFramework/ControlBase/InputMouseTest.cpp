@@ -332,4 +332,38 @@ TEST_F(InputMouse, WheelClimbsToTheFirstControlThatUsesItElseGoesToTheFocus)
     EXPECT_EQ(x->HandleMouseWheel(RCPtr<LMouseWheelParam>()), InputUse::BadParameter);
 }
 
+// A disabled control, or one inside a disabled parent, is passed over as if the wheel missed it:
+// it is never asked, and the turn goes on up the road and then to the focus.
+TEST_F(InputMouse, WheelPassesOverDisabledControls)
+{
+    struct Case
+    {
+        const char* disabled;
+        int32_t xTurns, innerTurns, focusTurns;
+    } cases[] = {
+        {"x", 0, 1, 0},
+        {"inner", 0, 0, 1},
+        {nullptr, 1, 0, 0},
+    };
+    InputControl* x = controls["x"].Get();
+    InputControl* inner = controls["inner"].Get();
+    InputControl* b = controls["b"].Get();
+    b->SetFocus(true);
+    Move(215, 25);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.disabled ? c.disabled : "none disabled");
+        x->wheelTurns = inner->wheelTurns = b->wheelTurns = 0;
+        x->usesWheel = inner->usesWheel = b->usesWheel = true;
+        if (c.disabled)
+            controls[c.disabled]->SetEnabled(false);
+        root->ProcessMouseWheel({215, 25}, 0, 1);
+        EXPECT_EQ(x->wheelTurns, c.xTurns);
+        EXPECT_EQ(inner->wheelTurns, c.innerTurns);
+        EXPECT_EQ(b->wheelTurns, c.focusTurns);
+        if (c.disabled)
+            controls[c.disabled]->SetEnabled(true);
+    }
+}
+
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,4 +87,143 @@ TEST(Signals, InheritedIgnoredSignalsStayIgnored)
                       return Disposition(SIGTERM) != SIG_IGN && Disposition(SIGTERM) != SIG_DFL ? 0 : 50;
                   }),
               0);
+}
+
+namespace
+{
+
+// A child that defers termination, says it is ready (one byte on ready), then waits for a signal
+// to be recorded: its exit code is the recorded signal's number.
+int DeferAndWaitForSignal(int ready)
+{
+    Platform::InstallTerminationHandlers();
+    Platform::DeferTermination();
+    if (write(ready, "r", 1) != 1)
+        return 2;
+    for (;;)
+    {
+        if (const int signal = Platform::TakeTerminationSignal(); signal != 0)
+            return signal;
+        // The wake pipe holds a byte for a signal recorded after the look above.
+        pollfd wake{Platform::GetTerminationWakeDescriptor(), POLLIN, 0};
+        poll(&wake, 1, -1);
+        char drained[16];
+        [[maybe_unused]] const ssize_t read = ::read(wake.fd, drained, sizeof drained);
+    }
+}
+
+struct SentCase
+{
+    const char* name;
+    int signal;
+    bool queued; // sent with sigqueue rather than kill
+};
+
+} // namespace
+
+// Every catchable signal whose default ends the process is only recorded while termination is
+// deferred, when another process sends it: the fault signals too, by kill or sigqueue.
+TEST(Signals, SignalsAnotherProcessSendsAreRecordedWhileDeferred)
+{
+    const SentCase cases[] = {
+        {"SIGTERM", SIGTERM, false},     {"SIGPWR", SIGPWR, false},          {"SIGIO", SIGIO, false},
+        {"SIGSTKFLT", SIGSTKFLT, false}, {"SIGSYS", SIGSYS, false},          {"SIGTRAP", SIGTRAP, false},
+        {"SIGRTMIN", SIGRTMIN, false},   {"SIGRTMIN+3", SIGRTMIN + 3, true}, {"SIGRTMAX", SIGRTMAX, false},
+        {"SIGSEGV", SIGSEGV, false},     {"SIGSEGV queued", SIGSEGV, true},  {"SIGBUS", SIGBUS, false},
+        {"SIGFPE", SIGFPE, false},       {"SIGILL", SIGILL, false},          {"SIGABRT", SIGABRT, false},
+        {"SIGXCPU", SIGXCPU, false},
+    };
+    for (const SentCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            close(fds[0]);
+            _exit(DeferAndWaitForSignal(fds[1]));
+        }
+        close(fds[1]);
+        char byte = 0;
+        ASSERT_EQ(read(fds[0], &byte, 1), 1);
+        close(fds[0]);
+        if (c.queued)
+            sigqueue(pid, c.signal, sigval{7});
+        else
+            kill(pid, c.signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.signal);
+    }
+}
+
+// A fault of the process itself, or its own abort, ends it even while termination is deferred.
+TEST(Signals, OwnFaultsStillEndTheProcessWhileDeferred)
+{
+    struct Case
+    {
+        const char* name;
+        int signal;
+        int (*fault)();
+    };
+    const Case cases[] = {
+        {"null write", SIGSEGV,
+         []
+         {
+             volatile int* volatile nowhere = nullptr;
+             *nowhere = 1;
+             return 0;
+         }},
+        {"abort", SIGABRT,
+         []
+         {
+             std::abort();
+             return 0;
+         }},
+        {"raise", SIGBUS,
+         []
+         {
+             raise(SIGBUS);
+             return 0;
+         }},
+        {"illegal instruction", SIGILL,
+         []
+         {
+             __builtin_trap();
+             return 0;
+         }},
+#if defined(__x86_64__) || defined(__i386__)
+        {"breakpoint", SIGTRAP,
+         []
+         {
+             asm volatile("int3");
+             return 0;
+         }},
+#endif
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int result = InChild(
+            [&c]
+            {
+                // No core files from the faults on purpose.
+                const rlimit noCore{0, 0};
+                setrlimit(RLIMIT_CORE, &noCore);
+                Platform::InstallTerminationHandlers();
+                Platform::DeferTermination();
+                c.fault();
+                // Still here: the fault was swallowed.
+                return 0;
+            });
+#ifdef FW_SANITIZED_BUILD
+        // A sanitizer may report the fault and exit instead.
+        EXPECT_NE(result, 0);
+#else
+        EXPECT_EQ(result, 100 + c.signal);
+#endif
+    }
 }

@@ -256,6 +256,49 @@ TEST(TextTest, InkMeasureIsWhereTheDrawnGlyphsLie)
     EXPECT_EQ(blank, RectT<float>(0, 0, 0, 0));
 }
 
+TEST(TextTest, ThePenStandsAtTheEdgeBetweenCharacters)
+{
+    // A text drawn whole and drawn in two pieces, the second placed where the pen stood after the
+    // first, gives the same pixels: the pen is the edge a caret or a selection band is drawn at.
+    struct Case
+    {
+        const char16_t* head;
+        const char16_t* tail;
+        float size;
+    };
+    const Case cases[] = {{u"Wide", u" MMM text", 9.0f}, {u"il", u"lW", 12.0f}, {u"1.1", u"0 jf", 8.25f}};
+    for (const Case& c : cases)
+    {
+        const RCPtr<LFont> font = Font(u"DejaVu Sans", c.size, 0);
+        const String whole = String(c.head) + String(c.tail);
+        float start = -1;
+        float end = -1;
+        ASSERT_TRUE(Canvas(1, 1).renderer->MeasureTextPen(c.head, font, start, end));
+        float emptyStart = -1;
+        float emptyEnd = -1;
+        ASSERT_TRUE(Canvas(1, 1).renderer->MeasureTextPen(u"", font, emptyStart, emptyEnd));
+        EXPECT_EQ(emptyStart, start);
+        EXPECT_EQ(emptyEnd, start);
+        const std::string what = whole.ToUTF8().GetData();
+        ASSERT_EQ(end - start, std::floor(end - start)) << what << ": whole pixels at these sizes";
+        Canvas once(300, 40);
+        once.Start();
+        once.renderer->DrawText(whole, font, PointT<int32_t>(10, 8), RGBAColor(0xFF000000u));
+        once.Finish();
+        Canvas pieces(300, 40);
+        pieces.Start();
+        pieces.renderer->DrawText(c.head, font, PointT<int32_t>(10, 8), RGBAColor(0xFF000000u));
+        pieces.renderer->DrawText(c.tail, font, PointT<int32_t>(10 + int32_t(end - start), 8),
+                                  RGBAColor(0xFF000000u));
+        pieces.Finish();
+        EXPECT_TRUE(SamePicture(pieces.Pixels(), once.Pixels())) << what;
+        // The first glyph starts at the pen's start: the ink begins no further left.
+        RectT<float> ink;
+        ASSERT_TRUE(Canvas(1, 1).renderer->MeasureTextInk(whole, font, ink));
+        EXPECT_LE(std::fabs(ink.x - start), 2.0f) << what;
+    }
+}
+
 TEST(TextTest, UnderlineAndStrikeOutAddOneStrokeEach)
 {
     const String text(u"HHHH");

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "Support/UdpReceiver.h"
+#include "VXFramework/Platform/Signals.h"
 #include "VXFramework/System/DebugOutput.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace VX;
 using TestSupport::UdpReceiver;
@@ -190,4 +197,72 @@ TEST_F(DebugOutputTest, ConsoleSendsTextToStderr)
     DebugOutput::GetDebugStream() << "to the console" << std::flush;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "to the console");
     EXPECT_TRUE(m_texts.empty());
+}
+
+namespace
+{
+
+// What the pipe holds now, without waiting for more.
+std::string ReadAvailable(int fd)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    return text;
+}
+
+} // namespace
+
+// stderr into a pipe whose reader stopped reading: the log never waits for it. What the pipe
+// cannot take is dropped, and once the reader takes text again it first learns how much was lost.
+TEST_F(DebugOutputTest, ConsoleNobodyReadsDropsTextAndSaysHowMuchOnceItIsReadAgain)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const int capacity = fcntl(fds[0], F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    const int savedStderr = dup(STDERR_FILENO);
+    dup2(fds[1], STDERR_FILENO);
+    close(fds[1]);
+    Platform::MakeStderrNonBlocking();
+    DebugOutput::AttachConsole();
+
+    // Lines of 100 bytes, each taken whole or not at all; far more than the pipe holds.
+    const std::string line = std::string(99, 'x') + "\n";
+    size_t printed = 0;
+    for (int i = 0; i < capacity / 100 + 50; ++i, printed += line.size())
+        DebugOutput::Print(line);
+    const std::string before = ReadAvailable(fds[0]);
+    DebugOutput::Print("after\n");
+    const std::string after = ReadAvailable(fds[0]);
+
+    dup2(savedStderr, STDERR_FILENO);
+    close(savedStderr);
+    close(fds[0]);
+    // Every line is either read whole or counted in a note (a note may fit where a line does not).
+    size_t read = 0;
+    uint64_t reportedBytes = 0;
+    uint64_t reportedLines = 0;
+    std::istringstream lines(before + after);
+    for (std::string text; std::getline(lines, text);)
+    {
+        unsigned long long bytes = 0;
+        unsigned long long count = 0;
+        if (text + "\n" == line)
+            read += line.size();
+        else if (std::sscanf(text.c_str(), "[the log dropped %llu bytes (%llu lines)", &bytes, &count) == 2)
+        {
+            reportedBytes += bytes;
+            reportedLines += count;
+        }
+        else if (text != "after")
+            ADD_FAILURE() << "a cut or unknown line: " << text;
+    }
+    ASSERT_LT(read, printed) << "nothing was dropped";
+    EXPECT_EQ(read + reportedBytes, printed);
+    EXPECT_EQ(reportedLines * line.size(), reportedBytes);
+    EXPECT_EQ(after.rfind("[the log dropped ", 0), 0u) << after;
+    EXPECT_EQ(after.substr(after.size() - 6), "after\n");
 }

@@ -259,7 +259,12 @@ InputUse LControl::HandleMouseWheel(const RCPtr<LMouseWheelParam>& param)
     InputUse answer = InputUse::NotUsed;
     while (control)
     {
-        answer = horizontal ? control->OnMouseHWheel(param) : control->OnMouseWheel(param);
+        // A disabled control takes no turn that could change it: the wheel goes on as if it were not
+        // there.
+        if (!control->IsEnabled(true))
+            answer = InputUse::NotUsed;
+        else
+            answer = horizontal ? control->OnMouseHWheel(param) : control->OnMouseWheel(param);
         if (answer != InputUse::NotUsed)
             break;
         // A control that may lie outside its parent passes the turn to what is under the pointer

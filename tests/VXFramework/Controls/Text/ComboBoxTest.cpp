@@ -130,6 +130,39 @@ TEST_F(ComboFixture, TheChoiceFollowsTextListAndCount)
     listener->lastData = nullptr;
 }
 
+// An item added while nothing is chosen becomes the choice when its text matches the box's, case
+// aside, as a text set later would choose it; a choice already made stays.
+TEST_F(ComboFixture, AnInsertedItemMatchingTheTextIsChosen)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<std::string> before;
+        const char16_t* added;
+        int32_t chosen;
+    } cases[] = {
+        {"beta", {"Alpha"}, u"Beta", 1},     {"Beta", {"Alpha"}, u"Beta", 1}, {"BETA", {}, u"beta", 0},
+        {"beta", {"Alpha"}, u"Betamax", -1}, {"beta", {"Alpha"}, u"Bet", -1}, {"", {"Alpha"}, u"Beta", -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string("text '") + c.text + "'");
+        MakeCombo(40, 24, c.before);
+        combo->SetText(String(c.text));
+        ASSERT_EQ(combo->GetSelectedIndex(), -1);
+        EXPECT_EQ(combo->AddItemText(String(c.added)), int32_t(c.before.size()));
+        EXPECT_EQ(combo->GetSelectedIndex(), c.chosen);
+        TearDown();
+        SetUp();
+    }
+    // A choice already made is kept (and follows an insert before it).
+    MakeCombo(40, 24, {"Alpha", "beta"});
+    combo->SetText(String(u"beta"));
+    ASSERT_EQ(combo->GetSelectedIndex(), 1);
+    combo->InsertItem(0, LListBox::WrapString(String(u"BETA")));
+    EXPECT_EQ(combo->GetSelectedIndex(), 2);
+}
+
 TEST_F(ComboFixture, KeysOpenAndCloseAndATypedTextChooses)
 {
     MakeCombo(40, 24, {"Red", "Green", "Blue"}, true);
@@ -208,6 +241,88 @@ TEST_F(ComboFixture, AListOutOfTheTabOrderStillOpensTakesTheFocusAndChooses)
         EXPECT_EQ(combo->GetSelectedIndex(), 1);
         EXPECT_EQ(combo->GetText(), u"Item 1");
         EXPECT_FALSE(combo->IsDroppedDown());
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(ComboFixture, TabLeavesTheTextBoxOfAComboBoxBothWays)
+{
+    // A combo box with a text box between two buttons: Tab from the text box goes on to the next
+    // control, Shift+Tab back to the one before, instead of coming round to the text box again.
+    Spec listSpec =
+        ListSpec("Framework.ListBox", "listBox", 0, 24, 200, 5 * RowHeight + 2, RowTemplate(), true);
+    listSpec.layout = [layout = listSpec.layout](LLayoutDescriptor& l)
+    {
+        layout(l);
+        l.m_clipToParent = false;
+        l.m_tabStop = -1;
+    };
+    const auto stop = [](double x, double width, int32_t tab)
+    {
+        return [=](LLayoutDescriptor& l)
+        {
+            Place(l, x, 0, width, 24);
+            l.m_tabStop = tab;
+        };
+    };
+    Create(
+        {Make("Framework.Button", "before", stop(300, 60, 1), {}, NumberedLooks(14)),
+         Make("Framework.ComboTextBox", "combo", stop(20, 200, 2),
+              {listSpec, Make("Framework.TextBox", "textBox", stop(0, 180, 1), {}, NumberedLooks(12, true))},
+              NumberedLooks(7, true)),
+         Make("Framework.Button", "after", stop(400, 60, 3), {}, NumberedLooks(14))});
+    combo = RCPtr<LComboBox>(FindAs<LComboBox>("combo"));
+    ASSERT_TRUE(combo);
+    const RCPtr<LTextBox> box = combo->GetTextBox();
+    ASSERT_TRUE(box);
+    constexpr uint32_t Tab = 0x20090000u;
+    constexpr uint32_t ShiftTab = Tab | 0x02000000u;
+    LControl* before = Find("before");
+    LControl* after = Find("after");
+    before->SetFocus(true);
+    const struct
+    {
+        uint32_t key;
+        LControl* focused;
+        const char* what;
+    } steps[] = {
+        {Tab, box.Get(), "Tab enters the text box"},
+        {Tab, after, "Tab leaves it forwards"},
+        {ShiftTab, box.Get(), "Shift+Tab comes back into it"},
+        {ShiftTab, before, "Shift+Tab leaves it backwards"},
+    };
+    for (const auto& step : steps)
+    {
+        Key(step.key);
+        EXPECT_TRUE(step.focused->HasFocus()) << step.what;
+    }
+}
+
+TEST_F(ComboFixture, TheFirstChoiceFromTheTableShowsInTheTextBoxToo)
+{
+    // Items from the combo box's string table: the first is chosen at start-up and, in a box
+    // with a text box, is what that box shows (it covers the combo box's own text).
+    for (const bool withTextBox : {true, false})
+    {
+        services.SetString("Framework.Panel|combo", u"ITEM.0", u"Master");
+        services.SetString("Framework.Panel|combo", u"ITEM.1", u"Booth");
+        MakeCombo(40, 24, {}, withTextBox);
+        EXPECT_EQ(combo->GetSelectedIndex(), 0) << "text box: " << withTextBox;
+        EXPECT_EQ(combo->GetText(), u"Master");
+        if (withTextBox)
+        {
+            RCPtr<LTextBox> box = combo->GetTextBox();
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->GetText(), u"Master");
+            // Typed over, the box still chooses by its own text.
+            box->SetText(String(u"booth"));
+            box->Validate();
+            EXPECT_EQ(combo->GetSelectedIndex(), 1);
+            EXPECT_EQ(combo->GetText(), u"Booth");
+        }
+        else
+            EXPECT_FALSE(combo->GetTextBox());
         TearDown();
         SetUp();
     }

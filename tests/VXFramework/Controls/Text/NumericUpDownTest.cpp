@@ -6,6 +6,8 @@
 #include "VXFramework/Controls/Text/TextBox.h"
 #include "VXFramework/Platform/VirtualKeys.h"
 
+#include <functional>
+
 namespace ControlsTest
 {
 namespace
@@ -103,6 +105,52 @@ TEST_F(UpDownFixture, TypedNumbersAreValidatedIntoTheValue)
         Enter(c.typed);
         EXPECT_EQ(Shown(), c.shown) << c.what;
         EXPECT_DOUBLE_EQ(updown->GetValueScaled(), c.after) << c.what;
+        TearDown();
+        SetUp();
+    }
+}
+
+// A number too long for the box, taken back to a short one (by validation, by the value, by the
+// buttons), shows from its start: the box is not left scrolled past its text.
+TEST_F(UpDownFixture, AShortNumberAfterALongOneShowsFromItsStart)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> shorten;
+        std::u16string shown;
+    } cases[] = {
+        {"Return: capped at the maximum", [this] { Key(UpDownKey(VirtualKey::Return)); }, u"100"},
+        {"a value set", [this] { updown->SetValue(updown->NormalizeValue(7)); }, u"7"},
+        {"the Down key steps through the down button",
+         [this]
+         {
+             Key(UpDownKey(VirtualKey::Down));
+             // The simulated press ends in a later idle pass, with the button's repeat.
+             Advance(500);
+             Idle();
+             Advance(500);
+             Idle();
+         },
+         u"99"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Build(0, 100, 42);
+        Enter(u"100");
+        ASSERT_EQ(Shown(), u"100");
+        Key(UpDownKey(VirtualKey::End));
+        for (int i = 0; i < 21; ++i)
+        {
+            RCPtr<LKeyParam> key;
+            LKeyParam::Create(key, KeyCode(u'9', 0), 1);
+            window->root->DispatchKey(key);
+        }
+        ASSERT_GT(box->GetScrollOffset().x, 0.0) << "24 digits are wider than the box";
+        c.shorten();
+        EXPECT_EQ(Shown(), c.shown);
+        EXPECT_EQ(box->GetScrollOffset().x, 0.0);
         TearDown();
         SetUp();
     }

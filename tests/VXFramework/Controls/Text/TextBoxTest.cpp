@@ -13,6 +13,7 @@
 #include "VXFramework/Platform/VirtualKeys.h"
 
 #include <cstring>
+#include <functional>
 
 namespace ControlsTest
 {
@@ -595,6 +596,98 @@ TEST_F(TextEntryFixture, TheViewFollowsTheCaretWhereverItGoes)
     EXPECT_GE(last.x - box->GetScrollOffset().x, area.x);
 }
 
+// Whatever shortens the text, the view never stays scrolled past its end: a text that now fits
+// shows from its start, a longer one shows its end flush with the box.
+TEST_F(TextEntryFixture, TheViewNeverScrollsPastTheText)
+{
+    const std::u16string typed = u"typing a long text in the name box, far past its right edge, then";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        std::u16string left;
+    } cases[] = {
+        {"Shift+Left 60 times, Delete",
+         [this]
+         {
+             for (int i = 0; i < 60; ++i)
+                 Key(TbKey(VX::VirtualKey::Left, TbShift));
+             Key(TbKey(VX::VirtualKey::Delete));
+         },
+         u"typin"},
+        {"Shift+Left 60 times, Backspace",
+         [this]
+         {
+             for (int i = 0; i < 60; ++i)
+                 Key(TbKey(VX::VirtualKey::Left, TbShift));
+             Key(TbKey(Back));
+         },
+         u"typin"},
+        {"Shift+Left 60 times, cut",
+         [this]
+         {
+             for (int i = 0; i < 60; ++i)
+                 Key(TbKey(VX::VirtualKey::Left, TbShift));
+             EXPECT_EQ(box->PerformEdit(LClipboard::EditCut), S_OK);
+         },
+         u"typin"},
+        {"Shift+Left 60 times, a character typed over it",
+         [this]
+         {
+             for (int i = 0; i < 60; ++i)
+                 Key(TbKey(VX::VirtualKey::Left, TbShift));
+             Type(u"g");
+         },
+         u"typing"},
+        {"a shorter text set keeping the caret", [this] { box->SetTextNotify(String(u"short"), false); },
+         u"short"},
+        {"validation replaces the text",
+         [this]
+         {
+             listener->onReceive = [this](const ConstRCPtr<LNotification>& n)
+             {
+                 if (String(n->nid) == u"NID_TEXTBOX_VALIDATING")
+                     dynamic_cast<LTextValidationParams*>(n->data.Get())->text = String(u"100");
+             };
+             Key(TbKey(VirtualKey::Return));
+             listener->onReceive = nullptr;
+         },
+         u"100"},
+        {"the last words deleted, the rest still wider than the box",
+         [this]
+         {
+             for (int i = 0; i < 14; ++i)
+                 Key(TbKey(VX::VirtualKey::Left, TbShift));
+             Key(TbKey(VX::VirtualKey::Delete));
+         },
+         u"typing a long text in the name box, far past its ri"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Build();
+        Type(typed);
+        ASSERT_GT(box->GetScrollOffset().x, 0.0) << "the typed text is wider than the box";
+        c.act();
+        ASSERT_EQ(U16(*box), c.left);
+        const RectT<float> area = box->GetTextArea();
+        const double content = box->GetClientExtent().x;
+        const double scroll = box->GetScrollOffset().x;
+        if (content <= area.width)
+            EXPECT_EQ(scroll, 0.0) << "a text that fits shows from its start";
+        else
+        {
+            EXPECT_LE(scroll, content - area.width + 3.0) << "no empty space after the end";
+            EXPECT_GT(scroll, 0.0);
+        }
+        const double caret = box->GetCaretRect().x - scroll;
+        EXPECT_GE(caret, area.x - 1);
+        EXPECT_LE(caret + box->GetCaretRect().width, area.x + area.width + 1);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(TextEntryFixture, ADragPastTheEdgeScrollsAndSelectsOnTheClock)
 {
     Build(u"a text much longer than the two hundred pixels of the box it sits in, to be dragged over");
@@ -704,6 +797,40 @@ TEST_F(TextEntryFixture, DragSelects)
     Release(to, y);
     EXPECT_TRUE(box->HasFocus());
     EXPECT_EQ(Selection(), "[1,6) anchor 1 caret 6");
+}
+
+TEST_F(TextEntryFixture, TheSelectionBandAndTheCaretStandAtTheEdgesBetweenCharacters)
+{
+    // The recording renderer's boxes are padded by 3 pixels; a pen start set, it says where its
+    // glyphs start and end, as the cairo renderer does. Either way the band runs from the edge
+    // before the first selected character to the edge after the last, where the caret stands.
+    for (const float penStart : {-1.0f, 4.0f})
+    {
+        SCOPED_TRACE(penStart);
+        services.renderer->SetPenStart(penStart);
+        Build(u"abcdef");
+        Keys({TbKey(VirtualKey::Home), TbKey(VirtualKey::Right)});
+        const float before = box->GetCaretRect().x;
+        Keys({TbKey(VirtualKey::Right, TbShift), TbKey(VirtualKey::Right, TbShift),
+              TbKey(VirtualKey::Right, TbShift)});
+        ASSERT_EQ(Selection(), "[1,4) anchor 1 caret 4");
+        const float after = box->GetCaretRect().x;
+        // Three characters of the model's width apart.
+        EXPECT_EQ(after - before, 3.0f * 6.0f);
+        window->root->Invalidate(RectT<int32_t>(0, 0, 640, 480));
+        const std::string band = LRecordingRenderer::Format(RGBAColor(NumberedLookColor(10)));
+        int32_t bands = 0;
+        for (const LRecordingRenderer::Call& call : window->PaintDirty())
+            if (call.name == "FillRect" && call.arguments.find(band) != std::string::npos)
+            {
+                ++bands;
+                EXPECT_EQ(call.clip.x, double(before));
+                EXPECT_EQ(call.clip.x + call.clip.width, double(after));
+            }
+        EXPECT_EQ(bands, 1);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(TextEntryFixture, LooksCaretAndTextInput)

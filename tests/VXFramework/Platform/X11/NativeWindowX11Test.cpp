@@ -178,6 +178,49 @@ TEST(NativeWindowX11, ReceivesRealKeysAndClicks)
         sink.Has([](const WindowEvent& e) { return e.type == Type::Character && e.character == 13; }));
 }
 
+// While a modal dialog of another program or a message box is open, keys and clicks on the window
+// are dropped: those taken while it is open, and those still queued when it closes. What comes
+// after it arrives as usual.
+TEST(NativeWindowX11, InputBehindAModalDialogIsDropped)
+{
+    VX_REQUIRE_X11("xdotool");
+    RecordingSink sink;
+    auto window = OpenWindow(sink);
+    ASSERT_TRUE(window);
+    int32_t ox = 0, oy = 0;
+    window->GetClientOrigin(ox, oy);
+    ASSERT_EQ(::VX::Test::XvfbServer::Run(
+                  {"xdotool", "mousemove", "--sync", std::to_string(ox + 50), std::to_string(oy + 40)}),
+              0);
+    window->SetInputFocus();
+    ASSERT_TRUE(::VX::Test::PumpUntil([&] { return window->HasInputFocus(); }));
+    window->SetTextInput(true);
+    sink.events.clear();
+    {
+        const Platform::ModalDialogScope dialog;
+        EXPECT_TRUE(Platform::IsModalDialogOpen());
+        // Taken from the window system while the dialog is open.
+        ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "key", "a", "click", "1"}), 0);
+        int passes = 0;
+        ::VX::Test::PumpUntil([&] { return ++passes > 20; });
+        // Still queued when it closes.
+        ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "key", "c", "click", "3"}), 0);
+    }
+    EXPECT_FALSE(Platform::IsModalDialogOpen());
+    ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "key", "b"}), 0);
+    EXPECT_TRUE(::VX::Test::PumpUntil(
+        [&] {
+            return sink.Has([](const WindowEvent& e)
+                            { return e.type == Type::KeyUp && e.virtualKey == 'B'; });
+        }));
+    for (const WindowEvent& e : sink.events)
+    {
+        EXPECT_FALSE(e.type == Type::KeyDown && e.virtualKey != 'B') << "key " << e.virtualKey;
+        EXPECT_FALSE(e.type == Type::Character && e.character != u'b') << "character " << int(e.character);
+        EXPECT_FALSE(e.type == Type::ButtonDown || e.type == Type::ButtonUp) << "button " << e.button;
+    }
+}
+
 // Gives keysyms keys of their own for the server's life, so that xdotool types them with that key
 // instead of remapping a spare key only while it presses it (the window reads the mapping later).
 bool MapKeysyms(const std::vector<KeySym>& keysyms)

@@ -47,11 +47,12 @@ public:
     bool IsOpen() const { return m_face != nullptr; }
     FT_Face Face() const { return m_face; }
 
-    Glyph Get(char16_t code) const
+    // A code the face lacks gives its missing-glyph box, glyph 0.
+    Glyph Get(char32_t code) const
     {
         Glyph g;
         g.index = FT_Get_Char_Index(m_face, code);
-        if (g.index == 0 || FT_Load_Glyph(m_face, g.index, FT_LOAD_DEFAULT) != 0)
+        if (FT_Load_Glyph(m_face, g.index, FT_LOAD_DEFAULT) != 0)
             return g;
         g.advanceX = int32_t(m_face->glyph->advance.x);
         FT_Glyph glyph = nullptr;

@@ -168,22 +168,27 @@ TEST(GLCairoCompareTest, TextInkLiesInTheSamePlace)
     VX_REQUIRE_GL(gl);
     RCPtr<LFont> font;
     LFont::GetFont(font, u"DejaVu Sans", 12.0f, 0);
-    const Pair p =
-        DrawBoth(gl,
-                 [&](LRenderer& r)
-                 {
-                     r.FillRect(RectT<int32_t>(0, 0, Width, Height), RGBAColor(0xFF000000u), true);
-                     r.DrawText(u"Hello, Wj", font, PointT<int32_t>(8, 10), RGBAColor(0xFFFFFFFFu));
-                 });
-    const RectT<int32_t> glInk = Ink(p.gl, 0xFF000000u);
-    const RectT<int32_t> cairoInk = Ink(p.cairo, 0xFF000000u);
-    ASSERT_GT(glInk.width, 30);
-    EXPECT_LE(std::abs(glInk.x - cairoInk.x), 4);
-    EXPECT_LE(std::abs((glInk.x + glInk.width) - (cairoInk.x + cairoInk.width)), 4);
-    EXPECT_LE(std::abs(glInk.y - cairoInk.y), 2);
-    EXPECT_LE(std::abs((glInk.y + glInk.height) - (cairoInk.y + cairoInk.height)), 2);
-    // The line's top is the position: nothing above it.
-    EXPECT_GE(glInk.y, 10);
+    // The second ends in characters DejaVu Sans lacks: both draw their boxes, which take room.
+    for (const char16_t* text : {u"Hello, Wj", u"Hi\ue000\U0010FFFD\ue001"})
+    {
+        SCOPED_TRACE(String(text).ToUTF8().GetData());
+        const Pair p =
+            DrawBoth(gl,
+                     [&](LRenderer& r)
+                     {
+                         r.FillRect(RectT<int32_t>(0, 0, Width, Height), RGBAColor(0xFF000000u), true);
+                         r.DrawText(text, font, PointT<int32_t>(8, 10), RGBAColor(0xFFFFFFFFu));
+                     });
+        const RectT<int32_t> glInk = Ink(p.gl, 0xFF000000u);
+        const RectT<int32_t> cairoInk = Ink(p.cairo, 0xFF000000u);
+        ASSERT_GT(glInk.width, 30);
+        EXPECT_LE(std::abs(glInk.x - cairoInk.x), 4);
+        EXPECT_LE(std::abs((glInk.x + glInk.width) - (cairoInk.x + cairoInk.width)), 4);
+        EXPECT_LE(std::abs(glInk.y - cairoInk.y), 2);
+        EXPECT_LE(std::abs((glInk.y + glInk.height) - (cairoInk.y + cairoInk.height)), 2);
+        // The line's top is the position: nothing above it.
+        EXPECT_GE(glInk.y, 10);
+    }
 }
 
 TEST(GLCairoCompareTest, WhereTheyDifferByDesign)

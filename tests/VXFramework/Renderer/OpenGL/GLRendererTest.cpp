@@ -134,6 +134,45 @@ TEST(GLRendererTest, SubBitmapsShareTheirImagesTexture)
     EXPECT_EQ(c.renderer->GetStatistics().loadedTextures, 1);
 }
 
+TEST(GLRendererTest, StretchedStripsShowOnlyTheirOwnTexels)
+{
+    // A strip one pixel across, stretched (a skin's band from a picture's edge column), must show
+    // its own pixels all the way: nothing of its neighbours, of the unused rest of a texture larger
+    // than the picture, nor of the texture's border.
+    struct Case
+    {
+        const char* what;
+        int32_t sheetWidth, sheetHeight;
+        RectT<int32_t> strip;
+        RectT<int32_t> target;
+    } cases[] = {
+        {"last column, texture wider than the picture", 5, 4, {4, 0, 1, 4}, {0, 0, 60, 4}},
+        {"last column, picture fills the texture", 4, 4, {3, 0, 1, 4}, {0, 0, 60, 4}},
+        {"first column", 4, 4, {0, 0, 1, 4}, {0, 0, 60, 4}},
+        {"an inner column", 6, 3, {2, 0, 1, 3}, {0, 0, 45, 3}},
+        {"last row, texture taller than the picture", 4, 3, {0, 2, 4, 1}, {0, 0, 4, 30}},
+        {"the corner pixel both ways", 5, 3, {4, 2, 1, 1}, {0, 0, 20, 20}},
+    };
+    for (const Case& k : cases)
+    {
+        GLCanvas c(64, 32);
+        VX_REQUIRE_GL(c);
+        const RCPtr<LBitmap> sheet = MakeBitmap(k.sheetWidth, k.sheetHeight, Checker);
+        const RCPtr<LBitmap> strip =
+            sheet->CreateSubBitmap(k.strip.x, k.strip.y, k.strip.width, k.strip.height);
+        c.Start();
+        Paint(c);
+        c.renderer->DrawBitmap(strip, k.target, ResizeTypeStretch);
+        c.Finish();
+        Picture expected(64, 32, kBackground);
+        for (int32_t y = 0; y < k.target.height; ++y)
+            for (int32_t x = 0; x < k.target.width; ++x)
+                expected.At(k.target.x + x, k.target.y + y) = Checker(
+                    k.strip.x + (k.strip.width == 1 ? 0 : x), k.strip.y + (k.strip.height == 1 ? 0 : y));
+        EXPECT_TRUE(SamePicture(c.Pixels(), expected)) << k.what;
+    }
+}
+
 TEST(GLRendererTest, TilingAnEmptyBitmapDrawsNothingAndEnds)
 {
     GLCanvas c(16, 16);

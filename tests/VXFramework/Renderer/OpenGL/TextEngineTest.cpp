@@ -139,21 +139,43 @@ TEST(TextEngineTest, KerningAndFirstBearing)
     EXPECT_EQ(e.Render(u"j", Font(u"DejaVu Sans Mono", 12.0f))[0].penX, 0.0f);
 }
 
-TEST(TextEngineTest, CharactersWithoutGlyphLeaveNoGap)
+TEST(TextEngineTest, CharactersWithoutGlyphShowTheMissingGlyphBox)
 {
     FontFolder fonts;
     Engine e;
+    FreetypeOracle oracle(DejaVuDir + "/DejaVuSans.ttf", 12.0f);
+    const FreetypeOracle::Glyph box = oracle.Get(0xE000);
+    ASSERT_EQ(box.index, 0u) << "DejaVu Sans has no U+E000";
+    ASSERT_GT(box.advanceX, 0);
+    ASSERT_FALSE(box.coverage.empty());
+    // A private-use character, one outside the first plane (a surrogate pair: one glyph) and a lone
+    // surrogate have no glyph in DejaVu Sans: each shows the box and takes its room. A line break
+    // without a glyph shows nothing.
+    const String text(u"A\ue000\U0010FFFDB\xdbff\nC");
+    ASSERT_EQ(FT_Get_Char_Index(oracle.Face(), u'\n'), 0u);
+    struct Want
+    {
+        int32_t position;
+        char32_t code;
+    } wants[] = {{0, u'A'}, {1, 0xE000}, {2, 0x10FFFD}, {4, u'B'}, {5, 0xDBFF}, {7, u'C'}};
     int32_t consumed = 0;
-    // U+E000 and a lone surrogate have no glyph in DejaVu Sans.
-    const auto with = e.Render(u"A\ue000\xdbff"
-                               "B",
-                               Font(u"DejaVu Sans", 12.0f), &consumed);
-    EXPECT_EQ(consumed, 4);
-    const auto without = e.Render(u"AB", Font(u"DejaVu Sans", 12.0f));
-    ASSERT_EQ(with.size(), 2u);
-    EXPECT_EQ(with[1].penX, without[1].penX);
-    // Characters without a glyph do not count as consumed until a later one is processed.
-    EXPECT_EQ(with[1].position, 1);
+    const auto glyphs = e.Render(text, Font(u"DejaVu Sans", 12.0f), &consumed);
+    EXPECT_EQ(consumed, text.GetLength());
+    ASSERT_EQ(glyphs.size(), std::size(wants));
+    float pen = 0;
+    for (size_t i = 0; i < glyphs.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const FreetypeOracle::Glyph want = oracle.Get(wants[i].code);
+        EXPECT_EQ(glyphs[i].code, int32_t(wants[i].code));
+        EXPECT_EQ(glyphs[i].position, wants[i].position);
+        EXPECT_EQ(glyphs[i].glyphIndex, want.index);
+        EXPECT_EQ(Coverage(glyphs[i]), want.coverage);
+        if (i > 0)
+            pen += float(oracle.Kerning(oracle.Get(wants[i - 1].code).index, want.index) / 64);
+        EXPECT_EQ(glyphs[i].penX, pen);
+        pen += float(want.advanceX / 64);
+    }
 }
 
 TEST(TextEngineTest, WidthLimitStopsBeforeTheGlyphThatPassesIt)

@@ -1,0 +1,253 @@
+#include "VXFramework/Platform/Trust/TrustedFolders.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+std::string ModeText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+} // namespace
+
+std::string FolderRefusal(const struct stat& st, bool allowSticky)
+{
+    std::string refusal;
+    const uid_t user = ::geteuid();
+    if (st.st_uid != user && st.st_uid != 0)
+        refusal = "it belongs to uid " + std::to_string(st.st_uid) + ", not to this user (uid " +
+                  std::to_string(user) + ") or root";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(allowSticky && (st.st_mode & S_ISVTX) != 0))
+    {
+        if (!refusal.empty())
+            refusal += ", and ";
+        refusal += "its mode " + ModeText(st.st_mode) + " lets others write to it";
+        if (allowSticky)
+            refusal += " and it is not sticky";
+    }
+    return refusal;
+}
+
+int OpenCheckedFolder(const std::string& path, bool create, CFileDescriptor& folder, std::string& resolved,
+                      SFolderRefusal& refusal)
+{
+    if (path.empty())
+        return ENOENT;
+    std::deque<std::string> rest;
+    auto pushFront = [&rest](const std::string& text)
+    {
+        std::vector<std::string> parts;
+        for (std::size_t start = 0; start <= text.size();)
+        {
+            std::size_t end = text.find('/', start);
+            if (end == std::string::npos)
+                end = text.size();
+            if (end > start)
+                parts.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        rest.insert(rest.begin(), parts.begin(), parts.end());
+    };
+    if (path[0] != '/')
+    {
+        char* cwd = ::getcwd(nullptr, 0);
+        if (cwd == nullptr)
+            return errno;
+        pushFront(path);
+        pushFront(cwd);
+        std::free(cwd);
+    }
+    else
+    {
+        pushFront(path);
+    }
+
+    // The folders from / down to the one reached, each open; ".." goes back up this chain.
+    std::vector<CFileDescriptor> chain;
+    std::vector<std::string> names{"/"};
+    auto pathOf = [&names](std::size_t count)
+    {
+        std::string text;
+        for (std::size_t i = 1; i < count; ++i)
+            text += "/" + names[i];
+        return text.empty() ? std::string("/") : text;
+    };
+    auto check = [&](int fd, bool last)
+    {
+        struct stat st;
+        if (::fstat(fd, &st) != 0)
+            return errno;
+        std::string why = FolderRefusal(st, true);
+        if (why.empty())
+            return 0;
+        refusal.folder = pathOf(names.size());
+        refusal.why = why;
+        refusal.isTarget = last;
+        return EPERM;
+    };
+
+    chain.emplace_back(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!chain.back().IsValid())
+        return errno;
+    if (int error = check(chain.back().Get(), rest.empty()); error != 0)
+        return error;
+    int links = 0;
+    while (!rest.empty())
+    {
+        const std::string name = rest.front();
+        rest.pop_front();
+        if (name == ".")
+            continue;
+        if (name == "..")
+        {
+            if (chain.size() > 1)
+            {
+                chain.pop_back();
+                names.pop_back();
+            }
+            continue;
+        }
+        const int parent = chain.back().Get();
+        CFileDescriptor fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.IsValid() && errno == ENOENT && create)
+        {
+            if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST)
+                return errno;
+            fd.Reset(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        }
+        if (!fd.IsValid())
+        {
+            int error = errno;
+            struct stat st;
+            if ((error != ENOTDIR && error != ELOOP) ||
+                ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+                return error;
+            // A link is read once, here; what is handed on later is the path it led to.
+            if (++links > 40)
+                return ELOOP;
+            std::string target(PATH_MAX, '\0');
+            ssize_t length = ::readlinkat(parent, name.c_str(), target.data(), target.size());
+            if (length < 0)
+                return errno;
+            target.resize(static_cast<std::size_t>(length));
+            if (!target.empty() && target[0] == '/')
+            {
+                chain.resize(1);
+                names.resize(1);
+            }
+            pushFront(target);
+            continue;
+        }
+        names.push_back(name);
+        if (int error = check(fd.Get(), rest.empty()); error != 0)
+            return error;
+        chain.push_back(std::move(fd));
+    }
+    resolved = pathOf(names.size());
+    folder = std::move(chain.back());
+    return 0;
+}
+
+std::string FindTrustedProgram(const std::string& name, const char* searchPath, std::string* skipped)
+{
+    if (name.empty() || name.find('/') != std::string::npos || searchPath == nullptr)
+        return {};
+    const std::string list(searchPath);
+    const auto skip = [skipped](const std::string& entry, const std::string& why)
+    {
+        if (skipped)
+            *skipped += "\"" + entry + "\": " + why + "\n";
+    };
+    for (std::size_t start = 0; start <= list.size();)
+    {
+        std::size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string entry = list.substr(start, end - start);
+        start = end + 1;
+        // An empty or relative entry means wherever the launcher happens to run.
+        if (entry.empty() || entry[0] != '/')
+        {
+            skip(entry, "not an absolute folder");
+            continue;
+        }
+        CFileDescriptor folder;
+        std::string resolved;
+        SFolderRefusal refusal;
+        const int error = OpenCheckedFolder(entry, false, folder, resolved, refusal);
+        if (error == EPERM)
+        {
+            skip(entry, refusal.folder + ": " + refusal.why);
+            continue;
+        }
+        if (error != 0)
+            continue;
+        // Others may not add a program to the entry itself, sticky or not.
+        struct stat st;
+        if (::fstat(folder.Get(), &st) != 0)
+            continue;
+        if (const std::string why = FolderRefusal(st, false); !why.empty())
+        {
+            skip(entry, why);
+            continue;
+        }
+        if (::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode))
+        {
+            // A link in a trusted folder was put there by this user or root: follow it once, and
+            // the file it reaches must be as trusted as one found directly.
+            CFileDescriptor file(::openat(folder.Get(), name.c_str(), O_PATH | O_CLOEXEC));
+            if (!file.IsValid() || ::fstat(file.Get(), &st) != 0)
+                continue;
+            char target[PATH_MAX];
+            const ssize_t length = ::readlinkat(folder.Get(), name.c_str(), target, sizeof target - 1);
+            if (length <= 0)
+                continue;
+            target[length] = '\0';
+            const std::string linked = target[0] == '/' ? std::string(target) : resolved + "/" + target;
+            const std::size_t slash = linked.rfind('/');
+            CFileDescriptor linkedFolder;
+            std::string linkedResolved;
+            SFolderRefusal linkedRefusal;
+            struct stat folderStat;
+            if (OpenCheckedFolder(slash == 0 ? "/" : linked.substr(0, slash), false, linkedFolder,
+                                  linkedResolved, linkedRefusal) != 0 ||
+                ::fstat(linkedFolder.Get(), &folderStat) != 0 || !FolderRefusal(folderStat, false).empty())
+            {
+                skip(entry, name + " leads to a folder that others can write");
+                continue;
+            }
+            resolved = linkedResolved;
+            const std::string linkedName = linked.substr(slash + 1);
+            if (::fstatat(linkedFolder.Get(), linkedName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(st.st_mode))
+                continue;
+            if ((st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
+                (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
+            {
+                skip(entry, name + " may be changed by others or cannot run");
+                continue;
+            }
+            return (resolved == "/" ? std::string() : resolved) + "/" + linkedName;
+        }
+        if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
+            continue;
+        if ((st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        {
+            skip(entry, name + " belongs to another user or others can write it");
+            continue;
+        }
+        return (resolved == "/" ? std::string() : resolved) + "/" + name;
+    }
+    return {};
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "VXFramework/Platform/Trust/FileDescriptor.h"
+
+#include <string>
+#include <sys/stat.h>
+
+// The one check of what another local user could change, shared by the updater and the launcher:
+// folders checked from / down, and programs started only from folders nobody else can write.
+// Plain C++ and POSIX; it links nothing.
+
+// Why another local user could change what is in the folder, as a phrase; empty when nobody can.
+// The folder must belong to this user or root, and nobody else may write to it. With allowSticky,
+// a sticky folder that others may write to (like /tmp) passes: nobody removes or renames there
+// what is not theirs, so what we keep in it stays ours as long as it is private itself.
+std::string FolderRefusal(const struct stat& st, bool allowSticky);
+
+// What OpenCheckedFolder refused, when it refused a folder.
+struct SFolderRefusal
+{
+    std::string folder;    // the refused folder, its path without links
+    std::string why;       // FolderRefusal's phrase
+    bool isTarget = false; // the refused folder is the one asked for, not one above it
+};
+
+// Opens the folder at path by walking from / one folder at a time, each opened below the one
+// before it, and checks every folder on the way with FolderRefusal (sticky exception): once all
+// pass, nobody but this user and root can rename, replace or re-point anything on the path, so a
+// path beneath it handed to another program reaches what we checked. Links are followed as they
+// are met; resolved is the path without them, the one to hand on. With create, missing folders are
+// made (mode 0755). 0 or an errno value (EPERM: a folder was refused, refusal says which and why).
+int OpenCheckedFolder(const std::string& path, bool create, CFileDescriptor& folder, std::string& resolved,
+                      SFolderRefusal& refusal);
+
+// The program file of a name without '/' on the PATH given, from the first entry that may hold
+// it: only absolute entries whose folders nobody but this user and root can write (from / down,
+// the entry itself not even when sticky), and only a regular, executable file there that belongs
+// to this user or root and nobody else can write. Empty when there is none; skipped says which
+// entries were passed over and why, one a line.
+std::string FindTrustedProgram(const std::string& name, const char* searchPath,
+                               std::string* skipped = nullptr);
