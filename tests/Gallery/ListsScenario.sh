@@ -142,7 +142,7 @@ fw_gallery_close
 if grep -q -E 'ERROR: [A-Za-z]*Sanitizer|runtime error:' "${fw_work}/log"; then
   echo "FAILED: a sanitizer reported:" >&2
   grep -E -A20 'ERROR: [A-Za-z]*Sanitizer|runtime error:' "${fw_work}/log" >&2 || true
-  failures=$((failures + 1))
+  fw_failures=$((fw_failures + 1))
 fi
 echo "screenshots in ${shots}"
 [ "${fw_failures}" -eq 0 ]

@@ -103,7 +103,7 @@ if tail -n +"$((before + 1))" "${fw_work}/log" | grep -q 'meterMaster NID_CLIPLI
   echo "ok: a click on the latched clip light puts it out"
 else
   echo "FAILED: no NID_CLIPLIGHT_UNLATCHED from the master meter" >&2
-  failures=$((failures + 1))
+  fw_failures=$((fw_failures + 1))
 fi
 xdotool mousemove --window "$w" 620 470
 sleep 0.2
@@ -146,7 +146,7 @@ fw_gallery_close
 if grep -q -E 'ERROR: [A-Za-z]*Sanitizer|runtime error:' "${fw_work}/log"; then
   echo "FAILED: a sanitizer reported:" >&2
   grep -E -A20 'ERROR: [A-Za-z]*Sanitizer|runtime error:' "${fw_work}/log" >&2 || true
-  failures=$((failures + 1))
+  fw_failures=$((fw_failures + 1))
 fi
 echo "screenshots in ${shots}"
 [ "${fw_failures}" -eq 0 ]
