@@ -17,18 +17,12 @@ extern char** environ;
 int RunAndWait(const std::string& program, const std::vector<std::string>& parameters)
 {
     // A bare name is looked up only where no other user can have put a program of that name.
-    std::string file = program;
-    if (program.find('/') == std::string::npos)
+    std::string why;
+    const std::string file = TrustedProgramFile(program, why);
+    if (file.empty())
     {
-        std::string skipped;
-        file = FindTrustedProgram(program, std::getenv("PATH"), &skipped);
-        if (file.empty())
-        {
-            std::fprintf(stderr,
-                         "%s was not found in a PATH folder that only this user or root can change\n%s",
-                         program.c_str(), skipped.c_str());
-            return ENOENT;
-        }
+        std::fprintf(stderr, "%s", why.c_str());
+        return ENOENT;
     }
     std::vector<char*> argv;
     argv.reserve(parameters.size() + 2);

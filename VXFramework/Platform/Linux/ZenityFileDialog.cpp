@@ -174,19 +174,12 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request, const std::func
     FileDialogResult failed;
     // A bare name is started only from a PATH folder no other user can write: whatever it answers
     // becomes the image that is flashed.
-    std::string file = program;
-    if (program.find('/') == std::string::npos)
+    std::string why;
+    const std::string file = TrustedProgramFile(program, why);
+    if (file.empty())
     {
-        std::string skipped;
-        file = FindTrustedProgram(program, std::getenv("PATH"), &skipped);
-        if (file.empty())
-        {
-            std::fprintf(stderr,
-                         "the file dialog cannot be opened: %s was not found in a PATH folder that only this "
-                         "user or root can change\n%s",
-                         program.c_str(), skipped.c_str());
-            return failed;
-        }
+        std::fprintf(stderr, "the file dialog cannot be opened: %s", why.c_str());
+        return failed;
     }
     std::vector<std::string> args = BuildFileDialogArguments(request);
     args[0] = program;

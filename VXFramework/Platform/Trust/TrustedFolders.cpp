@@ -251,3 +251,15 @@ std::string FindTrustedProgram(const std::string& name, const char* searchPath, 
     }
     return {};
 }
+
+std::string TrustedProgramFile(const std::string& program, std::string& why)
+{
+    why.clear();
+    if (program.find('/') != std::string::npos)
+        return program;
+    std::string skipped;
+    std::string file = FindTrustedProgram(program, std::getenv("PATH"), &skipped);
+    if (file.empty())
+        why = program + " was not found in a PATH folder that only this user or root can change\n" + skipped;
+    return file;
+}

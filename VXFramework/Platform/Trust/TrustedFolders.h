@@ -39,3 +39,7 @@ int OpenCheckedFolder(const std::string& path, bool create, CFileDescriptor& fol
 // entries were passed over and why, one a line.
 std::string FindTrustedProgram(const std::string& name, const char* searchPath,
                                std::string* skipped = nullptr);
+
+// The file to start for program: a path as it stands, a bare name as FindTrustedProgram finds it on
+// $PATH. Empty when there is none; why then names the program and each PATH entry passed over.
+std::string TrustedProgramFile(const std::string& program, std::string& why);

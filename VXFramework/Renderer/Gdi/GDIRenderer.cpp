@@ -102,6 +102,24 @@ bool IsDrawableEm(double em)
     return em > 0.0 && em < 10000.0;
 }
 
+// A font's face and its cairo font at the em DrawText uses; no scaled font when it cannot be drawn.
+struct ScaledFace
+{
+    std::shared_ptr<GDIFontFace> face;
+    double em = 0.0;
+    cairo_scaled_font_t* scaled = nullptr;
+};
+
+ScaledFace ScaleFace(const LFont& font, float scale)
+{
+    ScaledFace result;
+    result.face = GDIFontFace::Get(font.GetName(), font.GetStyle());
+    result.em = EmPixels(font.GetSize(), scale);
+    if (result.face && IsDrawableEm(result.em))
+        result.scaled = result.face->GetScaledFont(result.em);
+    return result;
+}
+
 } // namespace
 
 LGDIRenderer::LGDIRenderer() : m_lastPurgeTime(GetRenderMilliseconds()) {}
@@ -244,15 +262,12 @@ bool LGDIRenderer::MeasureTextInk(const String& text, const ConstRCPtr<LFont>& f
     ink.height = box.height;
     if (text.IsEmpty())
         return true;
-    const std::shared_ptr<GDIFontFace> face = GDIFontFace::Get(font->GetName(), font->GetStyle());
     // Measured with the font DrawText draws with, at its size, from where it starts the glyphs.
-    const double em = EmPixels(font->GetSize(), m_textScale);
-    if (!face || !IsDrawableEm(em))
+    const ScaledFace sf = ScaleFace(*font, m_textScale);
+    if (!sf.scaled)
         return false;
-    cairo_scaled_font_t* scaled = face->GetScaledFont(em);
-    if (!scaled)
-        return false;
-    const double start = std::round(em / 6.0);
+    cairo_scaled_font_t* scaled = sf.scaled;
+    const double start = std::round(sf.em / 6.0);
     double left = std::numeric_limits<double>::infinity();
     double right = -std::numeric_limits<double>::infinity();
     for (const std::string& line : SplitLines(text))
@@ -277,15 +292,12 @@ bool LGDIRenderer::MeasureTextPen(const String& text, const ConstRCPtr<LFont>& f
     start = end = 0;
     if (!font)
         return false;
-    const std::shared_ptr<GDIFontFace> face = GDIFontFace::Get(font->GetName(), font->GetStyle());
     // As DrawText places the glyphs: after the layout's leading padding, in whole pixels.
-    const double em = EmPixels(font->GetSize(), m_textScale);
-    if (!face || !IsDrawableEm(em))
+    const ScaledFace sf = ScaleFace(*font, m_textScale);
+    if (!sf.scaled)
         return false;
-    cairo_scaled_font_t* scaled = face->GetScaledFont(em);
-    if (!scaled)
-        return false;
-    start = end = float(std::round(em / 6.0));
+    cairo_scaled_font_t* scaled = sf.scaled;
+    start = end = float(std::round(sf.em / 6.0));
     if (text.IsEmpty())
         return true;
     cairo_text_extents_t extents;
@@ -300,14 +312,12 @@ void LGDIRenderer::DrawText(const String& text, const ConstRCPtr<LFont>& font,
     cairo_t* cr = Graphics();
     if (!cr || !font || text.IsEmpty())
         return;
-    const std::shared_ptr<GDIFontFace> face = GDIFontFace::Get(font->GetName(), font->GetStyle());
-    const double em = EmPixels(font->GetSize(), m_textScale);
-    if (!face || !IsDrawableEm(em))
+    const ScaledFace sf = ScaleFace(*font, m_textScale);
+    if (!sf.scaled)
         return;
-    cairo_scaled_font_t* scaled = face->GetScaledFont(em);
-    if (!scaled)
-        return;
-    const GDIFontFace::Metrics& m = face->GetMetrics();
+    cairo_scaled_font_t* scaled = sf.scaled;
+    const double em = sf.em;
+    const GDIFontFace::Metrics& m = sf.face->GetMetrics();
     const double unit = em / m.unitsPerEm;
     const PointT<double> origin = DeviceOrigin();
     // The line's top is one pixel above the position; glyphs start after a padding of 1/6 em.
