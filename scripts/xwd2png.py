@@ -18,16 +18,19 @@ def main():
     if len(sys.argv) == 7:
         x, y, w, h = (int(v) for v in sys.argv[3:7])
         w, h = min(w, width - x), min(h, height - y)
+    # The channels' places within a pixel: blue first in LSBFirst order, red first otherwise.
+    r_at, g_at, b_at = (2, 1, 0) if byte_order == 0 else (stride - 3, stride - 2, stride - 1)
     rows = []
     for row in range(y, y + h):
-        line = data[offset + row * bytes_per_line: offset + (row + 1) * bytes_per_line]
-        out = bytearray([0])
-        for col in range(x, x + w):
-            p = line[col * stride: col * stride + stride]
-            b, g, r = (p[0], p[1], p[2]) if byte_order == 0 else (p[-1], p[-2], p[-3])
-            out += bytes((r, g, b))
+        start = offset + row * bytes_per_line + x * stride
+        line = data[start:start + w * stride]
+        out = bytearray(1 + w * 3)
+        # Whole channels at a time: a loop per pixel made each screenshot take a second.
+        out[1::3] = line[r_at::stride]
+        out[2::3] = line[g_at::stride]
+        out[3::3] = line[b_at::stride]
         rows.append(bytes(out))
-    raw = zlib.compress(b"".join(rows), 9)
+    raw = zlib.compress(b"".join(rows), 6)
 
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
