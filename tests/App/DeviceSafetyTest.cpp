@@ -72,6 +72,43 @@ protected:
         EXPECT_EQ(m_image, Flash());
         EXPECT_EQ(1, CountCommands(0xC1));
     }
+
+    // What another user runs: copies of the program, the HID library and the image in a folder of
+    // its own, the simulated controller's files there (this runner reads the same scenario, so both
+    // see the same device paths), and that user's environment. problem says why there is none.
+    struct UserCopy
+    {
+        std::string program;
+        std::string image;
+        TestSupport::FwSimFiles files;
+        std::map<std::string, std::string> env;
+        std::string problem;
+    };
+    UserCopy GiveUserTheProgram(TestSupport::OtherUser& user)
+    {
+        UserCopy copy;
+        copy.program = user.AddProgram(FLASHWRIGHT_PROGRAM);
+        const std::string hidLibrary = copy.program.empty() ? "" : user.Add(FWSIM_LIBRARY_PATH);
+        copy.image = hidLibrary.empty() ? "" : user.Add(m_imagePath);
+        if (copy.image.empty())
+        {
+            copy.problem =
+                "cannot give user " + std::to_string(user.Uid()) + " the program: " + user.Problem();
+            return copy;
+        }
+        const std::string home = user.Folder();
+        copy.files = TestSupport::FwSimFilesIn(home);
+        m_runner.SetEnv("FWSIM_SCENARIO", copy.files.scenario);
+        copy.env = {{"HOME", home},
+                    {"XDG_CONFIG_HOME", home},
+                    {"XDG_RUNTIME_DIR", home},
+                    {"VX_COMMON_APPDATA", home},
+                    {"FLASHWRIGHT_CONNECT_RETRY_MS", "0"},
+                    {"PATH", "/usr/bin:/bin"}};
+        for (const auto& [name, value] : TestSupport::FwSimVariables(copy.files, hidLibrary))
+            copy.env[name] = value;
+        return copy;
+    }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -115,33 +152,21 @@ TEST_F(DeviceSafetyTest, AnotherUserCannotUpdateAControllerThatIsBeingUpdated)
     if (const std::string why = TestSupport::OtherUser::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TestSupport::OtherUser user(54323, 54323);
-    const std::string program = user.AddProgram(FLASHWRIGHT_PROGRAM);
-    const std::string hidLibrary = program.empty() ? "" : user.Add(FWSIM_LIBRARY_PATH);
-    const std::string image = hidLibrary.empty() ? "" : user.Add(m_imagePath);
-    if (image.empty())
-        GTEST_SKIP() << "cannot give user " << user.Uid() << " the program: " << user.Problem();
-    const std::string home = user.Folder();
-    // Both instances run one scenario, so they see the same device paths; the user keeps its own
-    // transcript and flash.
-    TestSupport::FwSimFiles files = TestSupport::FwSimFilesIn(home);
-    m_runner.SetEnv("FWSIM_SCENARIO", files.scenario);
+    // Both instances run one scenario; the user keeps its own transcript and flash.
+    const UserCopy copy = GiveUserTheProgram(user);
+    if (!copy.problem.empty())
+        GTEST_SKIP() << copy.problem;
+    const TestSupport::FwSimFiles& files = copy.files;
     m_scenario.latencyMs = 2;
     ASSERT_TRUE(fwsim::WriteScenarioFile(files.scenario, m_scenario));
     chmod(files.scenario.c_str(), 0644);
     const int first = m_runner.Start(FLASHWRIGHT_PROGRAM, {"-SILENT", ImageOption()});
     ASSERT_TRUE(WaitForCommands(0xC2, 20)) << "the first update never began";
 
-    std::map<std::string, std::string> env = {{"HOME", home},
-                                              {"XDG_CONFIG_HOME", home},
-                                              {"XDG_RUNTIME_DIR", home},
-                                              {"VX_COMMON_APPDATA", home},
-                                              {"FLASHWRIGHT_CONNECT_RETRY_MS", "0"},
-                                              {"PATH", "/usr/bin:/bin"}};
-    for (const auto& [name, value] : TestSupport::FwSimVariables(files, hidLibrary))
-        env[name] = value;
+    const std::map<std::string, std::string>& env = copy.env;
     const std::string outputFile = m_temp.File("user-output");
     const TestSupport::OtherUser::Outcome run =
-        user.Run({program, "-SILENT", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + image}, env, outputFile);
+        user.Run({copy.program, "-SILENT", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + copy.image}, env, outputFile);
     std::ifstream said(outputFile);
     const std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
     if (!run.ran)
@@ -207,14 +232,10 @@ TEST_F(DeviceSafetyTest, ALockFileAnotherUserMadeUnreadableIsNamedWithTheReason)
     if (const std::string why = TestSupport::OtherUser::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TestSupport::OtherUser user(54324, 54324);
-    const std::string program = user.AddProgram(FLASHWRIGHT_PROGRAM);
-    const std::string hidLibrary = program.empty() ? "" : user.Add(FWSIM_LIBRARY_PATH);
-    const std::string image = hidLibrary.empty() ? "" : user.Add(m_imagePath);
-    if (image.empty())
-        GTEST_SKIP() << "cannot give user " << user.Uid() << " the program: " << user.Problem();
-    const std::string home = user.Folder();
-    TestSupport::FwSimFiles files = TestSupport::FwSimFilesIn(home);
-    m_runner.SetEnv("FWSIM_SCENARIO", files.scenario);
+    const UserCopy copy = GiveUserTheProgram(user);
+    if (!copy.problem.empty())
+        GTEST_SKIP() << copy.problem;
+    const TestSupport::FwSimFiles& files = copy.files;
     ASSERT_TRUE(fwsim::WriteScenarioFile(files.scenario, m_scenario));
     chmod(files.scenario.c_str(), 0644);
 
@@ -229,14 +250,7 @@ TEST_F(DeviceSafetyTest, ALockFileAnotherUserMadeUnreadableIsNamedWithTheReason)
     ASSERT_EQ(chown(lockFile.c_str(), 0, 0), 0) << lockFile;
     ASSERT_EQ(chmod(lockFile.c_str(), 0600), 0) << lockFile;
 
-    std::map<std::string, std::string> env = {{"HOME", home},
-                                              {"XDG_CONFIG_HOME", home},
-                                              {"XDG_RUNTIME_DIR", home},
-                                              {"VX_COMMON_APPDATA", home},
-                                              {"FLASHWRIGHT_CONNECT_RETRY_MS", "0"},
-                                              {"PATH", "/usr/bin:/bin"}};
-    for (const auto& [name, value] : TestSupport::FwSimVariables(files, hidLibrary))
-        env[name] = value;
+    const std::map<std::string, std::string>& env = copy.env;
     struct Case
     {
         const char* option;
@@ -249,7 +263,7 @@ TEST_F(DeviceSafetyTest, ALockFileAnotherUserMadeUnreadableIsNamedWithTheReason)
         std::filesystem::remove(files.transcript);
         const std::string outputFile = m_temp.File("user-output");
         const TestSupport::OtherUser::Outcome run =
-            user.Run({program, c.option, "-ABSOLUTE_FIRMWARE_FILE_PATH=" + image}, env, outputFile);
+            user.Run({copy.program, c.option, "-ABSOLUTE_FIRMWARE_FILE_PATH=" + copy.image}, env, outputFile);
         std::ifstream said(outputFile);
         const std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
         if (!run.ran)

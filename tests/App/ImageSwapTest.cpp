@@ -145,7 +145,9 @@ TEST_P(DisagreeingImageTest, TheReadDecidesWhereTheImageIsWrittenAndSaysWhyItWas
     const ProgramResult r = Run({c.option, std::string("-ABSOLUTE_FIRMWARE_FILE_PATH=") + kShortReadingFile});
     EXPECT_EQ(c.exitStatus, r.exitStatus) << r.output;
     if (c.says)
+    {
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
     EXPECT_EQ(r.output.find("cannot be used: ;"), std::string::npos) << r.output;
     EXPECT_EQ(0, CountCommands(0xC1)) << "nothing may be written";
 }
