@@ -63,6 +63,35 @@ std::unique_ptr<Platform::INativeWindow> OpenWindow(RecordingSink& sink)
     return window;
 }
 
+// An open window with the pointer resting at (50, 40) in it, the keyboard focus and text input on;
+// the sink records what comes after. Null (with the failure said) when any of that cannot be had.
+std::unique_ptr<Platform::INativeWindow> OpenWindowUnderThePointer(RecordingSink& sink)
+{
+    auto window = OpenWindow(sink);
+    if (!window)
+    {
+        ADD_FAILURE() << "no window";
+        return nullptr;
+    }
+    int32_t ox = 0, oy = 0;
+    window->GetClientOrigin(ox, oy);
+    if (::VX::Test::XvfbServer::Run(
+            {"xdotool", "mousemove", "--sync", std::to_string(ox + 50), std::to_string(oy + 40)}) != 0)
+    {
+        ADD_FAILURE() << "the pointer could not be moved into the window";
+        return nullptr;
+    }
+    window->SetInputFocus();
+    if (!::VX::Test::PumpUntil([&] { return window->HasInputFocus(); }))
+    {
+        ADD_FAILURE() << "the window did not take the keyboard focus";
+        return nullptr;
+    }
+    window->SetTextInput(true);
+    sink.events.clear();
+    return window;
+}
+
 TEST(NativeWindowX11, ShowsWhatIsPresented)
 {
     VX_REQUIRE_X11();
@@ -133,17 +162,8 @@ TEST(NativeWindowX11, ReceivesRealKeysAndClicks)
 {
     VX_REQUIRE_X11("xdotool");
     RecordingSink sink;
-    auto window = OpenWindow(sink);
+    auto window = OpenWindowUnderThePointer(sink);
     ASSERT_TRUE(window);
-    int32_t ox = 0, oy = 0;
-    window->GetClientOrigin(ox, oy);
-    ASSERT_EQ(::VX::Test::XvfbServer::Run(
-                  {"xdotool", "mousemove", "--sync", std::to_string(ox + 50), std::to_string(oy + 40)}),
-              0);
-    window->SetInputFocus();
-    ASSERT_TRUE(::VX::Test::PumpUntil([&] { return window->HasInputFocus(); }));
-    window->SetTextInput(true);
-    sink.events.clear();
 
     ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "click", "1"}), 0);
     EXPECT_TRUE(::VX::Test::PumpUntil(
@@ -185,17 +205,8 @@ TEST(NativeWindowX11, InputBehindAModalDialogIsDropped)
 {
     VX_REQUIRE_X11("xdotool");
     RecordingSink sink;
-    auto window = OpenWindow(sink);
+    auto window = OpenWindowUnderThePointer(sink);
     ASSERT_TRUE(window);
-    int32_t ox = 0, oy = 0;
-    window->GetClientOrigin(ox, oy);
-    ASSERT_EQ(::VX::Test::XvfbServer::Run(
-                  {"xdotool", "mousemove", "--sync", std::to_string(ox + 50), std::to_string(oy + 40)}),
-              0);
-    window->SetInputFocus();
-    ASSERT_TRUE(::VX::Test::PumpUntil([&] { return window->HasInputFocus(); }));
-    window->SetTextInput(true);
-    sink.events.clear();
     {
         const Platform::ModalDialogScope dialog;
         EXPECT_TRUE(Platform::IsModalDialogOpen());
