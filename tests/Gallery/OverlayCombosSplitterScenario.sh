@@ -28,6 +28,16 @@ rest_and_shoot() {
   sleep 0.3
   fw_shoot "${shots}/$1.png"
 }
+# A held press at (x0, y0) moved through (x1, y1) to (x2, y2) and let go there: drag x0 y0 x1 y1 x2 y2.
+drag() {
+  xdotool mousemove --window "${w}" "$1" "$2" mousedown --window "${w}" 1
+  sleep 0.2
+  xdotool mousemove --window "${w}" "$3" "$4"
+  sleep 0.1
+  xdotool mousemove --window "${w}" "$5" "$6"
+  sleep 0.2
+  xdotool mouseup --window "${w}" 1
+}
 # The count of the gallery's lines matching since the page opened.
 count_lines() {
   grep -c -E "$1" "${fw_work}/log" || true
@@ -144,46 +154,22 @@ splitter() {
   rest_and_shoot splitter-1-start
   expect_pixels "${shots}/splitter-1-start.png" "the splitter lies between the panes at y 131" "${bar}" \
     550,131 550,136 550,129 550,138
-  xdotool mousemove --window "${w}" 550 133 mousedown --window "${w}" 1
-  sleep 0.2
-  xdotool mousemove --window "${w}" 550 150
-  sleep 0.1
-  xdotool mousemove --window "${w}" 550 173
-  sleep 0.2
-  xdotool mouseup --window "${w}" 1
+  drag 550 133 550 150 550 173
   rest_and_shoot splitter-2-dragged
   expect_pixels "${shots}/splitter-2-dragged.png" "dragged 40 pixels down, the splitter lies at y 171, its old place the upper pane's" \
     "${bar} and p[4] == p[2] and p[5] == p[2]" 550,171 550,176 550,169 550,178 550,133 550,100
   # Far down: it stops where the lower pane keeps its 40 pixels; far up, the upper pane.
-  xdotool mousemove --window "${w}" 550 173 mousedown --window "${w}" 1
-  sleep 0.2
-  xdotool mousemove --window "${w}" 550 300
-  sleep 0.1
-  xdotool mousemove --window "${w}" 550 420
-  sleep 0.2
-  xdotool mouseup --window "${w}" 1
+  drag 550 173 550 300 550 420
   rest_and_shoot splitter-3-bottom
   expect_pixels "${shots}/splitter-3-bottom.png" "dragged far down, it stops at y 187 with the lower pane 40 high" \
     "${bar}" 550,187 550,192 550,185 550,194
   expect_count "${shots}/splitter-3-bottom.png" light "the lower pane's label still shows" 'n > 10' 485,200,80,14
-  xdotool mousemove --window "${w}" 550 189 mousedown --window "${w}" 1
-  sleep 0.2
-  xdotool mousemove --window "${w}" 550 100
-  sleep 0.1
-  xdotool mousemove --window "${w}" 550 20
-  sleep 0.2
-  xdotool mouseup --window "${w}" 1
+  drag 550 189 550 100 550 20
   rest_and_shoot splitter-4-top
   expect_pixels "${shots}/splitter-4-top.png" "dragged far up, it stops at y 75 with the upper pane 40 high" \
     "${bar}" 550,75 550,80 550,73 550,82
   # The vertical splitter still moves the right pane and the horizontal one with it.
-  xdotool mousemove --window "${w}" 476 150 mousedown --window "${w}" 1
-  sleep 0.2
-  xdotool mousemove --window "${w}" 456 150
-  sleep 0.1
-  xdotool mousemove --window "${w}" 436 150
-  sleep 0.2
-  xdotool mouseup --window "${w}" 1
+  drag 476 150 456 150 436 150
   rest_and_shoot splitter-5-both
   expect_pixels "${shots}/splitter-5-both.png" "the horizontal splitter now starts 40 pixels further left" \
     'p[0] == p[1] and p[0] != p[2]' 442,77 550,77 442,90
