@@ -13,6 +13,7 @@
 #include "VXFramework/Platform/Display.h"
 #include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/Platform/Signals.h"
+#include "VXFramework/Platform/Trust/TrustedFolders.h"
 #include "VXFramework/System/DebugOutput.h"
 #include "VXFramework/System/IPrefwarden.h"
 #include "VXFramework/Windows/ApplicationWindows.h"
@@ -20,10 +21,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <mutex>
+#include <set>
 #include <unistd.h>
 
 using namespace VX;
@@ -177,6 +181,31 @@ int32_t LApplication::GetRendererType()
     return 1;
 }
 
+namespace
+{
+
+// Says once in the process (on stderr, which is the debug log's console when it has one, else in
+// the debug log too) why the settings of a folder are not used.
+void SaySettingsRefused(const std::string& folder, const SFolderRefusal& refusal)
+{
+    static std::mutex lock;
+    static std::set<std::string> said;
+    const std::string text = "the settings in " + folder +
+                             " are neither read nor written, since another user could change " +
+                             refusal.folder + " (" + refusal.why + "); the defaults are used";
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!said.insert(text).second)
+            return;
+    }
+    std::fprintf(stderr, "flashwright: %s\n", text.c_str());
+    std::fflush(stderr);
+    if (DebugOutput::IsActive() && !DebugOutput::IsConsoleAttached())
+        DebugOutput::Print("settings: " + text + "\n");
+}
+
+} // namespace
+
 int32_t LApplication::GetSettingsFile(int32_t kind)
 {
     int32_t* handle = nullptr;
@@ -205,9 +234,25 @@ int32_t LApplication::GetSettingsFile(int32_t kind)
         return 0;
     try
     {
-        // A folder that cannot be made is a settings file that is not there: reads fall back to
-        // their defaults.
-        const String path = GetFolder(folderId) + String(u"/") + String(fileName);
+        // The settings library opens and replaces its files by path: it is given the folder's path
+        // without links, once the check found that nobody but this user and root can change
+        // anything on it. A folder that fails the check, or cannot be made, leaves the settings
+        // at their defaults, and nothing is written.
+        const std::string asked(GetFolder(folderId).ToUTF8().GetData());
+        CFileDescriptor folder;
+        std::string resolved;
+        SFolderRefusal refusal;
+        if (const int error = OpenStorageFolder(asked, false, 0, folder, resolved, refusal); error != 0)
+        {
+            if (error == EPERM)
+                SaySettingsRefused(asked, refusal);
+            else if (DebugOutput::IsActive())
+                DebugOutput::Print("settings: the folder \"" + asked + "\" cannot be opened (" +
+                                   std::strerror(error) + "); the defaults are used\n");
+            return 0;
+        }
+        const String path =
+            String((resolved == "/" ? std::string() : resolved).c_str()) + String(u"/") + String(fileName);
         int32_t opened = 0;
         const VXRESULT result = prefwarden->OpenIniFile(path, GetSettingsVersion(), GetProductName(), opened);
         if (SUCCEEDED(result))

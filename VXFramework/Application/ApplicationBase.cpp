@@ -32,6 +32,7 @@
 #include "VXFramework/Platform/PngDecoder.h"
 #include "VXFramework/Platform/Signals.h"
 #include "VXFramework/Platform/SingleInstance.h"
+#include "VXFramework/Platform/Trust/TrustedFolders.h"
 #include "VXFramework/Platform/VirtualKeys.h"
 #include "VXFramework/System/Version.h"
 #include "VXFramework/Utilities/Storage/Folder.h"
@@ -255,7 +256,15 @@ String GetApplicationFolder(int32_t id, const String& company, const String& pro
         if (folder.IsEmpty())
             return String();
         folder += String(u"/") + SanitizeFileName(company) + String(u"/") + SanitizeFileName(product);
-        EnsureFolderExists(folder);
+        // Made only below folders nobody else can change, the user's for the user alone; the path
+        // without links when the folder passes, else as it stands, for its users' own check to
+        // refuse (the settings say why).
+        CFileDescriptor opened;
+        std::string resolved;
+        SFolderRefusal refusal;
+        if (OpenStorageFolder(folder.ToUTF8().GetData(), true, id == FolderUserAppData ? 0700 : 0755, opened,
+                              resolved, refusal) == 0)
+            return String(resolved.c_str());
         return folder;
     }
     case FolderDocuments:

@@ -1,12 +1,12 @@
 #include "VXFramework/Windows/WindowPlacement.h"
 
+#include "VXFramework/Platform/Trust/TrustedFolders.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
-#include <utility>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,85 +98,18 @@ RectT<int32_t> MoveIntoWorkArea(const RectT<int32_t>& rect, const RectT<int32_t>
 namespace
 {
 
-class FileHandle
+// The record's folder, by the check every file the program keeps shares (from / down, links only
+// of this user or root, nobody else may write to any folder on the way, the record's own folder
+// not even when sticky); missing folders are made for this user alone. Invalid when it may not be
+// trusted.
+CFileDescriptor OpenRecordFolder(const std::string& folder, bool makeFolders)
 {
-public:
-    explicit FileHandle(int fd = -1) : m_fd(fd) {}
-    ~FileHandle() { Reset(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    FileHandle(FileHandle&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-    FileHandle& operator=(FileHandle&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    int Get() const { return m_fd; }
-    bool IsValid() const { return m_fd >= 0; }
-    int Release() { return std::exchange(m_fd, -1); }
-    void Reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
-
-// Nobody but this user and root can add, remove or rename entries in the folder; a sticky folder
-// (like /tmp) passes where allowed, since there nobody can remove or rename what is not theirs.
-bool IsTrustedFolder(int fd, bool allowSticky)
-{
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    if (st.st_uid != ::geteuid() && st.st_uid != 0)
-        return false;
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (allowSticky && (st.st_mode & S_ISVTX) != 0);
-}
-
-// The record's folder, opened from / down one folder at a time without following a link, each
-// checked on the way; the last one may not be sticky either. Invalid when it may not be trusted.
-FileHandle OpenRecordFolder(const std::string& folder, bool makeFolders)
-{
-    if (folder.empty() || folder[0] != '/')
-        return FileHandle();
-    std::vector<std::string> names;
-    for (size_t start = 1; start <= folder.size();)
-    {
-        size_t end = folder.find('/', start);
-        if (end == std::string::npos)
-            end = folder.size();
-        const std::string name = folder.substr(start, end - start);
-        if (name == "..")
-            return FileHandle();
-        if (!name.empty() && name != ".")
-            names.push_back(name);
-        start = end + 1;
-    }
-    FileHandle current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!current.IsValid() || !IsTrustedFolder(current.Get(), !names.empty()))
-        return FileHandle();
-    for (size_t i = 0; i < names.size(); ++i)
-    {
-        const char* name = names[i].c_str();
-        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        FileHandle next(::openat(current.Get(), name, flags));
-        if (!next.IsValid() && errno == ENOENT && makeFolders)
-        {
-            if (::mkdirat(current.Get(), name, 0700) != 0 && errno != EEXIST)
-                return FileHandle();
-            next = FileHandle(::openat(current.Get(), name, flags));
-        }
-        if (!next.IsValid() || !IsTrustedFolder(next.Get(), i + 1 < names.size()))
-            return FileHandle();
-        current = std::move(next);
-    }
-    return current;
+    CFileDescriptor opened;
+    std::string resolved;
+    SFolderRefusal refusal;
+    if (OpenStorageFolder(folder, makeFolders, 0700, opened, resolved, refusal) != 0)
+        return CFileDescriptor();
+    return opened;
 }
 
 void SplitRecordPath(const std::string& path, std::string& folder, std::string& name)
@@ -211,11 +144,11 @@ std::optional<std::string> ReadPlacementRecord(const std::string& path)
     SplitRecordPath(path, folderPath, name);
     if (name.empty() || name == "." || name == "..")
         return std::nullopt;
-    const FileHandle folder = OpenRecordFolder(folderPath, false);
+    const CFileDescriptor folder = OpenRecordFolder(folderPath, false);
     if (!folder.IsValid())
         return std::nullopt;
     // Non-blocking, so a FIFO under the name cannot hold the start up; a link is refused.
-    const FileHandle file(
+    const CFileDescriptor file(
         ::openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st
     {
@@ -249,19 +182,19 @@ bool WritePlacementRecord(const std::string& path, const std::string& text, bool
     SplitRecordPath(path, folderPath, name);
     if (name.empty() || name == "." || name == ".." || text.size() > MaxPlacementRecordBytes)
         return false;
-    const FileHandle folder = OpenRecordFolder(folderPath, makeFolders);
+    const CFileDescriptor folder = OpenRecordFolder(folderPath, makeFolders);
     if (!folder.IsValid())
         return false;
     // A name nobody has made before: whatever sits under an older one (a FIFO, a link) is left alone.
     static std::atomic<unsigned> counter{0};
     std::string temporary;
-    FileHandle file;
+    CFileDescriptor file;
     for (int attempt = 0; attempt < 16 && !file.IsValid(); ++attempt)
     {
         temporary = "." + name.substr(0, 200) + ".new" + std::to_string(::getpid()) + "-" +
                     std::to_string(counter.fetch_add(1));
-        file = FileHandle(::openat(folder.Get(), temporary.c_str(),
-                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+        file.Reset(::openat(folder.Get(), temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
         if (!file.IsValid() && errno != EEXIST)
             return false;
     }

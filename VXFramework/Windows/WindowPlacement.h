@@ -45,10 +45,11 @@ struct WindowPlacement
 };
 
 // The placement record on disk, kept like the settings: read and written only in a folder that
-// nobody but this user and root can change (checked from / down without following links; folders
-// above it may be sticky), never through a link, only as a regular file of at most
-// MaxPlacementRecordBytes. The record is written to a temporary file made afresh (never an
-// existing name) and put in place with a rename; a write that fails removes it.
+// nobody but this user and root can change (OpenStorageFolder of Platform/Trust/TrustedFolders.h,
+// the settings' check: from / down, links only of this user or root; folders above it may be
+// sticky), never through a link, only as a regular file of at most MaxPlacementRecordBytes. The
+// record is written to a temporary file made afresh (never an existing name) and put in place
+// with a rename; a write that fails removes it.
 inline constexpr size_t MaxPlacementRecordBytes = 4096;
 // The record's text; nothing when there is none or it may not be trusted.
 std::optional<std::string> ReadPlacementRecord(const std::string& path);

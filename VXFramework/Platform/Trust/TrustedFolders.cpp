@@ -7,6 +7,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -38,7 +39,7 @@ std::string FolderRefusal(const struct stat& st, bool allowSticky)
 }
 
 int OpenCheckedFolder(const std::string& path, bool create, CFileDescriptor& folder, std::string& resolved,
-                      SFolderRefusal& refusal)
+                      SFolderRefusal& refusal, mode_t createMode)
 {
     if (path.empty())
         return ENOENT;
@@ -120,7 +121,7 @@ int OpenCheckedFolder(const std::string& path, bool create, CFileDescriptor& fol
         CFileDescriptor fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd.IsValid() && errno == ENOENT && create)
         {
-            if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST)
+            if (::mkdirat(parent, name.c_str(), createMode) != 0 && errno != EEXIST)
                 return errno;
             fd.Reset(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         }
@@ -131,6 +132,14 @@ int OpenCheckedFolder(const std::string& path, bool create, CFileDescriptor& fol
             if ((error != ENOTDIR && error != ELOOP) ||
                 ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
                 return error;
+            if (st.st_uid != ::geteuid() && st.st_uid != 0)
+            {
+                refusal.folder = (names.size() > 1 ? pathOf(names.size()) : std::string()) + "/" + name;
+                refusal.why = "it is a link of uid " + std::to_string(st.st_uid) +
+                              ", not of this user (uid " + std::to_string(::geteuid()) + ") or root";
+                refusal.isTarget = rest.empty();
+                return EPERM;
+            }
             // A link is read once, here; what is handed on later is the path it led to.
             if (++links > 40)
                 return ELOOP;
@@ -154,6 +163,28 @@ int OpenCheckedFolder(const std::string& path, bool create, CFileDescriptor& fol
     }
     resolved = pathOf(names.size());
     folder = std::move(chain.back());
+    return 0;
+}
+
+int OpenStorageFolder(const std::string& path, bool create, mode_t createMode, CFileDescriptor& folder,
+                      std::string& resolved, SFolderRefusal& refusal)
+{
+    CFileDescriptor opened;
+    std::string openedPath;
+    if (int error = OpenCheckedFolder(path, create, opened, openedPath, refusal, createMode); error != 0)
+        return error;
+    struct stat st;
+    if (::fstat(opened.Get(), &st) != 0)
+        return errno;
+    if (std::string why = FolderRefusal(st, false); !why.empty())
+    {
+        refusal.folder = openedPath;
+        refusal.why = std::move(why);
+        refusal.isTarget = true;
+        return EPERM;
+    }
+    folder = std::move(opened);
+    resolved = std::move(openedPath);
     return 0;
 }
 

@@ -27,10 +27,18 @@ struct SFolderRefusal
 // before it, and checks every folder on the way with FolderRefusal (sticky exception): once all
 // pass, nobody but this user and root can rename, replace or re-point anything on the path, so a
 // path beneath it handed to another program reaches what we checked. Links are followed as they
-// are met; resolved is the path without them, the one to hand on. With create, missing folders are
-// made (mode 0755). 0 or an errno value (EPERM: a folder was refused, refusal says which and why).
+// are met, only links of this user or root (in a sticky folder another user's link is theirs to
+// aim); resolved is the path without them, the one to hand on. With create, missing folders are
+// made (createMode, narrowed by the umask), each only below a folder that passed. 0 or an errno
+// value (EPERM: a folder or link was refused, refusal says which and why).
 int OpenCheckedFolder(const std::string& path, bool create, CFileDescriptor& folder, std::string& resolved,
-                      SFolderRefusal& refusal);
+                      SFolderRefusal& refusal, mode_t createMode = 0755);
+
+// The folder the program keeps files of its own in (the settings, the main window's place):
+// OpenCheckedFolder, and the folder itself may not be sticky either, so that nobody else can add,
+// remove or rename a file in it. The one check for every such file, read or written.
+int OpenStorageFolder(const std::string& path, bool create, mode_t createMode, CFileDescriptor& folder,
+                      std::string& resolved, SFolderRefusal& refusal);
 
 // The program file of a name without '/' on the PATH given, from the first entry that may hold
 // it: only absolute entries whose folders nobody but this user and root can write (from / down,
