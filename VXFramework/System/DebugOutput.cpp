@@ -238,13 +238,13 @@ DebugConsoleOption ParseDebugConsoleOption(const String& commandLine)
 {
     DebugConsoleOption option;
     String value;
-    if (Platform::FindCommandLineOption(commandLine, String(u"-DEBUG_CONSOLE"), value))
+    // The form with a port decides, also beside the bare option: the console only without it.
+    if (!Platform::FindCommandLineOption(commandLine, String(u"-DEBUG_CONSOLE:"), value))
     {
-        option.mode = DebugConsoleOption::Console;
+        if (Platform::FindCommandLineOption(commandLine, String(u"-DEBUG_CONSOLE"), value))
+            option.mode = DebugConsoleOption::Console;
         return option;
     }
-    if (!Platform::FindCommandLineOption(commandLine, String(u"-DEBUG_CONSOLE:"), value))
-        return option;
     const std::string text(value.ToUTF8().GetData());
     const size_t sep = std::min(text.find(':'), text.size());
     if (sep < 2)

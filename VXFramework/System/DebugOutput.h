@@ -65,7 +65,7 @@ struct DebugConsoleOption
 
 // The argument "-DEBUG_CONSOLE" (any letter case): Console; "-DEBUG_CONSOLE:port[:host]" with a
 // port text of at least two characters: Udp. A port outside 1-65535 (or not a number) turns
-// nothing on.
+// nothing on. With both on the line the one with a port decides (its first occurrence).
 DebugConsoleOption ParseDebugConsoleOption(const String& commandLine);
 
 // The framework's diagnostic output. Silent until asked: flushed texts go to the debugger sink

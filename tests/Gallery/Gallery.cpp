@@ -456,6 +456,21 @@ private:
             }
         return nullptr;
     }
+    // A drop-down list that hides while it holds the focus (a choice made in it, by the pointer or
+    // by Return) gives the focus back to its button, as Escape does and as a combo box keeps it,
+    // rather than to the page's first control.
+    VXRESULT SetFocus(bool forward) override
+    {
+        for (const auto& [button, shown] : m_shows)
+            if (auto* list = dynamic_cast<LListBox*>(shown); list && list->IsDropDownMode() &&
+                                                             list->HasFocus() && !list->IsVisible(0) &&
+                                                             button->IsVisible(1) && button->IsEnabled(true))
+            {
+                RCPtr<LControl> self(this);
+                return const_cast<LControl*>(button)->SetFocus(true);
+            }
+        return LPanel::SetFocus(forward);
+    }
     InputUse ProcessShortcutKey(const RCPtr<LKeyParam>& key) override
     {
         LControl* button = nullptr;

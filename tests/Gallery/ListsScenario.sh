@@ -2,8 +2,9 @@
 # The lists page driven as a user does, under Xvfb: click, Shift+click, Ctrl+click, the wheel, a
 # drag of the scroll bar's thumb, the arrow keys, Return, Home and End on the list of 1,000 items, a
 # tick in the checked list, and the drop-down list opened, hovered and clicked, chosen from with the
-# keys, and closed by a click elsewhere, Escape and Tab. Each step waits for the line the
-# gallery prints for it and checks the selection it reports; the screenshots are kept for a look.
+# keys (either choice leaving the focus with its button), and closed by a click elsewhere, Escape
+# and Tab. Each step waits for the line the gallery prints for it and checks the selection it
+# reports; the screenshots are kept for a look.
 #
 #   ListsScenario.sh <build folder> [screenshot folder]   (default <build>/gallery/lists-scenario)
 set -euo pipefail
@@ -91,19 +92,52 @@ fw_shoot "${shots}/4-home-end.png"
 fw_gallery_step 'checkedList NID_ITEM_CHECK_CHANGE .*Index = 1, Data =  Value = 1.000000.*selected=1 caret=1 checked=1' \
   "a tick checks and selects item 1" mousemove --window "$w" 342 61 click 1
 fw_shoot "${shots}/5-checked.png"
+# focus_stays_with_button <log line> <what>: since that line of the gallery's log the keyboard focus
+# went back to the drop-down's button last, and never to the list of 1,000 items.
+focus_stays_with_button() {
+  local moves
+  moves=$(tail -n +"$(($1 + 1))" "${fw_work}/log" | sed -n 's/^gallery: focus //p' | tr '\n' ' ')
+  case "${moves}" in
+    *list1000*) echo "FAILED: $2: the focus went to list1000 (focus moves: ${moves})" >&2; fw_failures=$((fw_failures + 1)) ;;
+    *"buttonShowDropDown ") echo "ok: $2" ;;
+    *) echo "FAILED: $2: the focus did not end on the button (focus moves: ${moves})" >&2; fw_failures=$((fw_failures + 1)) ;;
+  esac
+}
+# focus_shown <png> <what>: the button's focus frame shows (white at its left edge, (18, 282)) and
+# the big list's does not (its frame at (16, 100) is not the accent colour).
+focus_shown() {
+  local button list
+  button=$(python3 tests/Gallery/PngPixels.py "$1" 18,282)
+  list=$(python3 tests/Gallery/PngPixels.py "$1" 16,100)
+  if [ "${button}" = ffffff ] && [ "${list}" != 2a7fc4 ]; then
+    echo "ok: $2"
+  else
+    echo "FAILED: $2: the button's edge is ${button} (ffffff when focused), the big list's frame ${list} (2a7fc4 when focused)" >&2
+    fw_failures=$((fw_failures + 1))
+  fi
+}
 # The drop-down list opens under its button; the pointer selects, a click activates and hides it.
+# A choice leaves the focus with the button, as Escape does.
 fw_gallery_step 'buttonShowDropDown NID_LEFT_CLICK' "the button shows the drop-down list" mousemove --window "$w" 150 282 click 1
 xdotool mousemove --window "$w" 100 330
 sleep 0.3
 fw_shoot "${shots}/6-drop-down-hover.png"
+chose=$(wc -l <"${fw_work}/log")
 fw_gallery_step 'dropDownList NID_ITEM_ACTIVATED .*selected=2 caret=2' "a click in the drop-down list activates item 2" \
   mousemove --window "$w" 100 350 click 1
 fw_shoot "${shots}/7-drop-down-chosen.png"
+focus_stays_with_button "${chose}" "after the click's choice the focus is the button's"
+focus_shown "${shots}/7-drop-down-chosen.png" "the button shows the focus after the click's choice"
 # The open drop-down list takes the keys: Down moves, Return chooses and hides it.
+chose=$(wc -l <"${fw_work}/log")
 fw_gallery_step 'dropDownList NID_ITEM_ACTIVATED .*selected=4 caret=4' "Down, Down and Return choose item 4" \
   mousemove --window "$w" 150 282 click 1 mousemove --window "$w" 400 460 key --window "$w" Down Down Return
 sleep 0.3
 fw_shoot "${shots}/8-drop-down-keys.png"
+focus_stays_with_button "${chose}" "after Return's choice the focus is the button's"
+focus_shown "${shots}/8-drop-down-keys.png" "the button shows the focus after Return's choice"
+# The button holds the keys: Tab goes on to the control after it.
+fw_gallery_step 'gallery: focus iconList$' "Tab after the choice goes on from the button" key --window "$w" Tab
 # The list's place (100, 350) shows the page again once the list is closed: as after the choice.
 drop_down_closed() {
   local here chosen

@@ -127,9 +127,9 @@ public:
     bool TakeCloseRequest(int32_t& result);
     // Tab at the top of the tree: the focus wraps inside this window, or moves to the next window.
     void CycleFocus(const RCPtr<LKeyParam>& param);
-    // A Tab (Shift: backward) that closed an open menu, list or panel moves the focus on from the
-    // control that holds it now, or from `from` when the focus is still inside `closed` (a menu
-    // removed later) or nowhere.
+    // A Tab (Shift: backward) that closed an open menu, list or panel moves the focus on as the
+    // same key pressed on the control that holds it now does (wrapping inside its container), or
+    // on `from` when the focus is still inside `closed` (a menu removed later) or nowhere.
     void MoveFocusOn(const KeyCode& key, LControl* closed, LControl* from);
     // Ctrl 0x1, Shift 0x8, Alt 0x40 as the keys are now.
     int32_t GetModifierKeys();

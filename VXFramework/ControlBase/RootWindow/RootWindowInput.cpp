@@ -240,7 +240,9 @@ void LRootWindow::MoveFocusOn(const KeyCode& key, LControl* closed, LControl* fr
 {
     RCPtr<LRootWindow> self(this);
     RCPtr<LKeyParam> param;
-    LKeyParam::Create(param, key, 0);
+    // A key from the window (1): the one Ctrl+Tab builds (0) would climb out of the container at
+    // its last control where a plain Tab wraps.
+    LKeyParam::Create(param, key, 1);
     RCPtr<LControl> start = m_focusControl;
     for (const LControl* up = start.Get(); up && closed; up = up->GetParent().Get())
         if (up == closed)

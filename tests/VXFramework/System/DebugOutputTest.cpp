@@ -69,6 +69,13 @@ TEST(DebugConsoleOption, CommandLineForms)
         {"FLASHWRIGHT -DEBUG_CONSOLE:50X0", DebugConsoleOption::Off, -1, ""},
         {"FLASHWRIGHT -DEBUG_CONSOLE:65535", DebugConsoleOption::Udp, 65535, ""},
         {"FLASHWRIGHT -DEBUG_CONSOLE:10", DebugConsoleOption::Udp, 10, ""},
+        // Beside the bare option, in either order, the one with a port decides: UDP, or nothing
+        // when its port is refused.
+        {"FLASHWRIGHT -DEBUG_CONSOLE -DEBUG_CONSOLE:5000", DebugConsoleOption::Udp, 5000, ""},
+        {"FLASHWRIGHT -debug_console:5000:LOGHOST -SILENT -DEBUG_CONSOLE", DebugConsoleOption::Udp, 5000,
+         "LOGHOST"},
+        {"FLASHWRIGHT -DEBUG_CONSOLE -DEBUG_CONSOLE:7", DebugConsoleOption::Off, -1, ""},
+        {"FLASHWRIGHT -DEBUG_CONSOLE:65536 -DEBUG_CONSOLE", DebugConsoleOption::Off, -1, ""},
     };
     for (const Case& c : cases)
     {

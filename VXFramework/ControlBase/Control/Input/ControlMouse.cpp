@@ -38,6 +38,38 @@ bool ShownAndEnabled(const LControl& control)
     return control.IsVisible(1) && control.IsEnabled(true);
 }
 
+bool Encloses(const LControl* outer, const LControl* inner)
+{
+    for (const LControl* up = inner; up; up = up->GetParent().Get())
+        if (up == outer)
+            return true;
+    return false;
+}
+
+// A press that a disabled control ignores is still a press elsewhere for an open menu, list or
+// panel, but it takes no focus. The focus is asked for again where it already is, as a press on a
+// control that cannot hold it asks its container: an open menu or drop-down on the focus's way
+// closes on that request (giving the focus back as Escape does), and the focus moves nowhere else.
+// Only the part of that way outside the pressed control's own containers counts: a press inside an
+// open panel is no press elsewhere for it.
+void AskForTheFocusAgain(LControl& pressed)
+{
+    const RCPtr<LRootWindow> window = pressed.GetRootWindow();
+    const RCPtr<LControl> focus = window ? window->GetFocusControl() : nullptr;
+    if (!focus || Encloses(focus.Get(), &pressed) || !Encloses(pressed.GetTopLevelControl(), focus.Get()))
+        return;
+    // Up from the focus while each step hands the request straight back down the same way (a
+    // container that holds no focusable control would give the focus to another child).
+    RCPtr<LControl> from = focus;
+    for (RCPtr<LControl> up = from->GetParent(); up && !Encloses(up.Get(), &pressed); up = up->GetParent())
+    {
+        if (!from->TakesOrPassesFocus() || !up->TakesOrPassesFocus())
+            break;
+        from = up;
+    }
+    from->SetFocus(true);
+}
+
 } // namespace
 
 VXRESULT LControl::HandleMouseEnter()
@@ -59,11 +91,11 @@ VXRESULT LControl::HandleMouseDown(const RCPtr<LMouseButtonParam>& param)
     const bool hadCapture = m_capture;
     if (!hadCapture && !ShownAndEnabled(*this))
     {
-        // A press on a disabled control takes nothing, but it is still a press elsewhere for an
-        // open menu or panel: it asks its container for the focus, as a press on a control that
-        // cannot hold the focus does, which closes what was open.
-        if (IsVisible(1) && m_parent)
-            RCPtr<LControl>(m_parent)->RequestFocus(this);
+        if (IsVisible(1))
+        {
+            RCPtr<LControl> self(this);
+            AskForTheFocusAgain(*this);
+        }
         return S_FALSE;
     }
     // Handlers may change the tree while the press is told.
