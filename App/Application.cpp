@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <unistd.h>
 
 using namespace VX;
@@ -324,7 +325,15 @@ bool LApplication::WaitWhileAnswering(uint32_t milliseconds)
 
 bool LApplication::OpenDisplay(std::string& problem)
 {
-    return Platform::OpenDisplay(problem);
+    bool startupFailed = false;
+    if (Platform::OpenDisplay(problem, &startupFailed))
+        return true;
+    // The display is there, but no window can open on it: a library the window needs cannot be
+    // loaded, or memory ran out. That is a failed start-up (its status, 70, and the reason), not a
+    // display that cannot be opened.
+    if (startupFailed)
+        throw std::runtime_error(problem);
+    return false;
 }
 
 void LApplication::OnDisplayLost()
