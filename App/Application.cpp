@@ -13,6 +13,7 @@
 #include "VXFramework/Platform/Display.h"
 #include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/Platform/Signals.h"
+#include "VXFramework/Renderer/FontConfiguration.h"
 #include "VXFramework/System/DebugOutput.h"
 #include "VXFramework/System/IPrefwarden.h"
 #include "VXFramework/Windows/ApplicationWindows.h"
@@ -327,7 +328,15 @@ bool LApplication::OpenDisplay(std::string& problem)
 {
     bool startupFailed = false;
     if (Platform::OpenDisplay(problem, &startupFailed))
-        return true;
+    {
+        // Before anything draws: fontconfig is to run with the program's own configuration, never
+        // with the default one (which would write its caches where the machine keeps them). It
+        // fails only when memory ran out; the screen cannot say anything without its fonts.
+        if (UseProgramFontConfiguration())
+            return true;
+        problem = "no window can open: memory ran out (the fonts cannot be looked up)";
+        startupFailed = true;
+    }
     // The display is there, but no window can open on it: a library the window needs cannot be
     // loaded, or memory ran out. That is a failed start-up (its status, 70, and the reason), not a
     // display that cannot be opened.

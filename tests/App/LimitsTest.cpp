@@ -2,6 +2,7 @@
 // few descriptors, stdin, stdout and stderr closed, and a log reader that stops reading. None of them
 // may end a run half-way or carry the log somewhere it does not belong; each ends with a status
 // and says why.
+#include "FontCaches.h"
 #include "ProgramFixture.h"
 #include "App/Application.h"
 #include "Support/ExecStrings.h"
@@ -224,7 +225,8 @@ TEST_F(LimitsTest, TheSilentRoadShortOfMemoryAtStartUpNeverEndsBySignal)
 // The window road with a display, too short of memory to load the window's libraries (SDL2 and
 // what it brings, X11, cairo, fontconfig...) or to start the engine: a failed start-up (70) that
 // says memory ran out, never "cannot open display" (16) and never a signal. At the top of the range
-// the window may open; it is then ended.
+// the window may open; it is then ended. None of it writes to the machine's font cache or the
+// user's.
 class WindowLimitsTest : public LimitsTest
 {
 protected:
@@ -237,11 +239,22 @@ protected:
         if (!VX::Test::XvfbServer::Start())
             GTEST_SKIP() << "no Xvfb: " << VX::Test::XvfbServer::GetError();
         m_runner.SetEnv("DISPLAY", VX::Test::XvfbServer::GetDisplayName());
+        // A private font cache folder a killed run leaves behind stays in the test's folder.
+        mkdir(m_temp.File("tmp").c_str(), 0700);
+        m_runner.SetEnv("TMPDIR", m_temp.File("tmp"));
+    }
+
+    std::vector<std::string> CacheFolders() const
+    {
+        const auto& env = m_runner.GetEnv();
+        const auto xdg = env.find("XDG_CACHE_HOME");
+        return FontCacheFolders(m_temp.Path(), xdg == env.end() ? std::string() : xdg->second);
     }
 };
 
 TEST_F(WindowLimitsTest, AWindowShortOfMemoryEndsWithTheStartUpStatusNeverAsADisplayThatCannotOpen)
 {
+    const FontCacheListing before = ListFontCaches(CacheFolders());
     std::set<int> statuses;
     for (rlim_t megabytes = 9; megabytes <= 30; ++megabytes)
     {
@@ -267,6 +280,24 @@ TEST_F(WindowLimitsTest, AWindowShortOfMemoryEndsWithTheStartUpStatusNeverAsADis
             ADD_FAILURE() << "status " << r.status << "\n" << output;
     }
     EXPECT_TRUE(statuses.count(VX::ExitCodeStartupFailure)) << "no limit in the range failed the start-up";
+    EXPECT_EQ("", FontCacheChanges(before, ListFontCaches(CacheFolders())));
+}
+
+// Higher, the window opens and looks its fonts up while memory runs short (fontconfig may then fail
+// to read its caches and scan the font folders, finding little or nothing): whatever else happens
+// to the run, neither the machine's font cache nor the user's is written.
+TEST_F(WindowLimitsTest, FontsLookedUpShortOfMemoryLeaveTheFontCachesAlone)
+{
+    const FontCacheListing before = ListFontCaches(CacheFolders());
+    for (rlim_t megabytes = 40; megabytes <= 60; megabytes += 4)
+    {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        const pid_t pid = StartPrepared({"-DEBUG_CONSOLE", ImageOption()}, AddressSpace(megabytes * 1024));
+        // Long enough for the first screens to be drawn, whose text needs the fonts.
+        Outcome r;
+        WaitUpTo(pid, 5000, r);
+        EXPECT_EQ("", FontCacheChanges(before, ListFontCaches(CacheFolders()))) << Output();
+    }
 }
 
 // A window library that cannot be loaded for another reason than memory (here a file that is no
