@@ -39,10 +39,11 @@ void RemovePrivateCacheFolder()
     std::filesystem::remove_all(g_privateCacheFolder, error);
 }
 
-// A fresh folder of this process's own, or empty with the reason.
+// A fresh folder of this process's own, or empty with the reason. The runtime folder first: it goes
+// with the session, so what a killed program leaves there does not pile up.
 std::string MakePrivateCacheFolder(std::string& why)
 {
-    const char* bases[] = {std::getenv("TMPDIR"), "/tmp"};
+    const char* bases[] = {std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), "/tmp"};
     for (const char* base : bases)
     {
         if (!base || base[0] != '/')

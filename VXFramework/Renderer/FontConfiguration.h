@@ -16,8 +16,9 @@ namespace VX
 // scan, because it found none or could not read one, as when memory runs out) into the first cache
 // folder it can write to. Without this, a program that runs as root and short of memory replaces
 // the machine's caches (/var/cache/fontconfig) with the empty ones its failed scan made, and every
-// program then draws with a fallback font. The folder is made fresh (mode 0700) in $TMPDIR or /tmp,
-// each checked from / down, and removed when the program ends. The configuration is never rescanned
+// program then draws with a fallback font. The folder is made fresh (mode 0700) in the first of
+// $XDG_RUNTIME_DIR, $TMPDIR and /tmp that passes the check from / down, and removed when the program
+// ends. The configuration is never rescanned
 // (that would load the default one in its place).
 //
 // False when memory ran out (fontconfig is not even started with less than a few megabytes to

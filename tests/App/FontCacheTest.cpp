@@ -38,14 +38,13 @@ protected:
         if (access(FontFile, R_OK) != 0)
             GTEST_SKIP() << FontFile << " is not installed";
         m_runner.SetEnv("DISPLAY", VX::Test::XvfbServer::GetDisplayName());
-        for (const char* sub : {"fonts", "cache", "tmp"})
+        for (const char* sub : {"fonts", "cache"})
             mkdir(m_temp.File(sub).c_str(), 0700);
         std::filesystem::copy_file(FontFile, m_temp.File("fonts/DejaVuSans.ttf"));
         std::ofstream(m_temp.File("fonts.conf"))
             << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << m_temp.File("fonts")
             << "</dir>\n  <cachedir>" << m_temp.File("cache") << "</cachedir>\n</fontconfig>\n";
         m_runner.SetEnv("FONTCONFIG_FILE", m_temp.File("fonts.conf"));
-        m_runner.SetEnv("TMPDIR", m_temp.File("tmp"));
     }
     void TearDown() override
     {
@@ -56,12 +55,15 @@ protected:
         }
     }
 
-    // The program's private cache folders in TMPDIR, with the files in each.
+    // The program's private cache folders in its runtime folder, with the files in each.
     std::map<std::string, std::vector<std::string>> PrivateFolders() const
     {
         std::map<std::string, std::vector<std::string>> folders;
-        for (const auto& entry : std::filesystem::directory_iterator(m_temp.File("tmp")))
+        for (const auto& entry : std::filesystem::directory_iterator(m_temp.File("run")))
         {
+            if (!entry.is_directory() ||
+                entry.path().filename().string().find("-fonts.") == std::string::npos)
+                continue;
             std::vector<std::string>& files = folders[entry.path().filename().string()];
             for (const auto& file : std::filesystem::directory_iterator(entry.path()))
                 files.push_back(file.path().filename().string());
@@ -84,10 +86,10 @@ protected:
         }
         // While it runs, what fontconfig found went to the program's own folder.
         const auto folders = PrivateFolders();
-        EXPECT_EQ(1u, folders.size()) << "no private cache folder in TMPDIR";
+        EXPECT_EQ(1u, folders.size()) << "no private cache folder in the runtime folder";
         for (const auto& [name, files] : folders)
         {
-            const auto mode = std::filesystem::status(m_temp.File("tmp/" + name)).permissions();
+            const auto mode = std::filesystem::status(m_temp.File("run/" + name)).permissions();
             EXPECT_EQ(std::filesystem::perms::owner_all, mode & std::filesystem::perms::all)
                 << "not ours alone";
             bool cacheWritten = false;

@@ -239,9 +239,6 @@ protected:
         if (!VX::Test::XvfbServer::Start())
             GTEST_SKIP() << "no Xvfb: " << VX::Test::XvfbServer::GetError();
         m_runner.SetEnv("DISPLAY", VX::Test::XvfbServer::GetDisplayName());
-        // A private font cache folder a killed run leaves behind stays in the test's folder.
-        mkdir(m_temp.File("tmp").c_str(), 0700);
-        m_runner.SetEnv("TMPDIR", m_temp.File("tmp"));
     }
 
     std::vector<std::string> CacheFolders() const
