@@ -14,6 +14,7 @@
 #include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/Platform/Signals.h"
 #include "VXFramework/Platform/Trust/TrustedFolders.h"
+#include "VXFramework/Renderer/FontConfiguration.h"
 #include "VXFramework/System/DebugOutput.h"
 #include "VXFramework/System/IPrefwarden.h"
 #include "VXFramework/Windows/ApplicationWindows.h"
@@ -28,6 +29,7 @@
 #include <exception>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <unistd.h>
 
 using namespace VX;
@@ -369,7 +371,23 @@ bool LApplication::WaitWhileAnswering(uint32_t milliseconds)
 
 bool LApplication::OpenDisplay(std::string& problem)
 {
-    return Platform::OpenDisplay(problem);
+    bool startupFailed = false;
+    if (Platform::OpenDisplay(problem, &startupFailed))
+    {
+        // Before anything draws: fontconfig is to run with the program's own configuration, never
+        // with the default one (which would write its caches where the machine keeps them). It
+        // fails only when memory ran out; the screen cannot say anything without its fonts.
+        if (UseProgramFontConfiguration())
+            return true;
+        problem = "no window can open: memory ran out (the fonts cannot be looked up)";
+        startupFailed = true;
+    }
+    // The display is there, but no window can open on it: a library the window needs cannot be
+    // loaded, or memory ran out. That is a failed start-up (its status, 70, and the reason), not a
+    // display that cannot be opened.
+    if (startupFailed)
+        throw std::runtime_error(problem);
+    return false;
 }
 
 void LApplication::OnDisplayLost()

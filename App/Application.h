@@ -93,8 +93,9 @@ protected:
     // Connects the windows, their control services and the control types; tests without a display
     // leave it out.
     virtual void OpenWindowRoad();
-    // Opens the display the window needs; false with the reason. Tests without a display say
-    // what they need.
+    // Opens the display the window needs; false with the reason. A display that is there but takes
+    // no window (a window library cannot be loaded, memory ran out) throws instead: the start-up
+    // failed. Tests without a display say what they need.
     virtual bool OpenDisplay(std::string& problem);
 
 private:

@@ -1,13 +1,17 @@
 #include "App/UpdateProcessor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
+
+#include <pthread.h>
 
 #include "Engine/RunFailure.h"
 #include "VXFramework/Application/FrameworkApp.h"
 #include "VXFramework/ObjectBase/Exception.h"
 #include "VXFramework/Platform/CommandLine.h"
+#include "VXFramework/Platform/Linux/Lazy/LazyLibrary.h"
 #include "VXFramework/Platform/Signals.h"
 #include "VXFramework/Utilities/Storage/Array.h"
 
@@ -248,6 +252,36 @@ VXRESULT LUpdateProcessor::Reinitialize()
     return Initialize(m_commandLine);
 }
 
+namespace
+{
+
+// A start-up step that failed ends the start-up; its text names the step and says when memory is
+// what ran out (room for a thread's stack, or the HID library's mapping), which the step's own result
+// does not tell. probeBytes: what the step needed at most.
+[[noreturn]] void ThrowStartupStep(VXRESULT code, const std::string& step, size_t probeBytes,
+                                   std::string_view method, int line)
+{
+    std::string text = step;
+    if (code == E_OUTOFMEMORY || Platform::IsShortOfMemory(probeBytes))
+        text += ": memory ran out";
+    ThrowException<FailedResultException>(text + " (" + FormatResultCode(code) + ")", method, __FILE__, line);
+}
+
+// What a new thread maps for its stack: the default size threads are made with, and its guard.
+size_t ThreadStackBytes()
+{
+    size_t size = 8u * 1024 * 1024;
+    pthread_attr_t attributes;
+    if (pthread_getattr_default_np(&attributes) == 0)
+    {
+        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    return size + 64 * 1024;
+}
+
+} // namespace
+
 VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
 {
     using Engine = LUpdateEngineInterface;
@@ -268,10 +302,17 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
 
     const bool returnStatus = HasOption(OptionReturnStatus);
     const VXRESULT result = m_engine->Initialize(m_commandLine);
-    VX_THROW_FAILED(result);
+    if (FAILED(result))
+        ThrowStartupStep(result, "the update engine could not start", 16u * 1024 * 1024, VX_FUNCTION,
+                         __LINE__);
     // The status query never updates: it starts no worker thread.
     if (!returnStatus)
-        VX_THROW_FAILED(m_engine->StartWorker());
+    {
+        const VXRESULT started = m_engine->StartWorker();
+        if (FAILED(started))
+            ThrowStartupStep(started, "the update's worker thread could not be started",
+                             std::max<size_t>(16u * 1024 * 1024, ThreadStackBytes()), VX_FUNCTION, __LINE__);
+    }
     m_engine->GetUpdateResult(true);
 
     Engine::DeviceState state = m_engine->GetDeviceState();

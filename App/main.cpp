@@ -4,6 +4,11 @@
 #include "VXFramework/Platform/Signals.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -11,9 +16,29 @@ namespace
 // The window road at its busiest holds about 15 (the file dialog a few more); the rest is room.
 constexpr unsigned long MinimumDescriptors = 32;
 
-} // namespace
+// What the program's static objects and the way to main's handlers take, with room to spare.
+constexpr size_t StartingRoom = 1024 * 1024;
 
-int main(int argc, char** argv)
+// Runs before the program's own static objects are made (the first priority a program may use). Short
+// of memory there, an allocation that fails cannot even raise its exception (the C++ library's reserve
+// for that is gone too) and the program would abort; so it ends here, saying why. Nothing was touched.
+__attribute__((constructor(101))) void EnsureStartingRoom()
+{
+    void* room = mmap(nullptr, StartingRoom, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room != MAP_FAILED)
+    {
+        munmap(room, StartingRoom);
+        return;
+    }
+    static const char text[] =
+        "flashwright: the start-up failed: memory ran out (the address space left, ulimit -v, "
+        "is too small to start); nothing was done\n";
+    (void)!write(STDERR_FILENO, text, sizeof(text) - 1);
+    _exit(VX::ExitCodeStartupFailure);
+}
+
+int Run(int argc, char** argv)
 {
     // Before anything is opened: a closed stderr would hand its number to the first file opened
     // (the single-instance lock), which would then receive the log.
@@ -42,4 +67,30 @@ int main(int argc, char** argv)
     // then holds it.
     const VX::RCPtr<VX::LControlFactory> factory = LApplication::CreateControlFactory();
     return VX::FrameworkWinMain<LApplication>(argc, argv, -1, factory);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The application's start-up and run catch their own failures; what is made before them (the
+    // factory, the application template, the debug log's set-up) may still fail, for lack of memory
+    // above all, and so may the report of a failed start-up itself.
+    try
+    {
+        return Run(argc, argv);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fputs("flashwright: the start-up failed: memory ran out\n", stderr);
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "flashwright: the start-up failed: %s\n", error.what());
+    }
+    catch (...)
+    {
+        std::fputs("flashwright: the start-up failed\n", stderr);
+    }
+    return VX::ExitCodeStartupFailure;
 }

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <sys/stat.h>
 #include <vector>
 
@@ -200,7 +201,10 @@ void FrameworkEntryCore::ReportStartupError(const std::exception* error)
         const std::string line = Platform::FormatMessageBoxText(text, caption);
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
-    if (error)
+    // An allocation that failed says what ran out, not the standard exception's name.
+    if (error && dynamic_cast<const std::bad_alloc*>(error))
+        std::fputs("memory ran out\n", stderr);
+    else if (error)
         std::fprintf(stderr, "%s\n", error->what());
     std::fflush(stderr);
 }

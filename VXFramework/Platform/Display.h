@@ -15,8 +15,10 @@ std::string GetDisplayName();
 
 // Starts the window system for the program's windows, on the user-interface thread. Only a real
 // display will do (X11 or Wayland; an offscreen or dummy video driver only when SDL_VIDEODRIVER
-// names it): false, with the reason, when none can be opened.
-bool OpenDisplay(std::string& problem);
+// names it): false, with the reason, when none can be opened. startupFailed (when given) tells
+// whether what failed was not the display but the program: a library the windows need could not be
+// loaded, or memory ran out; the reason then says which.
+bool OpenDisplay(std::string& problem, bool* startupFailed = nullptr);
 
 // Called once, on the thread that found it, when the connection to the display is gone for good.
 // The handler must not return and must touch no window: the window system's library cannot go on

@@ -1,5 +1,7 @@
 #include "VXFramework/Renderer/SystemFont.h"
 
+#include "VXFramework/Renderer/FontConfiguration.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <cstdlib>
@@ -23,6 +25,8 @@ VXRESULT GetSystemFont(String& face, float& size, int32_t& style)
     face.Empty();
     size = 0.0f;
     style = 0;
+    if (!UseProgramFontConfiguration())
+        return E_FAIL;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
     if (!pattern)
         return E_FAIL;

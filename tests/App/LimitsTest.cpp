@@ -2,8 +2,11 @@
 // few descriptors, stdin, stdout and stderr closed, and a log reader that stops reading. None of them
 // may end a run half-way or carry the log somewhere it does not belong; each ends with a status
 // and says why.
+#include "FontCaches.h"
 #include "ProgramFixture.h"
+#include "App/Application.h"
 #include "Support/ExecStrings.h"
+#include "Support/XvfbServer.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
 
 #include <gtest/gtest.h>
@@ -72,22 +75,39 @@ protected:
     static Outcome Wait(pid_t pid)
     {
         Outcome outcome;
+        if (!WaitUpTo(pid, 60000, outcome))
+            ADD_FAILURE() << "the program did not end within a minute";
+        return outcome;
+    }
+
+    // False when the program still ran after that long; it is then ended with SIGKILL.
+    static bool WaitUpTo(pid_t pid, int milliseconds, Outcome& outcome)
+    {
         int status = 0;
-        for (int waited = 0; waited < 60000; waited += 10)
+        for (int waited = 0; waited < milliseconds; waited += 10)
         {
             if (waitpid(pid, &status, WNOHANG) == pid)
             {
                 outcome.exited = WIFEXITED(status);
                 outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
                 outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-                return outcome;
+                return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ADD_FAILURE() << "the program did not end within a minute";
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
-        return outcome;
+        return false;
+    }
+
+    // setUp for StartPrepared: an address-space limit (ulimit -v) of that many kilobytes.
+    static std::function<void()> AddressSpace(rlim_t kilobytes)
+    {
+        return [kilobytes]
+        {
+            const rlimit limit{kilobytes * 1024, kilobytes * 1024};
+            setrlimit(RLIMIT_AS, &limit);
+        };
     }
 
     std::string Output() const
@@ -161,6 +181,172 @@ TEST_F(LimitsTest, ARunShortOfMemoryEndsWithAStatusAndSaysWhy)
     }
     EXPECT_TRUE(statuses.count(ExitStatusSilentUpdateFailed))
         << "no limit in the range ran the update out of memory";
+}
+
+// The silent road from where the system's loader cannot even map the program's libraries to where
+// the start-up cannot start the update's thread (a little more and the update runs). Each run ends
+// with a status below 128 and writes nothing to the controller: the loader's own refusal (127,
+// before any code of the program runs), or the start-up status that says memory ran out. Around
+// 8.5 to 9.5 MB the program's static objects, the HID library and the documents were being made
+// or loaded when memory ran out (std::terminate, or the lazy loader's abort for expat).
+TEST_F(LimitsTest, TheSilentRoadShortOfMemoryAtStartUpNeverEndsBySignal)
+{
+#ifdef FW_SANITIZED_BUILD
+    GTEST_SKIP() << "the sanitizers reserve far more address space than these limits";
+#endif
+    std::vector<rlim_t> limits;
+    for (rlim_t kilobytes = 8 * 1024; kilobytes < 10 * 1024; kilobytes += 128)
+        limits.push_back(kilobytes);
+    for (rlim_t kilobytes = 10 * 1024; kilobytes <= 16 * 1024; kilobytes += 1024)
+        limits.push_back(kilobytes);
+    std::set<int> statuses;
+    for (const rlim_t kilobytes : limits)
+    {
+        SCOPED_TRACE(std::to_string(kilobytes) + " KiB");
+        std::remove(m_temp.File("transcript").c_str());
+        const Outcome r = Wait(StartPrepared({"-SILENT", ImageOption()}, AddressSpace(kilobytes)));
+        const std::string output = Output();
+        EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << output;
+        EXPECT_EQ(0, CountCommands(0xC1)) << "an update began";
+        statuses.insert(r.status);
+        if (r.status == VX::ExitCodeStartupFailure)
+            EXPECT_TRUE(Has(output, "memory ran out")) << output;
+        else if (r.status == 127)
+            // The loader's words ("... error while loading shared libraries: ...", or its bare
+            // "out of memory"), never the program's.
+            EXPECT_TRUE(Has(output, "error while loading shared libraries") || output == "out of memory\n")
+                << output;
+        else if (r.exited)
+            ADD_FAILURE() << "status " << r.status << "\n" << output;
+    }
+    EXPECT_TRUE(statuses.count(VX::ExitCodeStartupFailure)) << "no limit in the range reached the program";
+}
+
+// The window road with a display, too short of memory to load the window's libraries (SDL2 and
+// what it brings, X11, cairo, fontconfig...) or to start the engine: a failed start-up (70) that
+// says memory ran out, never "cannot open display" (16) and never a signal. At the top of the range
+// the window may open; it is then ended. None of it writes to the machine's font cache or the
+// user's.
+class WindowLimitsTest : public LimitsTest
+{
+protected:
+    void SetUp() override
+    {
+        LimitsTest::SetUp();
+#ifdef FW_SANITIZED_BUILD
+        GTEST_SKIP() << "the sanitizers reserve far more address space than these limits";
+#endif
+        if (!VX::Test::XvfbServer::Start())
+            GTEST_SKIP() << "no Xvfb: " << VX::Test::XvfbServer::GetError();
+        m_runner.SetEnv("DISPLAY", VX::Test::XvfbServer::GetDisplayName());
+    }
+
+    std::vector<std::string> CacheFolders() const
+    {
+        const auto& env = m_runner.GetEnv();
+        const auto xdg = env.find("XDG_CACHE_HOME");
+        return FontCacheFolders(m_temp.Path(), xdg == env.end() ? std::string() : xdg->second);
+    }
+};
+
+TEST_F(WindowLimitsTest, AWindowShortOfMemoryEndsWithTheStartUpStatusNeverAsADisplayThatCannotOpen)
+{
+    const FontCacheListing before = ListFontCaches(CacheFolders());
+    std::set<int> statuses;
+    for (rlim_t megabytes = 9; megabytes <= 30; ++megabytes)
+    {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        std::remove(m_temp.File("transcript").c_str());
+        Outcome r;
+        const bool ended = WaitUpTo(
+            StartPrepared({"-DEBUG_CONSOLE", ImageOption()}, AddressSpace(megabytes * 1024)), 30000, r);
+        const std::string output = Output();
+        if (!ended)
+        {
+            EXPECT_TRUE(Has(output, "screen: ")) << "neither ended nor showed its window\n" << output;
+            continue;
+        }
+        EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << output;
+        EXPECT_NE(ExitStatusCannotOpenDisplay, r.status) << output;
+        EXPECT_FALSE(Has(output, "cannot open display")) << output;
+        EXPECT_EQ(0, CountCommands(0xC1)) << "an update began";
+        statuses.insert(r.status);
+        if (r.status == VX::ExitCodeStartupFailure)
+            EXPECT_TRUE(Has(output, "memory ran out")) << output;
+        else if (r.exited)
+            ADD_FAILURE() << "status " << r.status << "\n" << output;
+    }
+    EXPECT_TRUE(statuses.count(VX::ExitCodeStartupFailure)) << "no limit in the range failed the start-up";
+    EXPECT_EQ("", FontCacheChanges(before, ListFontCaches(CacheFolders())));
+}
+
+// Higher, the window opens and looks its fonts up while memory runs short (fontconfig may then fail
+// to read its caches and scan the font folders, finding little or nothing): whatever else happens
+// to the run, neither the machine's font cache nor the user's is written.
+TEST_F(WindowLimitsTest, FontsLookedUpShortOfMemoryLeaveTheFontCachesAlone)
+{
+    const FontCacheListing before = ListFontCaches(CacheFolders());
+    for (rlim_t megabytes = 40; megabytes <= 60; megabytes += 4)
+    {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        const pid_t pid = StartPrepared({"-DEBUG_CONSOLE", ImageOption()}, AddressSpace(megabytes * 1024));
+        // Long enough for the first screens to be drawn, whose text needs the fonts.
+        Outcome r;
+        WaitUpTo(pid, 5000, r);
+        EXPECT_EQ("", FontCacheChanges(before, ListFontCaches(CacheFolders()))) << Output();
+    }
+}
+
+// A window library that cannot be loaded for another reason than memory (here a file that is no
+// library at all where the loader looks first) fails the start-up with the loader's reason, without
+// blaming memory or the display. The roads that may end without a window report it on stderr.
+TEST_F(WindowLimitsTest, AWindowLibraryThatCannotBeLoadedFailsTheStartUpNamingIt)
+{
+    const std::string folder = m_temp.File("libraries");
+    mkdir(folder.c_str(), 0700);
+    const std::string library = folder + "/libfontconfig.so.1";
+    WriteFileBytes(library, std::vector<uint8_t>(16, 'x'));
+    m_runner.SetEnv("LD_LIBRARY_PATH", folder);
+    struct Case
+    {
+        std::vector<std::string> args;
+        bool present;
+    };
+    const Case cases[] = {
+        {{"-SILENT_IF_UPDATE_NOT_NEEDED"}, true}, // an update is wanted: the window opens for it
+        {{"-SILENT"}, false},                     // no controller: the rest is left to the window
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.args.front());
+        m_scenario.present = c.present;
+        std::vector<std::string> args = c.args;
+        args.push_back(ImageOption());
+        const Outcome r = Wait(StartPrepared(args, [] {}));
+        const std::string output = Output();
+        EXPECT_EQ(VX::ExitCodeStartupFailure, r.status) << "signal " << r.signal << "\n" << output;
+        EXPECT_TRUE(Has(output, "no window can open: " + library)) << output;
+        EXPECT_FALSE(Has(output, "memory ran out")) << output;
+        EXPECT_FALSE(Has(output, "cannot open display")) << output;
+        EXPECT_EQ(0, CountCommands(0xC1)) << "an update began";
+    }
+}
+
+// The document reader's library (expat) cannot be loaded while the start-up fails for another
+// reason (here an unusable HID library) and its report looks for its text: the report goes on with
+// its built-in text, and the program ends with the start-up status instead of the loader's abort.
+TEST_F(LimitsTest, AStartUpErrorWhoseTextsCannotBeReadIsStillReported)
+{
+    const std::string folder = m_temp.File("libraries");
+    mkdir(folder.c_str(), 0700);
+    WriteFileBytes(folder + "/libexpat.so.1", std::vector<uint8_t>(16, 'x'));
+    const Outcome r = Wait(
+        StartPrepared({"-SILENT", ImageOption()}, [] {},
+                      {{"LD_LIBRARY_PATH", folder}, {"FLASHWRIGHT_HID_LIBRARY", m_temp.File("no-such.so")}}));
+    const std::string output = Output();
+    EXPECT_EQ(VX::ExitCodeStartupFailure, r.status) << "signal " << r.signal << "\n" << output;
+    EXPECT_TRUE(Has(output, "the built-in documents cannot be read: " + folder + "/libexpat.so.1")) << output;
+    EXPECT_TRUE(Has(output, "problems during startup")) << output;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -534,10 +534,12 @@ TEST_F(UpdateProcessorTest, EngineThatCannotStartRaisesFailedResult)
     }
     catch (const FailedResultException& e)
     {
+        // The step that failed is named; memory is not blamed while it is plentiful.
         const std::string text = e.what();
-        EXPECT_EQ(0u, text.find("Failed Result : VXRESULT = 80004005 : LUpdateProcessor::Initialize : "
-                                "App/UpdateProcessor : Line "))
+        EXPECT_EQ(0u, text.find("Failed Result : the update engine could not start (VXRESULT = 80004005) : "
+                                "LUpdateProcessor::Initialize : "))
             << text;
+        EXPECT_NE(std::string::npos, text.find("App/UpdateProcessor : Line ")) << text;
     }
     EXPECT_FALSE(m_engine->Called("SetFirmwareFile"));
     EXPECT_FALSE(m_engine->Called("StartUpdate"));
@@ -558,6 +560,25 @@ TEST_F(UpdateProcessorTest, WorkerThatCannotRunRaisesFailedResultBeforeAnySearch
     EXPECT_EQ(LUpdateProcessor::QuitWithoutWindow, status->Initialize(u"-RETURN_UPDATE_MODE_STATUS"));
     EXPECT_EQ(3, ExitStatus);
     EXPECT_FALSE(m_engine->Called("StartWorker"));
+}
+
+// A step that failed for lack of memory says so (the real program, under an address-space limit,
+// is in LimitsTest).
+TEST_F(UpdateProcessorTest, AStepThatRanOutOfMemorySaysSo)
+{
+    m_engine->startWorkerResult = E_OUTOFMEMORY;
+    auto processor = MakeProcessor();
+    try
+    {
+        processor->Initialize(u"-SILENT");
+        FAIL() << "no exception";
+    }
+    catch (const FailedResultException& e)
+    {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find(
+                                         "the update's worker thread could not be started: memory ran out"))
+            << e.what();
+    }
 }
 
 TEST_F(UpdateProcessorTest, ReinitializeRepeatsTheStoredLineAndReadsAlwaysUpdateOnce)

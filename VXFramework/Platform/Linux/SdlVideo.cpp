@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "VXFramework/Platform/Display.h"
+#include "VXFramework/Platform/Linux/Lazy/LazyLibrary.h"
 #include "VXFramework/Platform/Linux/SdlNativeWindow.h"
 #include "VXFramework/Platform/MessageBox.h"
 
@@ -88,13 +89,37 @@ bool TakeWindowDestroyedByOthers()
     return g_windowDestroyed.exchange(false);
 }
 
-bool OpenDisplay(std::string& problem)
+bool OpenDisplay(std::string& problem, bool* startupFailed)
 {
+    if (startupFailed)
+        *startupFailed = false;
     if (EnsureSdlVideo())
         return true;
     const std::string name = GetDisplayName();
     problem = name.empty() ? "cannot open display (neither DISPLAY nor WAYLAND_DISPLAY is set)"
                            : "cannot open display " + name;
+    if (name.empty())
+        return false;
+    // Starting SDL's video loads the window's libraries first: one that could not be loaded (for
+    // lack of memory above all) is the program's failure, not the display's. So is SDL's own
+    // start-up when memory ran out, whatever SDL made of it.
+    if (!AreLazyLibrariesLoaded(FwLazyGroupWindow))
+    {
+        // The loader's reason, which says when memory ran out.
+        const std::string failure = GetLastLazyLoadFailure();
+        problem = "no window can open: " +
+                  (failure.empty() ? std::string("a library the window needs cannot be loaded") : failure);
+    }
+    else if (IsShortOfMemory())
+    {
+        const char* error = SDL_GetError();
+        problem = std::string("no window can open: memory ran out") +
+                  (error && *error ? std::string(" (") + error + ")" : std::string());
+    }
+    else
+        return false;
+    if (startupFailed)
+        *startupFailed = true;
     return false;
 }
 

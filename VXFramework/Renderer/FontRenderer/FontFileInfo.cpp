@@ -1,6 +1,7 @@
 #include "VXFramework/Renderer/FontRenderer/FontFileInfo.h"
 
 #include "VXFramework/ObjectBase/Exception.h"
+#include "VXFramework/Renderer/FontConfiguration.h"
 #include "VXFramework/Renderer/SystemFont.h"
 
 #include <fontconfig/fontconfig.h>
@@ -216,6 +217,8 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& out)
 std::vector<std::string> FontconfigFiles()
 {
     std::vector<std::string> files;
+    if (!UseProgramFontConfiguration())
+        return files;
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
     FcFontSet* set = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;

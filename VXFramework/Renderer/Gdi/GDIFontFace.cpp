@@ -1,5 +1,7 @@
 #include "VXFramework/Renderer/Gdi/GDIFontFace.h"
 
+#include "VXFramework/Renderer/FontConfiguration.h"
+
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -129,6 +131,8 @@ GDIFontFace::~GDIFontFace()
 
 std::shared_ptr<GDIFontFace> GDIFontFace::Resolve(const std::string& family, int32_t style)
 {
+    if (!UseProgramFontConfiguration())
+        return nullptr;
     const bool exists = FamilyExists(family);
     FcPattern* match = Match(exists ? family : std::string("sans-serif"), style);
     if (!match)

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace
@@ -51,6 +55,50 @@ TEST(LazyLibraryTest, MissingLibraryIsRefusedWithTheReason)
     EXPECT_FALSE(VX::Platform::IsLazyLibraryLoaded(library));
     const auto loaded = VX::Platform::GetLoadedLazyLibraries();
     EXPECT_EQ(std::find(loaded.begin(), loaded.end(), "libfw-no-such-library.so.7"), loaded.end());
+}
+
+// The loader's texts do not carry the system's error: a failure to map counts as memory that ran out
+// only while memory is short; its own words for an allocation that failed always do.
+TEST(LazyLibraryTest, AFailureToMapIsMemoryOnlyWhileMemoryIsShort)
+{
+    using VX::Platform::IsOutOfMemoryLoadError;
+    EXPECT_FALSE(IsOutOfMemoryLoadError("libfoo.so.1: failed to map segment from shared object"));
+    EXPECT_FALSE(
+        IsOutOfMemoryLoadError("libfoo.so.1: cannot open shared object file: No such file or directory"));
+    EXPECT_FALSE(IsOutOfMemoryLoadError("/tmp/libfoo.so.1: file too short"));
+    EXPECT_FALSE(IsOutOfMemoryLoadError("libfoo.so.1: cannot allocate memory in static TLS block"));
+    EXPECT_TRUE(IsOutOfMemoryLoadError(
+        "libfoo.so.1: cannot create shared object descriptor: Cannot allocate memory"));
+
+#ifdef FW_SANITIZED_BUILD
+    GTEST_SKIP() << "the sanitizers' own mappings do not stand an address-space limit";
+#endif
+    // A child with a little more address space than it has mapped: 16 MiB cannot be had, 256 KiB can.
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        unsigned long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r"))
+        {
+            if (std::fscanf(statm, "%lu", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t bytes = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 2 * 1024 * 1024;
+        const rlimit limit{bytes, bytes};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(10);
+        int result = 0;
+        result |= VX::Platform::IsShortOfMemory() ? 0 : 1;
+        result |= VX::Platform::IsShortOfMemory(256 * 1024) ? 2 : 0;
+        result |= IsOutOfMemoryLoadError("libfoo.so.1: failed to map segment from shared object") ? 0 : 4;
+        _exit(result);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "1: 16 MiB could be mapped; 2: 256 KiB could not; 4: the failure "
+                                         "to map was not put down to memory; 10: no limit could be set";
 }
 
 using LazyLibraryDeathTest = testing::Test;

@@ -1,6 +1,7 @@
 #include "VXFramework/Platform/Linux/Lazy/LazyLibrary.h"
 
 #include <dlfcn.h>
+#include <sys/mman.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,9 @@ namespace
 constexpr int kMaxLibraries = 16;
 FwLazyLibrary* g_libraries[kMaxLibraries];
 int g_libraryCount = 0;
+// The last load that failed; under the loader's lock.
+std::string g_lastFailure;
+bool g_lastFailureForMemory = false;
 
 std::mutex& LoadLock()
 {
@@ -31,6 +35,10 @@ bool LoadLocked(FwLazyLibrary& library, std::string& error)
     {
         const char* reason = dlerror();
         error = reason ? reason : std::string(library.soname) + ": cannot be loaded";
+        g_lastFailureForMemory = VX::Platform::IsOutOfMemoryLoadError(error);
+        if (g_lastFailureForMemory)
+            error += " (memory ran out)";
+        g_lastFailure = error;
         return false;
     }
     __atomic_store_n(&library.handle, handle, __ATOMIC_RELEASE);
@@ -98,6 +106,53 @@ bool LoadLazyLibraries(int group, std::string& error)
 bool IsLazyLibraryLoaded(const FwLazyLibrary& library)
 {
     return __atomic_load_n(&library.handle, __ATOMIC_ACQUIRE) != nullptr;
+}
+
+bool AreLazyLibrariesLoaded(int group)
+{
+    std::lock_guard<std::mutex> guard(LoadLock());
+    for (int i = 0; i < g_libraryCount; ++i)
+        if (g_libraries[i]->group == group && !IsLazyLibraryLoaded(*g_libraries[i]))
+            return false;
+    return true;
+}
+
+std::string GetLastLazyLoadFailure(bool* outOfMemory)
+{
+    std::lock_guard<std::mutex> guard(LoadLock());
+    if (outOfMemory)
+        *outOfMemory = g_lastFailureForMemory;
+    return g_lastFailure;
+}
+
+bool IsShortOfMemory(size_t bytes)
+{
+    // Writable and private, as a library's data is: what an address-space limit and strict
+    // overcommit both count.
+    void* room =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED)
+        return errno == ENOMEM;
+    munmap(room, bytes);
+    return false;
+}
+
+bool IsOutOfMemoryLoadError(const std::string& error)
+{
+    // The loader's texts (C locale: the program sets none) for an allocation or a mapping that failed.
+    // A static TLS block that is full is no lack of memory, whatever its text says.
+    if (error.find("static TLS") != std::string::npos)
+        return false;
+    static const char* const said[] = {"Cannot allocate memory", "out of memory"};
+    for (const char* text : said)
+        if (error.find(text) != std::string::npos)
+            return true;
+    static const char* const mapping[] = {"failed to map segment", "cannot map zero-fill pages",
+                                          "cannot create shared object descriptor"};
+    for (const char* text : mapping)
+        if (error.find(text) != std::string::npos)
+            return IsShortOfMemory();
+    return false;
 }
 
 std::vector<std::string> GetLoadedLazyLibraries()

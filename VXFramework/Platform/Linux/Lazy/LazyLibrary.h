@@ -47,17 +47,32 @@ extern "C"
 #ifdef __cplusplus
 }
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace VX::Platform
 {
 
-// Loads the library (once); false with the loader's reason when it cannot be loaded.
+// Loads the library (once); false with the loader's reason when it cannot be loaded (a reason that
+// ends in " (memory ran out)" when it could not be mapped for lack of memory).
 bool LoadLazyLibrary(FwLazyLibrary& library, std::string& error);
 // Loads every linked library of the group; false with the reason of the first that fails.
 bool LoadLazyLibraries(int group, std::string& error);
 bool IsLazyLibraryLoaded(const FwLazyLibrary& library);
+// Whether every linked library of the group is loaded.
+bool AreLazyLibrariesLoaded(int group);
+// The reason of the last load that failed (empty when none has); outOfMemory says whether it failed
+// for lack of memory.
+std::string GetLastLazyLoadFailure(bool* outOfMemory = nullptr);
+
+// Whether the process is short of memory now: the given number of bytes (by default more than any
+// library the program loads maps) cannot be mapped. The loader's texts do not carry the system's
+// error ("failed to map segment from shared object" is also what a library on a noexec mount
+// gives), so a failure to map is put down to memory only when this holds.
+bool IsShortOfMemory(size_t bytes = 16u * 1024 * 1024);
+// Whether the loader's reason for a library that could not be loaded is lack of memory.
+bool IsOutOfMemoryLoadError(const std::string& error);
 // The sonames of the linked lazy libraries that are loaded now.
 std::vector<std::string> GetLoadedLazyLibraries();
 

@@ -6,8 +6,6 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <string>
 
 extern "C" FwLazyLibrary fw_lazy_sdl2_library;
@@ -27,29 +25,19 @@ bool Loaded()
     return VX::Platform::IsLazyLibraryLoaded(fw_lazy_sdl2_library);
 }
 
-// The window's start-up reports a failure without SDL's reason: say it once here.
-void Report(const std::string& error)
-{
-    static bool reported = false;
-    if (!reported)
-        std::fprintf(stderr, "%s: no window can open: %s\n", program_invocation_short_name, error.c_str());
-    reported = true;
-}
-
 bool Load(int group)
 {
     std::string error;
     if (!VX::Platform::LoadLazyLibrary(fw_lazy_sdl2_library, error))
     {
+        // SDL_GetError says it; the window's start-up reports it (OpenDisplay).
         LoadError() = error;
-        Report(error);
         return false;
     }
     if (group != 0 && !VX::Platform::LoadLazyLibraries(group, error))
     {
         // SDL is there and says it.
         SDL_SetError("%s", error.c_str());
-        Report(error);
         return false;
     }
     return true;

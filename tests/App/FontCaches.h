@@ -1,0 +1,78 @@
+// The font caches fontconfig keeps for the machine (/var/cache/fontconfig) and for the user a
+// program runs as: what is in them, file by file, so that a test can tell whether a run of the
+// program wrote to them. fontconfig replaces a cache file by renaming a new one over it, so a write
+// shows as another inode or change time even when the size stays.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace apptest
+{
+
+// Path -> "inode size change-time"; a folder that does not exist is one entry, "missing".
+using FontCacheListing = std::map<std::string, std::string>;
+
+inline FontCacheListing ListFontCaches(const std::vector<std::string>& folders)
+{
+    FontCacheListing listing;
+    for (const std::string& folder : folders)
+    {
+        struct stat info
+        {
+        };
+        if (lstat(folder.c_str(), &info) != 0)
+        {
+            listing[folder] = "missing";
+            continue;
+        }
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+        {
+            if (lstat(entry.path().c_str(), &info) != 0)
+                continue;
+            listing[entry.path().string()] =
+                std::to_string(info.st_ino) + " " + std::to_string(info.st_size) + " " +
+                std::to_string(info.st_ctim.tv_sec) + "." + std::to_string(info.st_ctim.tv_nsec);
+        }
+        if (error)
+            listing[folder] = "unreadable: " + error.message();
+    }
+    return listing;
+}
+
+// The machine's cache and those of a user whose home is the given folder (fontconfig's default
+// configuration: $XDG_CACHE_HOME/fontconfig, else ~/.cache/fontconfig, and the old ~/.fontconfig).
+inline std::vector<std::string> FontCacheFolders(const std::string& home,
+                                                 const std::string& xdgCacheHome = "")
+{
+    std::vector<std::string> folders = {"/var/cache/fontconfig", home + "/.cache/fontconfig",
+                                        home + "/.fontconfig"};
+    if (!xdgCacheHome.empty())
+        folders.push_back(xdgCacheHome + "/fontconfig");
+    return folders;
+}
+
+// What changed between two listings, one line each; empty when nothing did.
+inline std::string FontCacheChanges(const FontCacheListing& before, const FontCacheListing& after)
+{
+    std::string changes;
+    for (const auto& [path, state] : after)
+    {
+        const auto found = before.find(path);
+        if (found == before.end())
+            changes += path + ": made (" + state + ")\n";
+        else if (found->second != state)
+            changes += path + ": " + found->second + " -> " + state + "\n";
+    }
+    for (const auto& [path, state] : before)
+        if (!after.count(path))
+            changes += path + ": removed\n";
+    return changes;
+}
+
+} // namespace apptest
