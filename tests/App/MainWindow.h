@@ -2,6 +2,8 @@
 // buttons are, and how to find it on the X server.
 #pragma once
 
+// Before Xlib: its None and Bool macros would break GoogleTest's own names in a unity batch.
+#include <gtest/gtest.h>
 #include <X11/Xlib.h>
 
 #include <string>
