@@ -1066,6 +1066,8 @@ TEST_F(WindowRoadTest, TheFileAndDowngradeEntriesShowDisabledDuringARun)
 
 } // namespace apptest
 
+using namespace apptest;
+
 // The image the screen showed is what UPDATE FIRMWARE writes: bytes put at its path after it was
 // read (here by the user; another user could not, since such an image is refused) are not read.
 TEST_F(WindowRoadTest, UpdateWritesTheImageAsItWasShownNotWhatItsPathHoldsLater)
