@@ -363,8 +363,14 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
         return QuitWithoutWindow;
 
     bool started = false;
-    if (wanted && (silent || HasOption(OptionStartAutomatically)))
+    if (wanted && silent)
         started = StartAsAsked(state);
+    else if (wanted && HasOption(OptionStartAutomatically))
+    {
+        // The window decides nothing here: the run waits for it to be up.
+        m_startWhenShown = true;
+        StartAutomaticallyWhenShown();
+    }
 
     if (!silent)
         return 0;
@@ -398,15 +404,33 @@ bool LUpdateProcessor::StartAsAsked(LUpdateEngineInterface::DeviceState state)
 
 void LUpdateProcessor::ContinueAfterStartupSearch()
 {
-    using Engine = LUpdateEngineInterface;
     if (!m_startupSearchPending)
         return;
     m_startupSearchPending = false;
     // The window road's rest of the start-up: only -START_UPDATE_AUTOMATICALLY acts here.
+    if (!HasOption(OptionStartAutomatically))
+        return;
+    m_startWhenShown = true;
+    StartAutomaticallyWhenShown();
+}
+
+void LUpdateProcessor::SetWindowShown()
+{
+    m_windowShown = true;
+    StartAutomaticallyWhenShown();
+}
+
+void LUpdateProcessor::StartAutomaticallyWhenShown()
+{
+    using Engine = LUpdateEngineInterface;
+    if (!m_startWhenShown || !m_windowShown)
+        return;
+    m_startWhenShown = false;
+    // Asked again now: the controller and the image are as the window shows them.
     const Engine::DeviceState state = m_engine->GetDeviceState();
-    if (state <= Engine::DeviceStateDeviceFailed ||
-        m_engine->GetFirmwareFileState() != Engine::FirmwareFileStateVersionKnown ||
-        !HasOption(OptionStartAutomatically))
+    if (state != Engine::DeviceStateInUpdateMode && state != Engine::DeviceStateNotInUpdateMode)
+        return;
+    if (m_engine->GetFirmwareFileState() != Engine::FirmwareFileStateVersionKnown)
         return;
     if (m_engine->IsFirmwareFileNewer() || m_allowDowngrade)
         StartAsAsked(state);
@@ -450,18 +474,22 @@ LUpdateProcessor::WaitOutcome LUpdateProcessor::WaitForRunToEnd()
         }
         if (cancelled)
             continue;
+        // Said without allocating: this wait also runs when memory has run out.
         if (const int signal = Platform::TakeTerminationSignal(); signal != 0)
         {
             // How it ends is said once it has: a cancel after the last block changes nothing.
-            Say("signal " + std::to_string(signal) +
-                " received: cancelling the update and waiting for it to stop");
+            std::fprintf(
+                stderr, "flashwright: signal %d received: cancelling the update and waiting for it to stop\n",
+                signal);
             outcome.signal = signal;
             cancelled = true;
         }
         else if (now - progressAt >= SilentUpdateTimeoutMs)
         {
-            Say("the update made no progress for " + std::to_string(SilentUpdateTimeoutMs / 1000) +
-                " seconds: cancelling it and waiting for it to stop");
+            std::fprintf(stderr,
+                         "flashwright: the update made no progress for %u seconds: cancelling it and waiting "
+                         "for it to stop\n",
+                         unsigned(SilentUpdateTimeoutMs / 1000));
             outcome.stalled = true;
             cancelled = true;
         }

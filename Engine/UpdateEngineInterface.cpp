@@ -28,15 +28,23 @@ constexpr uint32_t kProbeWaitMs = 60000;
 constexpr uint32_t kSearchReturnWaitMs = 10000;
 
 // Callers pass ids interned once: interning a name's text takes the framework lock, and progress
-// is posted once a block. A notification the queue refuses is dropped without a report.
+// is posted once a block. A notification the queue refuses, or that cannot be made for lack of
+// memory, is dropped without a report: the state it tells of is set already, and the run's end
+// has its notice made before the run begins.
 void Post(NID id, const RCPtr<LRefCountedObject>& data)
 {
-    const RCPtr<LNotification> notification = LNotification::Create(id, data);
-    if (!notification)
-        return;
-    const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
-    if (center)
-        center->Post(notification);
+    try
+    {
+        const RCPtr<LNotification> notification = LNotification::Create(id, data);
+        if (!notification)
+            return;
+        const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
+        if (center)
+            center->Post(notification);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
 }
 
 } // namespace
@@ -370,11 +378,34 @@ VXRESULT LUpdateEngineInterface::StartUpdate()
     // The run writes the bytes that were checked and shown, never what the path holds by now.
     if (!m_firmwareImage)
         return E_FAIL;
+    // The run's end must reach the screen and the exit guard even when nothing more can be
+    // allocated by then: its notices are made now, and a run that cannot have them does not begin.
+    try
+    {
+        PrepareCompletion();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return E_OUTOFMEMORY;
+    }
     m_cancelRequested = false;
     m_runImagePath = m_firmwareFilePath;
     m_runImage = m_firmwareImage;
     SetDeviceState(DeviceStateUpdating);
     return HandOver(TaskUpdateFirmware, DeviceStateInUpdateMode);
+}
+
+void LUpdateEngineInterface::PrepareCompletion()
+{
+    static const NID id = NIDTable::Intern(NID_FIRMWARE_UPDATE_COMPLETED);
+    RCPtr<LNotification> made[2];
+    for (const bool success : {false, true})
+        made[success] = LNotification::CreateNew(
+            id, RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(success)));
+    std::lock_guard<std::mutex> guard(m_completionLock);
+    for (int i = 0; i < 2; ++i)
+        m_preparedCompletion[i].Swap(made[i]);
+    // What was replaced (a start that was then refused) goes with made, outside the lock.
 }
 
 VXRESULT LUpdateEngineInterface::HandOver(ThreadWorkerTask task, DeviceState previousState)
@@ -942,7 +973,7 @@ void LUpdateEngineInterface::PostUpdateProgress(int32_t stage, double fraction, 
     m_nextProgressSlot = (m_nextProgressSlot + 1) % m_progressSlots.size();
 }
 
-void LUpdateEngineInterface::EndRunThatThrew(const char*) noexcept
+void LUpdateEngineInterface::EndRunThatThrew(const char*, bool) noexcept
 {
     m_updateResult = UpdateResultFailed;
     try
@@ -981,6 +1012,23 @@ void LUpdateEngineInterface::PostFoundDeviceListChange()
 void LUpdateEngineInterface::PostUpdateCompleted(bool success)
 {
     if (!m_notificationsEnabled.load())
+        return;
+    // The notice made when the run was handed over: posting it needs no memory.
+    RCPtr<LNotification> prepared;
+    RCPtr<LNotification> unused;
+    {
+        std::lock_guard<std::mutex> guard(m_completionLock);
+        prepared.Swap(m_preparedCompletion[success ? 1 : 0]);
+        unused.Swap(m_preparedCompletion[success ? 0 : 1]);
+    }
+    RCPtr<LNotificationCenter> looked;
+    LNotificationCenter* center = IsOnWorkerThread() ? m_runCenter.Get() : nullptr;
+    if (prepared && !center)
+    {
+        looked = LNotificationCenterManager::GetApplicationCenter();
+        center = looked.Get();
+    }
+    if (prepared && center && SUCCEEDED(center->Post(prepared)))
         return;
     static const NID id = NIDTable::Intern(NID_FIRMWARE_UPDATE_COMPLETED);
     Post(id, RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(success)));
@@ -1025,11 +1073,11 @@ VXRESULT LUpdateEngineInterface::DoWork(const ConstRCPtr<LRefCountedObject>& arg
         }
         catch (const std::bad_alloc&)
         {
-            EndRunThatThrew("the program ran out of memory");
+            EndRunThatThrew("the program ran out of memory", true);
         }
         catch (const std::exception& error)
         {
-            EndRunThatThrew(error.what());
+            EndRunThatThrew(error.what(), false);
         }
         m_runCenter = nullptr;
         return result;
