@@ -392,6 +392,9 @@ void LApplication::OnDisplayLost()
 
 void LApplication::EndWithoutWindow(const char* why, int32_t status)
 {
+    // The program ends here in any case: a signal meanwhile must not cut what is said below. One
+    // that comes while a run goes on cancels it, as on the silent road.
+    Platform::TerminationDeferral deferral;
     RCPtr<LUpdateEngineInterface> engine = m_processor ? m_processor->GetUpdateEngine() : nullptr;
     if (engine && FAILED(engine->WaitForUpdate(0)))
     {
@@ -399,8 +402,7 @@ void LApplication::EndWithoutWindow(const char* why, int32_t status)
             "flashwright: the firmware update goes on without the window; the program ends when it is over\n",
             stderr);
         // Nothing may touch the windows now: the run's reports are not drained (the engine keeps
-        // their queue bounded). A signal still cancels the run, as on the silent road.
-        Platform::TerminationDeferral deferral;
+        // their queue bounded).
         m_processor->SetPump([] {});
         m_processor->WaitForRunToEnd();
     }
@@ -429,11 +431,12 @@ void LApplication::EndWithoutWindow(const char* why, int32_t status)
 void LApplication::OnBeforeRun()
 {
     LApplicationBase<LApplication>::OnBeforeRun();
+    if (!m_processor || m_processor->IsWindowShown())
+        return;
+    // Before any automatic start, for whoever follows the window road on the debug console.
     if (DebugOutput::IsActive())
         DebugOutput::Print("window: shown\n");
-    // The loop is entered again after a failure: the start is made once.
-    if (m_processor && !m_processor->IsWindowShown())
-        m_processor->SetWindowShown();
+    m_processor->SetWindowShown();
 }
 
 bool LApplication::Run()

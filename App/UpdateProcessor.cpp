@@ -9,6 +9,7 @@
 #include "VXFramework/ObjectBase/Exception.h"
 #include "VXFramework/Platform/CommandLine.h"
 #include "VXFramework/Platform/Signals.h"
+#include "VXFramework/System/DebugOutput.h"
 #include "VXFramework/Utilities/Storage/Array.h"
 
 #ifndef FW_DEFAULT_VID
@@ -386,20 +387,26 @@ bool LUpdateProcessor::StartAsAsked(LUpdateEngineInterface::DeviceState state)
         Platform::DeferTermination();
         m_deferringTermination = true;
     }
-    bool started = false;
+    m_startResult = E_FAIL;
     if (state == LUpdateEngineInterface::DeviceStateNotInUpdateMode)
     {
         m_engine->EnterUpdateMode();
         if (m_engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateInUpdateMode)
-            started = SUCCEEDED(m_engine->StartUpdate());
+            m_startResult = m_engine->StartUpdate();
     }
     else
     {
-        started = SUCCEEDED(m_engine->StartUpdate());
+        m_startResult = m_engine->StartUpdate();
     }
+    const bool started = SUCCEEDED(m_startResult);
     if (!started)
         EndTerminationDeferral();
     return started;
+}
+
+const char* LUpdateProcessor::StartRefusalReason() const
+{
+    return m_startResult == E_OUTOFMEMORY ? " (the program ran out of memory)" : "";
 }
 
 void LUpdateProcessor::ContinueAfterStartupSearch()
@@ -428,12 +435,23 @@ void LUpdateProcessor::StartAutomaticallyWhenShown()
     m_startWhenShown = false;
     // Asked again now: the controller and the image are as the window shows them.
     const Engine::DeviceState state = m_engine->GetDeviceState();
-    if (state != Engine::DeviceStateInUpdateMode && state != Engine::DeviceStateNotInUpdateMode)
-        return;
-    if (m_engine->GetFirmwareFileState() != Engine::FirmwareFileStateVersionKnown)
-        return;
-    if (m_engine->IsFirmwareFileNewer() || m_allowDowngrade)
-        StartAsAsked(state);
+    const bool wanted =
+        (state == Engine::DeviceStateInUpdateMode || state == Engine::DeviceStateNotInUpdateMode) &&
+        m_engine->GetFirmwareFileState() == Engine::FirmwareFileStateVersionKnown &&
+        (m_engine->IsFirmwareFileNewer() || m_allowDowngrade);
+    const bool started = wanted && StartAsAsked(state);
+    if (wanted && !started)
+        std::fprintf(stderr,
+                     "flashwright: the automatic update could not begin%s; nothing was written; the window "
+                     "offers the update\n",
+                     StartRefusalReason());
+    // For whoever follows the window road on the debug console: the window now shows the run, or
+    // offers the update.
+    if (DebugOutput::IsActive())
+        DebugOutput::Print(
+            started  ? "start: the automatic update begins\n"
+            : wanted ? "start: the automatic update could not begin; the window offers it\n"
+                     : "start: no automatic update: the controller or the image no longer wants it\n");
 }
 
 void LUpdateProcessor::EndTerminationDeferral()
@@ -520,7 +538,7 @@ int32_t LUpdateProcessor::FinishSilentUpdate(bool wanted, bool started)
         return 0;
     if (!started)
     {
-        Say("the update could not be started; nothing was written");
+        Say(std::string("the update could not be started") + StartRefusalReason() + "; nothing was written");
         return ExitStatusSilentUpdateNotStarted;
     }
     const bool cancelAsked = outcome.signal != 0 || outcome.stalled;

@@ -126,6 +126,8 @@ private:
     // -START_UPDATE_AUTOMATICALLY on the window road: starts the update once the window is shown,
     // if the controller and the image still want it then.
     void StartAutomaticallyWhenShown();
+    // Why the last start was refused, as a parenthesis to put in a message ("" when no reason is known).
+    const char* StartRefusalReason() const;
 
     VX::String m_commandLine;
     VX::RCPtr<LUpdateEngineInterface> m_engine;
@@ -141,4 +143,6 @@ private:
     // The window road's automatic start waits for the window.
     bool m_startWhenShown = false;
     bool m_windowShown = false;
+    // The engine's answer to the last start.
+    VX::VXRESULT m_startResult = VX::S_OK;
 };

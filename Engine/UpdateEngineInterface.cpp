@@ -28,19 +28,25 @@ constexpr uint32_t kProbeWaitMs = 60000;
 constexpr uint32_t kSearchReturnWaitMs = 10000;
 
 // Callers pass ids interned once: interning a name's text takes the framework lock, and progress
-// is posted once a block. A notification the queue refuses, or that cannot be made for lack of
-// memory, is dropped without a report: the state it tells of is set already, and the run's end
-// has its notice made before the run begins.
+// is posted once a block. A notification the queue refuses is dropped without a report.
 void Post(NID id, const RCPtr<LRefCountedObject>& data)
+{
+    const RCPtr<LNotification> notification = LNotification::Create(id, data);
+    if (!notification)
+        return;
+    const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
+    if (center)
+        center->Post(notification);
+}
+
+// The same for a notice whose data is made here: one that cannot be made for lack of memory is
+// dropped too. The state it tells of is set already, and the run's end has its notice made
+// before the run begins.
+template <class Data, class... Arguments> void PostNew(NID id, Arguments... arguments) noexcept
 {
     try
     {
-        const RCPtr<LNotification> notification = LNotification::Create(id, data);
-        if (!notification)
-            return;
-        const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
-        if (center)
-            center->Post(notification);
+        Post(id, RCPtr<LRefCountedObject>(new Data(arguments...)));
     }
     catch (const std::bad_alloc&)
     {
@@ -410,7 +416,17 @@ void LUpdateEngineInterface::PrepareCompletion()
 
 VXRESULT LUpdateEngineInterface::HandOver(ThreadWorkerTask task, DeviceState previousState)
 {
-    const RCPtr<LRefCountedObject> argument(new LHolder<ThreadWorkerTask>(task));
+    RCPtr<LRefCountedObject> argument;
+    try
+    {
+        argument = RCPtr<LRefCountedObject>(new LHolder<ThreadWorkerTask>(task));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Nothing was handed over: the device is as it was.
+        SetDeviceState(previousState);
+        return E_OUTOFMEMORY;
+    }
     // The worker keeps the engine until the task has returned.
     const RCPtr<LThreadWorker> self(static_cast<LThreadWorker*>(this));
     // A worker that never ran its start-up task would never run this one either.
@@ -992,7 +1008,7 @@ void LUpdateEngineInterface::PostDeviceStateChange(int32_t newState, int32_t old
     if (!m_notificationsEnabled.load())
         return;
     static const NID id = NIDTable::Intern(NID_DEVICE_STATE_CHANGE);
-    Post(id, RCPtr<LRefCountedObject>(new LDeviceStateChangeNotificationData(newState, oldState)));
+    PostNew<LDeviceStateChangeNotificationData>(id, newState, oldState);
 }
 
 void LUpdateEngineInterface::PostFirmwareFileStateChange(int32_t newState, int32_t oldState)
@@ -1000,26 +1016,32 @@ void LUpdateEngineInterface::PostFirmwareFileStateChange(int32_t newState, int32
     if (!m_notificationsEnabled.load())
         return;
     static const NID id = NIDTable::Intern(NID_FIRMWARE_FILE_STATE_CHANGE);
-    Post(id, RCPtr<LRefCountedObject>(new LFirmwareFileStateChangeNotificationData(newState, oldState)));
+    PostNew<LFirmwareFileStateChangeNotificationData>(id, newState, oldState);
 }
 
 void LUpdateEngineInterface::PostFoundDeviceListChange()
 {
     static const NID id = NIDTable::Intern(NID_FOUND_DEVICE_LIST_CHANGE);
-    Post(id, nullptr);
+    try
+    {
+        Post(id, nullptr);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
 }
 
 void LUpdateEngineInterface::PostUpdateCompleted(bool success)
 {
     if (!m_notificationsEnabled.load())
         return;
-    // The notice made when the run was handed over: posting it needs no memory.
+    // The notice made when the run was handed over: posting it needs no memory. Nothing made for
+    // the run is let go of here (a last release may need memory to keep the object for reuse):
+    // the next PrepareCompletion or the engine's end does that.
     RCPtr<LNotification> prepared;
-    RCPtr<LNotification> unused;
     {
         std::lock_guard<std::mutex> guard(m_completionLock);
-        prepared.Swap(m_preparedCompletion[success ? 1 : 0]);
-        unused.Swap(m_preparedCompletion[success ? 0 : 1]);
+        prepared = m_preparedCompletion[success ? 1 : 0];
     }
     RCPtr<LNotificationCenter> looked;
     LNotificationCenter* center = IsOnWorkerThread() ? m_runCenter.Get() : nullptr;
@@ -1028,10 +1050,11 @@ void LUpdateEngineInterface::PostUpdateCompleted(bool success)
         looked = LNotificationCenterManager::GetApplicationCenter();
         center = looked.Get();
     }
-    if (prepared && center && SUCCEEDED(center->Post(prepared)))
+    // A posted notice is not posted again: the next run has notices of its own.
+    if (prepared && !prepared->IsPosted() && center && SUCCEEDED(center->Post(prepared)))
         return;
     static const NID id = NIDTable::Intern(NID_FIRMWARE_UPDATE_COMPLETED);
-    Post(id, RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(success)));
+    PostNew<LFirmwareUpdateCompletedNotificationData>(id, success);
 }
 
 void LUpdateEngineInterface::SetFirmwareFileState(FirmwareFileState state)
