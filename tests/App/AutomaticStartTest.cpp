@@ -144,11 +144,13 @@ public:
     bool ProcessWindowEvents(bool) override { return false; }
     void RequestCloseSecondaryWindows() override {}
     bool IsModalRunning() override { return false; }
-    // The loop's first wait: the run ends, and the user asks to exit.
+    // The loop's first wait: the run ends, and the user asks to exit; or the window fails.
     int32_t PumpEvents(uint32_t) override
     {
         if (++pumps > 100)
             throw std::logic_error("the loop never ended");
+        if (failsDrawing)
+            throw std::bad_alloc();
         if (pumps == 1)
         {
             m_engine.WaitForUpdate(0);
@@ -159,6 +161,8 @@ public:
     }
 
     std::function<void()> whileBuilding;
+    // Memory runs out while the window draws.
+    bool failsDrawing = false;
     int pumps = 0;
 
 private:
@@ -239,6 +243,39 @@ TEST_F(AutomaticStartWindow, RunBeginsAfterTheWindowIsShown)
         EXPECT_GE(Position(*engine, "closed"), 0) << "the exit asked for was not taken";
         app->RunApplicationShutdown();
     }
+}
+
+// The window fails on its thread (memory ran out while it drew) during the run: the process does
+// not end with the run, which goes on to its end without the window; then the program says why and
+// how the update ended, and ends with its status. Idle, it ends at once.
+TEST_F(AutomaticStartWindow, WindowThatFailsLetsTheRunEndAndSaysHow)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [this](bool updating)
+    {
+        const RCPtr<RecordingEngine> engine(new RecordingEngine());
+        engine->stateAfterRefresh = Engine::DeviceStateInUpdateMode;
+        // The run goes on for a few more waits after the window failed.
+        if (updating)
+            engine->waitResults = {E_FAIL, E_FAIL, E_FAIL};
+        const RCPtr<RoadApplication> app(new RoadApplication(
+            String(updating ? u"flashwright -SILENT_IF_UPDATE_NOT_NEEDED -START_UPDATE_AUTOMATICALLY"
+                            : u"flashwright -SILENT_IF_UPDATE_NOT_NEEDED"),
+            engine));
+        app->road.failsDrawing = true;
+        if (FAILED(app->RunApplicationStartup()) || FAILED(app->CreateMainWindow(app->GetRendererType())) ||
+            FAILED(app->CreateMainControl()))
+            std::exit(100);
+        app->ShowMainWindow();
+        app->Run();
+        std::exit(101);
+    };
+    EXPECT_EXIT(run(true), testing::ExitedWithCode(ExitStatusWindowFailed),
+                "the window failed: the program ran out of memory.*the firmware update goes on without the "
+                "window.*the update ran to its end.*ending, since the window failed");
+    EXPECT_EXIT(
+        run(false), testing::ExitedWithCode(ExitStatusWindowFailed),
+        "the window failed: the program ran out of memory\nflashwright: ending, since the window failed");
 }
 
 } // namespace
