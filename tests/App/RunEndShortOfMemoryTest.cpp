@@ -21,10 +21,12 @@
 namespace
 {
 // The allocation seam: while set, every allocation made through operator new on this thread
-// fails, as when the address space is used up.
+// fails, as when the address space is used up. The sanitizers' runtimes own operator new: there
+// the run still ends by running out of memory, but later allocations do not fail.
 thread_local bool t_refuseAllocations = false;
 } // namespace
 
+#ifndef FW_SANITIZED_BUILD
 void* operator new(std::size_t size)
 {
     if (t_refuseAllocations)
@@ -43,6 +45,7 @@ void operator delete(void* memory, std::size_t) noexcept
 {
     std::free(memory);
 }
+#endif
 
 using namespace VX;
 using Engine = LUpdateEngineInterface;
@@ -199,6 +202,9 @@ TEST_F(RunEndShortOfMemory, TheEndReachesTheScreenAndTheExitGuard)
 // the controller is left as it was.
 TEST_F(RunEndShortOfMemory, StartThatCannotAllocateItsEndIsRefused)
 {
+#ifdef FW_SANITIZED_BUILD
+    GTEST_SKIP() << "the sanitizers' runtimes own operator new: no allocation can be made to fail";
+#endif
     const RCPtr<ShortOfMemoryEngine> engine(new ShortOfMemoryEngine());
     engine->SetFirmwareFile(String(u"/x.bin"));
     engine->RefreshDevices();
