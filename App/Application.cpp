@@ -1,5 +1,6 @@
 #include "App/Application.h"
 
+#include "Engine/RunFailure.h"
 #include "UI/MainControl.h"
 #include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h"
@@ -28,8 +29,10 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <unistd.h>
 
 using namespace VX;
@@ -390,10 +393,71 @@ bool LApplication::OpenDisplay(std::string& problem)
     return false;
 }
 
+namespace
+{
+
+// How the update ended, on stderr; said also when memory has run out (the texts are fixed, the
+// cause read as plain values).
+void SayHowTheRunEnded(LUpdateEngineInterface& engine)
+{
+    switch (engine.GetUpdateResult(false))
+    {
+    case LUpdateEngineInterface::UpdateResultSucceeded:
+        std::fputs("flashwright: the update ran to its end\n", stderr);
+        return;
+    case LUpdateEngineInterface::UpdateResultCancelled:
+        std::fputs("flashwright: the update was cancelled; the controller stays in update mode and can be "
+                   "updated again\n",
+                   stderr);
+        return;
+    case LUpdateEngineInterface::UpdateResultFailed:
+        break;
+    default:
+        return;
+    }
+    const auto* source = dynamic_cast<IRunFailureSource*>(&engine);
+    const RunEnd end = source ? source->GetLastRunEnd() : RunEnd();
+    if (end.cause == RunFailure::Cause::OutOfMemory)
+    {
+        std::fputs(
+            end.controllerWritten
+                ? "flashwright: the update failed: the program ran out of memory; the controller may be "
+                  "left in update mode, part-written, and can be updated again: run the update again "
+                  "with more memory\n"
+                : "flashwright: the update could not be started: the program ran out of memory; nothing "
+                  "was written, the controller is as it was\n",
+            stderr);
+        return;
+    }
+    std::string cause;
+    try
+    {
+        if (source && end.cause != RunFailure::Cause::None)
+            cause = ": " + source->GetLastRunFailure().Describe();
+    }
+    catch (const std::exception&)
+    {
+    }
+    std::fprintf(stderr,
+                 "flashwright: the update failed%s; the controller may be left in update mode: run the "
+                 "update again\n",
+                 cause.c_str());
+}
+
+} // namespace
+
 void LApplication::OnDisplayLost()
 {
     std::fprintf(stderr, "flashwright: the connection to the display %s was lost\n",
                  Platform::GetDisplayName().c_str());
+    EndWithoutWindow("the window's display is gone", Platform::ExitCodeDisplayLost);
+}
+
+void LApplication::EndWithoutWindow(const char* why, int32_t status)
+{
+    // The program ends here in any case: a signal meanwhile must not cut what is said below. One
+    // that comes while a run goes on cancels it, as on the silent road.
+    Platform::TerminationDeferral deferral;
     RCPtr<LUpdateEngineInterface> engine = m_processor ? m_processor->GetUpdateEngine() : nullptr;
     if (engine && FAILED(engine->WaitForUpdate(0)))
     {
@@ -401,37 +465,68 @@ void LApplication::OnDisplayLost()
             "flashwright: the firmware update goes on without the window; the program ends when it is over\n",
             stderr);
         // Nothing may touch the windows now: the run's reports are not drained (the engine keeps
-        // their queue bounded). A signal still cancels the run, as on the silent road.
-        Platform::TerminationDeferral deferral;
+        // their queue bounded).
         m_processor->SetPump([] {});
         m_processor->WaitForRunToEnd();
-        switch (engine->GetUpdateResult(false))
-        {
-        case LUpdateEngineInterface::UpdateResultSucceeded:
-            std::fputs("flashwright: the update ran to its end\n", stderr);
-            break;
-        case LUpdateEngineInterface::UpdateResultCancelled:
-            std::fputs(
-                "flashwright: the update was cancelled; the controller stays in update mode and can be "
-                "updated again\n",
-                stderr);
-            break;
-        default:
-            std::fputs(
-                "flashwright: the update failed; the controller may be left in update mode: run the update "
-                "again\n",
-                stderr);
-            break;
-        }
     }
+    // Also a run that ended before: the window may not have shown its end.
+    if (engine)
+        SayHowTheRunEnded(*engine);
     // The settings are written now: no exit handler will.
     if (IPrefwarden* prefwarden = GetPrefwarden())
         for (const int32_t handle : {m_applicationSettings, m_userSettings})
             if (handle != 0)
-                prefwarden->WriteIniFile(handle);
-    std::fputs("flashwright: ending, since the window's display is gone\n", stderr);
+            {
+                try
+                {
+                    prefwarden->WriteIniFile(handle);
+                }
+                catch (const std::exception&)
+                {
+                    std::fputs("flashwright: the settings could not be saved\n", stderr);
+                }
+            }
+    std::fprintf(stderr, "flashwright: ending, since %s\n", why);
     std::fflush(stderr);
-    _exit(Platform::ExitCodeDisplayLost);
+    _exit(status);
+}
+
+void LApplication::OnBeforeRun()
+{
+    LApplicationBase<LApplication>::OnBeforeRun();
+    if (!m_processor || m_processor->IsWindowShown())
+        return;
+    // Before any automatic start, for whoever follows the window road on the debug console.
+    if (DebugOutput::IsActive())
+        DebugOutput::Print("window: shown\n");
+    m_processor->SetWindowShown();
+}
+
+bool LApplication::Run()
+{
+    try
+    {
+        return LApplicationBase<LApplication>::Run();
+    }
+    catch (const std::exception& error)
+    {
+        LApplication::OnLoopFailure(&error);
+    }
+    catch (...)
+    {
+        LApplication::OnLoopFailure(nullptr);
+    }
+}
+
+void LApplication::OnLoopFailure(const std::exception* error)
+{
+    const char* what = "an unknown error";
+    if (dynamic_cast<const std::bad_alloc*>(error))
+        what = "the program ran out of memory";
+    else if (error)
+        what = error->what();
+    std::fprintf(stderr, "flashwright: the window failed: %s\n", what);
+    EndWithoutWindow("the window failed", ExitStatusWindowFailed);
 }
 
 void LApplication::OpenWindowRoad()

@@ -16,6 +16,9 @@
 constexpr int32_t ExitStatusCannotOpenDisplay = 16; // the display cannot be opened; nothing was done
 constexpr int32_t ExitStatusNoControllerNoDisplay =
     17; // "-SILENT": no controller answered, and no display for the window
+// The window failed once it was up (memory ran out while it drew, say); an update under way was
+// run to its end without it first.
+constexpr int32_t ExitStatusWindowFailed = 19;
 
 namespace VX
 {
@@ -76,6 +79,16 @@ public:
     // Platform::ExitCodeDisplayLost, having said how the update ended.
     [[noreturn]] void OnDisplayLost() override;
 
+    // The main window is shown and drawn: an automatic update may begin now, never before.
+    void OnBeforeRun() override;
+    // The window loop; a failure on the window's thread (memory that ran out while it drew, a
+    // control that threw) ends in OnLoopFailure, never in the start-up's failure.
+    bool Run() override;
+    // The window is given up: it is no longer drawn, an update under way goes on to its end
+    // without it (as when the display is lost), and the program ends with ExitStatusWindowFailed,
+    // having said on stderr why and how the update ended.
+    [[noreturn]] void OnLoopFailure(const std::exception* error) override;
+
     // Also waits for an update still running: the process never ends while the device is written
     // (the window may have failed to open after an update started by the command line).
     VX::VXRESULT RunApplicationShutdown() override;
@@ -99,6 +112,11 @@ protected:
     virtual bool OpenDisplay(std::string& problem);
 
 private:
+    // Lets an update under way end without the window, says how the last update ended, saves the
+    // settings and ends the process with the status (no exit handler runs: the windows are not
+    // touched again).
+    [[noreturn]] void EndWithoutWindow(const char* why, int32_t status);
+
     VX::RCPtr<LUpdateProcessor> m_processor;
     // A run was cancelled for a kill to come: the exit status says how it ended.
     bool m_stoppedForSignal = false;

@@ -13,6 +13,7 @@
 #include "VXFramework/Platform/CommandLine.h"
 #include "VXFramework/Platform/Linux/Lazy/LazyLibrary.h"
 #include "VXFramework/Platform/Signals.h"
+#include "VXFramework/System/DebugOutput.h"
 #include "VXFramework/Utilities/Storage/Array.h"
 
 #ifndef FW_DEFAULT_VID
@@ -404,8 +405,14 @@ VXRESULT LUpdateProcessor::Initialize(const String& commandLine)
         return QuitWithoutWindow;
 
     bool started = false;
-    if (wanted && (silent || HasOption(OptionStartAutomatically)))
+    if (wanted && silent)
         started = StartAsAsked(state);
+    else if (wanted && HasOption(OptionStartAutomatically))
+    {
+        // The window decides nothing here: the run waits for it to be up.
+        m_startWhenShown = true;
+        StartAutomaticallyWhenShown();
+    }
 
     if (!silent)
         return 0;
@@ -421,36 +428,71 @@ bool LUpdateProcessor::StartAsAsked(LUpdateEngineInterface::DeviceState state)
         Platform::DeferTermination();
         m_deferringTermination = true;
     }
-    bool started = false;
+    m_startResult = E_FAIL;
     if (state == LUpdateEngineInterface::DeviceStateNotInUpdateMode)
     {
         m_engine->EnterUpdateMode();
         if (m_engine->GetDeviceState() == LUpdateEngineInterface::DeviceStateInUpdateMode)
-            started = SUCCEEDED(m_engine->StartUpdate());
+            m_startResult = m_engine->StartUpdate();
     }
     else
     {
-        started = SUCCEEDED(m_engine->StartUpdate());
+        m_startResult = m_engine->StartUpdate();
     }
+    const bool started = SUCCEEDED(m_startResult);
     if (!started)
         EndTerminationDeferral();
     return started;
 }
 
+const char* LUpdateProcessor::StartRefusalReason() const
+{
+    return m_startResult == E_OUTOFMEMORY ? " (the program ran out of memory)" : "";
+}
+
 void LUpdateProcessor::ContinueAfterStartupSearch()
 {
-    using Engine = LUpdateEngineInterface;
     if (!m_startupSearchPending)
         return;
     m_startupSearchPending = false;
     // The window road's rest of the start-up: only -START_UPDATE_AUTOMATICALLY acts here.
-    const Engine::DeviceState state = m_engine->GetDeviceState();
-    if (state <= Engine::DeviceStateDeviceFailed ||
-        m_engine->GetFirmwareFileState() != Engine::FirmwareFileStateVersionKnown ||
-        !HasOption(OptionStartAutomatically))
+    if (!HasOption(OptionStartAutomatically))
         return;
-    if (m_engine->IsFirmwareFileNewer() || m_allowDowngrade)
-        StartAsAsked(state);
+    m_startWhenShown = true;
+    StartAutomaticallyWhenShown();
+}
+
+void LUpdateProcessor::SetWindowShown()
+{
+    m_windowShown = true;
+    StartAutomaticallyWhenShown();
+}
+
+void LUpdateProcessor::StartAutomaticallyWhenShown()
+{
+    using Engine = LUpdateEngineInterface;
+    if (!m_startWhenShown || !m_windowShown)
+        return;
+    m_startWhenShown = false;
+    // Asked again now: the controller and the image are as the window shows them.
+    const Engine::DeviceState state = m_engine->GetDeviceState();
+    const bool wanted =
+        (state == Engine::DeviceStateInUpdateMode || state == Engine::DeviceStateNotInUpdateMode) &&
+        m_engine->GetFirmwareFileState() == Engine::FirmwareFileStateVersionKnown &&
+        (m_engine->IsFirmwareFileNewer() || m_allowDowngrade);
+    const bool started = wanted && StartAsAsked(state);
+    if (wanted && !started)
+        std::fprintf(stderr,
+                     "flashwright: the automatic update could not begin%s; nothing was written; the window "
+                     "offers the update\n",
+                     StartRefusalReason());
+    // For whoever follows the window road on the debug console: the window now shows the run, or
+    // offers the update.
+    if (DebugOutput::IsActive())
+        DebugOutput::Print(
+            started  ? "start: the automatic update begins\n"
+            : wanted ? "start: the automatic update could not begin; the window offers it\n"
+                     : "start: no automatic update: the controller or the image no longer wants it\n");
 }
 
 void LUpdateProcessor::EndTerminationDeferral()
@@ -491,18 +533,22 @@ LUpdateProcessor::WaitOutcome LUpdateProcessor::WaitForRunToEnd()
         }
         if (cancelled)
             continue;
+        // Said without allocating: this wait also runs when memory has run out.
         if (const int signal = Platform::TakeTerminationSignal(); signal != 0)
         {
             // How it ends is said once it has: a cancel after the last block changes nothing.
-            Say("signal " + std::to_string(signal) +
-                " received: cancelling the update and waiting for it to stop");
+            std::fprintf(
+                stderr, "flashwright: signal %d received: cancelling the update and waiting for it to stop\n",
+                signal);
             outcome.signal = signal;
             cancelled = true;
         }
         else if (now - progressAt >= SilentUpdateTimeoutMs)
         {
-            Say("the update made no progress for " + std::to_string(SilentUpdateTimeoutMs / 1000) +
-                " seconds: cancelling it and waiting for it to stop");
+            std::fprintf(stderr,
+                         "flashwright: the update made no progress for %u seconds: cancelling it and waiting "
+                         "for it to stop\n",
+                         unsigned(SilentUpdateTimeoutMs / 1000));
             outcome.stalled = true;
             cancelled = true;
         }
@@ -533,7 +579,7 @@ int32_t LUpdateProcessor::FinishSilentUpdate(bool wanted, bool started)
         return 0;
     if (!started)
     {
-        Say("the update could not be started; nothing was written");
+        Say(std::string("the update could not be started") + StartRefusalReason() + "; nothing was written");
         return ExitStatusSilentUpdateNotStarted;
     }
     const bool cancelAsked = outcome.signal != 0 || outcome.stalled;

@@ -94,8 +94,14 @@ public:
     // True from a start-up search left to the background until ContinueAfterStartupSearch.
     bool IsStartupSearchPending() const { return m_startupSearchPending; }
     // What the start-up does once the controller was found: with -START_UPDATE_AUTOMATICALLY, an
-    // update that is wanted is started. Acts once, for the start-up search only.
+    // update that is wanted is started, once the window that reports it is shown (SetWindowShown).
+    // Acts once, for the start-up search only.
     void ContinueAfterStartupSearch();
+    // The window road: the main window exists, its controls are built and it was shown and drawn.
+    // An automatic start waits for this (no step of the window's start-up can then fail under a
+    // run); one that is wanted by now begins here. The roads without a window start at once.
+    void SetWindowShown();
+    bool IsWindowShown() const { return m_windowShown; }
 
     void SetDeviceDefinitionsFromCommandLine();
     void SetFirmwareFileFromCommandLine();
@@ -117,6 +123,11 @@ private:
     void EndTerminationDeferral();
     // Starts the update for -SILENT or -START_UPDATE_AUTOMATICALLY; true when the engine took it.
     bool StartAsAsked(LUpdateEngineInterface::DeviceState state);
+    // -START_UPDATE_AUTOMATICALLY on the window road: starts the update once the window is shown,
+    // if the controller and the image still want it then.
+    void StartAutomaticallyWhenShown();
+    // Why the last start was refused, as a parenthesis to put in a message ("" when no reason is known).
+    const char* StartRefusalReason() const;
 
     VX::String m_commandLine;
     VX::RCPtr<LUpdateEngineInterface> m_engine;
@@ -129,4 +140,9 @@ private:
     bool m_deferringTermination = false;
     bool m_searchInBackground = false;
     bool m_startupSearchPending = false;
+    // The window road's automatic start waits for the window.
+    bool m_startWhenShown = false;
+    bool m_windowShown = false;
+    // The engine's answer to the last start.
+    VX::VXRESULT m_startResult = VX::S_OK;
 };

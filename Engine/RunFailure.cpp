@@ -62,6 +62,9 @@ std::string RunFailure::Describe() const
     case Cause::Aborted:
         what = detail.empty() ? std::string("the program could not go on") : detail;
         break;
+    case Cause::OutOfMemory:
+        what = "the program ran out of memory";
+        break;
     }
     if (step.empty())
         return what;

@@ -20,7 +20,10 @@ struct RunFailure
         Refused,         // the controller answered something else than the command's reply
         InputFlood,      // input kept arriving before a request, answering nothing we sent
         InUse,   // another run holds the controller's lock (detail says more when it could not be taken)
-        Aborted, // the program could not go on with the run (detail says why: out of memory...)
+        Aborted, // the program could not go on with the run (detail says why)
+        // The program ran out of memory during the run; the controller can be updated again once
+        // there is memory enough.
+        OutOfMemory,
     };
 
     Cause cause = Cause::None;
@@ -46,11 +49,24 @@ struct RunFailure
     std::string Describe() const;
 };
 
+// How the last run ended, in two plain values: read without allocating anything, so that the
+// screen can show the end of a run the program ran out of memory in.
+struct RunEnd
+{
+    RunFailure::Cause cause = RunFailure::Cause::None;
+    bool controllerWritten = false;
+};
+
 // An engine that keeps the cause of its last failed run, until its next run ends. Any thread.
 class IRunFailureSource
 {
 public:
     virtual RunFailure GetLastRunFailure() const = 0;
+    virtual RunEnd GetLastRunEnd() const
+    {
+        const RunFailure failure = GetLastRunFailure();
+        return {failure.cause, failure.controllerWritten};
+    }
     // Why the last search left a controller it found alone without asking it (its lock could not
     // be used); empty when it did not.
     virtual std::string GetSearchProblem() const { return {}; }

@@ -244,6 +244,11 @@ void LUpdateEngine::SetTiming(const Timing& newTiming)
     m_timing = newTiming;
 }
 
+RunEnd LUpdateEngine::GetLastRunEnd() const
+{
+    return {RunFailure::Cause(m_lastRunCause.load()), m_lastRunWrote.load()};
+}
+
 RunFailure LUpdateEngine::GetLastRunFailure() const
 {
     std::lock_guard<std::mutex> guard(m_lastFailureLock);
@@ -635,21 +640,55 @@ void LUpdateEngine::NoteOpenFailed()
     NoteFailure(RunFailure::Cause::OpenFailed, m_openError);
 }
 
-void LUpdateEngine::EndRunThatThrew(const char* reason) noexcept
+void LUpdateEngine::EndRunThatThrew(const char* reason, bool outOfMemory) noexcept
 {
     m_runLock.Release();
+    // Plain values only until the run's end is recorded: memory may have run out.
+    NoteFailure(outOfMemory ? RunFailure::Cause::OutOfMemory : RunFailure::Cause::Aborted);
     try
     {
-        NoteFailure(RunFailure::Cause::Aborted);
-        if (m_failure.cause == RunFailure::Cause::Aborted)
+        if (m_failure.cause == RunFailure::Cause::Aborted && m_failure.detail.empty())
             m_failure.detail = reason;
+    }
+    catch (...)
+    {
+        // Described without its reason.
+    }
+    try
+    {
         EndRun(E_FAIL, false, m_selectedDevice.load());
     }
     catch (...)
     {
         // EndRun could not finish: the run still ends as a failure, the device taken as failed.
-        m_failure.cause = RunFailure::Cause::Aborted;
-        LUpdateEngineInterface::EndRunThatThrew(reason);
+        m_lastRunCause = int32_t(m_failure.cause);
+        m_lastRunWrote = m_failure.controllerWritten;
+        LUpdateEngineInterface::EndRunThatThrew(reason, outOfMemory);
+    }
+}
+
+void LUpdateEngine::KeepLastFailure() noexcept
+{
+    m_lastRunCause = int32_t(m_failure.cause);
+    m_lastRunWrote = m_failure.controllerWritten;
+    std::lock_guard<std::mutex> guard(m_lastFailureLock);
+    try
+    {
+        m_lastFailure = m_failure;
+    }
+    catch (...)
+    {
+        // Short of memory for its texts: the plain values stand, without step and detail.
+        m_lastFailure.cause = m_failure.cause;
+        m_lastFailure.block = m_failure.block;
+        m_lastFailure.osError = m_failure.osError;
+        m_lastFailure.count = m_failure.count;
+        m_lastFailure.timeoutMs = m_failure.timeoutMs;
+        m_lastFailure.answered = m_failure.answered;
+        m_lastFailure.expected = m_failure.expected;
+        m_lastFailure.controllerWritten = m_failure.controllerWritten;
+        m_lastFailure.step.clear();
+        m_lastFailure.detail.clear();
     }
 }
 
@@ -660,26 +699,35 @@ VXRESULT LUpdateEngine::EndRun(VXRESULT result, bool cancelled, int32_t selected
     SetLastRunComplete(SUCCEEDED(result) && !cancelled);
     if (SUCCEEDED(result))
         m_failure.cause = RunFailure::Cause::None;
-    {
-        std::lock_guard<std::mutex> guard(m_lastFailureLock);
-        m_lastFailure = m_failure;
-    }
+    KeepLastFailure();
     if (EngineLog::IsOn())
     {
-        if (FAILED(result))
-            EngineLog::Print("update: failed: %s%s", m_failure.Describe().c_str(),
-                             m_failure.controllerWritten ? "" : "; nothing was written to the controller");
-        else
-            EngineLog::Print("update: %s",
-                             cancelled ? "cancelled; the controller stays in update mode" : "succeeded");
+        // The log is the only thing here that needs memory: without it the run still ends.
+        try
+        {
+            if (FAILED(result))
+                EngineLog::Print("update: failed: %s%s", m_failure.Describe().c_str(),
+                                 m_failure.controllerWritten ? ""
+                                                             : "; nothing was written to the controller");
+            else
+                EngineLog::Print("update: %s",
+                                 cancelled ? "cancelled; the controller stays in update mode" : "succeeded");
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
     }
     if (FAILED(result))
     {
         m_updateResult = UpdateResultFailed;
+        // A controller this program could not go on with (its memory ran out) is not out of reach.
+        int32_t status = DeviceFailureDeviceAccess;
+        if (m_failure.cause == RunFailure::Cause::InUse)
+            status = DeviceFailureInUse;
+        else if (m_failure.cause == RunFailure::Cause::OutOfMemory)
+            status = DeviceFailureSystem;
         if (selected >= 0)
-            SetFoundDeviceStatus(uint32_t(selected), m_failure.cause == RunFailure::Cause::InUse
-                                                         ? DeviceFailureInUse
-                                                         : DeviceFailureDeviceAccess);
+            SetFoundDeviceStatus(uint32_t(selected), status);
         SetDeviceState(DeviceStateDeviceFailed);
         PostUpdateCompleted(false);
         return result;

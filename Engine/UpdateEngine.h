@@ -83,6 +83,7 @@ public:
     void SetTiming(const Timing& timing);
     // Why the last run failed (cause None after a run that did not fail); any thread.
     RunFailure GetLastRunFailure() const override;
+    RunEnd GetLastRunEnd() const override;
     std::string GetSearchProblem() const override;
     // The pause between searches that FLASHWRIGHT_CONNECT_RETRY_MS asks for (0 to 60000), else fallback.
     static uint32_t RetryDelayFromEnvironment(uint32_t fallback);
@@ -140,7 +141,7 @@ protected:
     // reference up and down.
     static const VX::String& NoProgressText();
     // The run's lock let go and the failure kept with the reason, then EndRun as far as it can go.
-    void EndRunThatThrew(const char* reason) noexcept override;
+    void EndRunThatThrew(const char* reason, bool outOfMemory) noexcept override;
     // Sets the run's result and the device state, then posts the completion: a run's last steps.
     VX::VXRESULT EndRun(VX::VXRESULT result, bool cancelled, int32_t selected);
     // A run's first steps: the selected device connected, the image of StartUpdate at hand and the
@@ -205,6 +206,11 @@ private:
     DeviceLock m_runLock;
     mutable std::mutex m_lastFailureLock;
     RunFailure m_lastFailure;
+    // The last run's end as plain values, set before anything that may need memory.
+    std::atomic<int32_t> m_lastRunCause{int32_t(RunFailure::Cause::None)};
+    std::atomic<bool> m_lastRunWrote{false};
+    // m_failure becomes the last run's failure; short of memory, without its texts.
+    void KeepLastFailure() noexcept;
     std::string m_searchProblem;
 
     VX::VXRESULT WriteReport(const uint8_t* request, uint32_t requestLength);

@@ -39,6 +39,20 @@ void Post(NID id, const RCPtr<LRefCountedObject>& data)
         center->Post(notification);
 }
 
+// The same for a notice whose data is made here: one that cannot be made for lack of memory is
+// dropped too. The state it tells of is set already, and the run's end has its notice made
+// before the run begins.
+template <class Data, class... Arguments> void PostNew(NID id, Arguments... arguments) noexcept
+{
+    try
+    {
+        Post(id, RCPtr<LRefCountedObject>(new Data(arguments...)));
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+}
+
 } // namespace
 
 LUpdateEngineInterface::LUpdateEngineInterface(ThreadOptions workerOptions)
@@ -370,6 +384,16 @@ VXRESULT LUpdateEngineInterface::StartUpdate()
     // The run writes the bytes that were checked and shown, never what the path holds by now.
     if (!m_firmwareImage)
         return E_FAIL;
+    // The run's end must reach the screen and the exit guard even when nothing more can be
+    // allocated by then: its notices are made now, and a run that cannot have them does not begin.
+    try
+    {
+        PrepareCompletion();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return E_OUTOFMEMORY;
+    }
     m_cancelRequested = false;
     m_runImagePath = m_firmwareFilePath;
     m_runImage = m_firmwareImage;
@@ -377,9 +401,32 @@ VXRESULT LUpdateEngineInterface::StartUpdate()
     return HandOver(TaskUpdateFirmware, DeviceStateInUpdateMode);
 }
 
+void LUpdateEngineInterface::PrepareCompletion()
+{
+    static const NID id = NIDTable::Intern(NID_FIRMWARE_UPDATE_COMPLETED);
+    RCPtr<LNotification> made[2];
+    for (const bool success : {false, true})
+        made[success] = LNotification::CreateNew(
+            id, RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(success)));
+    std::lock_guard<std::mutex> guard(m_completionLock);
+    for (int i = 0; i < 2; ++i)
+        m_preparedCompletion[i].Swap(made[i]);
+    // What was replaced (a start that was then refused) goes with made, outside the lock.
+}
+
 VXRESULT LUpdateEngineInterface::HandOver(ThreadWorkerTask task, DeviceState previousState)
 {
-    const RCPtr<LRefCountedObject> argument(new LHolder<ThreadWorkerTask>(task));
+    RCPtr<LRefCountedObject> argument;
+    try
+    {
+        argument = RCPtr<LRefCountedObject>(new LHolder<ThreadWorkerTask>(task));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Nothing was handed over: the device is as it was.
+        SetDeviceState(previousState);
+        return E_OUTOFMEMORY;
+    }
     // The worker keeps the engine until the task has returned.
     const RCPtr<LThreadWorker> self(static_cast<LThreadWorker*>(this));
     // A worker that never ran its start-up task would never run this one either.
@@ -942,7 +989,7 @@ void LUpdateEngineInterface::PostUpdateProgress(int32_t stage, double fraction, 
     m_nextProgressSlot = (m_nextProgressSlot + 1) % m_progressSlots.size();
 }
 
-void LUpdateEngineInterface::EndRunThatThrew(const char*) noexcept
+void LUpdateEngineInterface::EndRunThatThrew(const char*, bool) noexcept
 {
     m_updateResult = UpdateResultFailed;
     try
@@ -961,7 +1008,7 @@ void LUpdateEngineInterface::PostDeviceStateChange(int32_t newState, int32_t old
     if (!m_notificationsEnabled.load())
         return;
     static const NID id = NIDTable::Intern(NID_DEVICE_STATE_CHANGE);
-    Post(id, RCPtr<LRefCountedObject>(new LDeviceStateChangeNotificationData(newState, oldState)));
+    PostNew<LDeviceStateChangeNotificationData>(id, newState, oldState);
 }
 
 void LUpdateEngineInterface::PostFirmwareFileStateChange(int32_t newState, int32_t oldState)
@@ -969,21 +1016,45 @@ void LUpdateEngineInterface::PostFirmwareFileStateChange(int32_t newState, int32
     if (!m_notificationsEnabled.load())
         return;
     static const NID id = NIDTable::Intern(NID_FIRMWARE_FILE_STATE_CHANGE);
-    Post(id, RCPtr<LRefCountedObject>(new LFirmwareFileStateChangeNotificationData(newState, oldState)));
+    PostNew<LFirmwareFileStateChangeNotificationData>(id, newState, oldState);
 }
 
 void LUpdateEngineInterface::PostFoundDeviceListChange()
 {
     static const NID id = NIDTable::Intern(NID_FOUND_DEVICE_LIST_CHANGE);
-    Post(id, nullptr);
+    try
+    {
+        Post(id, nullptr);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
 }
 
 void LUpdateEngineInterface::PostUpdateCompleted(bool success)
 {
     if (!m_notificationsEnabled.load())
         return;
+    // The notice made when the run was handed over: posting it needs no memory. Nothing made for
+    // the run is let go of here (a last release may need memory to keep the object for reuse):
+    // the next PrepareCompletion or the engine's end does that.
+    RCPtr<LNotification> prepared;
+    {
+        std::lock_guard<std::mutex> guard(m_completionLock);
+        prepared = m_preparedCompletion[success ? 1 : 0];
+    }
+    RCPtr<LNotificationCenter> looked;
+    LNotificationCenter* center = IsOnWorkerThread() ? m_runCenter.Get() : nullptr;
+    if (prepared && !center)
+    {
+        looked = LNotificationCenterManager::GetApplicationCenter();
+        center = looked.Get();
+    }
+    // A posted notice is not posted again: the next run has notices of its own.
+    if (prepared && !prepared->IsPosted() && center && SUCCEEDED(center->Post(prepared)))
+        return;
     static const NID id = NIDTable::Intern(NID_FIRMWARE_UPDATE_COMPLETED);
-    Post(id, RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(success)));
+    PostNew<LFirmwareUpdateCompletedNotificationData>(id, success);
 }
 
 void LUpdateEngineInterface::SetFirmwareFileState(FirmwareFileState state)
@@ -1025,11 +1096,11 @@ VXRESULT LUpdateEngineInterface::DoWork(const ConstRCPtr<LRefCountedObject>& arg
         }
         catch (const std::bad_alloc&)
         {
-            EndRunThatThrew("the program ran out of memory");
+            EndRunThatThrew("the program ran out of memory", true);
         }
         catch (const std::exception& error)
         {
-            EndRunThatThrew(error.what());
+            EndRunThatThrew(error.what(), false);
         }
         m_runCenter = nullptr;
         return result;

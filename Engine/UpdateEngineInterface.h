@@ -293,7 +293,7 @@ protected:
 
     // Ends a run whose task threw (out of memory, say) as a failure with the reason; worker thread.
     // Nothing here may throw again.
-    virtual void EndRunThatThrew(const char* reason) noexcept;
+    virtual void EndRunThatThrew(const char* reason, bool outOfMemory) noexcept;
     // Hands a task to the worker; on refusal the device state goes back to what it was before.
     VX::VXRESULT HandOver(ThreadWorkerTask task, DeviceState previousState);
     // True from a successful hand-over until the worker has signalled the task's end.
@@ -382,6 +382,11 @@ private:
     VX::LFirmwareUpdateProgressNotificationData* m_latestProgress = nullptr;
     // The "application" center, looked up once per run instead of once per block.
     VX::RCPtr<VX::LNotificationCenter> m_runCenter;
+    // The run's completion notices (failed, succeeded), made by StartUpdate so that the end of a
+    // run reaches the screen when nothing more can be allocated; PostUpdateCompleted takes one.
+    void PrepareCompletion();
+    std::mutex m_completionLock;
+    VX::RCPtr<VX::LNotification> m_preparedCompletion[2];
 
     std::atomic<bool> m_notificationsEnabled{true};
     std::atomic<uint64_t> m_progressCount{0};

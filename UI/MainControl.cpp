@@ -1,5 +1,6 @@
 #include "UI/MainControl.h"
 
+#include "Engine/RunFailure.h"
 #include "UI/MainScreenNids.h"
 #include "VXFramework/Application/FileDialog.h"
 #include "VXFramework/ControlBase/Skin/ControlFactory.h"
@@ -290,6 +291,16 @@ MainScreenInput LMainControl::ReadInput()
     input.hasDeviceVersion = !DeviceVersionText(*engine).IsEmpty();
     input.deviceReportsImageVersion = DeviceReportsImageVersion(*engine);
     input.lastRunReach = m_runReach;
+    // The engine's own record of the run's end (plain values, read without allocating): its
+    // cause, and whether anything was written even when no progress report got through.
+    if (input.result == LUpdateEngineInterface::UpdateResultFailed)
+        if (const auto* source = dynamic_cast<const IRunFailureSource*>(engine.Get()))
+        {
+            const RunEnd end = source->GetLastRunEnd();
+            input.lastRunOutOfMemory = end.cause == RunFailure::Cause::OutOfMemory;
+            if (end.controllerWritten && input.lastRunReach == MainScreenInput::RunReach::None)
+                input.lastRunReach = MainScreenInput::RunReach::Part;
+        }
     return input;
 }
 

@@ -115,7 +115,14 @@ MainScreenView ComputeButtonsAndTexts(const MainScreenInput& input)
     case Engine::UpdateResultFailed:
         view.showCannotUpdate = true;
         view.showReinitialize = true;
-        if (!fileOk && input.lastRunReach == MainScreenInput::RunReach::None)
+        if (input.lastRunOutOfMemory)
+        {
+            // Said as it is: the device is not at fault, and it can be updated again.
+            view.cannotUpdate = input.lastRunReach == MainScreenInput::RunReach::None
+                                    ? u"LABEL_UPDATE_NOT_STARTED_OUT_OF_MEMORY"
+                                    : u"LABEL_UPDATE_FAILED_OUT_OF_MEMORY";
+        }
+        else if (!fileOk && input.lastRunReach == MainScreenInput::RunReach::None)
         {
             // The image could not be read at the start of the run.
             view.showFileInformation = true;

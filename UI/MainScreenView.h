@@ -30,6 +30,9 @@ struct MainScreenInput
         AllBlocks,
     };
     RunReach lastRunReach = RunReach::None;
+    // The last run failed because the program ran out of memory: not the device's fault, and it
+    // can be updated again.
+    bool lastRunOutOfMemory = false;
 };
 
 // The button that holds the keyboard focus: the one the screen's text asks for.

@@ -157,15 +157,24 @@ bool LFrameworkApp::Run()
         ProcessIdle(true);
         RunMessageLoop();
     }
-    catch (const std::exception&)
+    catch (const std::exception& error)
     {
-        MessageBox(GetFrameworkString(u"STARTUP_ERROR", DefaultStartupErrorText),
-                   GetFrameworkString(u"STARTUP_ERROR_CAPTION", DefaultStartupErrorCaption), MB_ICONERROR);
-        const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
-        if (center)
-            center->Post(LNotification::Create(Nid::AppExitRequest));
+        OnLoopFailure(&error);
+    }
+    catch (...)
+    {
+        OnLoopFailure(nullptr);
     }
     return ProcessIdle(true);
+}
+
+void LFrameworkApp::OnLoopFailure(const std::exception*)
+{
+    MessageBox(GetFrameworkString(u"STARTUP_ERROR", DefaultStartupErrorText),
+               GetFrameworkString(u"STARTUP_ERROR_CAPTION", DefaultStartupErrorCaption), MB_ICONERROR);
+    const RCPtr<LNotificationCenter> center = LNotificationCenterManager::GetApplicationCenter();
+    if (center)
+        center->Post(LNotification::Create(Nid::AppExitRequest));
 }
 
 bool LFrameworkApp::IsExiting() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -88,7 +89,12 @@ public:
     // A command line handed over by a second instance; does nothing here.
     virtual VXRESULT ProcessRemoteCommandLine(const String& commandLine);
     // The message-loop frame: OnBeforeRun, an idle pass, RunMessageLoop; a last idle pass after it.
+    // A failure inside goes to OnLoopFailure.
     virtual bool Run();
+    // Something threw inside the loop (error: what, null when it was no std::exception). Here: the
+    // start-up error's box, and an exit request; an application with work that must not be cut
+    // may give its window up instead.
+    virtual void OnLoopFailure(const std::exception* error);
     virtual bool IsExiting() const;
 
     virtual String GetCompanyName() = 0;

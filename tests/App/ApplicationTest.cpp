@@ -228,10 +228,11 @@ TEST_F(ApplicationTest, ShutdownWaitsForAnUpdateStartedAutomatically)
     auto app = Make(u"flashwright -START_UPDATE_AUTOMATICALLY");
     EXPECT_EQ(S_OK, app->RunApplicationStartup());
     // The window's start-up search goes on in the background; the update starts once the screen
-    // has settled it.
+    // has settled it and the window is shown.
     EXPECT_FALSE(m_engine->Called("StartUpdate"));
     ASSERT_EQ(S_OK, m_engine->FinishDeviceSearch());
     app->GetUpdateProcessor()->ContinueAfterStartupSearch();
+    app->OnBeforeRun();
     EXPECT_TRUE(m_engine->Called("StartUpdate"));
     app->RunApplicationShutdown();
     EXPECT_EQ(2u, m_engine->waitTimes.size()) << "waited until the run had ended";

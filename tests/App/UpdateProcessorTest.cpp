@@ -245,6 +245,12 @@ TEST_P(StartupDecisionTest, ChoosesTheRoad)
     auto processor = MakeProcessor();
     EXPECT_EQ(c.result, processor->Initialize(String(c.line)));
     EXPECT_EQ(c.exitStatus, ExitStatus);
+    // The window road starts nothing before its window is shown.
+    if (c.result == 0)
+    {
+        EXPECT_FALSE(m_engine->Called("StartUpdate")) << "started before the window was shown";
+        processor->SetWindowShown();
+    }
     // Only the status query, which never updates, starts no worker thread.
     const bool status = std::string(c.name).rfind("Status", 0) == 0;
     EXPECT_EQ(!status, m_engine->Called("StartWorker"));
@@ -282,9 +288,13 @@ TEST_P(StartupDecisionTest, EndsTheSameWithTheSearchInTheBackground)
         ASSERT_EQ(S_OK, m_engine->FinishDeviceSearch());
         processor->ContinueAfterStartupSearch();
         EXPECT_FALSE(processor->IsStartupSearchPending());
+        EXPECT_FALSE(m_engine->Called("StartUpdate")) << "started before the window was shown";
+        processor->SetWindowShown();
         // Later searches (SCAN FOR DEVICE, TRY AGAIN) only offer the update.
         processor->ContinueAfterStartupSearch();
     }
+    else if (c.result == 0)
+        processor->SetWindowShown();
     EXPECT_EQ(c.exitStatus, ExitStatus);
     EXPECT_EQ(c.startsUpdate ? 1 : 0, m_engine->CallCount("StartUpdate"));
     EXPECT_EQ(c.waits, m_engine->Called("WaitForUpdate"));

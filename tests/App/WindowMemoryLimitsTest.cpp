@@ -1,0 +1,354 @@
+// The window road short of memory: -START_UPDATE_AUTOMATICALLY with the simulated controller and a
+// 1 MiB image, under `ulimit -v` from 30 to 64 MB. Wherever memory runs out (the window's start-up,
+// its drawing, the run itself, the exit), the program ends with a whole flash or with a failure the
+// screen or stderr states with the controller's state; never by a signal; never with the start-up's
+// error once the controller was written; never 0 for a start-up that failed. SIGTERM ends it
+// whenever no run goes on, and nothing it started is left once it ended. One row per limit (ctest
+// runs them side by side), each with its own X server, and its own font cache: fontconfig short of
+// memory may write what it could not read, and the machine's cache must be left as it was.
+#include "ProgramFixture.h"
+
+#include "App/Application.h"
+#include "Support/ExecStrings.h"
+#include "Support/XvfbServer.h"
+#include "VXFramework/Application/MFCFrameworkApp.h"
+#include "VXFramework/Platform/Display.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace apptest;
+
+namespace
+{
+
+constexpr const char* SystemFontCache = "/var/cache/fontconfig";
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// Each file of a folder with its size, change time and bytes: what must be the same afterwards.
+std::map<std::string, std::string> FolderState(const std::string& folder)
+{
+    std::map<std::string, std::string> state;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    {
+        struct stat info
+        {
+        };
+        if (lstat(entry.path().c_str(), &info) != 0)
+            continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        state[entry.path().filename()] =
+            std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
+            std::to_string(info.st_mtim.tv_nsec) + " " + std::to_string(std::hash<std::string>()(bytes));
+    }
+    return state;
+}
+
+// The processes whose environment holds the entry (each process the program started inherits it).
+std::vector<int> ProcessesWith(const std::string& entry)
+{
+    std::vector<int> found;
+    std::error_code error;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", error))
+    {
+        const std::string name = process.path().filename();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream file(process.path() / "environ", std::ios::binary);
+        const std::string environ((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        size_t at = 0;
+        for (size_t end; (end = environ.find('\0', at)) != std::string::npos; at = end + 1)
+            if (environ.compare(at, end - at, entry) == 0)
+            {
+                found.push_back(std::stoi(name));
+                break;
+            }
+    }
+    return found;
+}
+
+// The last line that begins with the prefix ("screen: "), without it; empty when there is none.
+std::string LastLine(const std::string& output, const std::string& prefix)
+{
+    const size_t at = output.rfind("\n" + prefix);
+    const size_t begin =
+        at == std::string::npos ? (output.rfind(prefix, 0) == 0 ? 0 : std::string::npos) : at + 1;
+    if (begin == std::string::npos)
+        return std::string();
+    return output.substr(begin, output.find('\n', begin) - begin);
+}
+
+// A screen line that shows a run's end and nothing busy: its result is failed (2), cancelled (3) or
+// succeeded (4), and EXIT is offered.
+bool ShowsTheRunEnded(const std::string& line)
+{
+    return (Has(line, "r=2 ") || Has(line, "r=3 ") || Has(line, "r=4 ")) && Has(line, "shown=") &&
+           Has(line.substr(line.find("shown=")), "exit,");
+}
+
+// A line of the program's own beside the debug console's (engine, screen, window, start).
+bool SaysMoreThanTheDebugLog(const std::string& output)
+{
+    size_t at = 0;
+    for (size_t end; at < output.size(); at = end + 1)
+    {
+        end = output.find('\n', at);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string line = output.substr(at, end - at);
+        bool debug = line.empty();
+        for (const char* prefix : {"engine: ", "screen: ", "window: ", "start: "})
+            debug = debug || line.rfind(prefix, 0) == 0;
+        if (!debug)
+            return true;
+    }
+    return false;
+}
+
+struct Outcome
+{
+    bool exited = false;
+    int status = -1;
+    int signal = 0;
+    bool sentTerm = false;
+    std::string output;
+};
+
+class WindowMemoryLimits : public ProgramTest, public testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+#ifdef FW_SANITIZED_BUILD
+        GTEST_SKIP() << "the sanitizers reserve far more address space than these limits";
+#endif
+        if (!VX::Test::XvfbServer::Start())
+            GTEST_SKIP() << "no Xvfb: " << VX::Test::XvfbServer::GetError();
+        if (!VX::Test::XvfbServer::HasProgram("fc-cache"))
+            GTEST_SKIP() << "no fc-cache to make the row's own font cache";
+        m_runner.SetEnv("DISPLAY", VX::Test::XvfbServer::GetDisplayName());
+        m_image = MakeImage(1024 * 1024);
+        WriteFileBytes(m_imagePath, m_image);
+        ASSERT_TRUE(MakeOwnFontCache());
+    }
+
+    // The system's fonts and rules with a cache folder of the row's own, made whole first (without
+    // a limit), so that the machine's cache is neither read nor written by the program.
+    bool MakeOwnFontCache()
+    {
+        const std::string cache = m_temp.File("fontcache");
+        const std::string config = m_temp.File("fonts.conf");
+        std::ofstream(config)
+            << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+               "<fontconfig>\n  <dir>/usr/share/fonts</dir>\n  <dir>/usr/local/share/fonts</dir>\n"
+               "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n  <cachedir>"
+            << cache << "</cachedir>\n</fontconfig>\n";
+        m_runner.SetEnv("FONTCONFIG_FILE", config);
+        return VX::Test::XvfbServer::Run({"env", "FONTCONFIG_FILE=" + config, "fc-cache"}) == 0 &&
+               std::filesystem::exists(cache);
+    }
+
+    std::string Output() const
+    {
+        const std::vector<uint8_t> bytes = ReadFileBytes(m_temp.File("output"));
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    // The program with its address space limited, in a process group of its own, stdout and
+    // stderr into the output file.
+    pid_t StartLimited(rlim_t megabytes)
+    {
+        EXPECT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
+        const TestSupport::ExecStrings envp(TestSupport::ExecStrings::Environment(m_runner.GetEnv()));
+        const TestSupport::ExecStrings argp(std::vector<std::string>{
+            FLASHWRIGHT_PROGRAM, ImageOption(), "-START_UPDATE_AUTOMATICALLY", "-DEBUG_CONSOLE"});
+        const std::string output = m_temp.File("output");
+        const rlim_t bytes = megabytes * 1024 * 1024;
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            setpgid(0, 0);
+            const int null = open("/dev/null", O_RDONLY);
+            const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(null, 0);
+            dup2(file, 1);
+            dup2(file, 2);
+            const rlimit limit{bytes, bytes};
+            setrlimit(RLIMIT_AS, &limit);
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            close_range(3, ~0U, 0);
+            execve(argp.Get()[0], argp.Get(), envp.Get());
+            _exit(127);
+        }
+        if (pid > 0)
+            setpgid(pid, pid);
+        return pid;
+    }
+
+    static bool Reap(pid_t pid, Outcome& outcome)
+    {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != pid)
+            return false;
+        outcome.exited = WIFEXITED(status);
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        return true;
+    }
+
+    // Runs the program until it ends by itself or says that the run is over (or could not begin);
+    // then, with no run going on, SIGTERM must end it. Every wait has its limit.
+    Outcome RunRow(rlim_t megabytes)
+    {
+        Outcome outcome;
+        const pid_t pid = StartLimited(megabytes);
+        if (pid <= 0)
+        {
+            ADD_FAILURE() << "the program could not be started";
+            return outcome;
+        }
+        const auto until = [](int seconds)
+        { return std::chrono::steady_clock::now() + std::chrono::seconds(seconds); };
+        bool ended = false;
+        // A whole 1 MiB run at latency 0 and the controller's reset take seconds; two minutes is
+        // a stalled program.
+        for (const auto deadline = until(120); !ended && std::chrono::steady_clock::now() < deadline;)
+        {
+            if ((ended = Reap(pid, outcome)))
+                break;
+            const std::string output = Output();
+            if (Has(output, "engine: update: succeeded") || Has(output, "engine: update: failed") ||
+                Has(output, "engine: update: cancelled") ||
+                Has(output, "start: the automatic update could not") ||
+                Has(output, "start: no automatic update") || ShowsTheRunEnded(LastLine(output, "screen: ")))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!ended)
+        {
+            if (!ShowsTheRunEnded(LastLine(Output(), "screen: ")) && !Has(Output(), "engine: update: ") &&
+                !Has(Output(), "start: "))
+                ADD_FAILURE()
+                    << "neither the end of a run nor a decision about it was said within two minutes";
+            kill(pid, SIGTERM);
+            outcome.sentTerm = true;
+            for (const auto deadline = until(30); !ended && std::chrono::steady_clock::now() < deadline;)
+                if (!(ended = Reap(pid, outcome)))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!ended)
+        {
+            ADD_FAILURE() << "SIGTERM did not end the program within 30 s";
+            kill(-pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        outcome.output = Output();
+        // Nothing the program started may outlive it (a message box, a dialog).
+        const std::string mark = "FWSIM_SCENARIO=" + m_temp.File("scenario");
+        std::vector<int> left = ProcessesWith(mark);
+        for (const auto deadline = until(5); !left.empty() && std::chrono::steady_clock::now() < deadline;
+             left = ProcessesWith(mark))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(left.empty()) << left.size() << " process(es) of the program left, the first "
+                                  << left.front();
+        for (const int process : left)
+            kill(process, SIGKILL);
+        return outcome;
+    }
+};
+
+TEST_P(WindowMemoryLimits, EndsWithAWholeFlashOrAStatedFailure)
+{
+    const int megabytes = GetParam();
+    const std::map<std::string, std::string> fontCacheBefore = FolderState(SystemFontCache);
+    const Outcome r = RunRow(rlim_t(megabytes));
+    const std::string& output = r.output;
+    const int begun = CountCommands(0xC1);
+    const int blocks = CountCommands(0xC2);
+    const int finished = CountCommands(0xC3);
+    const std::string screen = LastLine(output, "screen: ");
+    SCOPED_TRACE("status " + std::to_string(r.status) + ", signal " + std::to_string(r.signal) + ", " +
+                 std::to_string(blocks) + " blocks, last " + screen + "\n" +
+                 output.substr(output.size() > 6000 ? output.size() - 6000 : 0));
+
+    // Never by a signal: a SIGTERM of this test counts only where it ends the program as usual.
+    EXPECT_TRUE(r.signal == 0 || (r.signal == SIGTERM && r.sentTerm)) << "ended by signal " << r.signal;
+    EXPECT_FALSE(Has(output, "terminate called"));
+    const bool startupFailed = Has(output, "problems during startup");
+    EXPECT_FALSE(startupFailed && blocks > 0) << "the start-up's error after the controller was written";
+    if (startupFailed && r.exited)
+        EXPECT_EQ(VX::ExitCodeStartupFailure, r.status) << "a start-up that failed";
+    // The run began only once the window was up.
+    if (Has(output, "engine: update: begins"))
+    {
+        EXPECT_TRUE(Has(output, "window: shown"));
+        EXPECT_LT(output.find("window: shown"), output.find("engine: update: begins"));
+    }
+    if (finished > 0)
+        EXPECT_EQ(m_image, Flash()) << "the controller was told to finish a flash that is not whole";
+
+    // How it ended: a whole flash, or a failure stated with the controller's state.
+    const bool saidOnStderr = Has(output, "flashwright: the update ran to its end") ||
+                              Has(output, "flashwright: the update failed") ||
+                              Has(output, "flashwright: the update could not be started") ||
+                              Has(output, "flashwright: the update was cancelled");
+    if (r.signal == 0)
+        switch (r.status)
+        {
+        case 0:
+            if (begun == 0)
+                // The window offered the update the program could not begin: said, nothing written.
+                EXPECT_TRUE(Has(output, "the automatic update could not begin") ||
+                            Has(screen, "shown=update"));
+            else if (finished == 0 || !Has(screen, "r=4 "))
+                EXPECT_TRUE((Has(screen, "r=2 ") && !Has(screen, "error=-")) || Has(screen, "r=3 ") ||
+                            saidOnStderr)
+                    << "a run that did not end whole, and nothing says so";
+            break;
+        case ExitStatusWindowFailed:
+            EXPECT_TRUE(Has(output, "the window failed"));
+            if (begun > 0)
+                EXPECT_TRUE(saidOnStderr) << "the window failed, and how the update ended is not said";
+            break;
+        case VX::Platform::ExitCodeDisplayLost:
+            if (begun > 0)
+                EXPECT_TRUE(saidOnStderr) << "the display was lost, and how the update ended is not said";
+            break;
+        case VX::ExitCodeStartupFailure:
+            EXPECT_EQ(0, begun) << "the start-up failed after the controller was written";
+            EXPECT_TRUE(SaysMoreThanTheDebugLog(output)) << "the start-up failed without a reason";
+            break;
+        default:
+            ADD_FAILURE() << "status " << r.status;
+        }
+    // Whatever fontconfig did short of memory, it did in the row's own cache.
+    EXPECT_EQ(fontCacheBefore, FolderState(SystemFontCache)) << "the machine's font cache changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(AddressSpace, WindowMemoryLimits, testing::Range(30, 66, 2),
+                         [](const testing::TestParamInfo<int>& info)
+                         { return std::to_string(info.param) + "MB"; });
+
+} // namespace
