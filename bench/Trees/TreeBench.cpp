@@ -2,9 +2,12 @@
 // deep (a chain): the removal must stay linear in the number of nodes whatever the shape.
 #include "VXFramework/Controls/Containers/TreeView.h"
 
+#include "tests/Support/BenchMedians.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -43,4 +46,17 @@ BENCHMARK(RemoveSubtree)->Arg(0)->Arg(1)->ArgNames({"deep"})->Unit(benchmark::kM
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Repetitions run in turn; their medians and ranges at the end.
+    std::vector<char*> args = TestSupport::BenchMedians::Interleaved(argc, argv, 9);
+    int count = int(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    TestSupport::BenchMedians medians;
+    benchmark::RunSpecifiedBenchmarks(&medians);
+    benchmark::Shutdown();
+    medians.PrintSummaries();
+    return 0;
+}
