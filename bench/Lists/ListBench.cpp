@@ -230,8 +230,11 @@ void BM_ListLoadFromStringTable(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-// Several repetitions: their median, and their range, are what the time is judged by.
+// Several repetitions: their median, and their range, are what the time is judged by. The figures
+// without a goal (the repaint, the sort) take fewer: their runs are long (the sort fills its table
+// again before each, untimed).
 constexpr int Repetitions = 9;
+constexpr int FewRepetitions = 3;
 BENCHMARK(BM_ListLoadFromStringTable)
     ->Arg(10000)
     ->Arg(100000)
@@ -266,7 +269,7 @@ void BM_ListRepaintScrolled(benchmark::State& state)
         window.Paint();
     }
 }
-BENCHMARK(BM_ListRepaintScrolled)->Repetitions(Repetitions)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListRepaintScrolled)->Repetitions(FewRepetitions)->Unit(benchmark::kMicrosecond);
 
 // A table of three columns under three headers, each column a list without scroll bars.
 struct TableWindow
@@ -354,7 +357,7 @@ BENCHMARK(BM_TableSortByColumn)
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(10000)
-    ->Repetitions(Repetitions)
+    ->Repetitions(FewRepetitions)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -377,8 +380,9 @@ int main(int argc, char** argv)
     const Summary step1k = Scaled(reporter.Time("BM_ListScrollStep/1000"), 1e-3);
     const Summary step100k = Scaled(reporter.Time("BM_ListScrollStep/100000"), 1e-3);
     const Summary repaint = Scaled(reporter.Time("BM_ListRepaintScrolled"), 1e-3);
-    std::printf("\n%s at the end; medians of %d repetitions run in turn (ranges)\n",
-                BenchSupport::Machine().c_str(), Repetitions);
+    std::printf(
+        "\n%s at the end; medians of %d repetitions run in turn (ranges; %d of the repaint and the sort)\n",
+        BenchSupport::Machine().c_str(), Repetitions, FewRepetitions);
     const auto i10k = g_loadInstructions.find(10000), i100k = g_loadInstructions.find(100000);
     const Summary loadRatio = BenchSupport::Ratio(load100k, load10k);
     if (i10k != g_loadInstructions.end() && i100k != g_loadInstructions.end())

@@ -42,14 +42,22 @@ void RemoveSubtree(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(RemoveSubtree)->Arg(0)->Arg(1)->ArgNames({"deep"})->Unit(benchmark::kMicrosecond);
+// Each removal needs a tree built again, untimed and a hundred times as long: a short minimum time
+// keeps the repetitions within a minute.
+BENCHMARK(RemoveSubtree)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"deep"})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.1)
+    ->Repetitions(5);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     // Repetitions run in turn; their medians and ranges at the end.
-    std::vector<char*> args = TestSupport::BenchMedians::Interleaved(argc, argv, 9);
+    std::vector<char*> args = TestSupport::BenchMedians::Interleaved(argc, argv);
     int count = int(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))

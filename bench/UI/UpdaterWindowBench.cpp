@@ -298,7 +298,9 @@ public:
                 Report("update_early_fraction", done);
                 m_earlyPeakReported = true;
             }
-            if (m_sawRunning && result != LUpdateEngineInterface::UpdateResultRunning &&
+            // The run this phase's click started has ended (a small image at the controller's full speed
+            // may end between two passes, never seen running; no run came before it).
+            if (result != LUpdateEngineInterface::UpdateResultRunning &&
                 result != LUpdateEngineInterface::UpdateResultNone)
             {
                 const double seconds = Seconds(now - m_phaseStart);
