@@ -9,7 +9,7 @@
 #   FW_FIGURES_ONLY="lists text"  only the named steps (the names below)
 #   FW_FIGURES_FUZZ=1              also SkinLoaderFuzz's runs a second (scripts/fuzz.sh, which builds
 #                                  build/fuzz with clang first: several minutes more)
-# On the machine of 2026-12-14 the whole of it took about 20 minutes.
+# On the shared 8-core machine of 2026-12-14 the whole of it took 11 to 12.5 minutes.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "${here}/.." && pwd)
