@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -34,6 +35,17 @@ struct Setup
 {
     std::string dir;
     std::string image;
+};
+
+// Removes a run's folder (its scenario and its image) when the benchmark function returns.
+struct RemoveOnReturn
+{
+    ~RemoveOnReturn()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    std::string dir;
 };
 
 Setup Prepare(size_t imageSize, uint32_t latencyMs)
@@ -67,6 +79,7 @@ enum class Draining
 void EngineRun(benchmark::State& state, size_t imageSize, uint32_t latencyMs, Draining draining)
 {
     const Setup setup = Prepare(imageSize, latencyMs);
+    const RemoveOnReturn removal{setup.dir};
     VX::RCPtr<LDulcevoHIDEngine> engine(new LDulcevoHIDEngine());
     if (VX::FAILED(engine->Initialize(VX::String())))
     {
@@ -126,6 +139,7 @@ void BareLoop(benchmark::State& state, size_t imageSize, uint32_t latencyMs,
               Pairing pairing = Pairing::TakeTheNextReply)
 {
     const Setup setup = Prepare(imageSize, latencyMs);
+    const RemoveOnReturn removal{setup.dir};
     void* library = dlopen(FW_FWSIM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     auto init = reinterpret_cast<int (*)()>(dlsym(library, "hid_init"));
     auto open = reinterpret_cast<hid_device* (*)(unsigned short, unsigned short, const wchar_t*)>(
