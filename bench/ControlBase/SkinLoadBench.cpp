@@ -1,9 +1,12 @@
 // Parsing a skin of 1000 controls and a string table of 5000 texts, from memory.
 #include "VXFramework/ControlBase/Skin/ControlFactory.h"
 
+#include "tests/Support/BenchMedians.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 using namespace VX;
 
@@ -112,3 +115,18 @@ void StringTableParseWithFallback(benchmark::State& state)
 BENCHMARK(StringTableParseWithFallback)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    // Repetitions run in turn; their medians and ranges at the end.
+    std::vector<char*> args = TestSupport::BenchMedians::Interleaved(argc, argv, 9);
+    int count = int(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    TestSupport::BenchMedians medians;
+    benchmark::RunSpecifiedBenchmarks(&medians);
+    benchmark::Shutdown();
+    medians.PrintSummaries();
+    return 0;
+}

@@ -1,10 +1,17 @@
 // A whole update run through the engine against the simulated controller, next to a bare loop
 // that writes and reads the same reports through the same library. "per_block" is the time of
-// one block; with latency, "latency_sum" is the least a run can take.
+// one block; with latency, "latency_sum" is the least a run can take. The CPU column counts the
+// whole process (the engine works on a worker thread of its own). Goal, printed at the end from the
+// medians of repetitions run in turn: the engine's per-block time at most 1.25x the bare loop's
+// without latency.
+#include "tests/Support/BenchMedians.h"
+
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,6 +35,17 @@ struct Setup
 {
     std::string dir;
     std::string image;
+};
+
+// Removes a run's folder (its scenario and its image) when the benchmark function returns.
+struct RemoveOnReturn
+{
+    ~RemoveOnReturn()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    std::string dir;
 };
 
 Setup Prepare(size_t imageSize, uint32_t latencyMs)
@@ -61,6 +79,7 @@ enum class Draining
 void EngineRun(benchmark::State& state, size_t imageSize, uint32_t latencyMs, Draining draining)
 {
     const Setup setup = Prepare(imageSize, latencyMs);
+    const RemoveOnReturn removal{setup.dir};
     VX::RCPtr<LDulcevoHIDEngine> engine(new LDulcevoHIDEngine());
     if (VX::FAILED(engine->Initialize(VX::String())))
     {
@@ -120,6 +139,7 @@ void BareLoop(benchmark::State& state, size_t imageSize, uint32_t latencyMs,
               Pairing pairing = Pairing::TakeTheNextReply)
 {
     const Setup setup = Prepare(imageSize, latencyMs);
+    const RemoveOnReturn removal{setup.dir};
     void* library = dlopen(FW_FWSIM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     auto init = reinterpret_cast<int (*)()>(dlsym(library, "hid_init"));
     auto open = reinterpret_cast<hid_device* (*)(unsigned short, unsigned short, const wchar_t*)>(
@@ -178,25 +198,75 @@ void BareLoop(benchmark::State& state, size_t imageSize, uint32_t latencyMs,
 constexpr size_t kOneMiB = 1 << 20;
 // 65536 blocks at 1 ms each would take over a minute per run: the latency case uses 1024 blocks.
 constexpr size_t kLatencyImage = 16 << 10;
+// The runs without latency that the verdict compares, repeated in turn with the others.
+constexpr int kRepetitions = 9;
 
 BENCHMARK_CAPTURE(EngineRun, one_mib_no_latency, kOneMiB, 0, Draining::EveryMillisecond)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Repetitions(kRepetitions);
 BENCHMARK_CAPTURE(EngineRun, one_mib_no_latency_nobody_drains, kOneMiB, 0, Draining::Never)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BareLoop, one_mib_no_latency, kOneMiB, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(BareLoop, one_mib_no_latency, kOneMiB, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Repetitions(kRepetitions);
 // The floor of the engine's pairing: one more read per request, which returns at once.
 BENCHMARK_CAPTURE(BareLoop, one_mib_no_latency_reads_away_first, kOneMiB, 0, Pairing::ReadAwayQueuedFirst)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Repetitions(kRepetitions);
 BENCHMARK_CAPTURE(EngineRun, sixteen_kib_1ms_latency, kLatencyImage, 1, Draining::EveryMillisecond)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Iterations(3);
 BENCHMARK_CAPTURE(BareLoop, sixteen_kib_1ms_latency, kLatencyImage, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Iterations(3);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> args = TestSupport::BenchMedians::Interleaved(argc, argv);
+    int count = int(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    TestSupport::BenchMedians medians;
+    benchmark::RunSpecifiedBenchmarks(&medians);
+    benchmark::Shutdown();
+
+    const double blocks = double(kOneMiB / 16);
+    // Nanoseconds: the counter is in seconds, the CPU time of the whole process per iteration in ns.
+    const auto perBlock = [&](const char* name)
+    { return BenchSupport::Scaled(medians.Counter(name, "per_block"), 1e9); };
+    const auto cpuPerBlock = [&](const char* name)
+    { return BenchSupport::Scaled(medians.Cpu(name), 1.0 / blocks); };
+    std::printf("\n%s at the end\nOne block (16 bytes) without latency, medians of %d repetitions in turn "
+                "(ranges), wall time and the process's CPU time, ns:\n",
+                BenchSupport::Machine().c_str(), kRepetitions);
+    const char* names[] = {"EngineRun/one_mib_no_latency", "EngineRun/one_mib_no_latency_nobody_drains",
+                           "BareLoop/one_mib_no_latency", "BareLoop/one_mib_no_latency_reads_away_first"};
+    for (const char* name : names)
+        std::printf("  %-46s %s, CPU %s\n", name, perBlock(name).Text("%.0f").c_str(),
+                    cpuPerBlock(name).Text("%.0f").c_str());
+    const BenchSupport::Summary ratio = BenchSupport::Ratio(perBlock(names[0]), perBlock(names[2]));
+    const BenchSupport::Summary cpuRatio = BenchSupport::Ratio(cpuPerBlock(names[0]), cpuPerBlock(names[2]));
+    const BenchSupport::Summary floorRatio = BenchSupport::Ratio(perBlock(names[0]), perBlock(names[3]));
+    std::printf("  the engine against the bare loop: %s (95%% interval %s; CPU %s)   goal <= 1.25x: %s\n",
+                ratio.Text("%.2f").c_str(), ratio.IntervalText().c_str(), cpuRatio.Text("%.2f").c_str(),
+                BenchSupport::Verdict(ratio, 1.25, true).c_str());
+    std::printf("  the engine against the bare loop that reads away first: %s (95%% interval %s)\n",
+                floorRatio.Text("%.2f").c_str(), floorRatio.IntervalText().c_str());
+    return 0;
+}

@@ -5,8 +5,9 @@
 // them. The figures against their goals are printed at the end.
 //
 // The load's growth is judged by a measure the machine's load does not move: the instructions one
-// load takes (user space, perf_event_open) where the kernel offers the counter; elsewhere by the
-// medians of several repetitions of each size, printed with their ranges.
+// load takes (user space, perf_event_open) where the kernel offers the counter; elsewhere, as the
+// scroll step is, by the medians of repetitions of each size run in turn, printed with their
+// ranges, the verdict holding back while the medians' 95% intervals leave it open.
 #include "tests/Support/BenchMedians.h"
 #include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
 #include "VXFramework/ControlBase/Control/ControlServices.h"
@@ -229,8 +230,16 @@ void BM_ListLoadFromStringTable(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-// Several repetitions: their median, and their range, are what the time is judged by.
-BENCHMARK(BM_ListLoadFromStringTable)->Arg(10000)->Arg(100000)->Repetitions(7)->Unit(benchmark::kMillisecond);
+// Several repetitions: their median, and their range, are what the time is judged by. The figures
+// without a goal (the repaint, the sort) take fewer: their runs are long (the sort fills its table
+// again before each, untimed).
+constexpr int Repetitions = 9;
+constexpr int FewRepetitions = 3;
+BENCHMARK(BM_ListLoadFromStringTable)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Repetitions(Repetitions)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ListScrollStep(benchmark::State& state)
 {
@@ -245,7 +254,7 @@ void BM_ListScrollStep(benchmark::State& state)
         window.list->SetScrollOffset(PointT<double>(0, y));
     }
 }
-BENCHMARK(BM_ListScrollStep)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListScrollStep)->Arg(1000)->Arg(100000)->Repetitions(Repetitions)->Unit(benchmark::kMicrosecond);
 
 void BM_ListRepaintScrolled(benchmark::State& state)
 {
@@ -260,7 +269,7 @@ void BM_ListRepaintScrolled(benchmark::State& state)
         window.Paint();
     }
 }
-BENCHMARK(BM_ListRepaintScrolled)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListRepaintScrolled)->Repetitions(FewRepetitions)->Unit(benchmark::kMicrosecond);
 
 // A table of three columns under three headers, each column a list without scroll bars.
 struct TableWindow
@@ -343,79 +352,71 @@ void BM_TableSortByColumn(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_TableSortByColumn)->Arg(500)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableSortByColumn)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Repetitions(FewRepetitions)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// Keeps each repetition's time of the load besides the medians.
-class LoadTimes : public TestSupport::BenchMedians
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        TestSupport::BenchMedians::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration &&
-                run.run_name.function_name == "BM_ListLoadFromStringTable")
-                times[run.run_name.args].push_back(run.GetAdjustedRealTime() * 1e9 /
-                                                   benchmark::GetTimeUnitMultiplier(run.time_unit));
-    }
-    // "lowest-highest" in milliseconds.
-    std::string Range(const std::string& args) const
-    {
-        const auto found = times.find(args);
-        if (found == times.end() || found->second.empty())
-            return "none";
-        const auto [low, high] = std::minmax_element(found->second.begin(), found->second.end());
-        char text[64];
-        std::snprintf(text, sizeof text, "%.1f-%.1f", *low / 1e6, *high / 1e6);
-        return text;
-    }
-    std::map<std::string, std::vector<double>> times;
-};
-
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    LoadTimes reporter;
+    std::vector<char*> args = TestSupport::BenchMedians::Interleaved(argc, argv);
+    int count = int(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    TestSupport::BenchMedians reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double load10k = reporter.Get("BM_ListLoadFromStringTable/10000").nsPerIteration;
-    const double load100k = reporter.Get("BM_ListLoadFromStringTable/100000").nsPerIteration;
-    const double step1k = reporter.Get("BM_ListScrollStep/1000").nsPerIteration;
-    const double step100k = reporter.Get("BM_ListScrollStep/100000").nsPerIteration;
-    const double repaint = reporter.Get("BM_ListRepaintScrolled").nsPerIteration;
-    using TestSupport::BenchMedians;
-    double load[3] = {0, 0, 0};
-    getloadavg(load, 3);
-    std::printf("\n(%ld cores online, load average %.2f %.2f %.2f at the end)\n",
-                sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1], load[2]);
+    benchmark::Shutdown();
+    using BenchSupport::Scaled;
+    using BenchSupport::Summary;
+    // Milliseconds and microseconds.
+    const Summary load10k = Scaled(reporter.Time("BM_ListLoadFromStringTable/10000"), 1e-6);
+    const Summary load100k = Scaled(reporter.Time("BM_ListLoadFromStringTable/100000"), 1e-6);
+    const Summary step1k = Scaled(reporter.Time("BM_ListScrollStep/1000"), 1e-3);
+    const Summary step100k = Scaled(reporter.Time("BM_ListScrollStep/100000"), 1e-3);
+    const Summary repaint = Scaled(reporter.Time("BM_ListRepaintScrolled"), 1e-3);
+    std::printf(
+        "\n%s at the end; medians of %d repetitions run in turn (ranges; %d of the repaint and the sort)\n",
+        BenchSupport::Machine().c_str(), Repetitions, FewRepetitions);
     const auto i10k = g_loadInstructions.find(10000), i100k = g_loadInstructions.find(100000);
-    const size_t sessions = reporter.times["10000"].size();
+    const Summary loadRatio = BenchSupport::Ratio(load100k, load10k);
     if (i10k != g_loadInstructions.end() && i100k != g_loadInstructions.end())
     {
         // Instructions do not depend on what else the machine does: they decide.
         const double ratio = i100k->second / i10k->second;
         std::printf(
             "load 10,000 items: %.3g instructions; 100,000: %.3g; ratio %.2fx (goal about 10x, at most "
-            "12x: %s); by time, medians of %zu: %.1f ms (%s) and %.1f ms (%s), %.2fx\n",
-            i10k->second, i100k->second, ratio, BenchMedians::Verdict(ratio, 12.0, true), sessions,
-            load10k / 1e6, reporter.Range("10000").c_str(), load100k / 1e6, reporter.Range("100000").c_str(),
-            load100k / load10k);
+            "12x: %s); by time %s ms and %s ms, %s\n",
+            i10k->second, i100k->second, ratio, TestSupport::BenchMedians::Verdict(ratio, 12.0, true),
+            load10k.Text("%.1f").c_str(), load100k.Text("%.1f").c_str(), loadRatio.Text("%.2fx").c_str());
     }
     else
     {
         std::printf(
-            "load 10,000 items: %.1f ms (%s); 100,000: %.1f ms (%s); medians of %zu, ratio %.2fx (goal "
-            "about 10x, at most 12x: %s; no instruction counter here, so judged by the medians)\n",
-            load10k / 1e6, reporter.Range("10000").c_str(), load100k / 1e6, reporter.Range("100000").c_str(),
-            sessions, load100k / load10k, BenchMedians::Verdict(load100k / load10k, 12.0, true));
+            "load 10,000 items: %s ms; 100,000: %s ms; ratio %s, 95%% interval %s (goal about 10x, at "
+            "most 12x: %s; no instruction counter here, so judged by the times)\n",
+            load10k.Text("%.1f").c_str(), load100k.Text("%.1f").c_str(), loadRatio.Text("%.2fx").c_str(),
+            loadRatio.IntervalText().c_str(), BenchSupport::Verdict(loadRatio, 12.0, true).c_str());
     }
+    const Summary stepRatio = BenchSupport::Ratio(step100k, step1k);
     std::printf(
-        "scroll step with 1,000 items: %.2f us; with 100,000: %.2f us; ratio %.2fx (goal <= 1.5x: %s)\n",
-        step1k / 1e3, step100k / 1e3, step100k / step1k, BenchMedians::Verdict(step100k / step1k, 1.5, true));
-    std::printf("repaint of a scrolled list of 100,000 items (25 rows, cairo): %.2f us\n", repaint / 1e3);
-    std::printf("sorting a table of 10,000 rows in 3 columns by one of them: %.2f ms\n",
-                reporter.Get("BM_TableSortByColumn/10000").nsPerIteration / 1e6);
-    benchmark::Shutdown();
+        "scroll step with 1,000 items: %s us; with 100,000: %s us; ratio %s, 95%% interval %s (goal <= "
+        "1.5x: %s)\n",
+        step1k.Text("%.2f").c_str(), step100k.Text("%.2f").c_str(), stepRatio.Text("%.2fx").c_str(),
+        stepRatio.IntervalText().c_str(), BenchSupport::Verdict(stepRatio, 1.5, true).c_str());
+    std::printf("repaint of a scrolled list of 100,000 items (25 rows, cairo): %s us\n",
+                repaint.Text("%.1f").c_str());
+    std::printf(
+        "sorting a table of 10,000 rows in 3 columns by one of them: %s ms (500, 1,000 and 2,000 rows: "
+        "%s, %s and %s ms)\n",
+        Scaled(reporter.Time("BM_TableSortByColumn/10000"), 1e-6).Text("%.1f").c_str(),
+        Scaled(reporter.Time("BM_TableSortByColumn/500"), 1e-6).Text("%.1f").c_str(),
+        Scaled(reporter.Time("BM_TableSortByColumn/1000"), 1e-6).Text("%.1f").c_str(),
+        Scaled(reporter.Time("BM_TableSortByColumn/2000"), 1e-6).Text("%.1f").c_str());
     return 0;
 }

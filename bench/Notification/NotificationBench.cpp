@@ -1,7 +1,8 @@
 // Cost of one notification from post to delivery, against a plain mutex + deque queue doing the same
 // exchange (a counted payload per item, posted, drained and handed to a handler). The engine posts
 // one progress notification per 16-byte block, so this path runs hundreds of thousands of times in
-// one update. Goals, printed at the end (medians of 5 repetitions):
+// one update. Goals, printed at the end (medians of 9 repetitions, run in turn with the peer's, with
+// their ranges; a verdict only where the medians' 95% intervals settle it):
 //  - post + drain on one thread at most 2x the mutex + deque queue;
 //  - four threads, each posting into and draining a centre of its own, at least 3x the throughput
 //    of one thread doing the same (threads with their own centres share no lock).
@@ -27,7 +28,7 @@ namespace
 
 using namespace VX;
 
-constexpr int Repetitions = 5;
+constexpr int Repetitions = 9;
 // Items per post-then-drain round in the figures the goals are about.
 constexpr int Batch = 16;
 
@@ -122,18 +123,13 @@ void BM_Peer_MutexDeque(benchmark::State& state)
 {
     PeerRounds(state, int(state.range(0)));
 }
-BENCHMARK(BM_Peer_MutexDeque)->Arg(1)->Arg(Batch)->Arg(256)->Repetitions(Repetitions)->ReportAggregatesOnly();
+BENCHMARK(BM_Peer_MutexDeque)->Arg(1)->Arg(Batch)->Arg(256)->Repetitions(Repetitions);
 
 void BM_Peer_OwnQueuePerThread(benchmark::State& state)
 {
     PeerRounds(state, Batch);
 }
-BENCHMARK(BM_Peer_OwnQueuePerThread)
-    ->Threads(1)
-    ->Threads(4)
-    ->UseRealTime()
-    ->Repetitions(Repetitions)
-    ->ReportAggregatesOnly();
+BENCHMARK(BM_Peer_OwnQueuePerThread)->Threads(1)->Threads(4)->UseRealTime()->Repetitions(Repetitions);
 
 // --- the notifications ---
 
@@ -205,12 +201,7 @@ void BM_PostAndDrainOneThread(benchmark::State& state)
     Setup setup;
     NotificationRounds(state, setup, int(state.range(0)));
 }
-BENCHMARK(BM_PostAndDrainOneThread)
-    ->Arg(1)
-    ->Arg(Batch)
-    ->Arg(256)
-    ->Repetitions(Repetitions)
-    ->ReportAggregatesOnly();
+BENCHMARK(BM_PostAndDrainOneThread)->Arg(1)->Arg(Batch)->Arg(256)->Repetitions(Repetitions);
 
 // N threads at once, each posting a batch into a center of its own and draining it: whatever the
 // threads share (a process-wide lock, a counter's cache line) shows as lost throughput.
@@ -225,12 +216,7 @@ void BM_PostAndDrainOwnCenter(benchmark::State& state)
     if (state.thread_index() == 0)
         LNotification::SetPoolingEnabled(false);
 }
-BENCHMARK(BM_PostAndDrainOwnCenter)
-    ->Threads(1)
-    ->Threads(4)
-    ->UseRealTime()
-    ->Repetitions(Repetitions)
-    ->ReportAggregatesOnly();
+BENCHMARK(BM_PostAndDrainOwnCenter)->Threads(1)->Threads(4)->UseRealTime()->Repetitions(Repetitions);
 
 // P threads post at once while this thread drains, until every notification has been delivered.
 // The posters hold back while more than Backlog notifications wait, as a worker waiting for its
@@ -291,8 +277,10 @@ BENCHMARK(BM_PostAndDrainThreads)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    std::vector<char*> args = TestSupport::BenchMedians::Interleaved(argc, argv);
+    int count = int(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     TestSupport::BenchMedians medians;
     benchmark::RunSpecifiedBenchmarks(&medians);
@@ -300,23 +288,32 @@ int main(int argc, char** argv)
     // The manager's centers go before the statics they use.
     LNotificationCenterManager::ReleaseInstance();
 
+    using BenchSupport::Ratio;
+    using BenchSupport::Scaled;
+    using BenchSupport::Summary;
     const std::string batch = std::to_string(Batch);
-    const double peer = medians.Get("BM_Peer_MutexDeque/" + batch).nsPerIteration / Batch;
-    const double ours = medians.Get("BM_PostAndDrainOneThread/" + batch).nsPerIteration / Batch;
-    const double one = medians.Get("BM_PostAndDrainOwnCenter").itemsPerSecond;
-    const double four = medians.Get("BM_PostAndDrainOwnCenter/threads:4").itemsPerSecond;
-    const double peerOne = medians.Get("BM_Peer_OwnQueuePerThread").itemsPerSecond;
-    const double peerFour = medians.Get("BM_Peer_OwnQueuePerThread/threads:4").itemsPerSecond;
-    std::printf("\nMedians, %d items a round:\n", Batch);
+    const Summary peer = Scaled(medians.Time("BM_Peer_MutexDeque/" + batch), 1.0 / Batch);
+    const Summary ours = Scaled(medians.Time("BM_PostAndDrainOneThread/" + batch), 1.0 / Batch);
+    const Summary one = medians.Counter("BM_PostAndDrainOwnCenter", "items_per_second");
+    const Summary four = medians.Counter("BM_PostAndDrainOwnCenter/threads:4", "items_per_second");
+    const Summary peerOne = medians.Counter("BM_Peer_OwnQueuePerThread", "items_per_second");
+    const Summary peerFour = medians.Counter("BM_Peer_OwnQueuePerThread/threads:4", "items_per_second");
+    const Summary oneThread = Ratio(ours, peer);
+    const Summary scaling = Ratio(four, one);
+    std::printf("\n%s at the end; medians of %d repetitions run in turn (ranges), %d items a round:\n",
+                BenchSupport::Machine().c_str(), Repetitions, Batch);
     std::printf(
-        "  post + drain, one thread: %.1f ns an item; mutex + deque %.1f ns: %.2fx   goal <= 2x: %s\n", ours,
-        peer, ours / peer, TestSupport::BenchMedians::Verdict(ours / peer, 2.0, true));
-    std::printf("  own centre per thread: 1 thread %.1f ns an item, 4 threads %.1f ns an item: %.2fx the "
-                "throughput   goal >= 3x: %s\n",
-                1e9 / one, 1e9 / four, four / one,
-                TestSupport::BenchMedians::Verdict(four / one, 3.0, false));
+        "  post + drain, one thread: %s ns an item; mutex + deque %s ns: %s, 95%% interval %s   goal <= "
+        "2x: %s\n",
+        ours.Text("%.1f").c_str(), peer.Text("%.1f").c_str(), oneThread.Text("%.2fx").c_str(),
+        oneThread.IntervalText().c_str(), BenchSupport::Verdict(oneThread, 2.0, true).c_str());
     std::printf(
-        "  (mutex + deque, own queue per thread: 1 thread %.1f ns, 4 threads %.1f ns an item: %.2fx)\n",
-        1e9 / peerOne, 1e9 / peerFour, peerFour / peerOne);
+        "  own centre per thread: 1 thread %s, 4 threads %s items/s: %s the throughput, 95%% interval %s"
+        "   goal >= 3x: %s\n",
+        one.Text("%.3g").c_str(), four.Text("%.3g").c_str(), scaling.Text("%.2fx").c_str(),
+        scaling.IntervalText().c_str(), BenchSupport::Verdict(scaling, 3.0, false).c_str());
+    std::printf("  (mutex + deque, own queue per thread: 1 thread %s, 4 threads %s items/s: %s)\n",
+                peerOne.Text("%.3g").c_str(), peerFour.Text("%.3g").c_str(),
+                Ratio(peerFour, peerOne).Text("%.2fx").c_str());
     return 0;
 }

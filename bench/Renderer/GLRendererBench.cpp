@@ -2,11 +2,11 @@
 // filling glyph atlases, laying out 10,000 glyphs, and the frame time of one updater-like scene
 // drawn by the OpenGL and by the cairo renderer side by side. Both renderers run on the CPU here,
 // so the numbers compare software paths, not graphics hardware. Goal, printed at the end (medians
-// of 5 repetitions): the OpenGL frame at most 3x the cairo one. Both draw into memory and present
-// nothing; the GL frame waits for llvmpipe (glFinish). cairo draws on the calling thread, llvmpipe
-// on as many threads as LP_NUM_THREADS says (default: one per processor; 0: the calling thread
-// only, the like-for-like comparison of CPU work). The CPU column counts the whole process
-// (getrusage of the process), so llvmpipe's own threads are in it, not the calling thread alone.
+// of 9 repetitions run in turn, with their ranges): the OpenGL frame at most 3x the cairo one. Both draw into
+// memory and present nothing; the GL frame waits for llvmpipe (glFinish). cairo draws on the calling thread,
+// llvmpipe on as many threads as LP_NUM_THREADS says (default: one per processor; 0: the calling thread only,
+// the like-for-like comparison of CPU work). The CPU column counts the whole process (getrusage of the
+// process), so llvmpipe's own threads are in it, not the calling thread alone.
 #include "VXFramework/Platform/GLContext.h"
 #include "VXFramework/Renderer/BitmapData.h"
 #include "VXFramework/Renderer/Font.h"
@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -200,6 +201,11 @@ RCPtr<LBitmap> Background()
     return bitmap;
 }
 
+// The scene's frames, repeated in turn with cairo's. Each repetition draws into a new context, and
+// the first frame there compiles llvmpipe's shaders (a few hundred milliseconds, which would weigh
+// on the few dozen frames a repetition times): one frame is drawn before the timing, for both.
+constexpr int Repetitions = 9;
+
 void BM_SceneFrame_GL(benchmark::State& state)
 {
     GL gl(800, 600);
@@ -210,20 +216,22 @@ void BM_SceneFrame_GL(benchmark::State& state)
     }
     const RCPtr<LBitmap> background = Background();
     const RCPtr<LFont> font = Font(11.0f);
-    for (auto _ : state)
+    const auto frame = [&]
     {
         gl.renderer->RenderStart(gl.context);
         Scene(*gl.renderer, background, font);
         gl.renderer->RenderFinish(gl.context);
         glFinish();
-    }
+    };
+    frame();
+    for (auto _ : state)
+        frame();
 }
 BENCHMARK(BM_SceneFrame_GL)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
+    ->Repetitions(Repetitions);
 
 void BM_SceneFrame_Cairo(benchmark::State& state)
 {
@@ -232,37 +240,48 @@ void BM_SceneFrame_Cairo(benchmark::State& state)
     renderer->InitRenderContextInfo(RectT<int32_t>(0, 0, 800, 600), nullptr, 1, context);
     const RCPtr<LBitmap> background = Background();
     const RCPtr<LFont> font = Font(11.0f);
-    for (auto _ : state)
+    const auto frame = [&]
     {
         renderer->RenderStart(context);
         Scene(*renderer, background, font);
         renderer->RenderFinish(context);
-    }
+    };
+    frame();
+    for (auto _ : state)
+        frame();
 }
 BENCHMARK(BM_SceneFrame_Cairo)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
+    ->Repetitions(Repetitions);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    std::vector<char*> args = TestSupport::BenchMedians::Interleaved(argc, argv);
+    int count = int(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     TestSupport::BenchMedians medians;
     benchmark::RunSpecifiedBenchmarks(&medians);
     benchmark::Shutdown();
-    const double gl = medians.Get("BM_SceneFrame_GL").nsPerIteration / 1e6;
-    const double cairo = medians.Get("BM_SceneFrame_Cairo").nsPerIteration / 1e6;
+    const BenchSupport::Summary gl = BenchSupport::Scaled(medians.Time("BM_SceneFrame_GL"), 1e-6);
+    const BenchSupport::Summary cairo = BenchSupport::Scaled(medians.Time("BM_SceneFrame_Cairo"), 1e-6);
+    const BenchSupport::Summary ratio = BenchSupport::Ratio(gl, cairo);
     const char* threads = std::getenv("LP_NUM_THREADS");
+    std::printf("\n%s at the end; medians of %d repetitions run in turn (ranges)\n",
+                BenchSupport::Machine().c_str(), Repetitions);
     std::printf(
-        "\nScene frame, medians: OpenGL (llvmpipe, LP_NUM_THREADS=%s) %.3f ms, cairo %.3f ms: %.2fx   "
-        "goal <= 3x: %s\n",
-        threads ? threads : "unset", gl, cairo, gl / cairo,
-        TestSupport::BenchMedians::Verdict(gl / cairo, 3.0, true));
+        "Scene frame: OpenGL (llvmpipe, LP_NUM_THREADS=%s) %s ms (process CPU %s), cairo %s ms (CPU %s): "
+        "%s, 95%% interval %s   goal <= 3x: %s\n",
+        threads ? threads : "unset", gl.Text("%.3f").c_str(),
+        BenchSupport::Scaled(medians.Cpu("BM_SceneFrame_GL"), 1e-6).Text("%.3f").c_str(),
+        cairo.Text("%.3f").c_str(),
+        BenchSupport::Scaled(medians.Cpu("BM_SceneFrame_Cairo"), 1e-6).Text("%.3f").c_str(),
+        ratio.Text("%.2fx").c_str(), ratio.IntervalText().c_str(),
+        BenchSupport::Verdict(ratio, 3.0, true).c_str());
     return 0;
 }

@@ -2,12 +2,15 @@
 // exchange through the same simulated controller: a status query (-RETURN_UPDATE_MODE_STATUS) with
 // a 16-byte and a 16 MiB image, so that a cost that grows with the image shows, and a silent update
 // of a 1 MiB image (-SILENT). Each pair must leave a byte-identical transcript and the same exit
-// status, checked before any timing; then both run alternately, and the medians of wall time and
-// peak memory (wait4), with their ranges, are printed with the ratios against the goals. Both are
+// status, checked before any timing; then both run alternately (which goes first alternates too),
+// and the medians of wall time and peak memory (wait4), with their ranges, are printed with the
+// ratios against the goals. The verdict is the median of each pair's time ratio, and it speaks only
+// when that median's 95% interval lies on one side of the goal (bench/Support/Figures.h). Both are
 // started from a small helper process (bench/Support/ChildSpawner.h), so each peak is the child's own.
 //
 //   bench_startup [runs per program, default 21] [the updater to time, default the one built here]
 #include "bench/Support/ChildSpawner.h"
+#include "bench/Support/Figures.h"
 
 #include <algorithm>
 #include <chrono>
@@ -132,12 +135,9 @@ int main(int argc, char** argv)
         {"-RETURN_UPDATE_MODE_STATUS 16 MiB, whole process", "-RETURN_UPDATE_MODE_STATUS", "16mib.bin", 1.5},
         {"-SILENT 1 MiB, whole process", "-SILENT", "1mib.bin", 1.3}};
     int failures = 0;
-    double load[3] = {0, 0, 0};
-    getloadavg(load, 3);
     std::printf("%s against %s, %d runs of each per road, alternating; medians, ranges below\n",
                 g_program.c_str(), FW_FLOOR, runs);
-    std::printf("(%ld cores online, load average %.2f %.2f %.2f at the start)\n",
-                sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1], load[2]);
+    std::printf("(%s at the start)\n", BenchSupport::Machine().c_str());
     std::printf("(a child that does nothing, /bin/true, peaks at %.1f MB when started this way)\n\n",
                 double(spawner.PeakOfNothing()) / 1024.0);
     std::printf("%-50s %10s %9s %10s %9s %8s %8s %6s\n", "road", "us ms", "us MB", "floor ms", "floor MB",
@@ -161,8 +161,17 @@ int main(int argc, char** argv)
         std::vector<double> usMs, usMb, floorMs, floorMb, pairRatios;
         for (int i = 0; i < runs; ++i)
         {
-            const Run x = Spawn(g_program, road, "");
-            const Run y = Spawn(FW_FLOOR, road, "");
+            Run x, y;
+            if (i % 2 == 0)
+            {
+                x = Spawn(g_program, road, "");
+                y = Spawn(FW_FLOOR, road, "");
+            }
+            else
+            {
+                y = Spawn(FW_FLOOR, road, "");
+                x = Spawn(g_program, road, "");
+            }
             if (x.status != a.status || y.status != b.status)
             {
                 std::printf("%-50s a run ended with another status (%d, %d)\n", road.name, x.status,
@@ -180,14 +189,17 @@ int main(int argc, char** argv)
             continue;
         const double timeRatio = Median(usMs) / Median(floorMs);
         const double rssRatio = Median(usMb) / Median(floorMb);
+        const BenchSupport::Summary pairs = BenchSupport::Summarise(pairRatios);
         std::printf("%-50s %10.2f %9.1f %10.2f %9.1f %7.2fx %7.2fx %5.2fx %s\n", road.name, Median(usMs),
                     Median(usMb), Median(floorMs), Median(floorMb), timeRatio, rssRatio, road.goal,
-                    timeRatio <= road.goal ? "met" : "NOT met");
-        std::printf(
-            "%-50s ranges: us %s ms, %s MB; floor %s ms, %s MB; time x of each pair %s (median %.2f)\n", "",
-            Range(usMs, "%.2f").c_str(), Range(usMb, "%.1f").c_str(), Range(floorMs, "%.2f").c_str(),
-            Range(floorMb, "%.1f").c_str(), Range(pairRatios, "%.2f").c_str(), Median(pairRatios));
+                    BenchSupport::Verdict(pairs, road.goal, true).c_str());
+        std::printf("%-50s ranges: us %s ms, %s MB; floor %s ms, %s MB; time x of each pair %s (median %.2f, "
+                    "95%% interval %s)\n",
+                    "", Range(usMs, "%.2f").c_str(), Range(usMb, "%.1f").c_str(),
+                    Range(floorMs, "%.2f").c_str(), Range(floorMb, "%.1f").c_str(),
+                    Range(pairRatios, "%.2f").c_str(), pairs.median, pairs.IntervalText().c_str());
     }
+    std::printf("(%s at the end)\n", BenchSupport::Machine().c_str());
     std::system(("rm -rf '" + g_folder + "'").c_str());
     return failures ? 1 : 0;
 }

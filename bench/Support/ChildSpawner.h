@@ -109,9 +109,18 @@ public:
             header->cmsg_len = CMSG_LEN(sizeof(int));
             std::memcpy(CMSG_DATA(header), &outputFd, sizeof(int));
         }
-        return sendmsg(m_socket, &message, MSG_NOSIGNAL) == ssize_t(sizeof(size)) &&
-               WriteAll(m_socket, payload.data(), payload.size());
+        m_pid = -1;
+        int32_t pid = -1;
+        if (sendmsg(m_socket, &message, MSG_NOSIGNAL) != ssize_t(sizeof(size)) ||
+            !WriteAll(m_socket, payload.data(), payload.size()) || !ReadAll(m_socket, &pid, sizeof(pid)))
+            return false;
+        m_pid = pid;
+        return true;
     }
+
+    // The process id of the child of the last Start (-1 when the fork failed), for a look at it
+    // from outside while it runs; once Finish has returned it names nothing.
+    pid_t Pid() const { return m_pid; }
 
     // Waits for the child of the last Start.
     Result Finish()
@@ -221,10 +230,15 @@ private:
                 execve(argv[0], argv.data(), envp.data());
                 _exit(127);
             }
+            const int forkError = errno;
             if (outputFd >= 0)
                 close(outputFd);
+            // The child's id at once, the result once it has ended.
+            const int32_t sent = pid;
+            if (!WriteAll(socket, &sent, sizeof(sent)))
+                return;
             if (pid < 0)
-                result.error = errno;
+                result.error = forkError;
             else
             {
                 rusage usage{};
@@ -241,6 +255,7 @@ private:
     }
 
     pid_t m_helper = -1;
+    pid_t m_pid = -1;
     int m_socket = -1;
 };
 

@@ -1,7 +1,9 @@
 // The text box on a 10,000-character text, measured by the cairo renderer as in the program's
 // window: one typed character (the edit, the caret's place, the looks), and one step of a drag
 // that selects (the point's index by bisection over measured prefixes, the selection's looks).
-// Each must stay well under a frame (16 ms).
+// Each must stay well under a frame (16 ms): printed at the end, from the medians of repetitions run
+// in turn, with their ranges and CPU time.
+#include "tests/Support/BenchMedians.h"
 #include "VXFramework/ControlBase/Skin/ControlDescriptor.h"
 #include "VXFramework/ControlBase/Control/ControlServices.h"
 #include "VXFramework/ControlBase/Control/DockedPart.h"
@@ -16,7 +18,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -128,7 +132,8 @@ void BM_TextBoxKeystrokeOn10000Characters(benchmark::State& state)
     state.counters["keystrokes"] =
         benchmark::Counter(double(state.iterations()) * 2, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TextBoxKeystrokeOn10000Characters)->Unit(benchmark::kMillisecond);
+constexpr int Repetitions = 9;
+BENCHMARK(BM_TextBoxKeystrokeOn10000Characters)->Repetitions(Repetitions)->Unit(benchmark::kMillisecond);
 
 void BM_TextBoxDragSelectStepOn10000Characters(benchmark::State& state)
 {
@@ -141,6 +146,35 @@ void BM_TextBoxDragSelectStepOn10000Characters(benchmark::State& state)
         window.box->ExtendSelectionTo(window.box->GetIndexFromPoint(PointT<double>(x, 12)));
     }
 }
-BENCHMARK(BM_TextBoxDragSelectStepOn10000Characters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextBoxDragSelectStepOn10000Characters)->Repetitions(Repetitions)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> args = TestSupport::BenchMedians::Interleaved(argc, argv);
+    int count = int(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    TestSupport::BenchMedians medians;
+    benchmark::RunSpecifiedBenchmarks(&medians);
+    benchmark::Shutdown();
+    std::printf("\n%s at the end; medians of %d repetitions run in turn (ranges), ms:\n",
+                BenchSupport::Machine().c_str(), Repetitions);
+    const struct
+    {
+        const char* name;
+        const char* what;
+    } rows[] = {{"BM_TextBoxKeystrokeOn10000Characters", "a typed character and its Backspace"},
+                {"BM_TextBoxDragSelectStepOn10000Characters", "one drag-select step"}};
+    for (const auto& row : rows)
+    {
+        const BenchSupport::Summary wall = BenchSupport::Scaled(medians.Time(row.name), 1e-6);
+        std::printf("  %-36s %s, CPU %s   goal well under a 16 ms frame: %s\n", row.what,
+                    wall.Text("%.2f").c_str(),
+                    BenchSupport::Scaled(medians.Cpu(row.name), 1e-6).Text("%.2f").c_str(),
+                    BenchSupport::Verdict(wall, 16.0, true).c_str());
+    }
+    return 0;
+}

@@ -2,9 +2,12 @@
 // deep (a chain): the removal must stay linear in the number of nodes whatever the shape.
 #include "VXFramework/Controls/Containers/TreeView.h"
 
+#include "tests/Support/BenchMedians.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -39,8 +42,29 @@ void RemoveSubtree(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(RemoveSubtree)->Arg(0)->Arg(1)->ArgNames({"deep"})->Unit(benchmark::kMicrosecond);
+// Each removal needs a tree built again, untimed and a hundred times as long: a short minimum time
+// keeps the repetitions within a minute.
+BENCHMARK(RemoveSubtree)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"deep"})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.1)
+    ->Repetitions(5);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Repetitions run in turn; their medians and ranges at the end.
+    std::vector<char*> args = TestSupport::BenchMedians::Interleaved(argc, argv);
+    int count = int(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    TestSupport::BenchMedians medians;
+    benchmark::RunSpecifiedBenchmarks(&medians);
+    benchmark::Shutdown();
+    medians.PrintSummaries();
+    return 0;
+}

@@ -1,25 +1,32 @@
 // The updater's window under Xvfb with the simulated controller, measured against its goals:
-//  - start to the first frame presented, the controller found at once (goal < 200 ms);
-//  - CPU of the open, idle screen over 10 s (goal < 0.05% of a core: the loop sleeps);
-//  - the start beside a minimal SDL2 window's (goals: at most 1.15 times its time, 1.5 times its
+//  - the shipped program's start to its first frame, the controller found at once (goal < 200 ms);
+//  - that start beside a minimal SDL2 window's (goals: at most 1.15 times its time, 1.5 times its
 //    peak memory);
+//  - CPU of the open, idle screen over 10 s (goal < 0.05% of a core: the loop sleeps);
 //  - CPU of the user-interface thread during an update at one block per millisecond (goal < 10% of
 //    a core), and what was presented meanwhile: only the progress bar's area;
 //  - peak memory of the process (goal < 40 MB);
-//  - a windowed update of a large image (16 MiB unless told): its peak at most the usual run's
-//    peak plus one copy of the image (the image is read once and the run shares those bytes).
+//  - a windowed update of a large image (16 MiB unless told): its peak at most the peak of the
+//    usual image's run under the same conditions plus one copy of the image.
 //
-// The program runs twice: the parent starts an Xvfb of its own, writes the controller's scenario
-// and an image, and starts itself again as the child with the simulated controller's variables.
-// The child is the updater (its application class and start-up, the program's built-in documents)
-// with a probe on the loop's idle pass, which takes the figures on the user-interface thread and
-// clicks UPDATE FIRMWARE and EXIT through the window's own input path. The parent times the start
-// from before the child's exec and reads its peak memory from wait4; the child and the minimal SDL2
-// window are started from a small helper process (bench/Support/ChildSpawner.h), so each peak is the
-// child's own. Before each start the X server is left to settle (no CPU used for a while): a program
-// started while the server still tears down the last one's window would be timed with that work.
+// The parent starts an Xvfb of its own, writes the controller's scenario and an image, and starts
+// the programs from a small helper process (bench/Support/ChildSpawner.h), so each peak is the
+// child's own. The starts are timed from outside, from before the exec to the first drawing in the
+// child's window as the X server reports it (bench/Support/XFrameWatcher.h), in rounds of three in
+// turn: the shipped program (closed as a window manager would once its window is still), the minimal
+// SDL2 window (bench/Windows/SdlWindowPeer.c) and this benchmark's copy of the updater. The copy is
+// this binary started again with the simulated controller's variables: the updater's application
+// class and start-up and the program's built-in documents, with a probe on the loop's idle pass that
+// takes the figures inside (the idle and update CPU, the presents) and clicks UPDATE FIRMWARE and
+// EXIT through the window's own input path; the starts show how far it is from the program. Before
+// each start the X server is left to settle (no CPU used for a while): a program started while the
+// server still tears down the last one's window would be timed with that work. Each verdict is
+// taken from the medians of the repetitions and speaks only when the median's 95% interval lies on
+// one side of the goal (bench/Support/Figures.h).
 #include "App/Application.h"
 #include "bench/Support/ChildSpawner.h"
+#include "bench/Support/Figures.h"
+#include "bench/Support/XFrameWatcher.h"
 #include "Support/XvfbServer.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
 #include "VXFramework/ControlBase/Control/Control.h"
@@ -32,12 +39,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -193,6 +203,7 @@ public:
                 // processor on a loaded machine.
                 Report("first_frame_cpu", ProcessCpuSeconds());
                 Report("first_frame_area", double(surface->GetPresentedArea()));
+                Report("first_frame_hwm_kb", PeakResidentKb());
                 SaveMemoryMap("first_frame");
                 Next(Phase::Ready, now, 20.0);
             }
@@ -287,7 +298,9 @@ public:
                 Report("update_early_fraction", done);
                 m_earlyPeakReported = true;
             }
-            if (m_sawRunning && result != LUpdateEngineInterface::UpdateResultRunning &&
+            // The run this phase's click started has ended (a small image at the controller's full speed
+            // may end between two passes, never seen running; no run came before it).
+            if (result != LUpdateEngineInterface::UpdateResultRunning &&
                 result != LUpdateEngineInterface::UpdateResultNone)
             {
                 const double seconds = Seconds(now - m_phaseStart);
@@ -508,7 +521,7 @@ int RunChild(int argc, char** argv)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The parent: the display, the controller's files, the child, the figures.
+// The parent: the display, the controller's files, the children, the figures.
 
 struct Folder
 {
@@ -531,6 +544,7 @@ struct Folder
 };
 
 BenchSupport::ChildSpawner* g_spawner = nullptr;
+BenchSupport::XFrameWatcher* g_watcher = nullptr;
 
 std::string SelfPath()
 {
@@ -567,33 +581,140 @@ double SettleXServer()
     return -1;
 }
 
-const char* Verdict(double value, double goal)
+// A field of /proc/<pid>/status in KiB ("VmHWM:"); NaN once the process is gone.
+double StatusKb(pid_t pid, const char* field)
 {
-    return value < goal ? "met" : "NOT MET";
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return double(std::atol(line.c_str() + std::strlen(field)));
+    return NAN;
 }
 
-// One run of the child: its figures, its exit status and its peak memory.
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The "bench <name> <value>" lines a child printed.
+std::map<std::string, std::string> Figures(const std::string& output)
+{
+    std::map<std::string, std::string> figures;
+    for (size_t at = 0; (at = output.find("bench ", at)) != std::string::npos;)
+    {
+        const size_t end = output.find('\n', at);
+        const std::string line =
+            output.substr(at + 6, end == std::string::npos ? std::string::npos : end - at - 6);
+        const size_t space = line.find(' ');
+        if (space != std::string::npos)
+            figures[line.substr(0, space)] = line.substr(space + 1);
+        at = end == std::string::npos ? output.size() : end;
+    }
+    return figures;
+}
+
+// One run of a program: what it printed, how it ended, and as seen from outside, its window's first
+// drawing and its memory then.
 struct ChildRun
 {
     std::map<std::string, std::string> figures;
     std::string output;
+    std::string error; // empty when the run went as it should
     int status = -1;
-    long peakKb = 0;
+    long peakKb = 0; // wait4's, over the whole life
     int64_t startNs = 0;
-    bool ok = false;
+    double firstFrameMs = NAN;    // watched, from before the exec
+    double firstFrameHwmKb = NAN; // VmHWM read from outside as soon as the first frame was seen
+    double settledHwmKb = NAN;    // and once the window had been still for a while
+    uint32_t window = 0;
 
+    bool ok() const { return error.empty(); }
     double Number(const char* name) const
     {
         const auto found = figures.find(name);
-        return found == figures.end() ? 0.0 : std::atof(found->second.c_str());
+        return found == figures.end() ? NAN : std::atof(found->second.c_str());
     }
     // Milliseconds from before the exec to the time the child reported under the name.
     double SinceStartMs(const char* name) const { return (Number(name) - double(startNs)) / 1e6; }
 };
 
-ChildRun StartChild(const Folder& folder, double idleSeconds, uint32_t imageBytes, bool startOnly)
+enum class Watch
+{
+    No,            // the child ends by itself; nothing is watched
+    FirstFrame,    // its first frame is watched; it ends by itself
+    FirstAndClose, // its first frame, then its memory once the window is still; then it is closed
+};
+
+// Runs argv with env from the helper, its output into the folder's file, as the watch says.
+ChildRun RunChildProcess(const Folder& folder, const std::vector<std::string>& argv,
+                         const std::vector<std::string>& env, Watch watch)
 {
     ChildRun run;
+    const std::string outputPath = folder.File("child.out");
+    const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0)
+    {
+        run.error = "no output file";
+        return run;
+    }
+    if (watch != Watch::No)
+        g_watcher->Expect();
+    const bool spawned = g_spawner->Start(argv, env, out);
+    close(out);
+    if (!spawned)
+    {
+        run.error = argv[0] + ": cannot be started";
+        return run;
+    }
+    const pid_t pid = g_spawner->Pid();
+    if (watch != Watch::No && pid > 0)
+    {
+        const BenchSupport::XFrameWatcher::Frame frame =
+            g_watcher->WaitForFirstFrame(MonotonicNs() + 30000000000);
+        if (!frame.seen)
+            run.error = "no window was drawn in 30 s";
+        else
+        {
+            run.firstFrameHwmKb = StatusKb(pid, "VmHWM:");
+            run.firstFrameMs = double(frame.ns);
+            run.window = frame.window;
+        }
+        if (watch == Watch::FirstAndClose && frame.seen)
+        {
+            // Still for half a second: the controller found, both versions shown.
+            if (!g_watcher->WaitUntilQuiet(500000000, MonotonicNs() + 20000000000))
+                run.error = "the window did not come to rest in 20 s";
+            run.settledHwmKb = StatusKb(pid, "VmHWM:");
+            g_watcher->AskToClose(frame.window);
+        }
+        if (watch == Watch::FirstAndClose || !frame.seen)
+        {
+            // The helper reaps the child as soon as it ends; one that does not is ended.
+            const int64_t deadline = MonotonicNs() + (frame.seen ? 10000000000 : 0);
+            while (kill(pid, 0) == 0 && MonotonicNs() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (kill(pid, SIGKILL) == 0 && run.error.empty())
+                run.error = "the window did not close when asked";
+        }
+    }
+    const BenchSupport::ChildSpawner::Result result = g_spawner->Finish();
+    run.status = result.status;
+    run.startNs = result.startNs;
+    run.peakKb = result.peakKb;
+    run.firstFrameMs = (run.firstFrameMs - double(run.startNs)) / 1e6;
+    run.output = ReadFile(outputPath);
+    run.figures = Figures(run.output);
+    if (run.error.empty() && (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0))
+        run.error = "it ended with status " + std::to_string(run.status);
+    if (run.error.empty() && run.figures.count("error"))
+        run.error = run.figures["error"];
+    return run;
+}
+
+// The environment of the updater (the program or the benchmark's copy of it) on the folder's files.
+std::vector<std::string> UpdaterEnvironment(const Folder& folder)
+{
     // Each run starts as a first run: no placement record, no settings.
     for (const char* sub : {"run", "config", "common"})
     {
@@ -604,110 +725,61 @@ ChildRun StartChild(const Folder& folder, double idleSeconds, uint32_t imageByte
             waitpid(pid, nullptr, 0);
         mkdir(path.c_str(), 0700);
     }
-    std::vector<std::string> env = {"DISPLAY=" + VX::Test::XvfbServer::GetDisplayName(),
-                                    "FW_BENCH_CHILD=1",
-                                    "FW_BENCH_IDLE_SECONDS=" + std::to_string(idleSeconds),
-                                    "FW_BENCH_IMAGE_BYTES=" + std::to_string(imageBytes),
-                                    "FLASHWRIGHT_HID_LIBRARY=" FW_FWSIM_LIBRARY,
-                                    "FWSIM_SCENARIO=" + folder.File("scenario"),
-                                    "FWSIM_FLASH_OUT=" + folder.File("flash.bin"),
-                                    "XDG_RUNTIME_DIR=" + folder.File("run"),
-                                    "XDG_CONFIG_HOME=" + folder.File("config"),
-                                    "VX_COMMON_APPDATA=" + folder.File("common"),
-                                    "HOME=" + folder.path,
-                                    "PATH=/usr/bin:/bin"};
+    return {"DISPLAY=" + VX::Test::XvfbServer::GetDisplayName(),
+            "FLASHWRIGHT_HID_LIBRARY=" FW_FWSIM_LIBRARY,
+            "FWSIM_SCENARIO=" + folder.File("scenario"),
+            "FWSIM_FLASH_OUT=" + folder.File("flash.bin"),
+            "XDG_RUNTIME_DIR=" + folder.File("run"),
+            "XDG_CONFIG_HOME=" + folder.File("config"),
+            "VX_COMMON_APPDATA=" + folder.File("common"),
+            "HOME=" + folder.path,
+            "PATH=/usr/bin:/bin"};
+}
+
+std::string ImageOption(const Folder& folder)
+{
+    return "-ABSOLUTE_FIRMWARE_FILE_PATH=" + folder.File("image.bin");
+}
+
+// The benchmark's copy of the updater with the probe: a whole run, or only its start (watched).
+ChildRun RunCopy(const Folder& folder, double idleSeconds, uint32_t imageBytes, bool startOnly)
+{
+    std::vector<std::string> env = UpdaterEnvironment(folder);
+    env.push_back("FW_BENCH_CHILD=1");
+    env.push_back("FW_BENCH_IDLE_SECONDS=" + std::to_string(idleSeconds));
+    env.push_back("FW_BENCH_IMAGE_BYTES=" + std::to_string(imageBytes));
     if (startOnly)
         env.push_back("FW_BENCH_START_ONLY=1");
     for (const char* name : {"FW_BENCH_TRACE", "FW_BENCH_SMAPS"})
         if (const char* value = std::getenv(name))
             env.push_back(std::string(name) + "=" + value);
-    const std::string self = SelfPath();
-    const std::string imageOption = "-ABSOLUTE_FIRMWARE_FILE_PATH=" + folder.File("image.bin");
-
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        return run;
-    const bool spawned = g_spawner->Start({self, imageOption}, env, out[1]);
-    close(out[1]);
-    if (!spawned)
-    {
-        close(out[0]);
-        run.output = "the child cannot be started";
-        return run;
-    }
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;)
-    {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        run.output.append(buffer, size_t(n));
-    }
-    close(out[0]);
-    const BenchSupport::ChildSpawner::Result result = g_spawner->Finish();
-    run.status = result.status;
-    run.startNs = result.startNs;
-    run.peakKb = result.peakKb;
-    for (size_t at = 0; (at = run.output.find("bench ", at)) != std::string::npos;)
-    {
-        const size_t end = run.output.find('\n', at);
-        const std::string line =
-            run.output.substr(at + 6, end == std::string::npos ? std::string::npos : end - at - 6);
-        const size_t space = line.find(' ');
-        if (space != std::string::npos)
-            run.figures[line.substr(0, space)] = line.substr(space + 1);
-        at = end == std::string::npos ? run.output.size() : end;
-    }
-    run.ok = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0 && !run.figures.count("error") &&
-             run.figures.count(startOnly ? "ready_ns" : "update_ui_cpu");
+    ChildRun run = RunChildProcess(folder, {SelfPath(), ImageOption(folder)}, env,
+                                   startOnly ? Watch::FirstFrame : Watch::No);
+    if (run.ok() && !run.figures.count(startOnly ? "ready_ns" : "update_ui_cpu"))
+        run.error = "the run did not report its figures";
     return run;
 }
 
-// One run of the minimal SDL2 window: milliseconds from before its exec to its drawing, and its
-// peak memory in KiB; false when it did not draw.
-bool RunPeer(const std::string& size, double& ms, long& peakKb)
+// The shipped program itself, started as a user would and closed once its window is still.
+ChildRun RunProgram(const Folder& folder)
 {
-    const std::string display = "DISPLAY=" + VX::Test::XvfbServer::GetDisplayName();
-    std::string width = size.substr(0, size.find(' '));
-    std::string height = size.substr(size.find(' ') + 1);
-    const std::string path = FW_SDL_WINDOW_PEER;
-    std::vector<std::string> env = {display, "PATH=/usr/bin:/bin"};
-    if (const char* smaps = std::getenv("FW_BENCH_SMAPS"))
-        env.push_back(std::string("FW_BENCH_SMAPS=") + smaps);
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        return false;
-    const bool spawned = g_spawner->Start({path, width, height}, env, out[1]);
-    close(out[1]);
-    std::string output;
-    char buffer[512];
-    for (ssize_t n; spawned && (n = read(out[0], buffer, sizeof buffer)) != 0;)
-    {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        output.append(buffer, size_t(n));
-    }
-    close(out[0]);
-    if (!spawned)
-        return false;
-    const BenchSupport::ChildSpawner::Result result = g_spawner->Finish();
-    const int status = result.status;
-    const int64_t start = result.startNs;
-    peakKb = result.peakKb;
-    const size_t at = output.find("bench first_frame_ns ");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos)
-        return false;
-    ms = (std::atof(output.c_str() + at + 21) - double(start)) / 1e6;
-    return true;
+    return RunChildProcess(folder, {FW_PROGRAM, ImageOption(folder)}, UpdaterEnvironment(folder),
+                           Watch::FirstAndClose);
 }
 
-double Median(std::vector<double> values)
+// The minimal SDL2 window of the given size ("width height").
+ChildRun RunPeer(const Folder& folder, const std::string& size)
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
+    std::vector<std::string> env = {"DISPLAY=" + VX::Test::XvfbServer::GetDisplayName(),
+                                    "PATH=/usr/bin:/bin"};
+    if (const char* smaps = std::getenv("FW_BENCH_SMAPS"))
+        env.push_back(std::string("FW_BENCH_SMAPS=") + smaps);
+    ChildRun run = RunChildProcess(
+        folder, {FW_SDL_WINDOW_PEER, size.substr(0, size.find(' ')), size.substr(size.find(' ') + 1)}, env,
+        Watch::FirstFrame);
+    if (run.ok() && !run.figures.count("first_frame_ns"))
+        run.error = "the minimal SDL2 window did not draw";
+    return run;
 }
 
 // The image and the controller's scenario of a run.
@@ -724,166 +796,269 @@ void WriteRunFiles(const Folder& folder, uint32_t imageBytes, int latencyMs)
                                            << latencyMs << "\n";
 }
 
-int RunParent(double idleSeconds, uint32_t imageBytes, int startRuns, uint32_t largeImageBytes)
+using BenchSupport::Summarise;
+using BenchSupport::Summary;
+
+// A series of figures, one value a run.
+struct Series
+{
+    std::vector<double> values;
+    void Add(double value) { values.push_back(value); }
+    Summary Sum() const { return Summarise(values); }
+    std::string Text(const char* format = "%.1f") const { return Sum().Text(format); }
+};
+
+struct Options
+{
+    double idleSeconds = 10.0;
+    uint32_t imageBytes = 128 * 1024;
+    int startRuns = 15;
+    int usualRuns = 3;
+    uint32_t largeImageBytes = 16 * 1048576;
+    int largeRuns = 3;
+};
+
+int Failed(const char* what, const ChildRun& run)
+{
+    std::fprintf(stderr, "%s did not complete (%s, status %d):\n%s\n", what, run.error.c_str(), run.status,
+                 run.output.c_str());
+    return 1;
+}
+
+// The starts: the program, the benchmark's copy of it and the minimal SDL2 window in turn, the order
+// rotating each round, all timed from outside to their window's first drawing.
+int MeasureStarts(const Folder& folder, const Options& options, int& unsettled)
+{
+    // The peer opens a window of the updater's size: a first start of the copy tells it.
+    unsettled += SettleXServer() < 0;
+    const ChildRun first = RunCopy(folder, options.idleSeconds, options.imageBytes, true);
+    if (!first.ok())
+        return Failed("the first start", first);
+    const auto sizeFigure = first.figures.find("window_size");
+    const std::string windowSize = sizeFigure == first.figures.end() ? "480 340" : sizeFigure->second;
+
+    Series programMs, programFirstMb, programSettledMb, programPeakMb, copyMs, copyOwnMs, copyReadyMs,
+        copyCpuMs, copyFirstMb, copyPeakMb, peerMs, peerOwnMs, peerPeakMb, ratio, copyLessMs, copyLessMb;
+    for (int round = 0; round < options.startRuns; ++round)
+    {
+        ChildRun program, copy, peer;
+        for (int i = 0; i < 3; ++i)
+        {
+            unsettled += SettleXServer() < 0;
+            switch ((round + i) % 3)
+            {
+            case 0:
+                program = RunProgram(folder);
+                if (!program.ok())
+                    return Failed("the program's start", program);
+                break;
+            case 1:
+                copy = RunCopy(folder, options.idleSeconds, options.imageBytes, true);
+                if (!copy.ok())
+                    return Failed("the copy's start", copy);
+                break;
+            default:
+                peer = RunPeer(folder, windowSize);
+                if (!peer.ok())
+                    return Failed("the minimal SDL2 window", peer);
+                break;
+            }
+        }
+        programMs.Add(program.firstFrameMs);
+        programFirstMb.Add(program.firstFrameHwmKb / 1024.0);
+        programSettledMb.Add(program.settledHwmKb / 1024.0);
+        programPeakMb.Add(double(program.peakKb) / 1024.0);
+        copyMs.Add(copy.firstFrameMs);
+        copyOwnMs.Add(copy.SinceStartMs("first_frame_ns"));
+        copyReadyMs.Add(copy.SinceStartMs("ready_ns"));
+        copyCpuMs.Add(copy.Number("first_frame_cpu") * 1000.0);
+        copyFirstMb.Add(copy.Number("first_frame_hwm_kb") / 1024.0);
+        copyPeakMb.Add(double(copy.peakKb) / 1024.0);
+        peerMs.Add(peer.firstFrameMs);
+        peerOwnMs.Add(peer.SinceStartMs("first_frame_ns"));
+        peerPeakMb.Add(double(peer.peakKb) / 1024.0);
+        ratio.Add(program.firstFrameMs / peer.firstFrameMs);
+        copyLessMs.Add(program.firstFrameMs - copy.firstFrameMs);
+        copyLessMb.Add((program.firstFrameHwmKb - copy.Number("first_frame_hwm_kb")) / 1024.0);
+    }
+
+    const Summary ms = programMs.Sum();
+    const Summary memoryRatio = BenchSupport::Ratio(programSettledMb.Sum(), peerPeakMb.Sum());
+    std::printf("start to the first frame, %d rounds of the program (%s), the benchmark's copy of it and a "
+                "minimal SDL2 window of the same size in turn, the X server settled before each (%d did "
+                "not settle in 5 s), each timed from before its exec to its window's first drawing as "
+                "the X server reports it (%s); medians (ranges):\n",
+                options.startRuns, FW_PROGRAM, unsettled,
+                g_watcher->ServerTimes() ? "the server's time stamps" : "read times");
+    std::printf("  program             %s ms   goal < %.0f ms: %s\n", programMs.Text().c_str(),
+                FirstFrameGoalMs, BenchSupport::Verdict(ms, FirstFrameGoalMs, true).c_str());
+    std::printf("  minimal SDL2 window %s ms (by its own clock %s ms)\n", peerMs.Text().c_str(),
+                peerOwnMs.Text().c_str());
+    std::printf(
+        "  program / SDL2 window, each round: %s (95%% interval of the median %s)   goal <= %.2f: %s\n",
+        ratio.Text("%.2f").c_str(), ratio.Sum().IntervalText().c_str(), PeerTimeGoalRatio,
+        BenchSupport::Verdict(ratio.Sum(), PeerTimeGoalRatio, true).c_str());
+    std::printf("  peak memory: the program %s MB at its first frame, %s MB once still (controller found, "
+                "versions shown), %s MB over its life; the SDL2 window %s MB (a child that does nothing "
+                "peaks at %.1f MB started this way)\n",
+                programFirstMb.Text().c_str(), programSettledMb.Text().c_str(), programPeakMb.Text().c_str(),
+                peerPeakMb.Text().c_str(), double(g_spawner->PeakOfNothing()) / 1024.0);
+    std::printf("  program once still / SDL2 window: %s   goal <= %.2f: %s\n",
+                memoryRatio.Text("%.2f").c_str(), PeerMemoryGoalRatio,
+                BenchSupport::Verdict(memoryRatio, PeerMemoryGoalRatio, true).c_str());
+    std::printf("  the benchmark's copy (the program's application class and documents in this benchmark's "
+                "binary, which the figures below measure): first frame %s ms (by its own clock %s; both "
+                "versions shown at %s; process CPU by then %s), memory at its first frame %s MB, peak %s MB; "
+                "each round the program took %s ms and %s MB more to its first frame\n",
+                copyMs.Text().c_str(), copyOwnMs.Text().c_str(), copyReadyMs.Text().c_str(),
+                copyCpuMs.Text().c_str(), copyFirstMb.Text().c_str(), copyPeakMb.Text().c_str(),
+                copyLessMs.Text().c_str(), copyLessMb.Text("%.2f").c_str());
+    return 0;
+}
+
+// The usual run: the window idle, then an update at one block per millisecond.
+int MeasureUsualRuns(const Folder& folder, const Options& options, int& unsettled, double& peakMb)
+{
+    Series idle, idleUi, idlePasses, ui, process, blocksPerMs, presentsPerS, areaPerPresent, peak;
+    double outside = 0, switching = 0;
+    std::string bar;
+    for (int i = 0; i < options.usualRuns; ++i)
+    {
+        unsettled += SettleXServer() < 0;
+        const ChildRun run = RunCopy(folder, options.idleSeconds, options.imageBytes, false);
+        if (!run.ok())
+            return Failed("the usual run", run);
+        if (std::getenv("FW_BENCH_TRACE"))
+            std::fputs(run.output.c_str(), stderr);
+        const double idleSeconds = run.Number("idle_seconds");
+        const double updateSeconds = run.Number("update_seconds");
+        const double presents = run.Number("update_presents");
+        idle.Add(100.0 * run.Number("idle_process_cpu") / idleSeconds);
+        idleUi.Add(100.0 * run.Number("idle_ui_cpu") / idleSeconds);
+        idlePasses.Add(run.Number("idle_passes") / idleSeconds);
+        ui.Add(100.0 * run.Number("update_ui_cpu") / updateSeconds);
+        process.Add(100.0 * run.Number("update_process_cpu") / updateSeconds);
+        blocksPerMs.Add(run.Number("update_blocks") / updateSeconds / 1000.0);
+        presentsPerS.Add(presents / updateSeconds);
+        areaPerPresent.Add(presents > 0 ? run.Number("update_area") / presents : 0.0);
+        peak.Add(double(run.peakKb) / 1024.0);
+        outside = std::max(outside, run.Number("update_outside"));
+        switching = std::max(switching, run.Number("update_switch_presents"));
+        bar = run.figures.count("bar_rect") ? run.figures.at("bar_rect") : "?";
+    }
+    peakMb = peak.Sum().median;
+    std::printf("the benchmark's copy, %d runs (image %u KiB, the simulated controller at 1 ms a reply); "
+                "medians (ranges):\n",
+                options.usualRuns, options.imageBytes / 1024);
+    std::printf("  idle CPU, whole process   %s %% over %.0f s (UI thread %s %%; %s loop passes/s)   goal < "
+                "%.2f %%: %s\n",
+                idle.Text("%.3f").c_str(), options.idleSeconds, idleUi.Text("%.3f").c_str(),
+                idlePasses.Text("%.1f").c_str(), IdleGoalPercent,
+                BenchSupport::Verdict(idle.Sum(), IdleGoalPercent, true).c_str());
+    std::printf(
+        "  update, UI thread CPU     %s %% (whole process %s %%; %s blocks/ms)   goal < %.0f %%: %s\n",
+        ui.Text("%.2f").c_str(), process.Text("%.2f").c_str(), blocksPerMs.Text("%.2f").c_str(),
+        UpdateGoalPercent, BenchSupport::Verdict(ui.Sum(), UpdateGoalPercent, true).c_str());
+    std::printf("  update, presented         %s presents/s of %s px each (progress bar at %s; at most %.0f "
+                "presents switching the screen to updating, then at most %.0f outside the bar)   goal: the "
+                "bar only: %s\n",
+                presentsPerS.Text("%.1f").c_str(), areaPerPresent.Text("%.0f").c_str(), bar.c_str(),
+                switching, outside, outside == 0 ? "met" : "NOT MET");
+    std::printf("  peak memory               %s MB (resident high-water mark of the whole run)   goal < %.0f "
+                "MB: %s\n",
+                peak.Text().c_str(), MemoryGoalMb,
+                BenchSupport::Verdict(peak.Sum(), MemoryGoalMb, true).c_str());
+    return 0;
+}
+
+// A large image's update beside the usual image's under the same conditions (the controller at
+// full speed, a second of idle), in turn: the large run's peak against the usual run's plus one
+// copy of the image. The simulated controller lives in the process and keeps what it was sent in a
+// flash vector of its own, one more copy of the image by the end of the run, which is not the
+// program's: it is taken off the whole run's peak.
+int MeasureLargeImage(const Options& options, int& unsettled)
+{
+    Folder usual, large;
+    WriteRunFiles(usual, options.imageBytes, 0);
+    WriteRunFiles(large, options.largeImageBytes, 0);
+    const double imageMb = double(options.largeImageBytes) / 1048576.0;
+    const double flashMb = imageMb;
+    Series usualPeak, earlyPeak, earlyFraction, wholePeak, withoutFlash, excess, earlyExcess, seconds;
+    for (int i = 0; i < options.largeRuns; ++i)
+    {
+        ChildRun small, big;
+        for (int j = 0; j < 2; ++j)
+        {
+            unsettled += SettleXServer() < 0;
+            if ((i + j) % 2 == 0)
+                small = RunCopy(usual, 1.0, options.imageBytes, false);
+            else
+                big = RunCopy(large, 1.0, options.largeImageBytes, false);
+        }
+        if (!small.ok())
+            return Failed("the usual run at full speed", small);
+        if (!big.ok())
+            return Failed("the large image's run", big);
+        const double smallMb = double(small.peakKb) / 1024.0;
+        const double bigMb = double(big.peakKb) / 1024.0;
+        usualPeak.Add(smallMb);
+        earlyPeak.Add(big.Number("update_early_peak_kb") / 1024.0);
+        earlyFraction.Add(100.0 * big.Number("update_early_fraction"));
+        wholePeak.Add(bigMb);
+        withoutFlash.Add(bigMb - flashMb);
+        excess.Add(bigMb - flashMb - (smallMb + imageMb));
+        earlyExcess.Add(big.Number("update_early_peak_kb") / 1024.0 - (smallMb + imageMb));
+        seconds.Add(big.Number("update_seconds"));
+    }
+    std::printf(
+        "a %.0f MiB image beside the %u KiB one, %d runs of each in turn, the controller at full speed "
+        "and 1 s of idle for both; medians (ranges):\n",
+        imageMb, options.imageBytes / 1024, options.largeRuns);
+    std::printf("  usual image: peak %s MB; large image: update %s s, peak of the whole run %s MB, %s MB "
+                "without the simulated controller's flash (%.1f MB, a vector in this process)\n",
+                usualPeak.Text().c_str(), seconds.Text().c_str(), wholePeak.Text().c_str(),
+                withoutFlash.Text().c_str(), flashMb);
+    std::printf("  the whole run without the flash, over the usual peak + %.1f MB: %s MB   goal <= 0: %s\n",
+                imageMb, excess.Text("%.2f").c_str(), BenchSupport::Verdict(excess.Sum(), 0.0, true).c_str());
+    std::printf(
+        "  (its peak once the first blocks are written, %s %% done, before the flash has grown: %s MB, "
+        "%s MB over the usual peak + %.1f MB)\n",
+        earlyFraction.Text("%.1f").c_str(), earlyPeak.Text().c_str(), earlyExcess.Text("%.2f").c_str(),
+        imageMb);
+    return 0;
+}
+
+int RunParent(const Options& options)
 {
     if (!VX::Test::XvfbServer::Start())
     {
         std::fprintf(stderr, "no Xvfb: %s\n", VX::Test::XvfbServer::GetError().c_str());
         return 2;
     }
-    Folder folder;
-    WriteRunFiles(folder, imageBytes, 1);
-    const auto failed = [](const ChildRun& run)
+    BenchSupport::XFrameWatcher watcher;
+    if (!watcher.Open(VX::Test::XvfbServer::GetDisplayName()))
     {
-        std::fprintf(stderr, "the run did not complete (status %d): %s\n", run.status, run.output.c_str());
-        return 1;
-    };
-
-    // The start, several times: the median and the best, and how much of it passed before main.
-    // Each start beside one of the minimal SDL2 window of the same size, so both meet the same load.
-    std::vector<double> firstFrames, beforeMain, readyFrames, firstFrameCpu, startPeaks, peerFrames,
-        peerPeaks;
-    // The two alternate which goes first; the server settles before each.
-    int unsettled = 0;
-    std::string windowSize;
-    const auto runUpdater = [&]()
-    {
-        unsettled += SettleXServer() < 0;
-        const ChildRun run = StartChild(folder, idleSeconds, imageBytes, true);
-        if (!run.ok)
-            return failed(run);
-        firstFrames.push_back(run.SinceStartMs("first_frame_ns"));
-        beforeMain.push_back(run.SinceStartMs("main_ns"));
-        readyFrames.push_back(run.SinceStartMs("ready_ns"));
-        firstFrameCpu.push_back(run.Number("first_frame_cpu") * 1000.0);
-        startPeaks.push_back(double(run.peakKb) / 1024.0);
-        const auto size = run.figures.find("window_size");
-        windowSize = size == run.figures.end() ? "" : size->second;
-        return 0;
-    };
-    const auto runPeer = [&]()
-    {
-        unsettled += SettleXServer() < 0;
-        double peerMs = 0.0;
-        long peerKb = 0;
-        if (windowSize.empty() || !RunPeer(windowSize, peerMs, peerKb))
-        {
-            std::fprintf(stderr, "the minimal SDL2 window did not draw\n");
-            return 1;
-        }
-        peerFrames.push_back(peerMs);
-        peerPeaks.push_back(double(peerKb) / 1024.0);
-        return 0;
-    };
-    // The peer opens a window of the updater's size: the first start tells it.
-    if (runUpdater() != 0)
-        return 1;
-    firstFrames.clear();
-    beforeMain.clear();
-    readyFrames.clear();
-    firstFrameCpu.clear();
-    startPeaks.clear();
-    for (int i = 0; i < startRuns; ++i)
-    {
-        const bool updaterFirst = i % 2 == 0;
-        if ((updaterFirst ? runUpdater() : runPeer()) != 0 || (updaterFirst ? runPeer() : runUpdater()) != 0)
-            return 1;
+        std::fprintf(stderr, "the display cannot be watched: %s\n", watcher.Error().c_str());
+        return 2;
     }
-    unsettled += SettleXServer() < 0;
-    const ChildRun run = StartChild(folder, idleSeconds, imageBytes, false);
-    if (!run.ok)
-        return failed(run);
-    if (std::getenv("FW_BENCH_TRACE"))
-        std::fputs(run.output.c_str(), stderr);
-
-    const double firstFrameMs = Median(firstFrames);
-    const double idle = run.Number("idle_seconds");
-    const double idlePercent = 100.0 * run.Number("idle_process_cpu") / idle;
-    const double updateSeconds = run.Number("update_seconds");
-    const double uiPercent = 100.0 * run.Number("update_ui_cpu") / updateSeconds;
-    const double peakMb = double(run.peakKb) / 1024.0;
-    const double presents = run.Number("update_presents");
-    const double outside = run.Number("update_outside");
-    std::printf("updater window (Xvfb, simulated controller at 1 ms a reply, image %u KiB)\n",
-                imageBytes / 1024);
-    std::printf(
-        "  start to first frame     %8.1f ms  median of %d (best %.1f; main entered at %.1f; both versions"
-        " shown at %.1f; process CPU used by then %.1f)   goal < %.0f ms: %s\n",
-        firstFrameMs, startRuns, *std::min_element(firstFrames.begin(), firstFrames.end()),
-        Median(beforeMain), Median(readyFrames), Median(firstFrameCpu), FirstFrameGoalMs,
-        Verdict(firstFrameMs, FirstFrameGoalMs));
-    const double peerMs = Median(peerFrames);
-    const double startPeakMb = Median(startPeaks);
-    const double peerPeakMb = Median(peerPeaks);
-    const auto range = [](const std::vector<double>& v)
-    {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.1f-%.1f", *std::min_element(v.begin(), v.end()),
-                      *std::max_element(v.begin(), v.end()));
-        return std::string(text);
-    };
-    std::printf("  starts, alternating, the X server settled before each (%d did not settle in 5 s; a child"
-                " that does nothing peaks at %.1f MB when started this way):\n"
-                "    updater window      %6.1f ms (%s), peak %.1f MB (%s)\n"
-                "    minimal SDL2 window %6.1f ms (%s), peak %.1f MB (%s)\n",
-                unsettled, double(g_spawner->PeakOfNothing()) / 1024.0, firstFrameMs,
-                range(firstFrames).c_str(), startPeakMb, range(startPeaks).c_str(), peerMs,
-                range(peerFrames).c_str(), peerPeakMb, range(peerPeaks).c_str());
-    std::printf(
-        "  against a minimal SDL2 window of the same size and hint: %.1f ms (ratio %.2f, goal <= %.2f:"
-        " %s), peak memory %.1f MB against %.1f MB (ratio %.2f, goal <= %.2f: %s)\n",
-        peerMs, firstFrameMs / peerMs, PeerTimeGoalRatio,
-        firstFrameMs / peerMs <= PeerTimeGoalRatio ? "met" : "NOT MET", startPeakMb, peerPeakMb,
-        startPeakMb / peerPeakMb, PeerMemoryGoalRatio,
-        startPeakMb / peerPeakMb <= PeerMemoryGoalRatio ? "met" : "NOT MET");
-    std::printf("  idle CPU, whole process  %8.3f %%   over %.1f s (UI thread %.3f %%; %.1f loop passes/s; "
-                "%.0f presents)"
-                "   goal < %.2f %%: %s\n",
-                idlePercent, idle, 100.0 * run.Number("idle_ui_cpu") / idle, run.Number("idle_passes") / idle,
-                run.Number("idle_presents"), IdleGoalPercent, Verdict(idlePercent, IdleGoalPercent));
-    std::printf("  update, UI thread CPU    %8.3f %%   (whole process %.2f %%; %.0f blocks in %.2f s = %.2f "
-                "blocks/ms;"
-                " result %.0f)   goal < %.0f %%: %s\n",
-                uiPercent, 100.0 * run.Number("update_process_cpu") / updateSeconds,
-                run.Number("update_blocks"), updateSeconds,
-                run.Number("update_blocks") / updateSeconds / 1000.0, run.Number("update_result"),
-                UpdateGoalPercent, Verdict(uiPercent, UpdateGoalPercent));
-    std::printf(
-        "  update, presented        %8.0f px  (%.0f presents, %.1f/s, %.0f px each; progress bar at %s;"
-        " %.0f presents switching the screen to updating, then %.0f outside the bar)   goal: the bar only: "
-        "%s\n",
-        run.Number("update_area"), presents, presents / updateSeconds,
-        presents > 0 ? run.Number("update_area") / presents : 0.0, run.figures.at("bar_rect").c_str(),
-        run.Number("update_switch_presents"), outside, outside == 0 ? "met" : "NOT MET");
-    std::printf("  peak memory              %8.1f MB  (resident high-water mark of the whole run)   goal < "
-                "%.0f MB: %s\n",
-                peakMb, MemoryGoalMb, Verdict(peakMb, MemoryGoalMb));
-    if (largeImageBytes == 0)
-        return 0;
-
-    // The large image's update, at the controller's full speed: its peak against the usual run's
-    // plus one copy of the image. The simulated controller lives in the process and keeps what it
-    // was sent in its own flash (a vector that grows), so the whole run's peak holds that too; the
-    // peak once the first blocks are written holds everything of ours and little of the controller's.
-    Folder large;
-    WriteRunFiles(large, largeImageBytes, 0);
-    unsettled += SettleXServer() < 0;
-    const ChildRun big = StartChild(large, 1.0, largeImageBytes, false);
-    if (!big.ok)
-        return failed(big);
-    const double imageMb = double(largeImageBytes) / 1048576.0;
-    const double earlyMb = big.Number("update_early_peak_kb") / 1024.0;
-    const double bigPeakMb = double(big.peakKb) / 1024.0;
-    const double allowedMb = peakMb + imageMb;
-    std::printf(
-        "  %.0f MiB image, update at full speed (%.0f blocks in %.1f s, result %.0f):\n"
-        "    peak at its first blocks         %6.1f MB   (%.1f %% of it done)   goal <= the usual peak "
-        "%.1f + %.1f = %.1f MB: %s\n"
-        "    peak of the whole run            %6.1f MB   (%.1f without the simulated controller's own "
-        "flash of %.1f MB, which grows as a vector in this process)\n",
-        imageMb, big.Number("update_blocks"), big.Number("update_seconds"), big.Number("update_result"),
-        earlyMb, 100.0 * big.Number("update_early_fraction"), peakMb, imageMb, allowedMb,
-        earlyMb <= allowedMb ? "met" : "NOT MET", bigPeakMb, bigPeakMb - imageMb, imageMb);
+    g_watcher = &watcher;
+    std::printf("updater window under Xvfb with the simulated controller (%s at the start)\n",
+                BenchSupport::Machine().c_str());
+    std::fflush(stdout);
+    Folder folder;
+    WriteRunFiles(folder, options.imageBytes, 1);
+    int unsettled = 0;
+    if (MeasureStarts(folder, options, unsettled) != 0)
+        return 1;
+    std::fflush(stdout);
+    double peakMb = 0;
+    if (MeasureUsualRuns(folder, options, unsettled, peakMb) != 0)
+        return 1;
+    std::fflush(stdout);
+    if (options.largeImageBytes > 0 && MeasureLargeImage(options, unsettled) != 0)
+        return 1;
+    std::printf("(%s at the end; %d times the X server did not settle in 5 s)\n",
+                BenchSupport::Machine().c_str(), unsettled);
     return 0;
 }
 
@@ -893,28 +1068,35 @@ int main(int argc, char** argv)
 {
     if (std::getenv("FW_BENCH_CHILD"))
         return RunChild(argc, argv);
-    double idleSeconds = 10.0;
-    uint32_t imageKib = 128;
-    int startRuns = 5;
-    uint32_t largeImageMib = 16;
+    Options options;
     bool usage = (argc % 2) == 0;
+    uint32_t imageKib = options.imageBytes / 1024;
+    uint32_t largeImageMib = options.largeImageBytes / 1048576;
     for (int i = 1; i + 1 < argc; i += 2)
     {
         if (std::strcmp(argv[i], "--idle-seconds") == 0)
-            idleSeconds = std::atof(argv[i + 1]);
+            options.idleSeconds = std::atof(argv[i + 1]);
         else if (std::strcmp(argv[i], "--image-kib") == 0)
             imageKib = uint32_t(std::atol(argv[i + 1]));
         else if (std::strcmp(argv[i], "--start-runs") == 0)
-            startRuns = std::atoi(argv[i + 1]);
+            options.startRuns = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--usual-runs") == 0)
+            options.usualRuns = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--large-image-mib") == 0)
             largeImageMib = uint32_t(std::atol(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--large-runs") == 0)
+            options.largeRuns = std::atoi(argv[i + 1]);
         else
             usage = true;
     }
-    if (usage || idleSeconds <= 0.0 || imageKib == 0 || startRuns < 1 || largeImageMib > 16)
+    options.imageBytes = imageKib * 1024;
+    options.largeImageBytes = largeImageMib * 1048576;
+    if (usage || options.idleSeconds <= 0.0 || imageKib == 0 || options.startRuns < 1 ||
+        options.usualRuns < 1 || options.largeRuns < 1 || largeImageMib > 16)
     {
         std::fprintf(stderr,
-                     "usage: %s [--idle-seconds N] [--image-kib N] [--start-runs N] [--large-image-mib N]\n"
+                     "usage: %s [--idle-seconds N] [--image-kib N] [--start-runs N] [--usual-runs N]\n"
+                     "          [--large-image-mib N] [--large-runs N]\n"
                      "--large-image-mib 0 leaves out the large image's update (at most 16, default 16).\n"
                      "FW_BENCH_TRACE=1 also lists every present during the update.\n",
                      argv[0]);
@@ -924,5 +1106,5 @@ int main(int argc, char** argv)
     if (!spawner.Ready())
         return 2;
     g_spawner = &spawner;
-    return RunParent(idleSeconds, imageKib * 1024, startRuns, largeImageMib * 1048576);
+    return RunParent(options);
 }
