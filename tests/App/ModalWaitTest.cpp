@@ -94,6 +94,10 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds)
     return true;
 }
 
+// How long a process may take to reach a state on a loaded machine (under a sanitizer): far less
+// than the stand-ins would hang (600 s).
+constexpr int Deadline = 30000;
+
 int ReadPid(const std::string& file)
 {
     std::ifstream in(file);
@@ -266,7 +270,7 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(opened)) << "the dialog never opened\n" << Output();
         if (std::filesystem::exists(m_temp.File("cancel")))
             return;
-        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_temp.File("helper.pid")); }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_temp.File("helper.pid")); }, Deadline));
         m_dialog = {Identify(ReadPid(opened)), Identify(ReadPid(m_temp.File("helper.pid")))};
         for (const Process& process : m_dialog)
             ASSERT_TRUE(Running(process)) << process.pid;
@@ -289,7 +293,7 @@ protected:
     void ExpectTheDialogGone()
     {
         for (const Process& process : m_dialog)
-            EXPECT_TRUE(WaitFor([&] { return !Running(process); }, 5000))
+            EXPECT_TRUE(WaitFor([&] { return !Running(process); }, Deadline))
                 << "process " << process.pid << " is left";
     }
 
@@ -337,12 +341,12 @@ TEST_F(ModalWaitTest, SignalWhileTheFileDialogIsOpenEndsTheProgramAndTheDialog)
         if (!c.dialogOpen)
         {
             ASSERT_TRUE(
-                WaitFor([&] { return Output().find("screen: ", before) != std::string::npos; }, 10000))
+                WaitFor([&] { return Output().find("screen: ", before) != std::string::npos; }, Deadline))
                 << Output();
         }
         ASSERT_FALSE(std::filesystem::exists(Settings("WP")));
         kill(m_pid, c.signal);
-        const ProgramResult r = Ends(10000);
+        const ProgramResult r = Ends(Deadline);
         EXPECT_EQ(r.signal, 0) << r.output;
         EXPECT_EQ(r.exitStatus, 0) << r.output;
         EXPECT_TRUE(std::filesystem::exists(Settings("WP"))) << "the window's place was not kept";
@@ -361,12 +365,12 @@ TEST_F(ModalWaitTest, FileDialogProgramKilledByAnotherProcessLetsTheProgramGoOn)
     const size_t before = Output().size();
     kill(m_dialog[0].pid, SIGKILL);
     // The screen is drawn again once the dialog has returned.
-    EXPECT_TRUE(WaitFor([&] { return Output().find("screen: ", before) != std::string::npos; }, 10000))
+    EXPECT_TRUE(WaitFor([&] { return Output().find("screen: ", before) != std::string::npos; }, Deadline))
         << "the program still waits for the dialog\n"
         << Output();
     ExpectTheDialogGone();
     kill(m_pid, SIGTERM);
-    const ProgramResult r = Ends(10000);
+    const ProgramResult r = Ends(Deadline);
     EXPECT_EQ(r.exitStatus, 0) << r.output;
 }
 
@@ -403,19 +407,19 @@ TEST_F(ModalWaitTest, SignalWhileTheStartupFailureBoxIsShownEndsTheBoxToo)
         ASSERT_GT(m_pid, 0);
         if (c.serverHasFont)
         {
-            ASSERT_TRUE(WaitFor([&] { return server.ShowsAWindow(); }, 30000)) << "no box\n" << Output();
+            ASSERT_TRUE(WaitFor([&] { return server.ShowsAWindow(); }, Deadline)) << "no box\n" << Output();
             m_dialog = ChildrenOf(m_pid);
             ASSERT_FALSE(m_dialog.empty());
         }
         else
         {
-            ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_temp.File("box.pid")); }, 30000))
+            ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_temp.File("box.pid")); }, Deadline))
                 << "no box\n"
                 << Output();
             m_dialog = {Identify(ReadPid(m_temp.File("box.pid")))};
         }
         kill(m_pid, SIGTERM);
-        const ProgramResult r = Ends(10000);
+        const ProgramResult r = Ends(Deadline);
         EXPECT_EQ(r.signal, SIGTERM) << r.output;
         ExpectTheDialogGone();
 

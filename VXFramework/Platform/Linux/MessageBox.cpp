@@ -78,6 +78,8 @@ struct BoxChildren
     // ends at once.
     std::atomic<bool> ending{false};
     pthread_t thread{};
+    // The showing thread's signal mask before the box: the child's.
+    sigset_t mask{};
     pid_t parent = 0;
     // The children's end of the report socket: a datagram with the child's pid, and its pidfd when
     // the kernel gives one.
@@ -148,6 +150,7 @@ void OnForkInChild()
     if (getppid() != g_box.parent || g_box.ending.load())
         _exit(127);
     RestoreSignalActionsInChild();
+    sigprocmask(SIG_SETMASK, &g_box.mask, nullptr);
     if (g_box.report >= 0)
     {
         pid_t self = getpid();
@@ -175,25 +178,20 @@ void OnForkInChild()
     DropDescriptorsKeptFromPrograms();
 }
 
-// For the time a box is shown: arms OnForkInChild for this thread and, when a signal may end the
-// program meanwhile, watches for one and then ends the box's processes (SDL's wait for them then
-// returns).
+// For the time a box is shown: arms OnForkInChild for this thread, and watches from a thread of
+// its own. The termination signals are blocked on the showing thread meanwhile, so that their
+// handler runs on the watch's thread (or another), never inside SDL's wait for the box; when a
+// signal may end the program, the watch then ends the box's processes and SDL's wait returns.
 class BoxWatch
 {
 public:
-    explicit BoxWatch(bool endsOnSignal)
+    explicit BoxWatch(bool endsOnSignal) : m_endsOnSignal(endsOnSignal)
     {
         static std::once_flag registered;
         std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, &OnForkInChild); });
         if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, m_report) != 0)
             m_report[0] = m_report[1] = -1;
-        g_box.thread = pthread_self();
-        g_box.parent = getpid();
-        g_box.report = m_report[1];
-        g_box.ending.store(false);
-        g_box.armed.store(true);
-        if (endsOnSignal && m_report[0] >= 0 && GetModalWakeDescriptor() >= 0 &&
-            pipe2(m_stop, O_CLOEXEC) == 0)
+        if (m_report[0] >= 0 && pipe2(m_stop, O_CLOEXEC) == 0)
         {
             try
             {
@@ -201,15 +199,30 @@ public:
             }
             catch (const std::exception&)
             {
-                // Without the watch the signal waits for the box, as before.
+                // Without the watch a signal is handled on this thread, and one the program may end
+                // on waits for the box, as before.
             }
         }
+        sigset_t endings;
+        sigfillset(&endings);
+        // A fault of this thread's own must still reach it.
+        for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+            sigdelset(&endings, fault);
+        pthread_sigmask(m_thread.joinable() ? SIG_BLOCK : SIG_SETMASK,
+                        m_thread.joinable() ? &endings : nullptr, &m_mask);
+        g_box.thread = pthread_self();
+        g_box.mask = m_mask;
+        g_box.parent = getpid();
+        g_box.report = m_report[1];
+        g_box.ending.store(false);
+        g_box.armed.store(true);
     }
     BoxWatch(const BoxWatch&) = delete;
     BoxWatch& operator=(const BoxWatch&) = delete;
     ~BoxWatch()
     {
         g_box.armed.store(false);
+        pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
         if (m_thread.joinable())
         {
             while (write(m_stop[1], "q", 1) < 0 && errno == EINTR)
@@ -239,7 +252,7 @@ private:
         DrainModalWakeDescriptor();
         while (true)
         {
-            if (!m_ended.load() && PeekTerminationSignal() != 0)
+            if (m_endsOnSignal && !m_ended.load() && PeekTerminationSignal() != 0)
             {
                 g_box.ending.store(true);
                 m_ended.store(true);
@@ -303,8 +316,10 @@ private:
             kill(child.pid, SIGKILL);
     }
 
+    const bool m_endsOnSignal;
     int m_report[2] = {-1, -1};
     int m_stop[2] = {-1, -1};
+    sigset_t m_mask{};
     std::atomic<bool> m_ended{false};
     std::thread m_thread;
 };

@@ -119,12 +119,12 @@ TEST(ModalBox, SignalEndsTheBoxOnlyWhileTheProgramMayEnd)
         if (!c.mayEnd)
         {
             // Taken by the handler, the signal leaves the box up; answered, the box returns.
-            ASSERT_TRUE(WaitFor([&] { return !Pending(child, SIGTERM); }, 10000));
+            ASSERT_TRUE(WaitFor([&] { return !Pending(child, SIGTERM); }, 30000));
             EXPECT_TRUE(Running(box)) << "the box was ended while work was under way";
             std::ofstream(release).close();
         }
         int answers[2] = {0, 0};
-        ASSERT_TRUE(WaitFor([&] { return !Running(child); }, 10000)) << "the box still holds the program";
+        ASSERT_TRUE(WaitFor([&] { return !Running(child); }, 30000)) << "the box still holds the program";
         EXPECT_EQ(read(report[0], answers, sizeof answers), ssize_t(sizeof answers));
         close(report[0]);
         int status = 0;
