@@ -595,10 +595,14 @@ VXRESULT ApplicationBaseCore::RunMessageLoop()
     // program may not end they wait (the exit comes once it may), they are never dropped.
     std::optional<Platform::TerminationDeferral> deferral;
     std::optional<LoopWakeScope> wake;
+    // A dialog open meanwhile (the file dialog, a message box) is ended by such a signal while the
+    // program may end, so that the exit comes at once.
+    std::optional<Platform::ModalWaitSignalCheck> modalCheck;
     if (m_windowRoad)
     {
         deferral.emplace();
         wake.emplace(m_windowRoad, m_instanceGuard);
+        modalCheck.emplace([this] { return CanExit(); });
     }
     while (!IsQuitPosted())
     {

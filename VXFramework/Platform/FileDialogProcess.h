@@ -53,6 +53,11 @@ FileDialogResult ParseFileDialogOutput(int exitStatus, const std::string& output
 // meanwhile, so the program's windows stay painted. A choice holds only regular files that exist
 // (a name without extension that does not exist is tried with the default extension); anything
 // else fails the dialog. The program "zenity" may be replaced by another path for tests.
+// The program runs in a process group of its own and is killed when this process ends. The wait
+// ends when the program ends (whatever it started is then killed, so a process that still holds its
+// output never keeps the wait going; a program killed by somebody else fails the dialog), or at a
+// termination signal that SignalMayEndModalWait (Signals.h) allows: the program's group is then
+// killed and the dialog counts as dismissed, the signal left recorded for the loop.
 FileDialogResult RunFileDialog(const FileDialogRequest& request, const std::function<void()>& pump,
                                const std::string& program = "zenity");
 

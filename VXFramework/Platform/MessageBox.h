@@ -31,6 +31,10 @@ bool HasDisplay();
 // Shows a modal message box over the owner window (a native window's handle; null: none) and
 // returns the answer. Without a display, or when the box cannot be shown, the caption and text go
 // to stderr and the default answer (the first button: IDOK or IDYES) comes back.
+// The box's process (SDL forks one) ends when this process ends, however it ends, and keeps none of
+// its locks or sockets. A termination signal while the box is up ends the box at once when
+// SignalMayEndModalWait says so (Signals.h); the answer is then that of a box closed without a
+// button (IDOK for a single button, else IDCANCEL), and the signal stays recorded for the loop.
 int32_t ShowMessageBox(const String& text, const String& caption, uint32_t style, void* owner = nullptr);
 
 // The text written to stderr when no box can be shown: "<caption>: <text>\n".

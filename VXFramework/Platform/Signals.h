@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace VX::Platform
 {
 
@@ -39,9 +41,45 @@ void UndeferTermination();
 // The recorded signal's number, or 0; the record is cleared.
 int TakeTerminationSignal();
 
+// The recorded signal's number, or 0; the record stays for TakeTerminationSignal.
+int PeekTerminationSignal();
+
 // A descriptor that turns readable when a signal is recorded (one byte per signal; the reader
 // drains it), so that a sleeping loop can wake for it; -1 before InstallTerminationHandlers.
 int GetTerminationWakeDescriptor();
+
+// A second descriptor like GetTerminationWakeDescriptor's, for a modal wait (the loop's own is
+// drained by the loop's watch): readable when a signal was recorded since the last drain; -1 before
+// InstallTerminationHandlers.
+int GetModalWakeDescriptor();
+void DrainModalWakeDescriptor();
+
+// Whether a termination signal may end the program now, while a modal dialog runs in a process of
+// its own (the file dialog's program, a message box): the window loop answers it while it runs
+// (no work under way that must end first). Without an answer (no loop), false.
+// User-interface thread.
+bool SignalMayEndModalWait();
+
+// The window loop's answer for SignalMayEndModalWait for its lifetime. When it says yes, a modal
+// wait ends its dialog's process as soon as a signal is recorded and returns as if the dialog was
+// dismissed; the loop then takes the signal as when idle. Otherwise the signal waits for the
+// dialog, and then for the work under way, as before.
+class ModalWaitSignalCheck
+{
+public:
+    explicit ModalWaitSignalCheck(std::function<bool()> mayEnd);
+    ModalWaitSignalCheck(const ModalWaitSignalCheck&) = delete;
+    ModalWaitSignalCheck& operator=(const ModalWaitSignalCheck&) = delete;
+    ~ModalWaitSignalCheck();
+
+private:
+    std::function<bool()> m_previous;
+};
+
+// For a child just forked, before it runs anything else or execs: the signal actions the process
+// had before InstallTerminationHandlers come back (the child's copy of a deferral, or of the wake
+// descriptors, must not swallow a signal sent to it). Async-signal-safe.
+void RestoreSignalActionsInChild();
 
 // Defers termination for its lifetime.
 class TerminationDeferral

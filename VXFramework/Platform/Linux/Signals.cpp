@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -52,10 +54,18 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // The self-pipe that wakes a sleeping loop: read end, write end.
 std::atomic<int> g_wakeRead{-1};
 std::atomic<int> g_wakeWrite{-1};
+// The one a modal wait watches.
+std::atomic<int> g_modalWakeRead{-1};
+std::atomic<int> g_modalWakeWrite{-1};
+
+// The window loop's answer to "may a signal end the program now" (user-interface thread only).
+std::function<bool()> g_modalWaitCheck;
 
 // The action each fault signal had before ours (the default, or a sanitizer's handler), put back
 // for a fault of our own. Written before the handler is installed, only read by it.
 struct sigaction g_previous[_NSIG];
+// The signals whose action is ours (set before the action is installed).
+bool g_caught[_NSIG];
 
 // A signal another process sent (kill, sigqueue, tgkill from elsewhere), not one the kernel raised
 // for a fault of this process or one this process raised itself (abort).
@@ -97,11 +107,12 @@ void OnTerminationSignal(int signal, siginfo_t* info, void*)
     if (g_deferrals.load() > 0)
     {
         g_recorded.store(signal);
-        if (const int fd = g_wakeWrite.load(); fd >= 0)
-        {
-            // Non-blocking: a full pipe already wakes the reader.
-            [[maybe_unused]] const ssize_t written = write(fd, "s", 1);
-        }
+        // Non-blocking: a full pipe already wakes the reader.
+        for (const std::atomic<int>* wake : {&g_wakeWrite, &g_modalWakeWrite})
+            if (const int fd = wake->load(); fd >= 0)
+            {
+                [[maybe_unused]] const ssize_t written = write(fd, "s", 1);
+            }
         errno = saved;
         return;
     }
@@ -123,6 +134,7 @@ void Catch(int signal, Kind kind)
     // Installed twice (tests), the first previous action is the one to keep.
     if ((current.sa_flags & SA_SIGINFO) == 0 || current.sa_sigaction != OnTerminationSignal)
         g_previous[signal] = current;
+    g_caught[signal] = true;
     struct sigaction action
     {
     };
@@ -209,13 +221,14 @@ void MakeStderrNonBlocking()
 
 void InstallTerminationHandlers()
 {
-    if (g_wakeRead.load() < 0)
+    for (auto [read, write] :
+         {std::pair{&g_wakeRead, &g_wakeWrite}, std::pair{&g_modalWakeRead, &g_modalWakeWrite}})
     {
         int fds[2];
-        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0)
+        if (read->load() < 0 && pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0)
         {
-            g_wakeRead.store(fds[0]);
-            g_wakeWrite.store(fds[1]);
+            read->store(fds[0]);
+            write->store(fds[1]);
         }
     }
     for (const SignalEntry& entry : SignalTable)
@@ -243,6 +256,60 @@ int TakeTerminationSignal()
 int GetTerminationWakeDescriptor()
 {
     return g_wakeRead.load();
+}
+
+int PeekTerminationSignal()
+{
+    return g_recorded.load();
+}
+
+int GetModalWakeDescriptor()
+{
+    return g_modalWakeRead.load();
+}
+
+void DrainModalWakeDescriptor()
+{
+    const int fd = g_modalWakeRead.load();
+    char bytes[64];
+    while (fd >= 0 && (read(fd, bytes, sizeof bytes) > 0 || errno == EINTR))
+    {
+    }
+}
+
+bool SignalMayEndModalWait()
+{
+    try
+    {
+        return g_modalWaitCheck && g_modalWaitCheck();
+    }
+    catch (...)
+    {
+        // Unanswered: the signal waits for the dialog, which never cuts work short.
+        return false;
+    }
+}
+
+ModalWaitSignalCheck::ModalWaitSignalCheck(std::function<bool()> mayEnd)
+    : m_previous(std::move(g_modalWaitCheck))
+{
+    g_modalWaitCheck = std::move(mayEnd);
+}
+
+ModalWaitSignalCheck::~ModalWaitSignalCheck()
+{
+    g_modalWaitCheck = std::move(m_previous);
+}
+
+void RestoreSignalActionsInChild()
+{
+    // The child's own copies: nothing it records reaches this process's loop.
+    g_deferrals.store(0);
+    g_wakeWrite.store(-1);
+    g_modalWakeWrite.store(-1);
+    for (int signal = 1; signal < _NSIG; ++signal)
+        if (g_caught[signal])
+            sigaction(signal, &g_previous[signal], nullptr);
 }
 
 } // namespace VX::Platform

@@ -1,6 +1,7 @@
 #include "VXFramework/Platform/FileDialogProcess.h"
 
 #include "VXFramework/Platform/EventSource.h"
+#include "VXFramework/Platform/Signals.h"
 #include "VXFramework/Platform/Trust/TrustedFolders.h"
 
 #include <cctype>
@@ -11,7 +12,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +74,105 @@ bool HasExtension(const std::string& path)
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
     return dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+}
+
+// Reads what the pipe holds now. False at its end (or a failed read); tooLong once the answer
+// passes MaxFileDialogOutput.
+bool ReadAvailable(int fd, std::string& output, bool& tooLong)
+{
+    char buffer[4096];
+    while (true)
+    {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno == EAGAIN;
+        if (n == 0)
+            return false;
+        if (output.size() + size_t(n) > MaxFileDialogOutput)
+        {
+            tooLong = true;
+            return false;
+        }
+        output.append(buffer, size_t(n));
+    }
+}
+
+// Whether the process has ended; it is left to be reaped.
+bool HasEnded(pid_t pid)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// Starts the program with stdin and stderr on /dev/null and stdout into output, in a process group
+// of its own (so that it ends whole, with whatever it started) and set to be killed when this
+// process ends, however it ends. -1 with error set when it could not be started.
+pid_t StartDialogProgram(const std::string& file, char* const* argv, int output, int& error)
+{
+    // The exec's failure comes back through this pipe; its closing at the exec says it succeeded.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+    {
+        error = errno;
+        return -1;
+    }
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int discard = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    // No handler of ours runs in the child before the exec.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        // Only async-signal-safe calls from here: the process has other threads.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        int failure = 0;
+        if (::getppid() != parent)
+            failure = ESRCH;
+        else if (input < 0 || discard < 0)
+            failure = EMFILE;
+        else if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(discard, 2) < 0)
+            failure = errno;
+        if (failure == 0)
+        {
+            RestoreSignalActionsInChild();
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+            ::execve(file.c_str(), argv, environ);
+            failure = errno;
+        }
+        [[maybe_unused]] const ssize_t written = ::write(report[1], &failure, sizeof failure);
+        ::_exit(127);
+    }
+    error = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::close(report[1]);
+    for (const int fd : {input, discard})
+        if (fd >= 0)
+            ::close(fd);
+    if (pid < 0)
+    {
+        ::close(report[0]);
+        return -1;
+    }
+    // Read until the exec (or its failure): by then the child has its group.
+    int failure = 0;
+    ssize_t n = 0;
+    while ((n = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR)
+    {
+    }
+    ::close(report[0]);
+    if (n == 0)
+        return pid;
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR)
+    {
+    }
+    error = n == sizeof failure ? failure : EIO;
+    return -1;
 }
 
 } // namespace
@@ -191,55 +292,66 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request, const std::func
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return failed;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, file.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // Our end only: what is there is taken without waiting once the program has ended.
+    ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    int error = 0;
+    const pid_t pid = StartDialogProgram(file, argv.data(), fds[1], error);
     ::close(fds[1]);
-    if (spawned != 0)
+    if (pid < 0)
     {
         ::close(fds[0]);
         std::fprintf(stderr, "the file dialog cannot be opened: %s: %s\n", file.c_str(),
-                     std::strerror(spawned));
+                     std::strerror(error));
         return failed;
     }
 
     // Modal: what is typed or clicked on our windows meanwhile is dropped, never acted on later.
     const ModalDialogScope modal;
+    DrainModalWakeDescriptor();
     std::string output;
+    bool open = true;
     bool tooLong = false;
-    char buffer[4096];
+    bool endedForSignal = false;
     while (true)
     {
-        pollfd p{fds[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, 33);
+        pollfd p[2] = {{open ? fds[0] : -1, POLLIN, 0}, {GetModalWakeDescriptor(), POLLIN, 0}};
+        const int ready = ::poll(p, 2, 33);
         if (pump)
             pump();
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            continue;
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        if (output.size() + size_t(n) > MaxFileDialogOutput)
+        if (ready > 0 && p[1].revents != 0)
+            DrainModalWakeDescriptor();
+        // A signal the program may end on now ends the dialog at once; the loop then acts on it.
+        if (PeekTerminationSignal() != 0 && SignalMayEndModalWait())
         {
-            tooLong = true;
-            ::kill(pid, SIGTERM);
+            endedForSignal = true;
             break;
         }
-        output.append(buffer, size_t(n));
+        if (open && ready > 0 && p[0].revents != 0)
+            open = ReadAvailable(fds[0], output, tooLong);
+        if (tooLong)
+            break;
+        // The program's end, not the end of its output, ends the wait: a process it started may
+        // hold the pipe open long after (or for ever, when the program was killed).
+        if (HasEnded(pid))
+        {
+            if (open)
+                ReadAvailable(fds[0], output, tooLong);
+            break;
+        }
     }
     ::close(fds[0]);
+    // What is left of it ends now: all of it after a signal or an answer too long, else what it
+    // started and left behind. Its group's id names nothing else while its leader is not reaped.
+    ::kill(-pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
     {
+    }
+    if (endedForSignal)
+    {
+        FileDialogResult dismissed;
+        dismissed.status = FileDialogResult::Status::Cancelled;
+        return dismissed;
     }
     if (tooLong || !WIFEXITED(status))
         return failed;
