@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <malloc.h>
 #include <new>
 
 #include <sys/mman.h>
@@ -40,6 +41,12 @@ __attribute__((constructor(101))) void EnsureStartingRoom()
 
 int Run(int argc, char** argv)
 {
+    // One heap for every thread. A thread's own heap reserves 64 MB of address space up front:
+    // under an address-space limit (ulimit -v) that reservation fails and every allocation of the
+    // update's worker then asks the system for memory anew, which made a run dozens of times
+    // slower, and ran it out of memory sooner. The program has a few threads, rarely allocating at
+    // once.
+    mallopt(M_ARENA_MAX, 1);
     // Before anything is opened: a closed stderr would hand its number to the first file opened
     // (the single-instance lock), which would then receive the log.
     if (!VX::Platform::OpenStandardDescriptors())
