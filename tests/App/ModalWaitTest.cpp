@@ -433,4 +433,36 @@ TEST_F(ModalWaitTest, SignalWhileTheStartupFailureBoxIsShownEndsTheBoxToo)
     }
 }
 
+// Where SDL cannot draw the box itself it runs zenity: only one from a PATH folder no other user can
+// write, never one planted in a folder anybody may write to, even when that folder comes first.
+TEST_F(ModalWaitTest, TheBoxNeverRunsAZenityAnotherUserCouldPlant)
+{
+    const std::string open = m_temp.File("open");
+    mkdir(open.c_str(), 0777);
+    chmod(open.c_str(), 0777);
+    WriteScript(open + "/zenity", "#!/bin/sh\ntouch '" + m_temp.File("planted.ran") + "'\nexec sleep 600\n");
+    WriteScript(m_stubs + "/zenity", "#!/bin/sh\necho $$ > '" + m_temp.File("box.tmp") + "'\nmv '" +
+                                         m_temp.File("box.tmp") + "' '" + m_temp.File("box.pid") +
+                                         "'\nexec sleep 600\n");
+    const char* path = std::getenv("PATH");
+    m_runner.SetEnv("PATH", open + ":" + m_stubs + ":" + (path ? path : "/usr/bin:/bin"));
+    OwnXvfb server;
+    ASSERT_TRUE(server.Start("built-ins"));
+    m_runner.SetEnv("DISPLAY", server.Name());
+    m_runner.SetEnv("FLASHWRIGHT_HID_LIBRARY", m_temp.File("no-such-library.so"));
+    m_pid = Start({ImageOption()});
+    ASSERT_GT(m_pid, 0);
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_temp.File("box.pid")); }, Deadline))
+        << "no box\n"
+        << Output();
+    m_dialog = {Identify(ReadPid(m_temp.File("box.pid")))};
+    EXPECT_FALSE(std::filesystem::exists(m_temp.File("planted.ran")))
+        << "a zenity another user could plant ran";
+    kill(m_pid, SIGTERM);
+    const ProgramResult r = Ends(Deadline);
+    EXPECT_EQ(r.signal, SIGTERM) << r.output;
+    ExpectTheDialogGone();
+    EXPECT_FALSE(std::filesystem::exists(m_temp.File("planted.ran")));
+}
+
 } // namespace apptest::modalwait

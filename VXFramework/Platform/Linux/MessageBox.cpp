@@ -2,6 +2,7 @@
 
 #include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/Platform/Signals.h"
+#include "VXFramework/Platform/Trust/TrustedFolders.h"
 
 #include <SDL.h>
 #include <atomic>
@@ -27,6 +28,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace VX::Platform
 {
@@ -84,6 +87,9 @@ struct BoxChildren
     // The children's end of the report socket: a datagram with the child's pid, and its pidfd when
     // the kernel gives one.
     int report = -1;
+    // The children's environment: the process's own, with a PATH that leads only to a zenity no
+    // other user can replace.
+    char** environment = nullptr;
 };
 BoxChildren g_box;
 
@@ -151,6 +157,9 @@ void OnForkInChild()
         _exit(127);
     RestoreSignalActionsInChild();
     sigprocmask(SIG_SETMASK, &g_box.mask, nullptr);
+    // Where SDL cannot draw the box itself it runs zenity through a PATH search.
+    if (g_box.environment)
+        environ = g_box.environment;
     if (g_box.report >= 0)
     {
         pid_t self = getpid();
@@ -324,6 +333,29 @@ private:
     std::thread m_thread;
 };
 
+// The process's environment for the box's children, with a PATH of folders no other user can
+// write, where the first zenity found is one no other user can replace.
+class BoxEnvironment
+{
+public:
+    BoxEnvironment()
+    {
+        m_entries.push_back("PATH=" + TrustedSearchPath("zenity", std::getenv("PATH")));
+        for (char** entry = environ; entry && *entry; ++entry)
+            if (std::strncmp(*entry, "PATH=", 5) != 0)
+                m_entries.emplace_back(*entry);
+        for (std::string& entry : m_entries)
+            m_pointers.push_back(entry.data());
+        m_pointers.push_back(nullptr);
+    }
+
+    char** Get() { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_entries;
+    std::vector<char*> m_pointers;
+};
+
 } // namespace
 
 bool HasDisplay()
@@ -396,11 +428,14 @@ int32_t ShowMessageBox(const String& text, const String& caption, uint32_t style
         return dismissed;
     int answer = 0;
     int shown = 0;
+    BoxEnvironment environment;
+    g_box.environment = environment.Get();
     {
         // Input meant for our windows while the box is up is dropped when it closes.
         const ModalDialogScope modal;
         const BoxWatch watch(endsOnSignal);
         shown = SDL_ShowMessageBox(&data, &answer);
+        g_box.environment = nullptr;
         if (watch.EndedForSignal())
             return dismissed;
     }

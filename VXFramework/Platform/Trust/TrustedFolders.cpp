@@ -283,6 +283,41 @@ std::string FindTrustedProgram(const std::string& name, const char* searchPath, 
     return {};
 }
 
+std::string TrustedSearchPath(const std::string& name, const char* searchPath)
+{
+    std::string path;
+    bool found = false;
+    const std::string list(searchPath ? searchPath : "");
+    for (std::size_t start = 0; start <= list.size() && !list.empty();)
+    {
+        std::size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string entry = list.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty() || entry[0] != '/')
+            continue;
+        CFileDescriptor folder;
+        std::string resolved;
+        SFolderRefusal refusal;
+        struct stat st;
+        if (OpenCheckedFolder(entry, false, folder, resolved, refusal) != 0 ||
+            ::fstat(folder.Get(), &st) != 0 || !FolderRefusal(st, false).empty())
+            continue;
+        // The search stops where the name first is: only at the file found trusted. The entries
+        // after it still serve what that program looks up in turn.
+        if (!found && ::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        {
+            if (FindTrustedProgram(name, entry.c_str()).empty())
+                continue;
+            found = true;
+        }
+        path += (path.empty() ? "" : ":") + entry;
+    }
+    // Not a folder: nothing can be put there.
+    return path.empty() ? "/dev/null" : path;
+}
+
 std::string TrustedProgramFile(const std::string& program, std::string& why)
 {
     why.clear();

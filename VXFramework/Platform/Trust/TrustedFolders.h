@@ -48,6 +48,11 @@ int OpenStorageFolder(const std::string& path, bool create, mode_t createMode, C
 std::string FindTrustedProgram(const std::string& name, const char* searchPath,
                                std::string* skipped = nullptr);
 
+// A PATH for a program that looks name up itself: the entries of searchPath nobody but this user and
+// root can write, in order, leaving out those before FindTrustedProgram's where name is but may not
+// be trusted; "/dev/null" when none is left.
+std::string TrustedSearchPath(const std::string& name, const char* searchPath);
+
 // The file to start for program: a path as it stands, a bare name as FindTrustedProgram finds it on
 // $PATH. Empty when there is none; why then names the program and each PATH entry passed over.
 std::string TrustedProgramFile(const std::string& program, std::string& why);

@@ -1,5 +1,6 @@
-// The folder check the settings and the main window's place share (OpenStorageFolder): which
-// folders it opens, which it refuses and why, what it makes, and the path it hands on.
+// The folder checks the settings and the main window's place share (OpenStorageFolder): which
+// folders it opens, which it refuses and why, what it makes, and the path it hands on; and the PATH
+// handed to a program that looks a name up itself.
 #include "Support/TempFolder.h"
 #include "VXFramework/Platform/Trust/TrustedFolders.h"
 
@@ -202,3 +203,56 @@ TEST(StorageFolder, MakesMissingFoldersOnlyBelowCheckedOnes)
 }
 
 } // namespace
+
+// The PATH handed to a program that looks a name up itself: the search it makes reaches only the
+// file FindTrustedProgram would start, and the other folders it keeps are nobody else's to write.
+TEST(TrustedSearchPath, LeadsOnlyToTheTrustedProgramAndKeepsTheOtherSafeFolders)
+{
+    TempFolder temp;
+    const std::string base = RealPath(temp.Path());
+    ASSERT_FALSE(base.empty());
+    const auto folder = [&](const std::string& name, mode_t mode)
+    {
+        const std::string path = base + "/" + name;
+        EXPECT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
+        return path;
+    };
+    const auto program = [](const std::string& path, mode_t mode)
+    {
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr) << path;
+        std::fputs("#!/bin/sh\n", file);
+        std::fclose(file);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+    };
+    const std::string open = folder("open", 0777), writable = folder("writable", 0755),
+                      mine = folder("mine", 0755), tools = folder("tools", 0755), later = folder("later", 0755);
+    program(open + "/tool", 0755);
+    program(writable + "/tool", 0757); // others may write the file itself
+    program(mine + "/tool", 0755);
+    program(later + "/tool", 0755);
+
+    struct Case
+    {
+        const char* name;
+        std::string searchPath;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a folder anybody may write is left out", open + ":" + mine + ":" + tools, mine + ":" + tools},
+        {"so is a safe folder whose file others may write, before the trusted one",
+         writable + ":" + tools + ":" + mine, tools + ":" + mine},
+        {"after the trusted one every safe folder stays", mine + ":" + later + ":" + open + ":" + tools,
+         mine + ":" + later + ":" + tools},
+        {"empty and relative entries are left out", ":relative:" + mine, mine},
+        {"no safe folder at all", open + "::relative", "/dev/null"},
+        {"no PATH", "", "/dev/null"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TrustedSearchPath("tool", c.searchPath.c_str()), c.expected);
+    }
+    EXPECT_EQ(TrustedSearchPath("tool", nullptr), "/dev/null");
+}
