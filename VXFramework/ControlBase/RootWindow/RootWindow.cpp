@@ -202,22 +202,48 @@ VXRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
     if (!control)
         return S_OK;
     m_rootControl = control;
-    // The window's shortcuts come with its control.
-    if (const RCPtr<LStringTable> table = control->GetStringTable())
-        GetHotKeyManager()->LoadBindings(table.Get(), String(u"GHK"));
-    if (!control->GetRootWindow())
-        control->AttachToRootWindow(self);
-    control->FillClientArea();
-    if (!m_focusControl && m_osWindow)
+    bool counted = false;
+    try
     {
-        if (m_osWindow->HasFocus())
-            control->SetFocus(true);
-        else
-            m_osWindow->SetFocus();
+        // The window's shortcuts come with its control.
+        if (const RCPtr<LStringTable> table = control->GetStringTable())
+            GetHotKeyManager()->LoadBindings(table.Get(), String(u"GHK"));
+        if (!control->GetRootWindow())
+            control->AttachToRootWindow(self);
+        control->FillClientArea();
+        if (!m_focusControl && m_osWindow)
+        {
+            if (m_osWindow->HasFocus())
+                control->SetFocus(true);
+            else
+                m_osWindow->SetFocus();
+        }
+        AddInternalReference();
+        counted = true;
+        const RectT<int32_t> area = GetClientArea();
+        Invalidate(RectT<int32_t>(0, 0, area.width, area.height));
     }
-    AddInternalReference();
-    const RectT<int32_t> area = GetClientArea();
-    Invalidate(RectT<int32_t>(0, 0, area.width, area.height));
+    catch (...)
+    {
+        // A control that could not be set up (short of memory) does not stay half in the window:
+        // the window is left without one, as before.
+        m_focusControl = m_lastFocusControl = m_hoverControl = m_captureControl = nullptr;
+        m_toolTipOwner = nullptr;
+        m_rootControl = nullptr;
+        if (counted)
+            RemoveInternalReference();
+        if (!control->GetParent() && control->GetRootWindow().Get() == this)
+            control->AttachToRootWindow(nullptr);
+        if (m_hotKeyManager)
+            try
+            {
+                m_hotKeyManager->RemoveAllBindings();
+            }
+            catch (...)
+            {
+            }
+        throw;
+    }
     return S_OK;
 }
 
