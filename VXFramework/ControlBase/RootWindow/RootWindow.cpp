@@ -40,13 +40,33 @@ LRootWindow::~LRootWindow()
 
 VXRESULT LRootWindow::ReleaseInternalReferences()
 {
+    // Runs inside a release, often from a destructor: every step is taken even when one before it
+    // fails for lack of memory, and nothing escapes.
     LControlServices::Get().RemoveRootWindow(this);
-    Shutdown();
-    SetRootControl(nullptr);
+    try
+    {
+        Shutdown();
+    }
+    catch (...)
+    {
+    }
+    try
+    {
+        SetRootControl(nullptr);
+    }
+    catch (...)
+    {
+    }
     m_osWindow = nullptr;
     m_focusControl = m_lastFocusControl = m_hoverControl = m_captureControl = nullptr;
     m_toolTipOwner = nullptr;
-    DetachAllClients();
+    try
+    {
+        DetachAllClients();
+    }
+    catch (...)
+    {
+    }
     return OnlyCallerReferenceLeft();
 }
 
@@ -195,7 +215,18 @@ VXRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
     {
         m_rootControl = nullptr;
         RemoveInternalReference();
-        old->Close();
+        try
+        {
+            old->Close();
+        }
+        catch (...)
+        {
+            // Closing failed half-way (short of memory): the control lets go of the window all the
+            // same, or the two would keep each other alive.
+            if (!old->GetParent() && old->GetRootWindow().Get() == this)
+                old->AttachToRootWindow(nullptr);
+            throw;
+        }
         if (m_hotKeyManager)
             m_hotKeyManager->RemoveAllBindings();
     }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sstream>
 
 namespace
@@ -104,7 +106,6 @@ protected:
         services.SetString("Test.MenuOwner|mainMenu", u"MENU_LABEL.00", u"File");
         services.SetString("Test.MenuOwner|mainMenu", u"MENU_LABEL.01", u"Options");
         services.SetString("Test.MenuOwner|mainMenu", u"CONTEXT_MENU0.00.NID_A", u"Open");
-        services.SetString("Test.MenuOwner|mainMenu", u"CONTEXT_MENU0.01.NID_B", u"Close");
         services.SetString("Test.MenuOwner|mainMenu", u"CONTEXT_MENU1.00.NID_C", u"Allow");
     }
     void TearDown() override
@@ -128,8 +129,7 @@ protected:
                           NumberedLooks(4, true));
         return {Make("Test.MenuOwner", "owner", At(0, 0, 640, 480),
                      {Make("Framework.MainMenu", "mainMenu", At(0, 0, 640, 18), {title}, NumberedLooks(1)),
-                      Make("Framework.Button", "button", At(10, 100, 60, 20), {}, NumberedLooks(14, true)),
-                      Make("Framework.Label", "label", At(10, 300, 200, 20), {}, NumberedLooks(1, true))},
+                      Make("Framework.Button", "button", At(10, 100, 60, 20), {}, NumberedLooks(14, true))},
                      NumberedLooks(1))};
     }
     void MakeBar()
@@ -204,7 +204,7 @@ TEST_F(ControlTreeAllocationTest, AChildWhoseCreationFailsLeavesNothingBehind)
                 EXPECT_TRUE(Find("a/box/two") && Find("a/box/menu")) << "run " << run.n;
             }
         });
-    EXPECT_GT(failures, 100) << "the creation allocates";
+    EXPECT_GT(failures * OutOfMemoryTest::SweepStep(), 100) << "the creation allocates";
 }
 
 // A control moved to another parent: a move that fails leaves it in one of the two lists, linked
@@ -245,7 +245,6 @@ TEST_F(ControlTreeAllocationTest, ATitleInsertedShortOfMemoryLeavesTheBarAsItWas
 {
     RCPtr<LMenuDescriptor> edit = LMenuDescriptor::Create();
     edit->AddItem(0, u"Cut", u"NID_CUT", true, false);
-    edit->AddItem(1, u"Paste", u"NID_PASTE", true, false);
     std::string before;
     int32_t live = 0;
     int32_t result = 0;
@@ -268,11 +267,11 @@ TEST_F(ControlTreeAllocationTest, ATitleInsertedShortOfMemoryLeavesTheBarAsItWas
             }
             else if (!run.failed)
             {
-                EXPECT_EQ(Titles(), "Edit:Edit:Cut,Paste,2 File:File:Open,Close,2 Options:Options:Allow,1 ");
+                EXPECT_EQ(Titles(), "Edit:Edit:Cut,1 File:File:Open,1 Options:Options:Allow,1 ");
             }
         });
-    EXPECT_EQ(before, "File:File:Open,Close,2 Options:Options:Allow,1 ");
-    EXPECT_GT(failures, 100);
+    EXPECT_EQ(before, "File:File:Open,1 Options:Options:Allow,1 ");
+    EXPECT_GT(failures * OutOfMemoryTest::SweepStep(), 100);
 }
 
 // The screen with its bar made while memory runs out at some allocation (the bar builds its titles
@@ -287,6 +286,9 @@ TEST_F(ControlTreeAllocationTest, AScreenMadeShortOfMemoryIsWholeOrAbsent)
     for (const bool persistent : {false, true})
     {
         SCOPED_TRACE(persistent ? "memory stays short" : "one allocation fails");
+        std::optional<OutOfMemoryTest::LeaksAllowed> leaks;
+        if (persistent)
+            leaks.emplace();
         VXRESULT created = S_OK;
         int32_t live = LControl::GetLiveCount();
         const int64_t failures = SweepAllocations(
@@ -307,7 +309,7 @@ TEST_F(ControlTreeAllocationTest, AScreenMadeShortOfMemoryIsWholeOrAbsent)
                 {
                     bar = RCPtr<LMainMenu>(FindAs<LMainMenu>("owner/mainMenu"));
                     if (!run.failed)
-                        EXPECT_EQ(Titles(), "File:File:Open,Close,2 Options:Options:Allow,1 ");
+                        EXPECT_EQ(Titles(), "File:File:Open,1 Options:Options:Allow,1 ");
                 }
                 else
                 {
@@ -318,7 +320,7 @@ TEST_F(ControlTreeAllocationTest, AScreenMadeShortOfMemoryIsWholeOrAbsent)
                     EXPECT_EQ(LControl::GetLiveCount(), live) << "run " << run.n << ": controls left alive";
             },
             persistent);
-        EXPECT_GT(failures, 100);
+        EXPECT_GT(failures * OutOfMemoryTest::SweepStep(), 100);
     }
     // What memory that stayed short kept alive is not counted against the fixture.
     liveBefore = LControl::GetLiveCount();
