@@ -90,9 +90,8 @@ int32_t LNotificationClient::UnregisterAll()
     while (!m_distributors.empty())
     {
         LNotificationDistributor* distributor = m_distributors.back();
-        // Listed until its registrations are gone: one that fails (short of memory) stays listed.
-        const int32_t count = distributor->UnregisterClientFromAll(this);
         m_distributors.pop_back();
+        const int32_t count = distributor->UnregisterClientFromAll(this);
         if (count > 0)
             removed += count;
     }
