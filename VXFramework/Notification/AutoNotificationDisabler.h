@@ -35,10 +35,21 @@ public:
     {
         if (!m_handler || !m_saved)
             return;
+        // Never throw while another exception unwinds: that would end the program. The entry is
+        // put back if it can be (restoring it may need memory that is short).
+        if (std::uncaught_exceptions() > 0)
+        {
+            try
+            {
+                m_handler->AddHandler(m_saved, m_sender, m_nid, m_mask);
+            }
+            catch (...)
+            {
+            }
+            return;
+        }
         const VXRESULT result = m_handler->AddHandler(m_saved, m_sender, m_nid, m_mask);
-        // Never throw while another exception unwinds: that would end the program.
-        if (std::uncaught_exceptions() == 0)
-            VX_THROW_FAILED_FROM(result, "VX::CAutoNotificationDisabler::~CAutoNotificationDisabler");
+        VX_THROW_FAILED_FROM(result, "VX::CAutoNotificationDisabler::~CAutoNotificationDisabler");
     }
 
 private:

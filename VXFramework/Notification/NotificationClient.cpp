@@ -37,6 +37,10 @@ NID LNotificationClient::Register(LNotificationDistributor* distributor, const c
     const NID nid = NIDTable::Intern(name);
     if (!nid)
         return nullptr;
+    // Room in the list of distributors before the registration exists: a registration is never
+    // left without its listing here (it could not be undone).
+    if (!IsListedWith(distributor) && m_distributors.size() == m_distributors.capacity())
+        m_distributors.reserve(std::max<size_t>(4, m_distributors.capacity() * 2));
     const VXRESULT result = distributor->RegisterClient(this, nid, mask);
     if (result == S_OK)
     {

@@ -20,6 +20,13 @@ std::vector<LNotificationDistributor*>& RegisteredDistributors()
     return *list;
 }
 
+// Room for one more element, growing by doubling: the push that follows cannot fail.
+template <class T> void ReserveOneMore(std::vector<T>& items)
+{
+    if (items.size() == items.capacity())
+        items.reserve(std::max<size_t>(4, items.capacity() * 2));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -88,7 +95,22 @@ LNotificationDistributor::ReaderScope::~ReaderScope()
     // Released after the lock: an entry may hold the last reference to its client.
     std::vector<RCPtr<LNotificationRegisteredClientInfo>> released;
     MutexLock lock(m_state->lock);
-    m_state->CollectLocked(released);
+    try
+    {
+        m_state->CollectLocked(released);
+    }
+    catch (...)
+    {
+        // No room to hand the entries out (short of memory): they stay retired for the next
+        // writer or delivery to collect.
+    }
+}
+
+void LNotificationDistributor::DeliveryState::ReserveRetiredLocked(bool entry)
+{
+    ReserveOneMore(retiredLists);
+    if (entry)
+        ReserveOneMore(retiredEntries);
 }
 
 void LNotificationDistributor::DeliveryState::CollectLocked(
@@ -96,6 +118,7 @@ void LNotificationDistributor::DeliveryState::CollectLocked(
 {
     if (readers.load(std::memory_order_seq_cst) != 0)
         return;
+    released.reserve(released.size() + retiredEntries.size());
     retiredLists.clear();
     for (auto& entry : retiredEntries)
         released.push_back(std::move(entry));
@@ -187,23 +210,35 @@ VXRESULT LNotificationDistributor::LNotificationClientPool::AddClient(LNotificat
         }
         return S_FALSE;
     }
-    m_clients.emplace_back(new LNotificationRegisteredClientInfo(client, mask));
+    // All the new entry needs is made before the pool changes: a failed allocation leaves the pool
+    // and its published list as they were.
+    RCPtr<LNotificationRegisteredClientInfo> entry(new LNotificationRegisteredClientInfo(client, mask));
+    ReserveOneMore(m_clients);
+    std::unique_ptr<EntryList> list = NewList(m_clients.size() + 1);
+    MutexLock stateLock(m_state->lock);
+    m_state->ReserveRetiredLocked(false);
+    m_clients.push_back(std::move(entry));
     m_mask |= mask;
-    PublishLocked(nullptr);
+    PublishLocked(std::move(list), nullptr);
     return S_OK;
 }
 
-void LNotificationDistributor::LNotificationClientPool::PublishLocked(
-    RCPtr<LNotificationRegisteredClientInfo> removed)
+std::unique_ptr<LNotificationDistributor::EntryList>
+LNotificationDistributor::LNotificationClientPool::NewList(size_t count)
 {
     auto list = std::make_unique<EntryList>();
-    list->entries.reserve(m_clients.size());
+    list->entries.reserve(count);
+    return list;
+}
+
+void LNotificationDistributor::LNotificationClientPool::PublishLocked(
+    std::unique_ptr<EntryList> list, RCPtr<LNotificationRegisteredClientInfo> removed)
+{
     for (const auto& each : m_clients)
         list->entries.push_back(each.Get());
     m_list.store(list.get(), std::memory_order_seq_cst);
     std::unique_ptr<EntryList> replaced = std::exchange(m_ownList, std::move(list));
     DeliveryState& state = *m_state;
-    MutexLock lock(state.lock);
     if (replaced)
         state.retiredLists.push_back(std::move(replaced));
     if (removed)
@@ -226,15 +261,26 @@ VXRESULT LNotificationDistributor::LNotificationClientPool::RemoveClient(
     const int32_t index = FindLocked(client);
     if (index < 0)
         return S_FALSE;
-    RCPtr<LNotificationRegisteredClientInfo> removed = m_clients[size_t(index)];
-    removed->removed.store(true, std::memory_order_release);
-    m_clients.erase(m_clients.begin() + index);
-    released.push_back(removed);
-    // A delivery may be calling the entry's client right now: the entry waits for it.
-    PublishLocked(std::move(removed));
+    // Made before the pool changes: a removal that cannot allocate leaves the entry in place.
+    ReserveOneMore(released);
+    std::unique_ptr<EntryList> list = NewList(m_clients.size() - 1);
     {
         MutexLock stateLock(m_state->lock);
-        m_state->CollectLocked(released);
+        m_state->ReserveRetiredLocked(true);
+        RCPtr<LNotificationRegisteredClientInfo> removed = m_clients[size_t(index)];
+        removed->removed.store(true, std::memory_order_release);
+        m_clients.erase(m_clients.begin() + index);
+        released.push_back(removed);
+        // A delivery may be calling the entry's client right now: the entry waits for it.
+        PublishLocked(std::move(list), std::move(removed));
+        try
+        {
+            m_state->CollectLocked(released);
+        }
+        catch (...)
+        {
+            // The retired entries wait for the next collection.
+        }
     }
     // Deliveries below the removed entry keep pointing at the entry they were serving.
     const int32_t serving = m_servingIndex.load(std::memory_order_relaxed);
@@ -403,6 +449,48 @@ VXRESULT LNotificationDistributor::RegisterClient(LNotificationClient* client, c
     MutexLock lock(m_lock);
     RCPtr<LNotificationClientPool> pool = FindClientPoolLocked(nid);
     const bool repeat = pool && pool->HasClient(client);
+    // Whatever can fail for lack of memory comes before anything is counted: a registration that
+    // fails leaves no entry, no count and no listing behind (at most an empty pool).
+    if (!pool)
+    {
+        RCPtr<LNotificationClientPool> made(new LNotificationClientPool(nid, m_delivery));
+        auto list = std::make_unique<PoolList>();
+        list->pools.reserve(m_pools.size() + 1);
+        ReserveOneMore(m_pools);
+        ReserveOneMore(m_poolLists);
+        m_pools.push_back(made);
+        // Published after the pool is whole, for lookups that take no lock.
+        for (const auto& each : m_pools)
+            list->pools.push_back(each.Get());
+        m_poolList.store(list.get(), std::memory_order_release);
+        m_poolLists.push_back(std::move(list));
+        pool = made;
+    }
+    // The first registration lists this distributor; the listing is counted once the entry exists
+    // (the list is only read under this object's lock or for membership).
+    const bool first = !repeat && m_registrationCount == 0;
+    if (first)
+    {
+        MutexLock listLock(FrameworkMutex());
+        RegisteredDistributors().push_back(this);
+    }
+    // Set before the entry exists, so that a post that finds the entry also finds the flag.
+    if (mask & LatestOnly)
+        m_latestOnlySeen.store(true, std::memory_order_release);
+    try
+    {
+        pool->AddClient(client, mask);
+    }
+    catch (...)
+    {
+        if (first)
+        {
+            MutexLock listLock(FrameworkMutex());
+            auto& list = RegisteredDistributors();
+            list.erase(std::find(list.begin(), list.end(), this));
+        }
+        throw;
+    }
     if (!repeat)
     {
         // The registration's own reference to this distributor.
@@ -410,28 +498,11 @@ VXRESULT LNotificationDistributor::RegisterClient(LNotificationClient* client, c
         AddInternalReference();
         if (++m_registrationCount == 1)
         {
-            MutexLock listLock(FrameworkMutex());
-            RegisteredDistributors().push_back(this);
+            // The listing's.
             AddRef();
             AddInternalReference();
         }
     }
-    if (!pool)
-    {
-        pool = RCPtr<LNotificationClientPool>(new LNotificationClientPool(nid, m_delivery));
-        m_pools.push_back(pool);
-        // Published after the pool is whole, for lookups that take no lock.
-        auto list = std::make_unique<PoolList>();
-        list->pools.reserve(m_pools.size());
-        for (const auto& each : m_pools)
-            list->pools.push_back(each.Get());
-        m_poolList.store(list.get(), std::memory_order_release);
-        m_poolLists.push_back(std::move(list));
-    }
-    // Set before the entry exists, so that a post that finds the entry also finds the flag.
-    if (mask & LatestOnly)
-        m_latestOnlySeen.store(true, std::memory_order_release);
-    pool->AddClient(client, mask);
     return repeat ? S_FALSE : S_OK;
 }
 

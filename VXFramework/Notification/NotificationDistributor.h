@@ -63,8 +63,12 @@ private:
         std::vector<RCPtr<LNotificationRegisteredClientInfo>> retiredEntries;
 
         // What waits, when no delivery runs: the lists are freed, the entries handed out through
-        // released (their release may run any code). Call with lock held.
+        // released (their release may run any code). Call with lock held. Raises only before
+        // anything is handed out (no room in released).
         void CollectLocked(std::vector<RCPtr<LNotificationRegisteredClientInfo>>& released);
+        // Room for one more retired list (and entry), so that a publication cannot fail half-way.
+        // Call with lock held.
+        void ReserveRetiredLocked(bool entry);
     };
 
     // Counts a delivery (or a queue's batch of them) for as long as it runs. Null: nothing.
@@ -134,9 +138,13 @@ public:
         bool TakeLatestLocked(LNotificationRegisteredClientInfo& entry, const LNotification* notification,
                               ConstRCPtr<LNotification>& taken);
         int32_t FindLocked(const LNotificationClient* client) const;
-        // Publishes the entries as they stand now; the list replaced (and removed, when given)
-        // wait for the deliveries that may still read them. Call with the lock held.
-        void PublishLocked(RCPtr<LNotificationRegisteredClientInfo> removed);
+        // A list with room for count entries, made before the pool changes.
+        static std::unique_ptr<EntryList> NewList(size_t count);
+        // Publishes the entries as they stand now in list (made by NewList for them); the list
+        // replaced (and removed, when given) wait for the deliveries that may still read them.
+        // Call with the pool's lock and the state's lock held, after ReserveRetiredLocked: it
+        // cannot fail.
+        void PublishLocked(std::unique_ptr<EntryList> list, RCPtr<LNotificationRegisteredClientInfo> removed);
 
         int32_t m_mask = 0;
         NID m_nid;

@@ -12,12 +12,19 @@
 #include "VXFramework/Notification/NIDTable.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
 #include "VXFramework/ObjectBase/Exception.h"
+#include "VXFramework/System/DebugOutput.h"
 #include "VXFramework/Windows/OSWindow.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace VX
@@ -51,6 +58,94 @@ int32_t Truncate(double value)
     if (!(std::fabs(value) < 1e6))
         return 0;
     return static_cast<int32_t>(value);
+}
+
+// Once per run, on stderr and in the debug log; nothing of it may fail in turn.
+void ReportPlacementNotSaved(const std::string& file, const char* why) noexcept
+{
+    static std::atomic<bool> said{false};
+    if (said.exchange(true))
+        return;
+    std::fprintf(stderr, "%s: the window's place was not kept in %s: %s\n", program_invocation_short_name,
+                 file.c_str(), why);
+    try
+    {
+        // On the console the line above is the debug log's already.
+        if (!DebugOutput::IsConsoleAttached())
+            DebugOutput::Print("LApplicationWindows: the window's place was not kept in " + file + ": " +
+                               why + "\n");
+    }
+    catch (...)
+    {
+    }
+}
+
+// The font's face as the messages name it: "DejaVu Sans" (bold italic).
+std::string FontText(const LFont& font)
+{
+    std::string text = "\"" + std::string(font.GetName().ToUTF8().GetData()) + "\"";
+    if (font.GetStyle() & LFont::Bold)
+        text += (font.GetStyle() & LFont::Italic) ? " (bold italic)" : " (bold)";
+    else if (font.GetStyle() & LFont::Italic)
+        text += " (italic)";
+    return text;
+}
+
+// Every font the screen can show: the fonts of the controls made, and for the controls a state of
+// the screen makes later (tool tips, popups, deferred children) every face, family and style, that
+// the skin's descriptors can give them.
+std::vector<RCPtr<LFont>> ScreenFonts(LControl& top, const LControlDescriptor* skin)
+{
+    std::vector<RCPtr<LFont>> fonts;
+    const auto add = [&fonts](const RCPtr<LFont>& font)
+    {
+        if (font && std::find(fonts.begin(), fonts.end(), font) == fonts.end())
+            fonts.push_back(font);
+    };
+    std::vector<RCPtr<LControl>> controls;
+    top.CollectDescendants(controls);
+    controls.insert(controls.begin(), RCPtr<LControl>(&top));
+    for (const RCPtr<LControl>& control : controls)
+        add(control->GetFont());
+
+    const RCPtr<LFont> base = LControlServices::Get().GetApplicationFont();
+    if (!base)
+        return fonts;
+    // A control's family and style are its descriptor's or inherited, so every pairing of the
+    // families and styles named covers them (the size does not choose the face).
+    std::vector<String> families{base->GetName()};
+    std::vector<int32_t> styles{base->GetStyle()};
+    std::vector<const LControlDescriptor*> walk;
+    if (skin)
+        walk.push_back(skin);
+    else if (top.GetDescriptor())
+        walk.push_back(top.GetDescriptor().Get());
+    while (!walk.empty())
+    {
+        const LControlDescriptor* descriptor = walk.back();
+        walk.pop_back();
+        if (const RCPtr<LSkinDescriptor>& look = descriptor->GetSkin())
+        {
+            if (!look->GetFontName().IsEmpty() &&
+                std::find(families.begin(), families.end(), look->GetFontName()) == families.end())
+                families.push_back(look->GetFontName());
+            if (look->GetFontStyle() != LSkinDescriptor::NoFontStyle &&
+                std::find(styles.begin(), styles.end(), look->GetFontStyle()) == styles.end())
+                styles.push_back(look->GetFontStyle());
+        }
+        const LControlDescriptor::Children& children = descriptor->GetChildren();
+        for (int32_t i = 0; i < children.GetCount(); ++i)
+            if (const RCPtr<LControlDescriptor>& child = children.GetAt(uint32_t(i)))
+                walk.push_back(child.Get());
+    }
+    for (const String& family : families)
+        for (const int32_t style : styles)
+        {
+            RCPtr<LFont> font;
+            LFont::GetFont(font, family, base->GetSize(), style);
+            add(font);
+        }
+    return fonts;
 }
 
 void SetIcon(Platform::INativeWindow* native)
@@ -122,6 +217,8 @@ void LApplicationWindows::ApplySkin()
         if (active)
             root->RestoreFocus();
     }
+    // The new skin's fonts, before anything is drawn with them.
+    ResolveScreenFonts();
 }
 
 void* LApplicationWindows::GetMessageBoxOwner()
@@ -243,7 +340,49 @@ VXRESULT LApplicationWindows::CreateMainControl(const String& name)
     // The place was restored before the control gave the window its minimum size: placed again, so
     // that a kept place smaller than that minimum still leaves the grown window on the desktop.
     RestoreWindowPlacement();
+    try
+    {
+        ResolveScreenFonts();
+    }
+    catch (...)
+    {
+        // A screen that cannot show its text is no screen: the window is left without it.
+        root->SetRootControl(nullptr);
+        throw;
+    }
     return S_OK;
+}
+
+void LApplicationWindows::ResolveScreenFonts()
+{
+    if (!m_main || !m_main->GetRootWindow() || !m_main->GetRenderer())
+        return;
+    const RCPtr<LControl> top = m_main->GetRootWindow()->GetRootControl();
+    if (!top)
+        return;
+    const LControlDescriptor* skin = nullptr;
+    if (LControlFactory* factory = LWindowControlServices::GetFactory())
+        if (const int32_t index = factory->GetCurrentSkinIndex();
+            index >= 0 && index < factory->GetSkins().GetCount())
+            skin = factory->GetSkins().GetAt(uint32_t(index)).Get();
+    LRenderer& renderer = *m_main->GetRenderer();
+    for (const RCPtr<LFont>& font : ScreenFonts(*top, skin))
+    {
+        int32_t height = 0;
+        int32_t ascent = 0;
+        int32_t descent = 0;
+        if (FAILED(renderer.GetFontMetrics(ConstRCPtr<LFont>(font.Get()), height, ascent, descent)))
+            VX_THROW_FROM(std::runtime_error,
+                          "the font " + FontText(*font) +
+                              " that the window shows cannot be loaded: the font library found no face "
+                              "for it (the system may be short of memory)",
+                          "VX::LApplicationWindows::CreateMainControl");
+        // The sizes the text is measured and drawn at are made now as well.
+        renderer.MeasureText(String(u"0"), ConstRCPtr<LFont>(font.Get()));
+        float start = 0.0f;
+        float end = 0.0f;
+        renderer.MeasureTextPen(String(u"0"), ConstRCPtr<LFont>(font.Get()), start, end);
+    }
 }
 
 void LApplicationWindows::ShowMainWindow()
@@ -549,18 +688,36 @@ bool LApplicationWindows::IsListed(const OSWindow* window) const
     return std::find(m_windows.begin(), m_windows.end(), window) != m_windows.end();
 }
 
-void LApplicationWindows::SavePlacement()
+void LApplicationWindows::SavePlacement() noexcept
 {
     if (!m_main || m_placementFile.empty())
         return;
-    WindowPlacement placement;
-    const RectT<int32_t> client = m_main->GetClientRect();
-    const PointT<int32_t> origin = m_main->ClientToScreen(PointT<int32_t>(0, 0));
-    placement.rect = RectT<int32_t>(origin.x, origin.y, client.width, client.height);
-    if (placement.rect.width < 1 || placement.rect.height < 1)
-        return;
-    // The user's folder may not exist yet: made for the user alone, as the settings' are.
-    WritePlacementRecord(m_placementFile, placement.Format(), true);
+    // Runs as the main window goes, also from the destructor: a place that cannot be kept is said
+    // and nothing else is held up.
+    try
+    {
+        WindowPlacement placement;
+        const RectT<int32_t> client = m_main->GetClientRect();
+        const PointT<int32_t> origin = m_main->ClientToScreen(PointT<int32_t>(0, 0));
+        placement.rect = RectT<int32_t>(origin.x, origin.y, client.width, client.height);
+        if (placement.rect.width < 1 || placement.rect.height < 1)
+            return;
+        // The user's folder may not exist yet: made for the user alone, as the settings' are.
+        if (!WritePlacementRecord(m_placementFile, placement.Format(), true))
+            ReportPlacementNotSaved(m_placementFile, "the record could not be written safely there");
+    }
+    catch (const std::bad_alloc&)
+    {
+        ReportPlacementNotSaved(m_placementFile, "the program ran out of memory");
+    }
+    catch (const std::exception& error)
+    {
+        ReportPlacementNotSaved(m_placementFile, error.what());
+    }
+    catch (...)
+    {
+        ReportPlacementNotSaved(m_placementFile, "an unknown failure");
+    }
 }
 
 void LApplicationWindows::RestoreWindowPlacement()

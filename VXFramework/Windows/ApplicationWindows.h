@@ -103,7 +103,12 @@ private:
     OSWindow* MakeWindow(const Platform::NativeWindowOptions& options);
     OSWindow* CreateRootWindowFor(const RCPtr<LControl>& control, bool freeStanding, bool systemMenu,
                                   bool minimizeBox, bool maximizeBox, VXRESULT& result);
-    void SavePlacement();
+    // Keeps the main window's place; never raises (it runs from the destructor too), a place that
+    // cannot be kept is said once on stderr and in the debug log.
+    void SavePlacement() noexcept;
+    // Has the main window's renderer resolve every font its screen can show (ScreenFonts), so that
+    // no state of the screen drawn later looks a font up; raises naming a font it cannot resolve.
+    void ResolveScreenFonts();
     void RestoreWindowPlacement();
     bool IsListed(const OSWindow* window) const;
 

@@ -59,7 +59,15 @@ OSWindow::~OSWindow()
     {
         RCPtr<LRootWindow> root = m_rootWindow;
         m_rootWindow = nullptr;
-        root->SetRootControl(nullptr);
+        // A destructor must not fail: closing the control may need memory that is short, and the
+        // window goes all the same (the root window has let go of the control by then).
+        try
+        {
+            root->SetRootControl(nullptr);
+        }
+        catch (...)
+        {
+        }
         root->DetachOSWindow();
     }
     m_context = nullptr;

@@ -7,12 +7,14 @@
 #include "VXFramework/ControlBase/Control/ValueParam.h"
 #include "VXFramework/Notification/Notification.h"
 #include "VXFramework/ObjectBase/Exception.h"
+#include "VXFramework/System/DebugOutput.h"
 #include "VXFramework/Utilities/Storage/WideChar.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 namespace VX
@@ -23,11 +25,52 @@ namespace
 
 std::atomic<int32_t> g_liveControls{0};
 
+// Lets go of a counted pointer without giving its reference back: for links into an object that is
+// being destroyed, whose count no longer matters.
+template <class T> void Relinquish(RCPtr<T>& pointer) noexcept
+{
+    union Slot
+    {
+        RCPtr<T> held;
+        Slot() {}
+        ~Slot() {}
+    } slot;
+    new (&slot.held) RCPtr<T>(std::move(pointer));
+}
+
+// Letting a tree go keeps going when a step of it fails for lack of memory (the owner of a removed
+// child taking note, a registration being undone): said once, since the next failure is likely the
+// same.
+void ReportTeardownFailure() noexcept
+{
+    static std::atomic<bool> said{false};
+    if (said.exchange(true))
+        return;
+    try
+    {
+        DebugOutput::Print("LControl: a step of letting a control tree go failed (short of memory); "
+                           "the rest was done\n");
+    }
+    catch (...)
+    {
+    }
+}
+
 } // namespace
 
 // --- Child list
 
-LControl::ChildControlList::~ChildControlList() = default;
+LControl::ChildControlList::~ChildControlList()
+{
+    // Only the list of a control whose construction failed still has children: their links to the
+    // owner go without touching its count, and the children go with the list.
+    for (RCPtr<LControl>& child : m_items)
+        if (child && child->m_parent.Get() == m_owner)
+        {
+            Relinquish(child->m_parent);
+            m_owner->RemoveInternalReference();
+        }
+}
 
 const RCPtr<LControl>& LControl::ChildControlList::GetAt(int32_t index, int32_t order) const
 {
@@ -92,7 +135,7 @@ void LControl::ChildControlList::Sort() const
     index.sortedAt = index.modificationCount;
 }
 
-VXRESULT LControl::ChildControlList::Add(const RCPtr<LControl>& child)
+VXRESULT LControl::ChildControlList::Reserve(LControl* child, Reservation& reservation)
 {
     if (!child)
         return E_INVALIDARG;
@@ -100,33 +143,90 @@ VXRESULT LControl::ChildControlList::Add(const RCPtr<LControl>& child)
         m_index = std::make_unique<Index>();
     if (m_index->byName.count(child->m_name))
         return E_FAIL;
+    // Room for one more, growing by doubling so that many insertions stay linear.
+    if (m_items.size() == m_items.capacity())
+        m_items.reserve(std::max<size_t>(4, m_items.capacity() * 2));
+    reservation.name.clear();
+    reservation.name.emplace(child->m_name, child);
+    reservation.owner = RCPtr<LControl>(m_owner);
+    reservation.child = RCPtr<LControl>(child);
+    return S_OK;
+}
+
+bool LControl::ChildControlList::Link(Reservation& reservation) noexcept
+{
+    LControl* child = reservation.child.Get();
+    if (!child || reservation.name.empty())
+        return false;
+    if (!m_index->byName.insert(reservation.name.extract(reservation.name.begin())).inserted)
+        return false;
     // A child without layout counts as clipping (its layout comes with its descriptor).
     const bool clips = !child->m_layout || child->m_layout->m_clipToParent;
     const int32_t delta = child->m_unclippedDescendantCount + (clips ? 0 : 1);
     if (delta)
         m_owner->AdjustUnclippedCount(delta);
-    child->m_parent = m_owner;
+    child->m_parent = std::move(reservation.owner);
     m_owner->AddInternalReference();
-    m_items.push_back(child);
-    m_index->byName.emplace(child->m_name, child.Get());
+    // The room was reserved: no allocation.
+    m_items.push_back(std::move(reservation.child));
     ++m_index->modificationCount;
-    return S_OK;
+    return true;
 }
 
-void LControl::ChildControlList::Detach(LControl* child, int32_t index)
+VXRESULT LControl::ChildControlList::Add(const RCPtr<LControl>& child)
+{
+    Reservation reservation;
+    const VXRESULT reserved = Reserve(child.Get(), reservation);
+    if (FAILED(reserved))
+        return reserved;
+    return Link(reservation) ? S_OK : E_FAIL;
+}
+
+void LControl::ChildControlList::Unlink(LControl* child, int32_t index, RCPtr<LControl>& keep) noexcept
 {
     const bool clips = !child->m_layout || child->m_layout->m_clipToParent;
     const int32_t delta = child->m_unclippedDescendantCount + (clips ? 0 : 1);
     if (delta)
         m_owner->AdjustUnclippedCount(-delta);
-    m_index->byName.erase(child->m_name);
-    // Keep the child alive until the owner has heard of its removal.
-    RCPtr<LControl> keep(child);
+    // Only the child's own entry: a child of the same name may have taken its place meanwhile.
+    if (const auto found = m_index->byName.find(child->m_name);
+        found != m_index->byName.end() && found->second == child)
+        m_index->byName.erase(found);
+    keep = std::move(m_items[size_t(index)]);
     m_items.erase(m_items.begin() + index);
     ++m_index->modificationCount;
+}
+
+void LControl::ChildControlList::Detach(LControl* child, int32_t index)
+{
+    // Keep the child alive until the owner has heard of its removal.
+    RCPtr<LControl> keep;
+    Unlink(child, index, keep);
     m_owner->RemoveInternalReference();
     child->m_parent = nullptr;
     m_owner->OnChildRemoved(child, index);
+}
+
+void LControl::ChildControlList::Abandon(LControl* child) noexcept
+{
+    const int32_t index = IndexOf(child);
+    if (index < 0)
+        return;
+    RCPtr<LControl> slot;
+    Unlink(child, index, slot);
+    // The list's reference is not given back: the object is going already.
+    Relinquish(slot);
+    m_owner->RemoveInternalReference();
+    // The owner stays alive while it hears of the removal; its reference goes last.
+    const RCPtr<LControl> owner(std::move(child->m_parent));
+    try
+    {
+        m_owner->OnChildRemoved(child, index);
+    }
+    catch (...)
+    {
+        ReportTeardownFailure();
+    }
 }
 
 int32_t LControl::ChildControlList::Remove(LControl* child)
@@ -144,6 +244,23 @@ void LControl::ChildControlList::RemoveAll()
     {
         const int32_t index = GetCount() - 1;
         Detach(m_items.back().Get(), index);
+    }
+}
+
+void LControl::ChildControlList::ReleaseAll() noexcept
+{
+    while (!m_items.empty())
+    {
+        const int32_t index = GetCount() - 1;
+        try
+        {
+            Detach(m_items.back().Get(), index);
+        }
+        catch (...)
+        {
+            // Detach raises only after the child is out of the list.
+            ReportTeardownFailure();
+        }
     }
 }
 
@@ -186,22 +303,31 @@ int32_t LControl::ChildControlList::IndexOf(const LControl* child) const
 
 LControl::LControl(const RCPtr<LControl>& parent, const String& name) : m_name(name), m_children(this)
 {
-    g_liveControls.fetch_add(1);
     LConditionsParam::Create(m_conditions, 0, 0, PointT<double>(0, 0));
+    // Every control has its conditions: one that cannot have them is not made.
+    if (!m_conditions)
+        VX_THROW_BAD_ALLOC();
+    m_stringTable = LControlServices::Get().GetControlStringTable(parent.Get(), name);
     if (parent)
     {
-        // The list's reference is the object's first one. A name already present is refused
-        // before any reference is taken, so the refusal cannot free the object under construction.
         parent->ProcessPendingRemovals();
-        if (!parent->m_children.Find(name))
-            parent->m_children.Add(RCPtr<LControl>(this));
+        // Linked last, when nothing of this constructor can fail any more. The list's reference is
+        // the object's first one, taken only once the link cannot fail: a refused name or a failed
+        // allocation never frees the object under construction.
+        ChildControlList::Reservation reservation;
+        if (SUCCEEDED(parent->m_children.Reserve(this, reservation)))
+            parent->m_children.Link(reservation);
     }
-    m_stringTable = LControlServices::Get().GetControlStringTable(parent.Get(), name);
+    g_liveControls.fetch_add(1);
 }
 
 LControl::~LControl()
 {
     g_liveControls.fetch_sub(1);
+    // Still linked: the constructor of a derived class failed after this one had put the control
+    // in its parent's list. It leaves the list, so that the parent keeps no pointer to freed memory.
+    if (m_parent)
+        m_parent->m_children.Abandon(this);
 }
 
 LControl::MotionState& LControl::Motion()
@@ -243,7 +369,16 @@ int32_t LControl::GetLiveCount()
 
 VXRESULT LControl::ReleaseInternalReferences()
 {
-    DetachAllClients();
+    // Runs inside a release, often from a destructor: nothing may escape. A registration that
+    // cannot be undone for lack of memory stays, and keeps what it links alive.
+    try
+    {
+        DetachAllClients();
+    }
+    catch (...)
+    {
+        ReportTeardownFailure();
+    }
     // Links a drag may leave between controls of the tree would keep it alive.
     if (m_extras && m_extras->menuItemUpdater)
     {
@@ -258,12 +393,19 @@ VXRESULT LControl::ReleaseInternalReferences()
         m_motion->scroll[0].root = nullptr;
         m_motion->scroll[1].root = nullptr;
     }
-    m_children.RemoveAll();
+    m_children.ReleaseAll();
     if (m_extras)
         m_extras->pendingRemovals.clear();
     if (m_extras)
         m_extras->contextMenu = nullptr;
-    UnregisterAll();
+    try
+    {
+        UnregisterAll();
+    }
+    catch (...)
+    {
+        ReportTeardownFailure();
+    }
     return OnlyCallerReferenceLeft();
 }
 
@@ -687,6 +829,16 @@ VXRESULT LControl::SetParent(const RCPtr<LControl>& parent)
     // the window's focus control would otherwise point into a tree the control no longer belongs to.
     if (HoldsFocus() && (m_parent || m_rootWindow))
         RCPtr<LControl>(GetTopLevelControl())->KillFocus();
+    // The place in the new list is made before the control leaves the old one: a move that is
+    // refused, or fails for lack of memory, leaves the control where it was.
+    ChildControlList::Reservation reservation;
+    if (parent)
+    {
+        parent->ProcessPendingRemovals();
+        const VXRESULT reserved = parent->m_children.Reserve(this, reservation);
+        if (FAILED(reserved))
+            return reserved;
+    }
     if (m_parent)
     {
         InvalidateRect(RectT<double>(0, 0, m_rect.width, m_rect.height),
@@ -698,13 +850,8 @@ VXRESULT LControl::SetParent(const RCPtr<LControl>& parent)
     {
         m_rootWindow = nullptr;
     }
-    if (parent)
-    {
-        parent->ProcessPendingRemovals();
-        const VXRESULT added = parent->m_children.Add(self);
-        if (FAILED(added))
-            return added;
-    }
+    if (parent && !parent->m_children.Link(reservation))
+        return E_FAIL;
     return S_OK;
 }
 

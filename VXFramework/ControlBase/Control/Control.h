@@ -132,6 +132,10 @@ public:
 
     // The children in insertion order, with paint and tab orders sorted lazily on first use after
     // a change. Names are unique within one list, so lookups by name go through an index.
+    //
+    // An insertion allocates everything it needs before it links anything, so one that fails for
+    // lack of memory leaves the list, the child and the counts as they were; removals allocate
+    // nothing.
     class ChildControlList
     {
     public:
@@ -143,6 +147,7 @@ public:
         };
 
         explicit ChildControlList(LControl* owner) : m_owner(owner) {}
+        // A list still holding children here belongs to a control whose construction failed.
         ~ChildControlList();
 
         // An index past the end or an unknown order raises a Runtime Error.
@@ -153,6 +158,9 @@ public:
         // The child's former index, -1 when it is not in the list.
         int32_t Remove(LControl* child);
         void RemoveAll();
+        // RemoveAll for a tree that is being let go: what the owner does on hearing of a removal
+        // may fail without stopping the rest.
+        void ReleaseAll() noexcept;
         // 1 unchanged, E_FAIL when another child has the name, E_INVALIDARG for a stranger; 0.
         VXRESULT RenameChild(LControl* child, const String& name);
         // The child of the name, null when none.
@@ -165,6 +173,8 @@ public:
         }
 
     private:
+        friend class LControl;
+
         // The orders and the names, made with the first child: most controls have none.
         struct Index
         {
@@ -174,8 +184,27 @@ public:
             int32_t sortedAt = 0;
             std::map<String, LControl*> byName;
         };
+        // What linking one child needs, allocated beforehand: its name's entry (moved into the
+        // index), the list's reference to it and its reference to the owner.
+        struct Reservation
+        {
+            std::map<String, LControl*> name;
+            RCPtr<LControl> child;
+            RCPtr<LControl> owner;
+        };
+        // E_INVALIDARG for null, E_FAIL for a name already present; may raise for lack of memory
+        // with nothing changed. The reference to the child is taken last, so a control under
+        // construction is never released by a failed reservation.
+        VXRESULT Reserve(LControl* child, Reservation& reservation);
+        // Links the reserved child; false (nothing linked) when its name was taken meanwhile.
+        bool Link(Reservation& reservation) noexcept;
         void Sort() const;
+        // Takes the child out of the list and the counts; it keeps the child alive.
+        void Unlink(LControl* child, int32_t index, RCPtr<LControl>& keep) noexcept;
         void Detach(LControl* child, int32_t index);
+        // Takes out a child whose construction failed, while it is being destroyed: its count is
+        // not touched, and the owner hears of the removal.
+        void Abandon(LControl* child) noexcept;
 
         std::vector<RCPtr<LControl>> m_items;
         LControl* m_owner;
@@ -664,6 +693,9 @@ private:
     // Takes the capture without announcing it: a press announces the capture together with its
     // pending drag, once.
     VXRESULT TakeCapture();
+    // A creation step failed: the control leaves its parent's list and lets go of its own links,
+    // whatever fails on the way.
+    void LeaveTreeAfterFailure() noexcept;
 
     struct HandlerLevel
     {

@@ -31,10 +31,39 @@ void LControl::RunCreationSteps(const RCPtr<LControl>& control, const LControlDe
     catch (...)
     {
         // A half-made control must not stay in its parent's tree, drawn but never told anything.
-        if (control->m_parent)
-            control->SetParent(nullptr);
-        control->ReleaseInternalReferences();
+        control->LeaveTreeAfterFailure();
         throw;
+    }
+}
+
+void LControl::LeaveTreeAfterFailure() noexcept
+{
+    RCPtr<LControl> self(this);
+    try
+    {
+        if (m_parent)
+            SetParent(nullptr);
+    }
+    catch (...)
+    {
+    }
+    // SetParent failed before the control was out of the list (short of memory): out it goes all the
+    // same. The owner hears of it last, and may fail to, with the control already gone.
+    if (const RCPtr<LControl> owner = m_parent)
+        if (const int32_t index = owner->m_children.IndexOf(this); index >= 0)
+            try
+            {
+                owner->m_children.Detach(this, index);
+            }
+            catch (...)
+            {
+            }
+    try
+    {
+        ReleaseInternalReferences();
+    }
+    catch (...)
+    {
     }
 }
 

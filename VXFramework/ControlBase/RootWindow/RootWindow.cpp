@@ -40,13 +40,33 @@ LRootWindow::~LRootWindow()
 
 VXRESULT LRootWindow::ReleaseInternalReferences()
 {
+    // Runs inside a release, often from a destructor: every step is taken even when one before it
+    // fails for lack of memory, and nothing escapes.
     LControlServices::Get().RemoveRootWindow(this);
-    Shutdown();
-    SetRootControl(nullptr);
+    try
+    {
+        Shutdown();
+    }
+    catch (...)
+    {
+    }
+    try
+    {
+        SetRootControl(nullptr);
+    }
+    catch (...)
+    {
+    }
     m_osWindow = nullptr;
     m_focusControl = m_lastFocusControl = m_hoverControl = m_captureControl = nullptr;
     m_toolTipOwner = nullptr;
-    DetachAllClients();
+    try
+    {
+        DetachAllClients();
+    }
+    catch (...)
+    {
+    }
     return OnlyCallerReferenceLeft();
 }
 
@@ -195,29 +215,66 @@ VXRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
     {
         m_rootControl = nullptr;
         RemoveInternalReference();
-        old->Close();
+        try
+        {
+            old->Close();
+        }
+        catch (...)
+        {
+            // Closing failed half-way (short of memory): the control lets go of the window all the
+            // same, or the two would keep each other alive.
+            if (!old->GetParent() && old->GetRootWindow().Get() == this)
+                old->AttachToRootWindow(nullptr);
+            throw;
+        }
         if (m_hotKeyManager)
             m_hotKeyManager->RemoveAllBindings();
     }
     if (!control)
         return S_OK;
     m_rootControl = control;
-    // The window's shortcuts come with its control.
-    if (const RCPtr<LStringTable> table = control->GetStringTable())
-        GetHotKeyManager()->LoadBindings(table.Get(), String(u"GHK"));
-    if (!control->GetRootWindow())
-        control->AttachToRootWindow(self);
-    control->FillClientArea();
-    if (!m_focusControl && m_osWindow)
+    bool counted = false;
+    try
     {
-        if (m_osWindow->HasFocus())
-            control->SetFocus(true);
-        else
-            m_osWindow->SetFocus();
+        // The window's shortcuts come with its control.
+        if (const RCPtr<LStringTable> table = control->GetStringTable())
+            GetHotKeyManager()->LoadBindings(table.Get(), String(u"GHK"));
+        if (!control->GetRootWindow())
+            control->AttachToRootWindow(self);
+        control->FillClientArea();
+        if (!m_focusControl && m_osWindow)
+        {
+            if (m_osWindow->HasFocus())
+                control->SetFocus(true);
+            else
+                m_osWindow->SetFocus();
+        }
+        AddInternalReference();
+        counted = true;
+        const RectT<int32_t> area = GetClientArea();
+        Invalidate(RectT<int32_t>(0, 0, area.width, area.height));
     }
-    AddInternalReference();
-    const RectT<int32_t> area = GetClientArea();
-    Invalidate(RectT<int32_t>(0, 0, area.width, area.height));
+    catch (...)
+    {
+        // A control that could not be set up (short of memory) does not stay half in the window:
+        // the window is left without one, as before.
+        m_focusControl = m_lastFocusControl = m_hoverControl = m_captureControl = nullptr;
+        m_toolTipOwner = nullptr;
+        m_rootControl = nullptr;
+        if (counted)
+            RemoveInternalReference();
+        if (!control->GetParent() && control->GetRootWindow().Get() == this)
+            control->AttachToRootWindow(nullptr);
+        if (m_hotKeyManager)
+            try
+            {
+                m_hotKeyManager->RemoveAllBindings();
+            }
+            catch (...)
+            {
+            }
+        throw;
+    }
     return S_OK;
 }
 

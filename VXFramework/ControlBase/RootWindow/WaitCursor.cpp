@@ -29,10 +29,18 @@ LWaitCursor::LWaitCursor(const String& title)
 
 LWaitCursor::~LWaitCursor()
 {
-    if (m_window)
-        m_window->SetCursor(m_previousCursor);
-    if (LFrameworkApp* app = LFrameworkApp::Instance)
-        app->RefreshStatusText(false);
+    // A destructor must not fail: a status text that cannot be rebuilt (short of memory) stays as it
+    // is until the next refresh.
+    try
+    {
+        if (m_window)
+            m_window->SetCursor(m_previousCursor);
+        if (LFrameworkApp* app = LFrameworkApp::Instance)
+            app->RefreshStatusText(false);
+    }
+    catch (...)
+    {
+    }
 }
 
 } // namespace VX

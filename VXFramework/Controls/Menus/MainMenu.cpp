@@ -122,9 +122,103 @@ VXRESULT LMainMenu::AddMenu(const String& name)
             ScheduleChildRemoval(created);
         return E_FAIL;
     }
-    AdoptTitle(*title);
-    PointPopupAtWindow(*title);
+    try
+    {
+        AdoptTitle(*title);
+        PointPopupAtWindow(*title);
+    }
+    catch (...)
+    {
+        // A title that could not be adopted (short of memory) does not stay half set up.
+        DropTitle(*title);
+        throw;
+    }
     return S_OK;
+}
+
+void LMainMenu::DropTitle(LComboMenu& title) noexcept
+{
+    try
+    {
+        title.Close();
+    }
+    catch (...)
+    {
+    }
+    // Close failed before the title was out of the bar: out it goes without the rest.
+    if (title.GetParent().Get() == this)
+        try
+        {
+            title.SetParent(nullptr);
+        }
+        catch (...)
+        {
+        }
+}
+
+void LMainMenu::ShiftTitles(int32_t position, const String& name, const String& label,
+                            const RCPtr<LMenuDescriptor>& menu)
+{
+    // The titles from the new place on move one to the right: menu, text and name. A name moves
+    // through a temporary one that no sibling has, so two siblings never share a name.
+    for (int32_t i = GetMenuCount() - 1; i > position; --i)
+    {
+        const RCPtr<LComboMenu> to = GetMenu(i);
+        const RCPtr<LComboMenu> from = GetMenu(i - 1);
+        const RCPtr<LPopupMenu> toPopup = to->GetPopupMenu();
+        if (const RCPtr<LMenuDescriptor> moved = from->GetMenuDescriptor(); moved && toPopup)
+            toPopup->SetMenuDescriptor(moved);
+        to->SetText(from->GetText());
+        const String oldName = from->GetName();
+        from->SetName(UnusedName(oldName));
+        to->SetName(oldName);
+    }
+    const RCPtr<LComboMenu> title = GetMenu(position);
+    if (!title)
+        return;
+    title->SetText(label);
+    if (const RCPtr<LPopupMenu> popup = title->GetPopupMenu(); popup && menu)
+        popup->SetMenuDescriptor(menu);
+    if (title->GetName() != name)
+        title->SetName(name);
+}
+
+String LMainMenu::UnusedName(const String& name) const
+{
+    String temporary = name + String(u"_");
+    while (FindChild(temporary))
+        temporary += String(u"_");
+    return temporary;
+}
+
+void LMainMenu::RestoreTitles(const std::vector<ShownTitle>& shown, LComboMenu& added) noexcept
+{
+    // Every step on its own: one that fails again (memory is short) leaves the others done, and the
+    // bar consistent.
+    DropTitle(added);
+    // The names go back through temporary ones, so that two titles never share one on the way.
+    for (const ShownTitle& entry : shown)
+        try
+        {
+            if (entry.title->GetName() != entry.name)
+                entry.title->SetName(UnusedName(entry.name));
+        }
+        catch (...)
+        {
+        }
+    for (const ShownTitle& entry : shown)
+        try
+        {
+            if (entry.title->GetName() != entry.name)
+                entry.title->SetName(entry.name);
+            entry.title->SetText(entry.text);
+            const RCPtr<LPopupMenu> popup = entry.title->GetPopupMenu();
+            if (popup && entry.menu && popup->GetMenuDescriptor().Get() != entry.menu.Get())
+                popup->SetMenuDescriptor(entry.menu);
+        }
+        catch (...)
+        {
+        }
 }
 
 int32_t LMainMenu::InsertMenu(int32_t index, const String& name, const String& label,
@@ -148,34 +242,30 @@ int32_t LMainMenu::InsertMenuBefore(const String& before, const String& name, co
         position = found + m_skinMenuCount;
     }
     RCPtr<LControl> self(this);
+    // What the titles from the new place on show, to put back when the insertion fails half-way.
+    std::vector<ShownTitle> shown;
+    for (int32_t i = position; i < GetMenuCount(); ++i)
+    {
+        const RCPtr<LComboMenu> title = GetMenu(i);
+        shown.push_back({title, title->GetName(), title->GetText(), title->GetMenuDescriptor()});
+    }
     const VXRESULT added = AddMenu(name);
     if (FAILED(added))
         return added;
-    // The titles from the new place on move one to the right: menu, text and name. A name moves
-    // through a temporary one that no sibling has, so two siblings never share a name.
-    for (int32_t i = GetMenuCount() - 1; i > position; --i)
-    {
-        const RCPtr<LComboMenu> to = GetMenu(i);
-        const RCPtr<LComboMenu> from = GetMenu(i - 1);
-        const RCPtr<LPopupMenu> toPopup = to->GetPopupMenu();
-        if (const RCPtr<LMenuDescriptor> moved = from->GetMenuDescriptor(); moved && toPopup)
-            toPopup->SetMenuDescriptor(moved);
-        to->SetText(from->GetText());
-        const String oldName = from->GetName();
-        String temporary = oldName + String(u"_");
-        while (FindChild(temporary))
-            temporary += String(u"_");
-        from->SetName(temporary);
-        to->SetName(oldName);
-    }
-    const RCPtr<LComboMenu> title = GetMenu(position);
-    if (!title)
+    const RCPtr<LComboMenu> created = GetMenu(GetMenuCount() - 1);
+    if (!created)
         return E_FAIL;
-    title->SetText(label);
-    if (const RCPtr<LPopupMenu> popup = title->GetPopupMenu(); popup && menu)
-        popup->SetMenuDescriptor(menu);
-    if (title->GetName() != name)
-        title->SetName(name);
+    try
+    {
+        ShiftTitles(position, name, label, menu);
+    }
+    catch (...)
+    {
+        RestoreTitles(shown, *created);
+        throw;
+    }
+    if (!GetMenu(position))
+        return E_FAIL;
     return position - m_skinMenuCount;
 }
 

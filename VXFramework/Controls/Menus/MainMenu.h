@@ -60,7 +60,25 @@ public:
                                 const RCPtr<LControlDescriptor>& descriptor) override;
 
 private:
+    // A title as it was shown before an insertion moved it.
+    struct ShownTitle
+    {
+        RCPtr<LComboMenu> title;
+        String name;
+        String text;
+        RCPtr<LMenuDescriptor> menu;
+    };
     void AdoptTitle(LComboMenu& title);
+    // Takes the title out of the bar, whatever fails on the way.
+    void DropTitle(LComboMenu& title) noexcept;
+    // Moves the titles from position on one place to the right and shows the new one there.
+    void ShiftTitles(int32_t position, const String& name, const String& label,
+                     const RCPtr<LMenuDescriptor>& menu);
+    // A name no child has: the name with underscores added.
+    String UnusedName(const String& name) const;
+    // Undoes an insertion that failed half-way: the added title goes, the moved ones show again
+    // what they showed.
+    void RestoreTitles(const std::vector<ShownTitle>& shown, LComboMenu& added) noexcept;
     void PointPopupAtWindow(LComboMenu& title);
     void BuildTitlesFromStringTable();
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <utility>
 
 namespace VX
@@ -133,33 +134,40 @@ std::shared_ptr<GDIFontFace> GDIFontFace::Resolve(const std::string& family, int
 {
     if (!UseProgramFontConfiguration())
         return nullptr;
+    // Made first: a failed allocation then leaves nothing of fontconfig's behind.
+    std::shared_ptr<GDIFontFace> face(new GDIFontFace());
     const bool exists = FamilyExists(family);
-    FcPattern* match = Match(exists ? family : std::string("sans-serif"), style);
+    const std::unique_ptr<FcPattern, void (*)(FcPattern*)> match(
+        Match(exists ? family : std::string("sans-serif"), style), &FcPatternDestroy);
     if (!match)
         return nullptr;
-    std::shared_ptr<GDIFontFace> face(new GDIFontFace());
     face->m_requestedFamily = exists;
     FcChar8* file = nullptr;
     int index = 0;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || !file)
-    {
-        FcPatternDestroy(match);
+    if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file)
         return nullptr;
-    }
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    FcPatternGetInteger(match.get(), FC_INDEX, 0, &index);
     face->m_file = reinterpret_cast<const char*>(file);
     face->m_faceIndex = index;
     if (!ReadMetrics(face->m_file, index, face->m_metrics))
-    {
-        FcPatternDestroy(match);
         return nullptr;
-    }
     // The matched pattern carries the file and any synthetic emboldening or slant the style needs.
-    face->m_face = cairo_ft_font_face_create_for_pattern(match);
-    FcPatternDestroy(match);
+    // With its file named, cairo makes the face from the file at once and keeps no pattern to match
+    // again: its scaled fonts and drawing never ask fontconfig.
+    face->m_face = cairo_ft_font_face_create_for_pattern(match.get());
     if (cairo_font_face_status(face->m_face) != CAIRO_STATUS_SUCCESS)
         return nullptr;
     return face;
+}
+
+namespace
+{
+GDIFontFace::Resolver g_resolver = &GDIFontFace::Resolve;
+} // namespace
+
+GDIFontFace::Resolver GDIFontFace::SetResolver(Resolver resolver)
+{
+    return std::exchange(g_resolver, resolver ? resolver : &GDIFontFace::Resolve);
 }
 
 std::shared_ptr<GDIFontFace> GDIFontFace::Get(const String& family, int32_t style)
@@ -171,7 +179,7 @@ std::shared_ptr<GDIFontFace> GDIFontFace::Get(const String& family, int32_t styl
     const auto found = faces.find(key);
     if (found != faces.end())
         return found->second;
-    std::shared_ptr<GDIFontFace> face = Resolve(name, style & 3);
+    std::shared_ptr<GDIFontFace> face = g_resolver(name, style & 3);
     if (face)
         faces.emplace(key, face);
     return face;
@@ -204,7 +212,15 @@ cairo_scaled_font_t* GDIFontFace::GetScaledFont(double pixelSize)
         cairo_scaled_font_destroy(scaled);
         return nullptr;
     }
-    m_scaledFonts.emplace(pixelSize, scaled);
+    try
+    {
+        m_scaledFonts.emplace(pixelSize, scaled);
+    }
+    catch (...)
+    {
+        cairo_scaled_font_destroy(scaled);
+        throw;
+    }
     return scaled;
 }
 

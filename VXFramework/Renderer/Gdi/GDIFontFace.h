@@ -34,9 +34,19 @@ public:
     };
 
     // The face of the family with the style bits (1 bold, 2 italic); a family that fontconfig does
-    // not know falls back to "sans-serif". Null only when fontconfig or FreeType find nothing at all.
-    // Faces are kept for the rest of the process.
+    // not know falls back to "sans-serif". Null only when fontconfig or FreeType find nothing at all
+    // (or cannot allocate). Faces are kept for the rest of the process: a face asked for again is
+    // never looked up again, so once the faces a screen shows are known, drawing it calls neither
+    // fontconfig nor FreeType's file reading. A face that could not be had is looked up again when
+    // next asked for.
     static std::shared_ptr<GDIFontFace> Get(const String& family, int32_t style);
+
+    // The look-up behind Get for a face it does not know yet: fontconfig's match and FreeType's
+    // metrics (Resolve). A test may put its own in place, to count the look-ups or make them fail;
+    // null puts Resolve back. Returns the resolver that was in place.
+    using Resolver = std::shared_ptr<GDIFontFace> (*)(const std::string& family, int32_t style);
+    static Resolver SetResolver(Resolver resolver);
+    static std::shared_ptr<GDIFontFace> Resolve(const std::string& family, int32_t style);
 
     GDIFontFace(const GDIFontFace&) = delete;
     GDIFontFace& operator=(const GDIFontFace&) = delete;
@@ -55,7 +65,6 @@ public:
 
 private:
     GDIFontFace() = default;
-    static std::shared_ptr<GDIFontFace> Resolve(const std::string& family, int32_t style);
 
     cairo_font_face_t* m_face = nullptr;
     Metrics m_metrics;

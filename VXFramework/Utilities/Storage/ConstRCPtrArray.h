@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 #include <new>
 #include <string>
@@ -69,8 +70,21 @@ public:
     ConstRCPtrArray(const ConstRCPtrArray&) = delete;
     ConstRCPtrArray& operator=(const ConstRCPtrArray&) = delete;
 
-    // Releases every item in index order.
-    virtual ~ConstRCPtrArray() { SetCount(0); }
+    // Releases every item in index order. Without memory for the usual removal the items are
+    // released where they stand, each emptied first: a destructor must not fail.
+    virtual ~ConstRCPtrArray()
+    {
+        try
+        {
+            SetCount(0);
+        }
+        catch (...)
+        {
+            for (uint32_t i = 0, count = this->Count(); i < count; ++i)
+                if (T* object = std::exchange(Raw(i), nullptr))
+                    Detail::AsObject(object)->Release();
+        }
+    }
 
     int32_t GetCount() const override { return int32_t(m_buffer.GetSize() / sizeof(Slot)); }
 
