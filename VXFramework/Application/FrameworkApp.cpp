@@ -113,12 +113,32 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LRefCountedObject>& controlFactory,
 
 LFrameworkApp::~LFrameworkApp()
 {
-    m_statusTexts->Shutdown();
-    m_statusTextReceiver->Detach();
-    m_statusTextReceiver->UnregisterAll();
-    UnregisterAll();
-    LNotificationCenterManager::ReleaseInstance();
-    LNotification::SetPoolingEnabled(false);
+    // Nothing here may raise: short of memory, undoing a registration can fail (it needs memory).
+    bool unregistered = false;
+    try
+    {
+        m_statusTexts->Shutdown();
+        m_statusTextReceiver->Detach();
+        m_statusTextReceiver->UnregisterAll();
+        UnregisterAll();
+        unregistered = true;
+    }
+    catch (const std::exception&)
+    {
+    }
+    try
+    {
+        if (unregistered)
+            LNotificationCenterManager::ReleaseInstance();
+        // The process ends next: the centers that still list this object are kept alive rather
+        // than torn down, since their teardown would reach into it.
+        else if (const RCPtr<LNotificationCenterManager> centers = LNotificationCenterManager::Instance())
+            centers->AddRef();
+        LNotification::SetPoolingEnabled(false);
+    }
+    catch (const std::exception&)
+    {
+    }
     if (Instance == this)
         Instance = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <new>
 #include <vector>
 
 namespace VX
@@ -35,6 +36,20 @@ NotificationPool& Pool()
 {
     static NotificationPool* const pool = new NotificationPool();
     return *pool;
+}
+
+// Appends [first, last) to items; false, with items as they were, when memory is short.
+bool TryAppend(std::vector<LNotification*>& items, LNotification* const* first, LNotification* const* last)
+{
+    try
+    {
+        items.insert(items.end(), first, last);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
 }
 
 // A thread's own spares, used last in, first out like the process-wide part.
@@ -86,8 +101,17 @@ NotificationSpares* LocalSpares()
 {
     if (!localSpares && !localSparesGone)
     {
-        static thread_local NotificationSpares storage;
-        localSpares = &storage;
+        try
+        {
+            static thread_local NotificationSpares storage;
+            localSpares = &storage;
+        }
+        catch (const std::bad_alloc&)
+        {
+            // Short of memory (listing the spares allocates): the shared part serves this thread
+            // until they can be made. A last release must not raise.
+            return nullptr;
+        }
     }
     if (localSpares)
         localSpares->DropStale();
@@ -103,23 +127,29 @@ void DropStaleSpares()
 
 NotificationSpares::~NotificationSpares()
 {
-    std::vector<LNotification*> spent;
+    // Nothing here allocates but the shared part's growth, which may fail: those are freed instead.
+    LNotification* spent[Capacity];
+    int32_t spentCount = 0;
     {
         MutexLock guard(FrameworkMutex());
         NotificationPool& pool = Pool();
         pool.spares.erase(std::find(pool.spares.begin(), pool.spares.end(), this));
         const int32_t held = count.load(std::memory_order_relaxed);
-        if (pool.enabled.load(std::memory_order_relaxed) &&
-            generation.load(std::memory_order_relaxed) == pool.generation.load(std::memory_order_relaxed))
-            pool.items.insert(pool.items.end(), items, items + held);
-        else
-            spent.assign(items, items + held);
+        const bool pooled =
+            pool.enabled.load(std::memory_order_relaxed) &&
+            generation.load(std::memory_order_relaxed) == pool.generation.load(std::memory_order_relaxed) &&
+            TryAppend(pool.items, items, items + held);
+        if (!pooled)
+        {
+            std::copy(items, items + held, spent);
+            spentCount = held;
+        }
         count.store(0, std::memory_order_relaxed);
         localSpares = nullptr;
         localSparesGone = true;
     }
-    for (LNotification* notification : spent)
-        notification->Release();
+    for (int32_t i = 0; i < spentCount; ++i)
+        spent[i]->Release();
 }
 
 struct ExitGuard
@@ -160,7 +190,7 @@ LNotification* TakeFromPool()
 }
 
 // Keeps notification (and the reference the caller gives with it) while pooling is on; false
-// when pooling is off, and then the reference stays the caller's.
+// when pooling is off or memory is short, and then the reference stays the caller's.
 bool PutIntoPool(LNotification* notification)
 {
     NotificationPool& pool = Pool();
@@ -178,7 +208,9 @@ bool PutIntoPool(LNotification* notification)
         if (!pool.enabled.load(std::memory_order_relaxed))
             return false;
         constexpr int32_t moved = NotificationSpares::Capacity / 2;
-        pool.items.insert(pool.items.end(), local->items, local->items + moved);
+        // Short of memory the shared part cannot grow (and is left as it was): not pooled.
+        if (!TryAppend(pool.items, local->items, local->items + moved))
+            return false;
         std::copy(local->items + moved, local->items + held, local->items);
         local->items[held - moved] = notification;
         local->count.store(held - moved + 1, std::memory_order_relaxed);
@@ -187,8 +219,7 @@ bool PutIntoPool(LNotification* notification)
     MutexLock guard(FrameworkMutex());
     if (!pool.enabled.load(std::memory_order_relaxed))
         return false;
-    pool.items.push_back(notification);
-    return true;
+    return TryAppend(pool.items, &notification, &notification + 1);
 }
 
 } // namespace
