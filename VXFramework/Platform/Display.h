@@ -27,6 +27,10 @@ bool OpenDisplay(std::string& problem, bool* startupFailed = nullptr);
 using DisplayLostHandler = void (*)();
 void SetDisplayLostHandler(DisplayLostHandler handler);
 
+// Whether the connection was given up because memory ran out (the window system's library could
+// not read from it for lack of memory), not because the display went away.
+bool WasDisplayLostForLackOfMemory();
+
 // True (once) after another program destroyed one of our windows; the event pump finds it.
 bool TakeWindowDestroyedByOthers();
 

@@ -23,8 +23,14 @@ namespace VX::Platform
 namespace
 {
 
+// What starting the window system takes at its peak (about 2 MB under X11), with room to spare.
+constexpr size_t VideoStartRoom = 4u * 1024 * 1024;
+
 std::atomic<DisplayLostHandler> g_displayLost{nullptr};
 std::atomic<bool> g_lost{false};
+std::atomic<bool> g_lostForMemory{false};
+// The window system was not started for lack of memory. UI thread only.
+bool g_shortOfMemoryAtStart = false;
 std::atomic<bool> g_windowDestroyed{false};
 
 // Xlib's own handler ends the process on any protocol error, such as another client destroying
@@ -39,12 +45,15 @@ int KeepGoingOnXError(Display*, XErrorEvent*)
 // its default handler would call exit() under the running worker, so this never returns.
 int OnConnectionLost(Display*)
 {
+    // Xlib hands over with the reason of the read or write that failed.
+    const bool memory = errno == ENOMEM;
     if (g_lost.exchange(true))
     {
         // Another thread got here first and is ending the process.
         for (;;)
             pause();
     }
+    g_lostForMemory = memory;
     if (const DisplayLostHandler handler = g_displayLost.load())
         handler();
     static const char text[] = "the connection to the display was lost\n";
@@ -84,6 +93,11 @@ void SetDisplayLostHandler(DisplayLostHandler handler)
     g_displayLost = handler;
 }
 
+bool WasDisplayLostForLackOfMemory()
+{
+    return g_lostForMemory.load();
+}
+
 bool TakeWindowDestroyedByOthers()
 {
     return g_windowDestroyed.exchange(false);
@@ -102,8 +116,10 @@ bool OpenDisplay(std::string& problem, bool* startupFailed)
         return false;
     // Starting SDL's video loads the window's libraries first: one that could not be loaded (for
     // lack of memory above all) is the program's failure, not the display's. So is SDL's own
-    // start-up when memory ran out, whatever SDL made of it.
-    if (!AreLazyLibrariesLoaded(FwLazyGroupWindow))
+    // start-up when memory ran out (or too little was left to start it), whatever SDL made of it.
+    if (g_shortOfMemoryAtStart)
+        problem = "no window can open: memory ran out";
+    else if (!AreLazyLibrariesLoaded(FwLazyGroupWindow))
     {
         // The loader's reason, which says when memory ran out.
         const std::string failure = GetLastLazyLoadFailure();
@@ -154,6 +170,21 @@ bool EnsureSdlVideo()
     SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
     // The framework shows no text being composed: the input method shows it in its own window.
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    // The window's libraries first (SDL's start would load them): what is left then is what the
+    // start itself has. Xlib does not survive an allocation that fails while SDL starts it (it
+    // aborts, or crashes): short of the room that takes, the window does not open and the start-up
+    // says why.
+    std::string error;
+    const bool libraries = LoadLazyLibraries(FwLazyGroupWindow, error);
+    if (libraries && IsShortOfMemory(VideoStartRoom))
+    {
+        g_shortOfMemoryAtStart = true;
+        return false;
+    }
+    // Xlib's own answer to a connection it cannot read (memory short while SDL starts, say) is
+    // exit(), which tears the program's objects down under it: ours is in place first.
+    if (libraries && Set("DISPLAY"))
+        XSetIOErrorHandler(&OnConnectionLost);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     const char* driver = SDL_GetCurrentVideoDriver();

@@ -1,5 +1,6 @@
 #include "VXFramework/Renderer/Gdi/GDIFontFace.h"
 
+#include "VXFramework/Platform/Linux/Lazy/LazyLibrary.h"
 #include "VXFramework/Renderer/FontConfiguration.h"
 
 #include <cairo-ft.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace VX
@@ -18,6 +20,9 @@ namespace VX
 
 namespace
 {
+
+// What a match takes at most, with room to spare.
+constexpr size_t MatchingRoom = 4u * 1024 * 1024;
 
 // FreeType for reading the design metrics of matched files; kept for the process.
 FT_Library FreeType()
@@ -134,6 +139,10 @@ std::shared_ptr<GDIFontFace> GDIFontFace::Resolve(const std::string& family, int
 {
     if (!UseProgramFontConfiguration())
         return nullptr;
+    // fontconfig does not survive an allocation that fails while it matches (it crashes): a look-up
+    // short of memory is a failed allocation of ours instead.
+    if (Platform::IsShortOfMemory(MatchingRoom))
+        throw std::bad_alloc();
     // Made first: a failed allocation then leaves nothing of fontconfig's behind.
     std::shared_ptr<GDIFontFace> face(new GDIFontFace());
     const bool exists = FamilyExists(family);
