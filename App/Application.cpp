@@ -448,6 +448,19 @@ void SayHowTheRunEnded(LUpdateEngineInterface& engine)
 
 void LApplication::OnDisplayLost()
 {
+    if (Platform::WasDisplayLostForLackOfMemory())
+    {
+        // The display is there; the program could not talk to it. Before the window is shown no
+        // run has begun: a failed start-up.
+        if (m_processor && m_processor->IsWindowShown())
+        {
+            std::fputs("flashwright: the window failed: the program ran out of memory\n", stderr);
+            EndWithoutWindow("the window failed", ExitStatusWindowFailed);
+        }
+        std::fputs("flashwright: the start-up failed: memory ran out while the window was being opened\n",
+                   stderr);
+        EndWithoutWindow("the window could not be opened", ExitCodeStartupFailure);
+    }
     std::fprintf(stderr, "flashwright: the connection to the display %s was lost\n",
                  Platform::GetDisplayName().c_str());
     EndWithoutWindow("the window's display is gone", Platform::ExitCodeDisplayLost);
@@ -491,9 +504,8 @@ void LApplication::EndWithoutWindow(const char* why, int32_t status)
     _exit(status);
 }
 
-void LApplication::OnBeforeRun()
+void LApplication::OnLoopReady()
 {
-    LApplicationBase<LApplication>::OnBeforeRun();
     if (!m_processor || m_processor->IsWindowShown())
         return;
     // Before any automatic start, for whoever follows the window road on the debug console.
@@ -525,6 +537,12 @@ void LApplication::OnLoopFailure(const std::exception* error)
         what = "the program ran out of memory";
     else if (error)
         what = error->what();
+    // Before the window counts as shown no run has begun: the start-up failed.
+    if (!m_processor || !m_processor->IsWindowShown())
+    {
+        std::fprintf(stderr, "flashwright: the start-up failed: %s\n", what);
+        EndWithoutWindow("the window could not be opened", ExitCodeStartupFailure);
+    }
     std::fprintf(stderr, "flashwright: the window failed: %s\n", what);
     EndWithoutWindow("the window failed", ExitStatusWindowFailed);
 }

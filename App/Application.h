@@ -79,8 +79,9 @@ public:
     // Platform::ExitCodeDisplayLost, having said how the update ended.
     [[noreturn]] void OnDisplayLost() override;
 
-    // The main window is shown and drawn: an automatic update may begin now, never before.
-    void OnBeforeRun() override;
+    // The main window is shown and drawn, and its loop is set up: an automatic update may begin
+    // now, never before.
+    void OnLoopReady() override;
     // The window loop; a failure on the window's thread (memory that ran out while it drew, a
     // control that threw) ends in OnLoopFailure, never in the start-up's failure.
     bool Run() override;

@@ -8,6 +8,8 @@
 #include <malloc.h>
 #include <new>
 
+#include <pthread.h>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@ namespace
 
 // The window road at its busiest holds about 15 (the file dialog a few more); the rest is room.
 constexpr unsigned long MinimumDescriptors = 32;
+
+constexpr size_t ThreadStackSize = 1024 * 1024;
 
 // What the program's static objects and the way to main's handlers take, with room to spare.
 constexpr size_t StartingRoom = 1024 * 1024;
@@ -47,6 +51,16 @@ int Run(int argc, char** argv)
     // slower, and ran it out of memory sooner. The program has a few threads, rarely allocating at
     // once.
     mallopt(M_ARENA_MAX, 1);
+    // The program's threads (the device search, the update's worker, the window's helpers) run
+    // shallow code: 1 MB of stack each, not the main thread's 8 MB, which under an address-space
+    // limit left too little for the window to open at all.
+    pthread_attr_t threads;
+    if (pthread_attr_init(&threads) == 0)
+    {
+        if (pthread_attr_setstacksize(&threads, ThreadStackSize) == 0)
+            pthread_setattr_default_np(&threads);
+        pthread_attr_destroy(&threads);
+    }
     // Before anything is opened: a closed stderr would hand its number to the first file opened
     // (the single-instance lock), which would then receive the log.
     if (!VX::Platform::OpenStandardDescriptors())

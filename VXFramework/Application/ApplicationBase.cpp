@@ -603,6 +603,7 @@ VXRESULT ApplicationBaseCore::RunMessageLoop()
         deferral.emplace();
         wake.emplace(m_windowRoad, m_instanceGuard);
         modalCheck.emplace([this] { return CanExit(); });
+        OnLoopReady();
     }
     while (!IsQuitPosted())
     {

@@ -120,6 +120,9 @@ public:
     // A signal that warns of a kill to come (SIGXCPU) may have the work stopped cleanly here
     // instead; true when it was, and said so.
     virtual bool StopWorkForSignal(int signal) { return false; }
+    // The window loop is set up (its wake-ups and its signal handling made): from here on nothing
+    // of the start-up is left that could fail.
+    virtual void OnLoopReady() {}
     // The program's icon, the PNG built in as resource "ICON" "128" (Resources/AppIcon.png);
     // empty when the program carries none or it does not decode.
     virtual Platform::PixelImage GetIcon();

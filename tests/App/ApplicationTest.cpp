@@ -232,7 +232,7 @@ TEST_F(ApplicationTest, ShutdownWaitsForAnUpdateStartedAutomatically)
     EXPECT_FALSE(m_engine->Called("StartUpdate"));
     ASSERT_EQ(S_OK, m_engine->FinishDeviceSearch());
     app->GetUpdateProcessor()->ContinueAfterStartupSearch();
-    app->OnBeforeRun();
+    app->OnLoopReady();
     EXPECT_TRUE(m_engine->Called("StartUpdate"));
     app->RunApplicationShutdown();
     EXPECT_EQ(2u, m_engine->waitTimes.size()) << "waited until the run had ended";

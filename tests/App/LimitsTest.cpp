@@ -131,10 +131,49 @@ bool Has(const std::string& text, const std::string& part)
 // ---------------------------------------------------------------------------------------------
 // Memory
 
+// What a silent run under an address-space limit may end with, each saying why: the loader's own
+// refusal (127, before any code of the program runs), a start-up that says memory ran out (70), an
+// update that ran out of memory (6, no FinishUpdate sent), one that could not start (9, nothing
+// written), or a whole update (0). Never a signal, never std::terminate.
+void ExpectAStatusThatSaysWhy(const Outcome& r, const std::string& output, int finished, int begun)
+{
+    EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << output;
+    EXPECT_FALSE(Has(output, "terminate called")) << output;
+    if (!r.exited)
+        return;
+    switch (r.status)
+    {
+    case 0:
+        EXPECT_EQ(1, finished);
+        break;
+    case ExitStatusSilentUpdateFailed:
+        EXPECT_TRUE(Has(output, "the update failed: the program ran out of memory")) << output;
+        EXPECT_TRUE(Has(output, "update mode")) << output;
+        EXPECT_EQ(0, finished) << "a run short of memory was finished";
+        break;
+    case ExitStatusSilentUpdateNotStarted:
+        EXPECT_TRUE(Has(output, "nothing was written")) << output;
+        EXPECT_EQ(0, begun);
+        break;
+    case VX::ExitCodeStartupFailure:
+        EXPECT_TRUE(Has(output, "memory ran out")) << output;
+        EXPECT_EQ(0, begun);
+        break;
+    case 127:
+        // The loader's words ("... error while loading shared libraries: ...", or its bare "out of
+        // memory"), never the program's.
+        EXPECT_TRUE(Has(output, "error while loading shared libraries") || output == "out of memory\n")
+            << output;
+        EXPECT_EQ(0, begun);
+        break;
+    default:
+        ADD_FAILURE() << "status " << r.status << "\n" << output;
+    }
+}
+
 // `ulimit -v` from where the start-up runs out to where the run itself does (a 1 MiB image; a
-// little more and the run succeeds, slowly): the run ends as a
-// failure that says so and sends no FinishUpdate, a start-up that cannot allocate ends with the
-// start-up status, and none of them ends by std::terminate.
+// little more and the run succeeds): the run ends as a failure that says so and sends no
+// FinishUpdate, a start-up that cannot allocate ends with the start-up status.
 TEST_F(LimitsTest, ARunShortOfMemoryEndsWithAStatusAndSaysWhy)
 {
 #ifdef FW_SANITIZED_BUILD
@@ -142,53 +181,23 @@ TEST_F(LimitsTest, ARunShortOfMemoryEndsWithAStatusAndSaysWhy)
 #endif
     UseImage(1024 * 1024);
     std::set<int> statuses;
-    for (int megabytes = 15; megabytes <= 27; megabytes += 2)
+    for (int megabytes = 9; megabytes <= 17; ++megabytes)
     {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");
         std::remove(m_temp.File("transcript").c_str());
-        const rlim_t bytes = rlim_t(megabytes) * 1024 * 1024;
-        const Outcome r = Wait(StartPrepared({"-SILENT", ImageOption()},
-                                             [bytes]
-                                             {
-                                                 const rlimit limit{bytes, bytes};
-                                                 setrlimit(RLIMIT_AS, &limit);
-                                             }));
-        const std::string output = Output();
-        EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << output;
-        EXPECT_FALSE(Has(output, "terminate called")) << output;
+        const Outcome r =
+            Wait(StartPrepared({"-SILENT", ImageOption()}, AddressSpace(rlim_t(megabytes) * 1024)));
+        ExpectAStatusThatSaysWhy(r, Output(), CountCommands(0xC3), CountCommands(0xC1));
         statuses.insert(r.status);
-        switch (r.status)
-        {
-        case 0:
-            EXPECT_EQ(1, CountCommands(0xC3));
-            break;
-        case ExitStatusSilentUpdateFailed:
-            EXPECT_TRUE(Has(output, "the update failed: the program ran out of memory")) << output;
-            EXPECT_TRUE(Has(output, "update mode")) << output;
-            EXPECT_EQ(0, CountCommands(0xC3)) << "a run short of memory was finished";
-            break;
-        case ExitStatusSilentUpdateNotStarted:
-            EXPECT_TRUE(Has(output, "nothing was written")) << output;
-            EXPECT_EQ(0, CountCommands(0xC1));
-            break;
-        case VX::ExitCodeStartupFailure:
-            EXPECT_FALSE(output.empty()) << "the start-up failed without a reason";
-            EXPECT_EQ(0, CountCommands(0xC1));
-            break;
-        default:
-            ADD_FAILURE() << "status " << r.status << "\n" << output;
-        }
     }
     EXPECT_TRUE(statuses.count(ExitStatusSilentUpdateFailed))
         << "no limit in the range ran the update out of memory";
 }
 
 // The silent road from where the system's loader cannot even map the program's libraries to where
-// the start-up cannot start the update's thread (a little more and the update runs). Each run ends
-// with a status below 128 and writes nothing to the controller: the loader's own refusal (127,
-// before any code of the program runs), or the start-up status that says memory ran out. Around
-// 8.5 to 9.5 MB the program's static objects, the HID library and the documents were being made
-// or loaded when memory ran out (std::terminate, or the lazy loader's abort for expat).
+// the update runs: each run ends with a status below 128 that says why. Around 8.5 to 9.5 MB the
+// program's static objects, the HID library and the documents were being made or loaded when
+// memory ran out (std::terminate, or the lazy loader's abort for expat).
 TEST_F(LimitsTest, TheSilentRoadShortOfMemoryAtStartUpNeverEndsBySignal)
 {
 #ifdef FW_SANITIZED_BUILD
@@ -205,19 +214,8 @@ TEST_F(LimitsTest, TheSilentRoadShortOfMemoryAtStartUpNeverEndsBySignal)
         SCOPED_TRACE(std::to_string(kilobytes) + " KiB");
         std::remove(m_temp.File("transcript").c_str());
         const Outcome r = Wait(StartPrepared({"-SILENT", ImageOption()}, AddressSpace(kilobytes)));
-        const std::string output = Output();
-        EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << output;
-        EXPECT_EQ(0, CountCommands(0xC1)) << "an update began";
+        ExpectAStatusThatSaysWhy(r, Output(), CountCommands(0xC3), CountCommands(0xC1));
         statuses.insert(r.status);
-        if (r.status == VX::ExitCodeStartupFailure)
-            EXPECT_TRUE(Has(output, "memory ran out")) << output;
-        else if (r.status == 127)
-            // The loader's words ("... error while loading shared libraries: ...", or its bare
-            // "out of memory"), never the program's.
-            EXPECT_TRUE(Has(output, "error while loading shared libraries") || output == "out of memory\n")
-                << output;
-        else if (r.exited)
-            ADD_FAILURE() << "status " << r.status << "\n" << output;
     }
     EXPECT_TRUE(statuses.count(VX::ExitCodeStartupFailure)) << "no limit in the range reached the program";
 }

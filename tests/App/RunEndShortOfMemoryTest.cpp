@@ -176,7 +176,7 @@ TEST_F(RunEndShortOfMemory, TheEndReachesTheScreenAndTheExitGuard)
                                   engine));
         ASSERT_EQ(S_OK, app->RunApplicationStartup());
         // The window is up: the automatic update begins.
-        app->OnBeforeRun();
+        app->OnLoopReady();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!app->CanExit() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
