@@ -4,6 +4,7 @@
 // read from its exit and its debug lines; what is left of the dialog, from /proc.
 #include "MainWindow.h"
 #include "ProgramFixture.h"
+#include "Support/OwnXvfb.h"
 
 #include "Support/XvfbServer.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
@@ -134,53 +135,15 @@ void WriteBoxFont(const std::string& folder)
 
 // An X server of the test's own with the given font path, so that whether SDL can draw its own
 // message box (it needs a core font) is the test's choice.
-class OwnXvfb
+class OwnXvfb : public TestSupport::OwnXvfb
 {
 public:
-    bool Start(const std::string& fontPath)
-    {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return false;
-        m_pid = fork();
-        if (m_pid == 0)
-        {
-            dup2(fds[1], 3);
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 1);
-            dup2(null, 2);
-            // No reset when the last client goes: the test's own look at the windows would make the
-            // server refuse the program's connection meanwhile.
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-fp", fontPath.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        pollfd wait{fds[0], POLLIN, 0};
-        while (poll(&wait, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty())
-            return false;
-        m_name = ":" + number;
-        return true;
-    }
-    ~OwnXvfb()
-    {
-        if (m_pid > 0)
-        {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    const std::string& Name() const { return m_name; }
+    bool Start(const std::string& fontPath) { return TestSupport::OwnXvfb::Start({"-fp", fontPath}); }
 
     // Whether a window is shown on it (the only client that makes one is the message box).
     bool ShowsAWindow() const
     {
-        Display* display = XOpenDisplay(m_name.c_str());
+        Display* display = XOpenDisplay(Name().c_str());
         if (!display)
             return false;
         Window root = 0, parent = 0;
@@ -201,10 +164,6 @@ public:
         XCloseDisplay(display);
         return shown;
     }
-
-private:
-    int m_pid = -1;
-    std::string m_name;
 };
 
 class ModalWaitTest : public ProgramTest

@@ -4,6 +4,7 @@
 // program against the simulated controller and reads what the controller received.
 #include "MainWindow.h"
 #include "ProgramFixture.h"
+#include "Support/OwnXvfb.h"
 
 #include "App/Application.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
@@ -122,52 +123,10 @@ long CpuTicks(int pid)
 }
 
 // An X server of the test's own, so that a test may end it.
-class OwnXvfb
+class OwnXvfb : public TestSupport::OwnXvfb
 {
 public:
-    bool Start()
-    {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return false;
-        m_pid = fork();
-        if (m_pid == 0)
-        {
-            dup2(fds[1], 3);
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 1);
-            dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-dpi", "96",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        pollfd wait{fds[0], POLLIN, 0};
-        while (poll(&wait, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty())
-            return false;
-        m_name = ":" + number;
-        return true;
-    }
-    void Kill()
-    {
-        if (m_pid > 0)
-        {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-    }
-    ~OwnXvfb() { Kill(); }
-    const std::string& Name() const { return m_name; }
-
-private:
-    int m_pid = -1;
-    std::string m_name;
+    bool Start() { return TestSupport::OwnXvfb::Start({"-dpi", "96"}); }
 };
 
 } // namespace
