@@ -188,49 +188,72 @@ int OpenStorageFolder(const std::string& path, bool create, mode_t createMode, C
     return 0;
 }
 
-std::string FindTrustedProgram(const std::string& name, const char* searchPath, std::string* skipped)
+namespace
 {
-    if (name.empty() || name.find('/') != std::string::npos || searchPath == nullptr)
-        return {};
-    const std::string list(searchPath);
-    const auto skip = [skipped](const std::string& entry, const std::string& why)
-    {
-        if (skipped)
-            *skipped += "\"" + entry + "\": " + why + "\n";
-    };
+
+// The entries of a PATH, in order, empty ones included.
+std::vector<std::string> SearchPathEntries(const std::string& list)
+{
+    std::vector<std::string> entries;
     for (std::size_t start = 0; start <= list.size();)
     {
         std::size_t end = list.find(':', start);
         if (end == std::string::npos)
             end = list.size();
-        const std::string entry = list.substr(start, end - start);
+        entries.push_back(list.substr(start, end - start));
         start = end + 1;
-        // An empty or relative entry means wherever the launcher happens to run.
-        if (entry.empty() || entry[0] != '/')
-        {
-            skip(entry, "not an absolute folder");
-            continue;
-        }
+    }
+    return entries;
+}
+
+// Opens a PATH entry that only this user and root can add a program to; false when it cannot be
+// used, with why (empty when there is nothing to say: the folder is not there).
+bool OpenProgramFolder(const std::string& entry, CFileDescriptor& folder, std::string& resolved,
+                       std::string& why)
+{
+    why.clear();
+    // An empty or relative entry means wherever the program happens to run.
+    if (entry.empty() || entry[0] != '/')
+    {
+        why = "not an absolute folder";
+        return false;
+    }
+    SFolderRefusal refusal;
+    const int error = OpenCheckedFolder(entry, false, folder, resolved, refusal);
+    if (error == EPERM)
+        why = refusal.folder + ": " + refusal.why;
+    if (error != 0)
+        return false;
+    // Others may not add a program to the entry itself, sticky or not.
+    struct stat st;
+    if (::fstat(folder.Get(), &st) != 0)
+        return false;
+    why = FolderRefusal(st, false);
+    return why.empty();
+}
+
+} // namespace
+
+std::string FindTrustedProgram(const std::string& name, const char* searchPath, std::string* skipped)
+{
+    if (name.empty() || name.find('/') != std::string::npos || searchPath == nullptr)
+        return {};
+    const auto skip = [skipped](const std::string& entry, const std::string& why)
+    {
+        if (skipped)
+            *skipped += "\"" + entry + "\": " + why + "\n";
+    };
+    for (const std::string& entry : SearchPathEntries(searchPath))
+    {
         CFileDescriptor folder;
         std::string resolved;
-        SFolderRefusal refusal;
-        const int error = OpenCheckedFolder(entry, false, folder, resolved, refusal);
-        if (error == EPERM)
+        if (std::string why; !OpenProgramFolder(entry, folder, resolved, why))
         {
-            skip(entry, refusal.folder + ": " + refusal.why);
+            if (!why.empty())
+                skip(entry, why);
             continue;
         }
-        if (error != 0)
-            continue;
-        // Others may not add a program to the entry itself, sticky or not.
         struct stat st;
-        if (::fstat(folder.Get(), &st) != 0)
-            continue;
-        if (const std::string why = FolderRefusal(st, false); !why.empty())
-        {
-            skip(entry, why);
-            continue;
-        }
         if (::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISLNK(st.st_mode))
@@ -287,25 +310,15 @@ std::string TrustedSearchPath(const std::string& name, const char* searchPath)
 {
     std::string path;
     bool found = false;
-    const std::string list(searchPath ? searchPath : "");
-    for (std::size_t start = 0; start <= list.size() && !list.empty();)
+    for (const std::string& entry : SearchPathEntries(searchPath ? searchPath : ""))
     {
-        std::size_t end = list.find(':', start);
-        if (end == std::string::npos)
-            end = list.size();
-        const std::string entry = list.substr(start, end - start);
-        start = end + 1;
-        if (entry.empty() || entry[0] != '/')
-            continue;
         CFileDescriptor folder;
         std::string resolved;
-        SFolderRefusal refusal;
-        struct stat st;
-        if (OpenCheckedFolder(entry, false, folder, resolved, refusal) != 0 ||
-            ::fstat(folder.Get(), &st) != 0 || !FolderRefusal(st, false).empty())
+        if (std::string why; !OpenProgramFolder(entry, folder, resolved, why))
             continue;
         // The search stops where the name first is: only at the file found trusted. The entries
         // after it still serve what that program looks up in turn.
+        struct stat st;
         if (!found && ::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         {
             if (FindTrustedProgram(name, entry.c_str()).empty())
