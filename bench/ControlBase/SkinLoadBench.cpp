@@ -119,14 +119,9 @@ BENCHMARK(StringTableParseWithFallback)->Arg(5000)->Unit(benchmark::kMillisecond
 int main(int argc, char** argv)
 {
     // Repetitions run in turn; their medians and ranges at the end.
-    std::vector<char*> args = TestSupport::BenchMedians::Interleaved(argc, argv, 9);
-    int count = int(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
     TestSupport::BenchMedians medians;
-    benchmark::RunSpecifiedBenchmarks(&medians);
-    benchmark::Shutdown();
+    if (!medians.RunAll(argc, argv, 9))
+        return 1;
     medians.PrintSummaries();
     return 0;
 }

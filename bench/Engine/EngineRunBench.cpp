@@ -237,14 +237,9 @@ BENCHMARK_CAPTURE(BareLoop, sixteen_kib_1ms_latency, kLatencyImage, 1)
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args = TestSupport::BenchMedians::Interleaved(argc, argv);
-    int count = int(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
     TestSupport::BenchMedians medians;
-    benchmark::RunSpecifiedBenchmarks(&medians);
-    benchmark::Shutdown();
+    if (!medians.RunAll(argc, argv))
+        return 1;
 
     const double blocks = double(kOneMiB / 16);
     // Nanoseconds: the counter is in seconds, the CPU time of the whole process per iteration in ns.

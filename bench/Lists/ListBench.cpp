@@ -364,14 +364,9 @@ BENCHMARK(BM_TableSortByColumn)
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args = TestSupport::BenchMedians::Interleaved(argc, argv);
-    int count = int(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
     TestSupport::BenchMedians reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!reporter.RunAll(argc, argv))
+        return 1;
     using BenchSupport::Scaled;
     using BenchSupport::Summary;
     // Milliseconds and microseconds.

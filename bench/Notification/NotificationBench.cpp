@@ -277,14 +277,9 @@ BENCHMARK(BM_PostAndDrainThreads)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args = TestSupport::BenchMedians::Interleaved(argc, argv);
-    int count = int(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
     TestSupport::BenchMedians medians;
-    benchmark::RunSpecifiedBenchmarks(&medians);
-    benchmark::Shutdown();
+    if (!medians.RunAll(argc, argv))
+        return 1;
     // The manager's centers go before the statics they use.
     LNotificationCenterManager::ReleaseInstance();
 

@@ -260,14 +260,9 @@ BENCHMARK(BM_SceneFrame_Cairo)
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args = TestSupport::BenchMedians::Interleaved(argc, argv);
-    int count = int(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
     TestSupport::BenchMedians medians;
-    benchmark::RunSpecifiedBenchmarks(&medians);
-    benchmark::Shutdown();
+    if (!medians.RunAll(argc, argv))
+        return 1;
     const BenchSupport::Summary gl = BenchSupport::Scaled(medians.Time("BM_SceneFrame_GL"), 1e-6);
     const BenchSupport::Summary cairo = BenchSupport::Scaled(medians.Time("BM_SceneFrame_Cairo"), 1e-6);
     const BenchSupport::Summary ratio = BenchSupport::Ratio(gl, cairo);

@@ -152,14 +152,9 @@ BENCHMARK(BM_TextBoxDragSelectStepOn10000Characters)->Repetitions(Repetitions)->
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args = TestSupport::BenchMedians::Interleaved(argc, argv);
-    int count = int(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
     TestSupport::BenchMedians medians;
-    benchmark::RunSpecifiedBenchmarks(&medians);
-    benchmark::Shutdown();
+    if (!medians.RunAll(argc, argv))
+        return 1;
     std::printf("\n%s at the end; medians of %d repetitions run in turn (ranges), ms:\n",
                 BenchSupport::Machine().c_str(), Repetitions);
     const struct

@@ -57,14 +57,9 @@ BENCHMARK(RemoveSubtree)
 int main(int argc, char** argv)
 {
     // Repetitions run in turn; their medians and ranges at the end.
-    std::vector<char*> args = TestSupport::BenchMedians::Interleaved(argc, argv);
-    int count = int(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
     TestSupport::BenchMedians medians;
-    benchmark::RunSpecifiedBenchmarks(&medians);
-    benchmark::Shutdown();
+    if (!medians.RunAll(argc, argv))
+        return 1;
     medians.PrintSummaries();
     return 0;
 }

@@ -110,6 +110,20 @@ public:
         return (atMost ? value <= goal : value >= goal) ? "met" : "NOT MET";
     }
 
+    // Runs the program's benchmarks as its command line asks, their repetitions in turn (and as
+    // many as told), reporting here; false when an argument was not understood.
+    bool RunAll(int argc, char** argv, int repetitions = 0)
+    {
+        std::vector<char*> args = Interleaved(argc, argv, repetitions);
+        int count = int(args.size()) - 1;
+        benchmark::Initialize(&count, args.data());
+        if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+            return false;
+        benchmark::RunSpecifiedBenchmarks(this);
+        benchmark::Shutdown();
+        return true;
+    }
+
     // The program's arguments with random interleaving of the repetitions turned on ahead of them,
     // and as many repetitions of each benchmark when told (an argument that says otherwise still
     // wins, coming later). Keep the result alive while benchmark::Initialize uses it; its size less
