@@ -195,14 +195,16 @@ protected:
 
     // A zenity that never answers (unless the file "cancel" exists: then it is dismissed at once):
     // it notes its pid, and that of a process it starts which keeps its output open, then waits
-    // for that process.
+    // for that process. Each pid file appears whole (written aside, then renamed): the test reads
+    // it as soon as it exists.
     void FileDialogStandIn()
     {
-        const std::string opened = m_temp.File("dialog.pid"), tmp = m_temp.File("dialog.tmp");
+        const std::string opened = m_temp.File("dialog.pid"), helper = m_temp.File("helper.pid"),
+                          tmp = m_temp.File("dialog.tmp");
         WriteScript(m_stubs + "/zenity", "#!/bin/sh\necho $$ > '" + tmp + "'\nmv '" + tmp + "' '" + opened +
                                              "'\n[ -e '" + m_temp.File("cancel") +
-                                             "' ] && exit 1\nsleep 600 &\necho $! > '" +
-                                             m_temp.File("helper.pid") + "'\nwait\n");
+                                             "' ] && exit 1\nsleep 600 &\necho $! > '" + tmp + "'\nmv '" +
+                                             tmp + "' '" + helper + "'\nwait\n");
     }
 
     // The window with no image, on the screen that offers SELECT FIRMWARE FILE.

@@ -227,7 +227,8 @@ TEST(TrustedSearchPath, LeadsOnlyToTheTrustedProgramAndKeepsTheOtherSafeFolders)
         ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
     };
     const std::string open = folder("open", 0777), writable = folder("writable", 0755),
-                      mine = folder("mine", 0755), tools = folder("tools", 0755), later = folder("later", 0755);
+                      mine = folder("mine", 0755), tools = folder("tools", 0755),
+                      later = folder("later", 0755);
     program(open + "/tool", 0755);
     program(writable + "/tool", 0757); // others may write the file itself
     program(mine + "/tool", 0755);
