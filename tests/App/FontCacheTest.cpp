@@ -33,11 +33,10 @@ protected:
 #ifdef FW_SANITIZED_BUILD
         GTEST_SKIP() << "the window road's scenarios run in the plain build";
 #endif
-        if (!VX::Test::XvfbServer::Start())
-            GTEST_SKIP() << "no Xvfb: " << VX::Test::XvfbServer::GetError();
+        if (const std::string why = UseTheTestDisplay(); !why.empty())
+            GTEST_SKIP() << why;
         if (access(FontFile, R_OK) != 0)
             GTEST_SKIP() << FontFile << " is not installed";
-        m_runner.SetEnv("DISPLAY", VX::Test::XvfbServer::GetDisplayName());
         for (const char* sub : {"fonts", "cache"})
             mkdir(m_temp.File(sub).c_str(), 0700);
         std::filesystem::copy_file(FontFile, m_temp.File("fonts/DejaVuSans.ttf"));

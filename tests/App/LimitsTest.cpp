@@ -234,9 +234,8 @@ protected:
 #ifdef FW_SANITIZED_BUILD
         GTEST_SKIP() << "the sanitizers reserve far more address space than these limits";
 #endif
-        if (!VX::Test::XvfbServer::Start())
-            GTEST_SKIP() << "no Xvfb: " << VX::Test::XvfbServer::GetError();
-        m_runner.SetEnv("DISPLAY", VX::Test::XvfbServer::GetDisplayName());
+        if (const std::string why = UseTheTestDisplay(); !why.empty())
+            GTEST_SKIP() << why;
     }
 
     std::vector<std::string> CacheFolders() const

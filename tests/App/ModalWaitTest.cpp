@@ -172,9 +172,8 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        if (!VX::Test::XvfbServer::Start() || !VX::Test::XvfbServer::HasProgram("xdotool"))
-            GTEST_SKIP() << "no Xvfb or xdotool: " << VX::Test::XvfbServer::GetError();
-        m_runner.SetEnv("DISPLAY", VX::Test::XvfbServer::GetDisplayName());
+        if (const std::string why = UseTheTestDisplay({"xdotool"}); !why.empty())
+            GTEST_SKIP() << why;
         // The stand-ins' folder, first on PATH; only this user can write it.
         m_stubs = m_temp.File("stubs");
         mkdir(m_stubs.c_str(), 0700);

@@ -7,6 +7,7 @@
 #include "App/UpdateProcessor.h"
 #include "Support/FwSimFiles.h"
 #include "Support/Hex.h"
+#include "Support/XvfbServer.h"
 #include "Tools/FwSim/Scenario.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +53,19 @@ protected:
         m_image = MakeImage(64 * 1024);
         m_imagePath = m_temp.File("image.bin");
         WriteFileBytes(m_imagePath, m_image);
+    }
+
+    // Points the program at the test's X server; why it cannot be (no Xvfb, or a program the test
+    // needs beside it is missing), empty when it can.
+    std::string UseTheTestDisplay(std::initializer_list<const char*> programs = {})
+    {
+        if (!VX::Test::XvfbServer::Start())
+            return "no Xvfb: " + VX::Test::XvfbServer::GetError();
+        for (const char* program : programs)
+            if (!VX::Test::XvfbServer::HasProgram(program))
+                return std::string("no ") + program + " beside Xvfb";
+        m_runner.SetEnv("DISPLAY", VX::Test::XvfbServer::GetDisplayName());
+        return {};
     }
 
     ProgramResult Run(std::vector<std::string> args)

@@ -89,9 +89,8 @@ protected:
 #ifdef FW_SANITIZED_BUILD
         GTEST_SKIP() << "the window road's scenarios run in the plain build";
 #endif
-        if (!VX::Test::XvfbServer::Start())
-            GTEST_SKIP() << "no Xvfb: " << VX::Test::XvfbServer::GetError();
-        m_runner.SetEnv("DISPLAY", VX::Test::XvfbServer::GetDisplayName());
+        if (const std::string why = UseTheTestDisplay(); !why.empty())
+            GTEST_SKIP() << why;
         m_scenario.latencyMs = 0;
     }
 

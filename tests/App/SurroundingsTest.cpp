@@ -485,7 +485,9 @@ TEST_F(SurroundingsTest, CpuTimeLimitCancelsTheUpdateBeforeTheKill)
             GTEST_SKIP() << "the window road's scenarios run in the plain build";
 #endif
         if (window)
+        {
             ASSERT_TRUE(server.Start()) << "no Xvfb";
+        }
         // The simulated controller's transcript is written (it costs CPU in the program, which
         // makes the run last several CPU seconds) but not kept: it would be hundreds of MB.
         SetEnv("FWSIM_TRANSCRIPT", "/dev/null");

@@ -143,11 +143,9 @@ protected:
 #ifdef FW_SANITIZED_BUILD
         GTEST_SKIP() << "the sanitizers reserve far more address space than these limits";
 #endif
-        if (!VX::Test::XvfbServer::Start())
-            GTEST_SKIP() << "no Xvfb: " << VX::Test::XvfbServer::GetError();
-        if (!VX::Test::XvfbServer::HasProgram("fc-cache"))
-            GTEST_SKIP() << "no fc-cache to make the row's own font cache";
-        m_runner.SetEnv("DISPLAY", VX::Test::XvfbServer::GetDisplayName());
+        // fc-cache makes the row's own font cache.
+        if (const std::string why = UseTheTestDisplay({"fc-cache"}); !why.empty())
+            GTEST_SKIP() << why;
         m_image = MakeImage(1024 * 1024);
         WriteFileBytes(m_imagePath, m_image);
         ASSERT_TRUE(MakeOwnFontCache());
@@ -299,7 +297,9 @@ TEST_P(WindowMemoryLimits, EndsWithAWholeFlashOrAStatedFailure)
     const bool startupFailed = Has(output, "problems during startup");
     EXPECT_FALSE(startupFailed && blocks > 0) << "the start-up's error after the controller was written";
     if (startupFailed && r.exited)
+    {
         EXPECT_EQ(VX::ExitCodeStartupFailure, r.status) << "a start-up that failed";
+    }
     // The run began only once the window was up.
     if (Has(output, "engine: update: begins"))
     {
@@ -307,7 +307,9 @@ TEST_P(WindowMemoryLimits, EndsWithAWholeFlashOrAStatedFailure)
         EXPECT_LT(output.find("window: shown"), output.find("engine: update: begins"));
     }
     if (finished > 0)
+    {
         EXPECT_EQ(m_image, Flash()) << "the controller was told to finish a flash that is not whole";
+    }
 
     // How it ended: a whole flash, or a failure stated with the controller's state.
     const bool saidOnStderr = Has(output, "flashwright: the update ran to its end") ||
@@ -319,22 +321,30 @@ TEST_P(WindowMemoryLimits, EndsWithAWholeFlashOrAStatedFailure)
         {
         case 0:
             if (begun == 0)
+            {
                 // The window offered the update the program could not begin: said, nothing written.
                 EXPECT_TRUE(Has(output, "the automatic update could not begin") ||
                             Has(screen, "shown=update"));
+            }
             else if (finished == 0 || !Has(screen, "r=4 "))
+            {
                 EXPECT_TRUE((Has(screen, "r=2 ") && !Has(screen, "error=-")) || Has(screen, "r=3 ") ||
                             saidOnStderr)
                     << "a run that did not end whole, and nothing says so";
+            }
             break;
         case ExitStatusWindowFailed:
             EXPECT_TRUE(Has(output, "the window failed"));
             if (begun > 0)
+            {
                 EXPECT_TRUE(saidOnStderr) << "the window failed, and how the update ended is not said";
+            }
             break;
         case VX::Platform::ExitCodeDisplayLost:
             if (begun > 0)
+            {
                 EXPECT_TRUE(saidOnStderr) << "the display was lost, and how the update ended is not said";
+            }
             break;
         case VX::ExitCodeStartupFailure:
             EXPECT_EQ(0, begun) << "the start-up failed after the controller was written";

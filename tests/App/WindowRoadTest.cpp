@@ -28,9 +28,8 @@ protected:
 #ifdef FW_SANITIZED_BUILD
         GTEST_SKIP() << "the window road's scenarios run in the plain build";
 #endif
-        if (!VX::Test::XvfbServer::Start() || !VX::Test::XvfbServer::HasProgram("xdotool"))
-            GTEST_SKIP() << "no Xvfb or xdotool: " << VX::Test::XvfbServer::GetError();
-        m_runner.SetEnv("DISPLAY", VX::Test::XvfbServer::GetDisplayName());
+        if (const std::string why = UseTheTestDisplay({"xdotool"}); !why.empty())
+            GTEST_SKIP() << why;
     }
     void TearDown() override
     {
