@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "ProgramFixture.h"
 #include "Support/OwnXvfb.h"
+#include "Support/Processes.h"
 
 #include "Support/XvfbServer.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
@@ -81,19 +82,7 @@ std::vector<Process> ChildrenOf(int pid)
     return children;
 }
 
-// Waits until the condition holds, at most the time given (the wait is for a process to reach a
-// state, not a timing claim); whether it held.
-bool WaitFor(const std::function<bool()>& condition, int milliseconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using TestSupport::WaitFor;
 
 // How long a process may take to reach a state on a loaded machine (under a sanitizer): far less
 // than the stand-ins would hang (600 s).

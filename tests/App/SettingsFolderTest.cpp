@@ -6,6 +6,7 @@
 
 #include "App/Application.h"
 #include "Support/OtherUser.h"
+#include "Support/Processes.h"
 #include "Support/ScopedEnv.h"
 #include "Support/X11CloseMessage.h"
 #include "Support/XvfbServer.h"
@@ -100,13 +101,13 @@ protected:
         EXPECT_GT(pid, 0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (m_runner.ReadOutput(pid).find("screen: r=") == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline && Alive(pid))
+               std::chrono::steady_clock::now() < deadline && TestSupport::ProcessRunning(pid))
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_NE(m_runner.ReadOutput(pid).find("screen: r="), std::string::npos)
             << "the window never showed\n"
             << m_runner.ReadOutput(pid);
         // The close message is sent again while the window settles, as a user would click again.
-        for (int attempt = 0; attempt < 20 && Alive(pid); ++attempt)
+        for (int attempt = 0; attempt < 20 && TestSupport::ProcessRunning(pid); ++attempt)
         {
             if (Display* display = XOpenDisplay(VX::Test::XvfbServer::GetDisplayName().c_str()))
             {
@@ -114,23 +115,13 @@ protected:
                     TestSupport::SendCloseMessage(display, window);
                 XCloseDisplay(display);
             }
-            for (int waited = 0; waited < 1000 && Alive(pid); waited += 20)
+            for (int waited = 0; waited < 1000 && TestSupport::ProcessRunning(pid); waited += 20)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        EXPECT_FALSE(Alive(pid)) << "the close box did not end the program";
-        if (Alive(pid))
+        EXPECT_FALSE(TestSupport::ProcessRunning(pid)) << "the close box did not end the program";
+        if (TestSupport::ProcessRunning(pid))
             ::kill(pid, SIGKILL);
         return m_runner.Wait(pid);
-    }
-
-    // Running, not merely waiting to be reaped.
-    static bool Alive(int pid)
-    {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text;
-        std::getline(stat, text);
-        const size_t end = text.rfind(") ");
-        return end != std::string::npos && end + 2 < text.size() && text[end + 2] != 'Z';
     }
 };
 

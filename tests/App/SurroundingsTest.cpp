@@ -10,6 +10,7 @@
 #include "VXFramework/Application/MFCFrameworkApp.h"
 #include "VXFramework/Platform/Display.h"
 #include "Support/OtherUser.h"
+#include "Support/Processes.h"
 #include "Support/XvfbServer.h"
 
 #include <X11/Xlib.h>
@@ -83,21 +84,9 @@ int WaitStatus(int pid, int* signal = nullptr)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Whether the process still runs (not merely waits to be reaped).
-bool Alive(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const size_t end = text.rfind(") ");
-    return end != std::string::npos && end + 2 < text.size() && text[end + 2] != 'Z';
-}
-
 bool EndsWithin(int pid, int milliseconds)
 {
-    for (int waited = 0; waited < milliseconds && Alive(pid); waited += 20)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return !Alive(pid);
+    return TestSupport::WaitFor([pid] { return !TestSupport::ProcessRunning(pid); }, milliseconds);
 }
 
 // The CPU time (user + system, in clock ticks) the process has used so far.
@@ -144,7 +133,7 @@ protected:
     void TearDown() override
     {
         for (const int pid : m_started)
-            if (Alive(pid))
+            if (TestSupport::ProcessRunning(pid))
             {
                 kill(pid, SIGKILL);
                 waitpid(pid, nullptr, 0);
@@ -180,7 +169,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (m_runner.ReadOutput(pid).find(text, from) == std::string::npos)
         {
-            if (std::chrono::steady_clock::now() > deadline || !Alive(pid))
+            if (std::chrono::steady_clock::now() > deadline || !TestSupport::ProcessRunning(pid))
                 return m_runner.ReadOutput(pid).find(text, from) != std::string::npos;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

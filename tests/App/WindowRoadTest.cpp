@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "ProgramFixture.h"
 
+#include "Support/Processes.h"
 #include "Support/XvfbServer.h"
 
 #include <X11/Xlib.h>
@@ -249,18 +250,11 @@ protected:
     // Waits (up to the time given) for the program to end by itself.
     bool Ended(int milliseconds = 10000)
     {
-        for (int waited = 0; waited < milliseconds && Alive(); waited += 20)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return !Alive();
+        return TestSupport::WaitFor([this] { return !Alive(); }, milliseconds);
     }
-    // Running, not merely waiting to be reaped.
     bool Alive() const
     {
-        std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
-        std::string text;
-        std::getline(stat, text);
-        const size_t end = text.rfind(") ");
-        return end != std::string::npos && end + 2 < text.size() && text[end + 2] != 'Z';
+        return TestSupport::ProcessRunning(m_pid);
     }
 
     // The menu bar: its titles are 64 x 20 from the window's top-left corner, File then Options;

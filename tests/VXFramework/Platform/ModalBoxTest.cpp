@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Support/Processes.h"
 #include "Support/TempFolder.h"
 #include "VXFramework/Platform/MessageBox.h"
 #include "VXFramework/Platform/Signals.h"
@@ -26,28 +27,6 @@ using namespace VX;
 
 namespace
 {
-
-bool WaitFor(const std::function<bool()>& condition, int milliseconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-// Running, not merely waiting to be reaped.
-bool Running(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const size_t end = text.rfind(") ");
-    return end != std::string::npos && end + 2 < text.size() && text[end + 2] != 'Z';
-}
 
 // Whether the process has the signal pending (not yet taken by a handler).
 bool Pending(int pid, int signal)
@@ -111,20 +90,21 @@ TEST(ModalBox, SignalEndsTheBoxOnlyWhileTheProgramMayEnd)
             _exit(write(report[1], answers, sizeof answers) == sizeof answers ? 0 : 1);
         }
         close(report[1]);
-        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(shown); }, 30000)) << "no box";
+        ASSERT_TRUE(TestSupport::WaitFor([&] { return std::filesystem::exists(shown); }, 30000)) << "no box";
         int box = 0;
         std::ifstream(shown) >> box;
-        ASSERT_TRUE(Running(box));
+        ASSERT_TRUE(TestSupport::ProcessRunning(box));
         kill(child, SIGTERM);
         if (!c.mayEnd)
         {
             // Taken by the handler, the signal leaves the box up; answered, the box returns.
-            ASSERT_TRUE(WaitFor([&] { return !Pending(child, SIGTERM); }, 30000));
-            EXPECT_TRUE(Running(box)) << "the box was ended while work was under way";
+            ASSERT_TRUE(TestSupport::WaitFor([&] { return !Pending(child, SIGTERM); }, 30000));
+            EXPECT_TRUE(TestSupport::ProcessRunning(box)) << "the box was ended while work was under way";
             std::ofstream(release).close();
         }
         int answers[2] = {0, 0};
-        ASSERT_TRUE(WaitFor([&] { return !Running(child); }, 30000)) << "the box still holds the program";
+        ASSERT_TRUE(TestSupport::WaitFor([&] { return !TestSupport::ProcessRunning(child); }, 30000))
+            << "the box still holds the program";
         EXPECT_EQ(read(report[0], answers, sizeof answers), ssize_t(sizeof answers));
         close(report[0]);
         int status = 0;
@@ -137,6 +117,6 @@ TEST(ModalBox, SignalEndsTheBoxOnlyWhileTheProgramMayEnd)
             EXPECT_EQ(answers[0], IDCANCEL)
                 << "a box ended by a signal answers as one closed without a button";
         }
-        EXPECT_FALSE(Running(box));
+        EXPECT_FALSE(TestSupport::ProcessRunning(box));
     }
 }
