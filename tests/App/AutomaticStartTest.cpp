@@ -251,7 +251,7 @@ TEST_F(AutomaticStartWindow, RunBeginsAfterTheWindowIsShown)
 TEST_F(AutomaticStartWindow, WindowThatFailsLetsTheRunEndAndSaysHow)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto run = [this](bool updating)
+    const auto run = [](bool updating)
     {
         const RCPtr<RecordingEngine> engine(new RecordingEngine());
         engine->stateAfterRefresh = Engine::DeviceStateInUpdateMode;

@@ -53,8 +53,8 @@ TEST(StorageFolder, OpensOnlyWhatNobodyElseCanChangeAndSaysWhy)
         std::string asked;
         int error;
         std::string resolved;   // when it opens
-        std::string refused;    // the folder named, when refused
-        const char* why;        // a part of the reason, when refused
+        std::string refused{};  // the folder named, when refused
+        const char* why = "";   // a part of the reason, when refused
         bool isTarget = false;  // the refused folder is the one asked for
         bool needsRoot = false; // it takes another user's file to plant
     };

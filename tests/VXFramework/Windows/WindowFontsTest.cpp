@@ -136,8 +136,12 @@ protected:
         const RCPtr<LControl> screen = main->GetRootWindow()->GetRootControl();
         const auto& children = screen->GetDescriptor()->GetChildren();
         for (int32_t i = 0; i < children.GetCount(); ++i)
+        {
             if (children.GetAt(uint32_t(i))->GetName() == String(u"later"))
+            {
                 ASSERT_TRUE(LControlServices::Get().CreateControl(children.GetAt(uint32_t(i)), screen.Get()));
+            }
+        }
         std::vector<RCPtr<LControl>> controls;
         screen->CollectDescendants(controls);
         ASSERT_EQ(controls.size(), 6u);

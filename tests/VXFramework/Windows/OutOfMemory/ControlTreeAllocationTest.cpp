@@ -232,7 +232,9 @@ TEST_F(ControlTreeAllocationTest, AMoveThatFailsLeavesTheControlLinked)
             EXPECT_NE(inA, inB) << "run " << run.n;
             EXPECT_EQ(moved->GetParent().Get(), inA ? Find("a") : Find("b")) << "run " << run.n;
             if (!run.failed)
+            {
                 EXPECT_TRUE(inB);
+            }
         });
     moved = nullptr;
     EXPECT_GT(failures, 0);
@@ -309,7 +311,9 @@ TEST_F(ControlTreeAllocationTest, AScreenMadeShortOfMemoryIsWholeOrAbsent)
                 {
                     bar = RCPtr<LMainMenu>(FindAs<LMainMenu>("owner/mainMenu"));
                     if (!run.failed)
+                    {
                         EXPECT_EQ(Titles(), "File:File:Open,1 Options:Options:Allow,1 ");
+                    }
                 }
                 else
                 {
@@ -317,7 +321,9 @@ TEST_F(ControlTreeAllocationTest, AScreenMadeShortOfMemoryIsWholeOrAbsent)
                 }
                 FreshWindow();
                 if (!persistent)
+                {
                     EXPECT_EQ(LControl::GetLiveCount(), live) << "run " << run.n << ": controls left alive";
+                }
             },
             persistent);
         EXPECT_GT(failures * OutOfMemoryTest::SweepStep(), 100);

@@ -60,8 +60,10 @@ TEST_F(WindowTeardownAllocationTest, TheWindowsDestructorNeverRaisesAndClosesEve
                                                       for (const auto& state : states)
                                                           EXPECT_FALSE(state->alive) << "run " << run.n;
                                                       if (!persistent)
+                                                      {
                                                           EXPECT_EQ(LControl::GetLiveCount(), liveBefore)
                                                               << "run " << run.n << ": controls left alive";
+                                                      }
                                                   },
                                                   persistent);
         EXPECT_GE(failures * OutOfMemoryTest::SweepStep(), 5) << "the place is saved and the trees let go";
