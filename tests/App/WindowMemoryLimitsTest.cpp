@@ -145,6 +145,7 @@ struct Outcome
     std::string boxTitle;
     std::string outputWhileBoxShown;
     int blocksWhileBoxShown = 0;
+    std::string boxText; // zenity's; SDL's own box cannot be read
     bool boxDismissed = false;
 };
 
@@ -230,6 +231,12 @@ protected:
         return true;
     }
 
+    // The entry of the row's environment that each process the program starts inherits.
+    std::string Mark() const
+    {
+        return "FWSIM_SCENARIO=" + m_temp.File("scenario");
+    }
+
     // Runs the program until it ends by itself or says that the run is over (or could not begin);
     // then, with no run going on, SIGTERM must end it. A start-up box is dismissed once seen, as a
     // user would. Every wait has its limit; whatever is left at the end is killed.
@@ -263,6 +270,7 @@ protected:
                     outcome.boxShown = true;
                     outcome.outputWhileBoxShown = Output();
                     outcome.blocksWhileBoxShown = CountCommands(0xC2);
+                    outcome.boxText = TestSupport::ZenityBoxText(Mark());
                     outcome.boxDismissed = box.Dismiss(shown);
                     // Dismissed, the program ends by itself at once.
                     if (outcome.boxDismissed)
@@ -271,6 +279,12 @@ protected:
                         break;
                     continue;
                 }
+            // Once the box is down, only the program's end is awaited.
+            if (outcome.boxShown)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
             const std::string output = Output();
             if (Has(output, "engine: update: succeeded") || Has(output, "engine: update: failed") ||
                 Has(output, "engine: update: cancelled") ||
@@ -308,7 +322,7 @@ protected:
         }
         outcome.output = Output();
         // Nothing the program started may outlive it (a message box, a dialog).
-        const std::string mark = "FWSIM_SCENARIO=" + m_temp.File("scenario");
+        const std::string mark = Mark();
         std::vector<int> left = ProcessesWith(mark);
         for (const auto deadline = until(5); !left.empty() && std::chrono::steady_clock::now() < deadline;
              left = ProcessesWith(mark))
@@ -334,7 +348,8 @@ std::string Describe(const Outcome& r, bool whole)
     {
         const std::string& said = r.outputWhileBoxShown;
         const size_t reason = said.find("flashwright: the start-up failed");
-        return "the start-up box (\"" + r.boxTitle + "\"), dismissed; then " + end +
+        return "the start-up box (\"" + r.boxTitle + "\"" + (r.boxText.empty() ? "" : ", zenity's") +
+               "), dismissed; then " + end +
                (reason == std::string::npos
                     ? std::string()
                     : "; said first: " + said.substr(reason, said.find('\n', reason) - reason));
@@ -384,6 +399,10 @@ TEST_P(WindowMemoryLimits, EndsWithAWholeFlashOrAStatedFailure)
         EXPECT_TRUE(Has(r.outputWhileBoxShown, "flashwright: the start-up failed: "))
             << "the start-up box is up, and stderr does not say why:\n"
             << r.outputWhileBoxShown;
+        if (!r.boxText.empty())
+        {
+            EXPECT_TRUE(Has(r.boxText, "problems during startup")) << "the box says: " << r.boxText;
+        }
         EXPECT_TRUE(r.boxDismissed && r.exited && !r.sentTerm)
             << "the program did not end by itself once its start-up box was dismissed";
     }

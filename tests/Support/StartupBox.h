@@ -8,13 +8,54 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 #include <thread>
 
 namespace TestSupport
 {
+
+// The text of a box zenity shows for a process whose environment holds the entry (zenity inherits
+// it): its "--text" argument; empty when no such zenity runs (SDL draws its own box's text, which
+// cannot be read back).
+inline std::string ZenityBoxText(const std::string& entry)
+{
+    const auto read = [](const std::filesystem::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto split = [](const std::string& text)
+    {
+        std::vector<std::string> parts;
+        for (size_t at = 0, end; (end = text.find('\0', at)) != std::string::npos; at = end + 1)
+            parts.push_back(text.substr(at, end - at));
+        return parts;
+    };
+    std::error_code error;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", error))
+    {
+        const std::string name = process.path().filename();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::vector<std::string> args = split(read(process.path() / "cmdline"));
+        if (args.empty() || std::filesystem::path(args[0]).filename() != "zenity")
+            continue;
+        const std::vector<std::string> environment = split(read(process.path() / "environ"));
+        if (std::find(environment.begin(), environment.end(), entry) == environment.end())
+            continue;
+        for (size_t i = 1; i + 1 < args.size(); ++i)
+            if (args[i] == "--text")
+                return args[i + 1];
+    }
+    return std::string();
+}
 
 class StartupBox
 {

@@ -210,7 +210,10 @@ TEST(Entry, AStartUpShortOfMemorySaysWhyWhileItsBoxWaits)
             GTEST_SKIP() << "no Xvfb";
         TestSupport::StartupBox box(server.Name());
         ASSERT_TRUE(box.Connected());
-        const Probe probe = StartProbe(temp, {}, {{"PROBE_STARTUP", "nomemory"}, {"DISPLAY", server.Name()}});
+        // The mark finds the box's zenity, which inherits it.
+        const std::string mark = temp.Path();
+        const Probe probe = StartProbe(
+            temp, {}, {{"PROBE_STARTUP", "nomemory"}, {"DISPLAY", server.Name()}, {"PROBE_MARK", mark}});
         ASSERT_GT(probe.pid, 0);
         int code = -1;
         Window shown = 0;
@@ -223,12 +226,19 @@ TEST(Entry, AStartUpShortOfMemorySaysWhyWhileItsBoxWaits)
             else if (!(shown = box.Find(&title)))
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        const std::string outcome = shown ? "the start-up box (\"" + title + "\")" : std::string("no box");
+        const std::string text = shown ? TestSupport::ZenityBoxText("PROBE_MARK=" + mark) : std::string();
+        const std::string outcome = shown ? "the start-up box (\"" + title + "\"" +
+                                                (text.empty() ? std::string() : ", zenity's: " + text) + ")"
+                                          : std::string("no box");
         std::printf("[ outcome  ] %s: %s\n", c.server, outcome.c_str());
         RecordProperty(c.args.empty() ? "outcome" : "outcome without core fonts", outcome);
         if (shown)
         {
             EXPECT_EQ(ReadFile(probe.stderrPath), OutOfMemoryReason()) << "while the box waits";
+            if (!text.empty())
+            {
+                EXPECT_EQ(text, "The application encountered problems during startup and will now close.");
+            }
             EXPECT_TRUE(box.Dismiss(shown));
             code = WaitUpTo(probe, 30000);
             EXPECT_EQ(code, 70);
