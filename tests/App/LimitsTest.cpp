@@ -262,7 +262,8 @@ protected:
                               BoxSeen& seen)
     {
         int status = 0;
-        for (int waited = 0; waited < milliseconds; waited += 10)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < deadline)
         {
             if (waitpid(pid, &status, WNOHANG) == pid)
             {
@@ -277,6 +278,9 @@ protected:
                     seen.shown = true;
                     seen.output = Output();
                     seen.dismissed = box.Dismiss(shown);
+                    // A box that stays is not waited for.
+                    if (!seen.dismissed)
+                        break;
                 }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

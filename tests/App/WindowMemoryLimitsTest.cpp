@@ -349,7 +349,7 @@ std::string Describe(const Outcome& r, bool whole)
         const std::string& said = r.outputWhileBoxShown;
         const size_t reason = said.find("flashwright: the start-up failed");
         return "the start-up box (\"" + r.boxTitle + "\"" + (r.boxText.empty() ? "" : ", zenity's") +
-               "), dismissed; then " + end +
+               (r.boxDismissed ? "), dismissed; then " : "), not dismissed; then ") + end +
                (reason == std::string::npos
                     ? std::string()
                     : "; said first: " + said.substr(reason, said.find('\n', reason) - reason));
