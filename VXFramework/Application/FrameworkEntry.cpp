@@ -64,15 +64,19 @@ bool FrameworkEntryCore::InitApplication()
     try
     {
         // The version block must be readable: the product name names the control factory.
+        SetStartupStep("the version block was being read");
         const String product = Version().GetProductName();
         (void)product;
 
+        SetStartupStep("the single-instance guard was being set up");
         const String name = GetUniqueAppName() + String(u"Prevent");
         m_guard = std::make_unique<SingleInstanceGuard>(std::string(name.ToUTF8().GetData()));
         m_firstInstance = m_guard->Acquire();
         if (m_firstInstance)
         {
+            SetStartupStep("the splash picture was being shown");
             ShowSplash();
+            SetStartupStep("the built-in skins and string tables were being read");
             return LoadDocuments();
         }
         // The lock alone decides: a program that cannot tell whether another instance runs does
@@ -91,6 +95,7 @@ bool FrameworkEntryCore::InitApplication()
             ExitStatus = refused;
             return false;
         }
+        SetStartupStep("the command line was being handed to the other instance");
         const std::string commandLine = Platform::GetCommandLine();
         std::string problem;
         if (!commandLine.empty() && FAILED(m_guard->SendToFirstInstance(commandLine, &problem)))
@@ -192,6 +197,32 @@ void FrameworkEntryCore::ReportStartupError(const std::exception* error)
 {
     CloseSplash();
     m_startupFailed = true;
+    // The reason first, in a buffer of its own (memory may have run out): the box below waits for
+    // the user, and a signal or a logout meanwhile must not lose it.
+    char reason[1024];
+    const char* program = program_invocation_short_name;
+    if (error && dynamic_cast<const std::bad_alloc*>(error))
+        // An allocation that failed says what ran out and where, not the standard exception's name.
+        std::snprintf(reason, sizeof reason, "%s: the start-up failed: memory ran out%s%s\n", program,
+                      m_startupStep ? " while " : "", m_startupStep ? m_startupStep : "");
+    else if (error)
+        std::snprintf(reason, sizeof reason, "%s: the start-up failed: %s\n", program, error->what());
+    else
+        std::snprintf(reason, sizeof reason, "%s: the start-up failed%s%s\n", program,
+                      m_startupStep ? " while " : "", m_startupStep ? m_startupStep : "");
+    std::fputs(reason, stderr);
+    std::fflush(stderr);
+    // With a console the log is stderr, which has it already.
+    if (!DebugOutput::IsConsoleAttached())
+    {
+        try
+        {
+            DebugOutput::Emit(reason);
+        }
+        catch (const std::exception&)
+        {
+        }
+    }
     const String text = GetStartupText(u"STARTUP_ERROR", DefaultStartupErrorText);
     const String caption = GetStartupText(u"STARTUP_ERROR_CAPTION", DefaultStartupErrorCaption);
     if (Platform::HasDisplay() && !IsSilentRun())
@@ -201,11 +232,6 @@ void FrameworkEntryCore::ReportStartupError(const std::exception* error)
         const std::string line = Platform::FormatMessageBoxText(text, caption);
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
-    // An allocation that failed says what ran out, not the standard exception's name.
-    if (error && dynamic_cast<const std::bad_alloc*>(error))
-        std::fputs("memory ran out\n", stderr);
-    else if (error)
-        std::fprintf(stderr, "%s\n", error->what());
     std::fflush(stderr);
 }
 

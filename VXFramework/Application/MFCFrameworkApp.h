@@ -51,10 +51,14 @@ public:
     bool InitInstance();
     int32_t ExitInstance() { return 1; }
 
-    // The start-up error: a message box when there is a display and the run is not a silent one
-    // (IsSilentRun), else stderr; the exception's own text always goes to stderr. Marks the
-    // start-up as failed.
+    // The start-up error: its reason ("<program>: the start-up failed: ...", the exception's text,
+    // or for memory that ran out the step that was running) goes to stderr and the debug log
+    // first; then a message box when there is a display and the run is not a silent one
+    // (IsSilentRun), else the box's text on stderr. Marks the start-up as failed.
     void ReportStartupError(const std::exception* error);
+    // What the start-up does now, as the reason of a failure names it ("the main window was being
+    // made"); a text that lives as long as the program.
+    void SetStartupStep(const char* step) { m_startupStep = step; }
     bool HasStartupFailed() const { return m_startupFailed; }
 
     // ExitStatus, or after a failed start-up ExitCodeStartupFailure when ExitStatus is 0.
@@ -107,6 +111,7 @@ protected:
     int32_t m_languageId = 0x0409;
     bool m_firstInstance = true;
     bool m_startupFailed = false;
+    const char* m_startupStep = nullptr;
     std::unique_ptr<LSplashWindow> m_splash;
 };
 
@@ -141,6 +146,7 @@ public:
     bool Run()
     {
         const std::string method = "VX::MFCFrameworkApp<class " + TypeName(typeid(TApp)) + ">::Run";
+        SetStartupStep("the application was being made");
         const String commandLine = GetCommandLineText();
         CurrentApplication = TApp::Create(m_controlFactory, RCPtr<LRefCountedObject>(), commandLine);
         TApp* app = CurrentApplication.Get();
@@ -149,6 +155,7 @@ public:
         app->SetInstanceGuard(m_guard.get());
         try
         {
+            SetStartupStep("the application was starting up");
             app->PreStartup(commandLine);
             const VXRESULT result = app->RunApplicationStartup();
             if (FAILED(result) && !IsQuitResult(result))
@@ -156,10 +163,12 @@ public:
             if (SUCCEEDED(result))
             {
                 app->PostStartup(commandLine);
+                SetStartupStep("the main window was being made");
                 VX_THROW_FAILED_FROM(app->CreateMainWindow(app->GetRendererType()), method);
                 VX_THROW_FAILED_FROM(app->CreateMainControl(), method);
                 app->ShowMainWindow();
                 CloseSplash();
+                SetStartupStep("the main window ran");
                 app->Run();
             }
             // A quit result: no window, and the loop would end at once.
@@ -167,9 +176,11 @@ public:
         }
         catch (...)
         {
-            // The splash must not stay over the error.
+            // The splash must not stay over the error, and the failure keeps the step it met.
+            const char* step = m_startupStep;
             CloseSplash();
             Shutdown();
+            SetStartupStep(step);
             throw;
         }
         Shutdown();
@@ -182,6 +193,7 @@ public:
 private:
     void Shutdown()
     {
+        SetStartupStep("the application was being shut down");
         if (CurrentApplication)
         {
             CurrentApplication->SetInstanceGuard(nullptr);

@@ -8,11 +8,14 @@
 #include "Support/ExecStrings.h"
 #include "Support/XvfbServer.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
+// Xlib's macros after the program's headers.
+#include "Support/StartupBox.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -222,9 +225,10 @@ TEST_F(LimitsTest, TheSilentRoadShortOfMemoryAtStartUpNeverEndsBySignal)
 
 // The window road with a display, too short of memory to load the window's libraries (SDL2 and
 // what it brings, X11, cairo, fontconfig...) or to start the engine: a failed start-up (70) that
-// says memory ran out, never "cannot open display" (16) and never a signal. At the top of the range
-// the window may open; it is then ended. None of it writes to the machine's font cache or the
-// user's.
+// says memory ran out, never "cannot open display" (16) and never a signal. Where the X server can
+// draw it (core fonts), the start-up's box is shown after the reason was said; it is dismissed as
+// a user would, and the program then ends with 70. At the top of the range the window may open;
+// it is then ended. None of it writes to the machine's font cache or the user's.
 class WindowLimitsTest : public LimitsTest
 {
 protected:
@@ -244,22 +248,83 @@ protected:
         const auto xdg = env.find("XDG_CACHE_HOME");
         return FontCacheFolders(m_temp.Path(), xdg == env.end() ? std::string() : xdg->second);
     }
+
+    struct BoxSeen
+    {
+        bool shown = false;
+        bool dismissed = false;
+        std::string title;
+        std::string output; // what the program had said when it was shown
+    };
+
+    // WaitUpTo, dismissing a start-up box the program shows meanwhile (once).
+    bool WaitDismissingTheBox(pid_t pid, int milliseconds, TestSupport::StartupBox& box, Outcome& outcome,
+                              BoxSeen& seen)
+    {
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            if (waitpid(pid, &status, WNOHANG) == pid)
+            {
+                outcome.exited = WIFEXITED(status);
+                outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+                return true;
+            }
+            if (!seen.shown)
+                if (const Window shown = box.Find(&seen.title))
+                {
+                    seen.shown = true;
+                    seen.output = Output();
+                    seen.dismissed = box.Dismiss(shown);
+                    // A box that stays is not waited for.
+                    if (!seen.dismissed)
+                        break;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return false;
+    }
 };
 
 TEST_F(WindowLimitsTest, AWindowShortOfMemoryEndsWithTheStartUpStatusNeverAsADisplayThatCannotOpen)
 {
+    TestSupport::StartupBox box(VX::Test::XvfbServer::GetDisplayName());
+    ASSERT_TRUE(box.Connected());
     const FontCacheListing before = ListFontCaches(CacheFolders());
     std::set<int> statuses;
+    std::string outcomes;
     for (rlim_t megabytes = 9; megabytes <= 30; ++megabytes)
     {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");
         std::remove(m_temp.File("transcript").c_str());
         Outcome r;
-        const bool ended = WaitUpTo(
-            StartPrepared({"-DEBUG_CONSOLE", ImageOption()}, AddressSpace(megabytes * 1024)), 30000, r);
+        BoxSeen seen;
+        const bool ended = WaitDismissingTheBox(
+            StartPrepared({"-DEBUG_CONSOLE", ImageOption()}, AddressSpace(megabytes * 1024)), 30000, box, r,
+            seen);
         const std::string output = Output();
+        const std::string outcome = !ended ? "still running, ended by the test"
+                                    : seen.shown
+                                        ? "status " + std::to_string(r.status) + " after its start-up box"
+                                        : "status " + std::to_string(r.status) + ", no box";
+        outcomes += std::to_string(megabytes) + " MB: " + outcome + "; ";
+        std::printf("[ outcome  ] %d MB: %s\n", int(megabytes), outcome.c_str());
+        if (seen.shown)
+        {
+            EXPECT_TRUE(seen.dismissed) << "the start-up box stayed up after Return and its close button";
+            // The reason is said before the box waits for the user.
+            EXPECT_TRUE(Has(seen.output, "flashwright: the start-up failed: ") &&
+                        Has(seen.output, "memory ran out"))
+                << "the start-up box is up, and stderr does not say why\n"
+                << seen.output;
+        }
         if (!ended)
         {
+            EXPECT_FALSE(seen.shown) << "the start-up box was dismissed, and the program did not end";
             EXPECT_TRUE(Has(output, "screen: ")) << "neither ended nor showed its window\n" << output;
             continue;
         }
@@ -273,6 +338,7 @@ TEST_F(WindowLimitsTest, AWindowShortOfMemoryEndsWithTheStartUpStatusNeverAsADis
         else if (r.exited)
             ADD_FAILURE() << "status " << r.status << "\n" << output;
     }
+    RecordProperty("outcomes", outcomes);
     EXPECT_TRUE(statuses.count(VX::ExitCodeStartupFailure)) << "no limit in the range failed the start-up";
     EXPECT_EQ("", FontCacheChanges(before, ListFontCaches(CacheFolders())));
 }

@@ -2,10 +2,14 @@
 // 1 MiB image, under `ulimit -v` from 30 to 64 MB. Wherever memory runs out (the window's start-up,
 // its drawing, the run itself, the exit), the program ends with a whole flash or with a failure the
 // screen or stderr states with the controller's state; never by a signal; never with the start-up's
-// error once the controller was written; never 0 for a start-up that failed. SIGTERM ends it
-// whenever no run goes on, and nothing it started is left once it ended. One row per limit (ctest
-// runs them side by side), each with its own X server, and its own font cache: fontconfig short of
-// memory may write what it could not read, and the machine's cache must be left as it was.
+// error once the controller was written; never 0 for a start-up that failed. A start-up that fails
+// shows its box where the X server lets it be drawn (core fonts, as a desktop has) and states its
+// reason first; the row dismisses it as a user would. Which limit meets which end depends on the
+// machine (its libraries, its fonts), so every row accepts each sound one and says which it met.
+// SIGTERM ends it whenever no run goes on, and nothing it started is left once it ended. One row
+// per limit (ctest runs them side by side), each with its own X server, and its own font cache:
+// fontconfig short of memory may write what it could not read, and the machine's cache must be
+// left as it was.
 #include "ProgramFixture.h"
 
 #include "App/Application.h"
@@ -13,11 +17,14 @@
 #include "Support/XvfbServer.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
 #include "VXFramework/Platform/Display.h"
+// Xlib's macros after the program's headers.
+#include "Support/StartupBox.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +139,14 @@ struct Outcome
     int signal = 0;
     bool sentTerm = false;
     std::string output;
+    // The start-up box: whether it was shown, its title, what the program had said and how many
+    // blocks it had written when it was, and whether Return (or its close button) took it down.
+    bool boxShown = false;
+    std::string boxTitle;
+    std::string outputWhileBoxShown;
+    int blocksWhileBoxShown = 0;
+    std::string boxText; // zenity's; SDL's own box cannot be read
+    bool boxDismissed = false;
 };
 
 class WindowMemoryLimits : public ProgramTest, public testing::WithParamInterface<int>
@@ -216,11 +231,24 @@ protected:
         return true;
     }
 
+    // The entry of the row's environment that each process the program starts inherits.
+    std::string Mark() const
+    {
+        return "FWSIM_SCENARIO=" + m_temp.File("scenario");
+    }
+
     // Runs the program until it ends by itself or says that the run is over (or could not begin);
-    // then, with no run going on, SIGTERM must end it. Every wait has its limit.
+    // then, with no run going on, SIGTERM must end it. A start-up box is dismissed once seen, as a
+    // user would. Every wait has its limit; whatever is left at the end is killed.
     Outcome RunRow(rlim_t megabytes)
     {
         Outcome outcome;
+        TestSupport::StartupBox box(VX::Test::XvfbServer::GetDisplayName());
+        if (!box.Connected())
+        {
+            ADD_FAILURE() << "the test's display cannot be reached";
+            return outcome;
+        }
         const pid_t pid = StartLimited(megabytes);
         if (pid <= 0)
         {
@@ -232,10 +260,31 @@ protected:
         bool ended = false;
         // A whole 1 MiB run at latency 0 and the controller's reset take seconds; two minutes is
         // a stalled program.
-        for (const auto deadline = until(120); !ended && std::chrono::steady_clock::now() < deadline;)
+        for (auto deadline = until(120); !ended && std::chrono::steady_clock::now() < deadline;)
         {
             if ((ended = Reap(pid, outcome)))
                 break;
+            if (!outcome.boxShown)
+                if (const Window shown = box.Find(&outcome.boxTitle))
+                {
+                    outcome.boxShown = true;
+                    outcome.outputWhileBoxShown = Output();
+                    outcome.blocksWhileBoxShown = CountCommands(0xC2);
+                    outcome.boxText = TestSupport::ZenityBoxText(Mark());
+                    outcome.boxDismissed = box.Dismiss(shown);
+                    // Dismissed, the program ends by itself at once.
+                    if (outcome.boxDismissed)
+                        deadline = std::min(deadline, until(30));
+                    else
+                        break;
+                    continue;
+                }
+            // Once the box is down, only the program's end is awaited.
+            if (outcome.boxShown)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
             const std::string output = Output();
             if (Has(output, "engine: update: succeeded") || Has(output, "engine: update: failed") ||
                 Has(output, "engine: update: cancelled") ||
@@ -246,8 +295,17 @@ protected:
         }
         if (!ended)
         {
-            if (!ShowsTheRunEnded(LastLine(Output(), "screen: ")) && !Has(Output(), "engine: update: ") &&
-                !Has(Output(), "start: "))
+            if (outcome.boxShown)
+            {
+                if (!outcome.boxDismissed)
+                    ADD_FAILURE() << "the start-up box (\"" << outcome.boxTitle
+                                  << "\") stayed up after Return and its close button";
+                else
+                    ADD_FAILURE()
+                        << "the start-up box was dismissed, and the program did not end within 30 s";
+            }
+            else if (!ShowsTheRunEnded(LastLine(Output(), "screen: ")) &&
+                     !Has(Output(), "engine: update: ") && !Has(Output(), "start: "))
                 ADD_FAILURE()
                     << "neither the end of a run nor a decision about it was said within two minutes";
             kill(pid, SIGTERM);
@@ -264,18 +322,50 @@ protected:
         }
         outcome.output = Output();
         // Nothing the program started may outlive it (a message box, a dialog).
-        const std::string mark = "FWSIM_SCENARIO=" + m_temp.File("scenario");
+        const std::string mark = Mark();
         std::vector<int> left = ProcessesWith(mark);
         for (const auto deadline = until(5); !left.empty() && std::chrono::steady_clock::now() < deadline;
              left = ProcessesWith(mark))
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_TRUE(left.empty()) << left.size() << " process(es) of the program left, the first "
                                   << left.front();
+        if (!left.empty())
+            kill(-pid, SIGKILL);
         for (const int process : left)
             kill(process, SIGKILL);
         return outcome;
     }
 };
+
+// Which sound end the row met, for its output.
+std::string Describe(const Outcome& r, bool whole)
+{
+    std::string end =
+        r.signal != 0 ? "signal " + std::to_string(r.signal) : "status " + std::to_string(r.status);
+    if (r.sentTerm)
+        end += " after SIGTERM";
+    if (r.boxShown)
+    {
+        const std::string& said = r.outputWhileBoxShown;
+        const size_t reason = said.find("flashwright: the start-up failed");
+        return "the start-up box (\"" + r.boxTitle + "\"" + (r.boxText.empty() ? "" : ", zenity's") +
+               (r.boxDismissed ? "), dismissed; then " : "), not dismissed; then ") + end +
+               (reason == std::string::npos
+                    ? std::string()
+                    : "; said first: " + said.substr(reason, said.find('\n', reason) - reason));
+    }
+    if (r.exited && r.status == VX::ExitCodeStartupFailure)
+    {
+        const size_t reason = r.output.find("flashwright: the start-up failed");
+        return "a failed start-up stated on stderr, no box; " + end +
+               (reason == std::string::npos
+                    ? std::string()
+                    : "; " + r.output.substr(reason, r.output.find('\n', reason) - reason));
+    }
+    if (r.exited && r.status == 0 && whole)
+        return "a whole flash; " + end;
+    return "a run that ended as stated on screen or stderr; " + end;
+}
 
 TEST_P(WindowMemoryLimits, EndsWithAWholeFlashOrAStatedFailure)
 {
@@ -294,8 +384,28 @@ TEST_P(WindowMemoryLimits, EndsWithAWholeFlashOrAStatedFailure)
     // Never by a signal: a SIGTERM of this test counts only where it ends the program as usual.
     EXPECT_TRUE(r.signal == 0 || (r.signal == SIGTERM && r.sentTerm)) << "ended by signal " << r.signal;
     EXPECT_FALSE(Has(output, "terminate called"));
-    const bool startupFailed = Has(output, "problems during startup");
+    const std::string outcome =
+        Describe(r, finished > 0 && Has(output, "engine: update: succeeded") && m_image == Flash());
+    RecordProperty("outcome", outcome);
+    std::printf("[ outcome  ] %d MB: %s\n", megabytes, outcome.c_str());
+    std::fflush(stdout);
+
+    const bool startupFailed = Has(output, "problems during startup") || r.boxShown;
     EXPECT_FALSE(startupFailed && blocks > 0) << "the start-up's error after the controller was written";
+    if (r.boxShown)
+    {
+        EXPECT_EQ(0, r.blocksWhileBoxShown) << "the start-up box while the controller was being written";
+        // The reason is said before the box waits for the user, not after.
+        EXPECT_TRUE(Has(r.outputWhileBoxShown, "flashwright: the start-up failed: "))
+            << "the start-up box is up, and stderr does not say why:\n"
+            << r.outputWhileBoxShown;
+        if (!r.boxText.empty())
+        {
+            EXPECT_TRUE(Has(r.boxText, "problems during startup")) << "the box says: " << r.boxText;
+        }
+        EXPECT_TRUE(r.boxDismissed && r.exited && !r.sentTerm)
+            << "the program did not end by itself once its start-up box was dismissed";
+    }
     if (startupFailed && r.exited)
     {
         EXPECT_EQ(VX::ExitCodeStartupFailure, r.status) << "a start-up that failed";
@@ -348,7 +458,8 @@ TEST_P(WindowMemoryLimits, EndsWithAWholeFlashOrAStatedFailure)
             break;
         case VX::ExitCodeStartupFailure:
             EXPECT_EQ(0, begun) << "the start-up failed after the controller was written";
-            EXPECT_TRUE(SaysMoreThanTheDebugLog(output)) << "the start-up failed without a reason";
+            EXPECT_TRUE(SaysMoreThanTheDebugLog(output) && Has(output, "flashwright: the start-up failed"))
+                << "the start-up failed without a reason";
             break;
         default:
             ADD_FAILURE() << "status " << r.status;

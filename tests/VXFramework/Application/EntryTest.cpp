@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <spawn.h>
@@ -11,8 +14,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Support/OwnXvfb.h"
 #include "Support/TempFolder.h"
 #include "Support/UdpReceiver.h"
+// Xlib's macros last.
+#include "Support/StartupBox.h"
 
 extern char** environ;
 
@@ -95,6 +101,24 @@ int RunProbe(const TempFolder& temp, const std::vector<std::string>& args,
     return code;
 }
 
+// Waits up to the time given; -2 (and the probe killed) when it still ran.
+int WaitUpTo(const Probe& probe, int milliseconds)
+{
+    int status = 0;
+    for (int waited = 0; probe.pid > 0 && waited < milliseconds; waited += 10)
+    {
+        if (waitpid(probe.pid, &status, WNOHANG) == probe.pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (probe.pid > 0)
+    {
+        kill(probe.pid, SIGKILL);
+        waitpid(probe.pid, nullptr, 0);
+    }
+    return -2;
+}
+
 // Waits (bounded) until another process has made a file.
 bool WaitForFile(const std::string& path)
 {
@@ -138,6 +162,96 @@ TEST(Entry, StartupFailuresExitNonZeroWithTheStartupErrorOnStderr)
                               " : VX::MFCFrameworkApp<class LProbeApplication>::Run : "),
                   std::string::npos)
             << errors;
+    }
+}
+
+// The reason of a start-up that ran out of memory: the program's name, and the step that ran.
+std::string OutOfMemoryReason()
+{
+    const std::string program = ENTRY_PROBE;
+    return program.substr(program.rfind('/') + 1) +
+           ": the start-up failed: memory ran out while the application was starting up\n";
+}
+
+// Without a box the reason comes first, then the box's text; with a UDP log the log has it too.
+TEST(Entry, AStartUpShortOfMemoryNamesTheStepBeforeTheStartupError)
+{
+    TempFolder temp;
+    UdpReceiver receiver;
+    std::string errors;
+    EXPECT_EQ(RunProbe(temp, {"-SILENT", "-DEBUG_CONSOLE:" + std::to_string(receiver.Port()) + ":127.0.0.1"},
+                       {{"PROBE_STARTUP", "nomemory"}}, &errors),
+              70);
+    EXPECT_EQ(errors, OutOfMemoryReason() +
+                          "Error: The application encountered problems during startup and will now close.\n");
+    const std::vector<std::string> datagrams = receiver.Drain();
+    EXPECT_NE(std::find(datagrams.begin(), datagrams.end(), OutOfMemoryReason()), datagrams.end());
+}
+
+// With a display the start-up error is a box that waits for the user; its reason is on stderr while
+// it waits (a signal or a logout then loses nothing). Dismissed, the program ends with 70. The box
+// is drawn by SDL where the X server has core fonts, else by zenity where there is one; with
+// neither the program ends by itself, the reason first. Each server below says which it met.
+TEST(Entry, AStartUpShortOfMemorySaysWhyWhileItsBoxWaits)
+{
+    struct Case
+    {
+        const char* server;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {{"the server's own fonts", {}},
+                          {"only the server's built-in fonts", {"-fp", "built-ins"}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.server);
+        TempFolder temp;
+        TestSupport::OwnXvfb server;
+        if (!server.Start(c.args))
+            GTEST_SKIP() << "no Xvfb";
+        TestSupport::StartupBox box(server.Name());
+        ASSERT_TRUE(box.Connected());
+        // The mark finds the box's zenity, which inherits it.
+        const std::string mark = temp.Path();
+        const Probe probe = StartProbe(
+            temp, {}, {{"PROBE_STARTUP", "nomemory"}, {"DISPLAY", server.Name()}, {"PROBE_MARK", mark}});
+        ASSERT_GT(probe.pid, 0);
+        int code = -1;
+        Window shown = 0;
+        std::string title;
+        for (int waited = 0; waited < 30000 && !shown && code < 0; waited += 10)
+        {
+            int status = 0;
+            if (waitpid(probe.pid, &status, WNOHANG) == probe.pid)
+                code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            else if (!(shown = box.Find(&title)))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const std::string text = shown ? TestSupport::ZenityBoxText("PROBE_MARK=" + mark) : std::string();
+        const std::string outcome = shown ? "the start-up box (\"" + title + "\"" +
+                                                (text.empty() ? std::string() : ", zenity's: " + text) + ")"
+                                          : std::string("no box");
+        std::printf("[ outcome  ] %s: %s\n", c.server, outcome.c_str());
+        RecordProperty(c.args.empty() ? "outcome" : "outcome without core fonts", outcome);
+        if (shown)
+        {
+            EXPECT_EQ(ReadFile(probe.stderrPath), OutOfMemoryReason()) << "while the box waits";
+            if (!text.empty())
+            {
+                EXPECT_EQ(text, "The application encountered problems during startup and will now close.");
+            }
+            EXPECT_TRUE(box.Dismiss(shown));
+            code = WaitUpTo(probe, 30000);
+            EXPECT_EQ(code, 70);
+            EXPECT_EQ(ReadFile(probe.stderrPath), OutOfMemoryReason());
+        }
+        else
+        {
+            if (code < 0)
+                code = WaitUpTo(probe, 0);
+            EXPECT_EQ(code, 70) << "neither a box nor the end within 30 s";
+            EXPECT_EQ(ReadFile(probe.stderrPath).rfind(OutOfMemoryReason(), 0), 0u)
+                << ReadFile(probe.stderrPath);
+        }
     }
 }
 

@@ -2,12 +2,14 @@
 // tests can watch start-up, exit codes, the single-instance hand-over and the debug log from
 // outside the process.
 //   PROBE_STARTUP   "quit" (quit result, ExitStatus := PROBE_EXIT_STATUS), "fail" (E_FAIL),
-//                   "nowindow" (0, and no window layer), "loop" (0, runs the loop without windows)
+//                   "nowindow" (0, and no window layer), "loop" (0, runs the loop without windows),
+//                   "nomemory" (an allocation fails)
 //   PROBE_LOG       a text written through the debug log during start-up
 //   PROBE_READY     file written once the loop runs
 //   PROBE_OUTPUT    file that receives a handed-over command line (then the probe exits)
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <string>
 
 #include "VXFramework/Application/MFCFrameworkApp.h"
@@ -67,6 +69,8 @@ public:
         }
         if (mode == "fail")
             return E_FAIL;
+        if (mode == "nomemory")
+            throw std::bad_alloc();
         return S_OK;
     }
 
