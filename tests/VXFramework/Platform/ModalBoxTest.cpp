@@ -108,7 +108,7 @@ TEST(ModalBox, SignalEndsTheBoxOnlyWhileTheProgramMayEnd)
         EXPECT_EQ(read(report[0], answers, sizeof answers), ssize_t(sizeof answers));
         close(report[0]);
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(TestSupport::WaitForChild(child, &status));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         // Left for the loop, which ends the program as it does when idle, or once the work is over.
         EXPECT_EQ(answers[1], SIGTERM);
