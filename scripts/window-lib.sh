@@ -15,6 +15,8 @@
 #                                     (further gallery options after it), waits for it
 #   fw_gallery_wait <regex> [seconds] waits for a gallery line (stdout, "gallery: ...") matching it
 #   fw_gallery_close                  ends the gallery
+#   fw_end <pid>                      ends a process the script started (TERM, KILL after 10 s)
+# xdotool, called by name after sourcing, runs in a UTF-8 locale and for at most a minute.
 # Needs Xvfb, xdotool and xwd.
 
 # xdotool types what it is given as text of the caller's locale: a UTF-8 one that every Debian
