@@ -15,7 +15,27 @@
 #                                     (further gallery options after it), waits for it
 #   fw_gallery_wait <regex> [seconds] waits for a gallery line (stdout, "gallery: ...") matching it
 #   fw_gallery_close                  ends the gallery
+#   fw_end <pid>                      ends a process the script started (TERM, KILL after 10 s)
+# xdotool, called by name after sourcing, runs in a UTF-8 locale and for at most a minute.
 # Needs Xvfb, xdotool and xwd.
+
+# xdotool types what it is given as text of the caller's locale: a UTF-8 one that every Debian
+# machine has, whatever the caller's (a login shell may have none: POSIX). Its --sync waits are
+# bounded, so that a step that never comes fails the script instead of holding it.
+xdotool() {
+  LC_ALL=C.UTF-8 timeout 60 xdotool "$@"
+}
+
+# fw_end <pid>: ends a process this shell started (TERM, then KILL after 10 s) and reaps it; its
+# exit status in fw_ended.
+fw_end() {
+  local pid=$1 end=$((SECONDS + 10))
+  kill "${pid}" 2>/dev/null || true
+  while kill -0 "${pid}" 2>/dev/null && [ ${SECONDS} -lt ${end} ]; do sleep 0.05; done
+  kill -KILL "${pid}" 2>/dev/null || true
+  fw_ended=0
+  wait "${pid}" 2>/dev/null || fw_ended=$?
+}
 
 fw_window_init() {
   fw_build=$1
@@ -39,9 +59,8 @@ fw_window_init() {
 }
 
 fw_window_cleanup() {
-  [ -n "${fw_app}" ] && kill "${fw_app}" 2>/dev/null
-  [ -n "${fw_xvfb}" ] && kill "${fw_xvfb}" 2>/dev/null
-  wait 2>/dev/null
+  [ -n "${fw_app}" ] && fw_end "${fw_app}"
+  [ -n "${fw_xvfb}" ] && fw_end "${fw_xvfb}"
   rm -rf "${fw_work}"
 }
 
@@ -121,12 +140,14 @@ fw_window_close() {
   [ -n "${fw_app}" ] || return 0
   local end=$((SECONDS + 5))
   while kill -0 "${fw_app}" 2>/dev/null && [ ${SECONDS} -lt ${end} ]; do sleep 0.05; done
-  if kill -0 "${fw_app}" 2>/dev/null; then
-    kill "${fw_app}" 2>/dev/null
-  fi
   set +e
-  wait "${fw_app}"
-  fw_status=$?
+  if kill -0 "${fw_app}" 2>/dev/null; then
+    fw_end "${fw_app}"
+    fw_status=${fw_ended}
+  else
+    wait "${fw_app}"
+    fw_status=$?
+  fi
   set -e
   fw_app=""
 }
@@ -173,9 +194,8 @@ fw_gallery_step() {
 
 fw_gallery_close() {
   [ -n "${fw_app}" ] || return 0
-  kill "${fw_app}" 2>/dev/null || true
   set +e
-  wait "${fw_app}"
+  fw_end "${fw_app}"
   set -e
   fw_app=""
 }

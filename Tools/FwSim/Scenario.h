@@ -99,6 +99,9 @@ struct Scenario
     uint8_t version = 0x10;              // version byte answered before an update
     std::optional<uint8_t> versionAfter; // answered once an update has begun; unset: same as version
     uint32_t latencyMs = 0;              // delay from a write to its reply
+    // CPU time the controller spends on each report, in the writing thread: a run that costs the
+    // program a known CPU time whatever the machine's speed.
+    uint32_t workUs = 0;
     std::string manufacturer = "FwSim";
     std::string product = "Simulated controller";
     std::string serial = "FWSIM-0001";
@@ -186,6 +189,8 @@ inline std::string FormatScenario(const Scenario& s)
     if (s.versionAfter)
         line("version_after", FormatHex(*s.versionAfter, 2));
     line("latency_ms", std::to_string(s.latencyMs));
+    if (s.workUs != 0)
+        line("work_us", std::to_string(s.workUs));
     line("manufacturer", s.manufacturer);
     line("product", s.product);
     line("serial", s.serial);

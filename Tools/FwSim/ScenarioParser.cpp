@@ -149,6 +149,8 @@ private:
         }
         if (key == "latency_ms")
             return Number(key, value, 600000, m_out.latencyMs);
+        if (key == "work_us")
+            return Number(key, value, 1000000, m_out.workUs);
         if (key == "manufacturer")
             return Text(key, value, m_out.manufacturer);
         if (key == "product")

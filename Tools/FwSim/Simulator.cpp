@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace fwsim
 {
@@ -34,6 +36,21 @@ std::string ScenarioTag(const std::string& scenarioPath)
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%08x", hash);
     return buffer;
+}
+
+// Busy for this much of the calling thread's CPU time, however fast the machine runs it.
+void SpendCpu(std::chrono::microseconds amount)
+{
+    const auto now = []
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    const auto until = now() + amount;
+    while (now() < until)
+    {
+    }
 }
 
 } // namespace
@@ -247,6 +264,14 @@ const Fault* Simulator::MatchFaultLocked(const CommandRef& command)
 
 int Simulator::Write(ConnectionId id, const uint8_t* data, size_t length, std::string& error)
 {
+    uint32_t workUs = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        workUs = m_scenario.workUs;
+    }
+    // Spent outside the lock: a reader on another thread is not held up by it.
+    if (workUs != 0)
+        SpendCpu(std::chrono::microseconds(workUs));
     std::lock_guard lock(m_mutex);
     const auto it = m_connections.find(id);
     if (it == m_connections.end())

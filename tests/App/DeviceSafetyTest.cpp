@@ -7,6 +7,7 @@
 #include "Support/FwSimFiles.h"
 #include "Support/OtherUser.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
+#include "Support/Processes.h"
 
 #include <gtest/gtest.h>
 
@@ -329,7 +330,7 @@ TEST_F(DeviceSafetyTest, ALogPastTheFileSizeLimitIsDroppedAndTheUpdateGoesOn)
         _exit(122);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(TestSupport::WaitForChild(pid, &status)) << "the program hung; it was ended";
     EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status));

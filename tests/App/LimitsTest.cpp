@@ -6,6 +6,7 @@
 #include "ProgramFixture.h"
 #include "App/Application.h"
 #include "Support/ExecStrings.h"
+#include "Support/Processes.h"
 #include "Support/XvfbServer.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
 // Xlib's macros after the program's headers.
@@ -506,14 +507,29 @@ protected:
         close(writer);
         return pid;
     }
-    // Reads the pipe to its end (every writer gone).
+    // Reads the pipe to its end (every writer gone), for at most as long as a program may take to
+    // end: a program that hangs fails the test rather than holding it.
     std::string ReadToEnd()
     {
         std::string text;
         char buffer[65536];
-        for (ssize_t n; (n = read(m_reader, buffer, sizeof buffer)) > 0;)
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(TestSupport::ProcessEndBoundMs);
+        for (;;)
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd ready{m_reader, POLLIN, 0};
+            if (left.count() <= 0 || poll(&ready, 1, int(left.count())) <= 0)
+            {
+                ADD_FAILURE() << "the log never ended";
+                return text;
+            }
+            const ssize_t n = read(m_reader, buffer, sizeof buffer);
+            if (n <= 0)
+                return text;
             text.append(buffer, size_t(n));
-        return text;
+        }
     }
     void TearDown() override
     {

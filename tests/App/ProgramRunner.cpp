@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 extern char** environ;
 
 namespace apptest
@@ -32,6 +34,11 @@ ProgramRunner::ProgramRunner()
     }
     m_env.erase("DISPLAY");
     m_env.erase("WAYLAND_DISPLAY");
+    // Marks what the programs start, so that it can be found and ended with the runner.
+    static int runners = 0;
+    const std::string value = std::to_string(getpid()) + "-" + std::to_string(++runners);
+    m_env[MarkerName] = value;
+    m_marker = std::string(MarkerName) + "=" + value;
 }
 
 int ProgramRunner::Start(const std::string& program, const std::vector<std::string>& args)
@@ -68,7 +75,9 @@ int ProgramRunner::Start(const std::string& program, const std::vector<std::stri
                              SIGXCPU, SIGXFSZ, SIGPIPE})
         sigaddset(&defaults, signal);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    // A group of its own, so that what it starts can be ended with it.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = -1;
     const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
@@ -89,23 +98,35 @@ std::string ProgramRunner::ReadOutput(int pid) const
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-ProgramResult ProgramRunner::Wait(int pid)
+ProgramResult ProgramRunner::Wait(int pid, int boundMs)
 {
     ProgramResult result;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
+    if (!TestSupport::WaitForChild(pid, &status, boundMs))
     {
-        if (errno != EINTR)
-            throw std::runtime_error("waitpid failed");
+        result.signal = SIGKILL;
+        result.output = ReadOutput(pid);
+        m_outputFiles.erase(pid);
+        ADD_FAILURE() << "the program (pid " << pid << ") had not ended after " << boundMs / 1000
+                      << " s; it was ended. Its output so far:\n"
+                      << result.output;
+        return result;
     }
     if (WIFEXITED(status))
         result.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
-    std::ifstream output(m_outputFiles[pid], std::ios::binary);
-    result.output.assign(std::istreambuf_iterator<char>(output), std::istreambuf_iterator<char>());
+    result.output = ReadOutput(pid);
     m_outputFiles.erase(pid);
     return result;
+}
+
+ProgramRunner::~ProgramRunner()
+{
+    // Programs never waited for, with what they started; then whatever any of them left.
+    for (const auto& [pid, output] : m_outputFiles)
+        TestSupport::EndProcessTree(pid);
+    TestSupport::EndProcessesMarked(m_marker);
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path)

@@ -55,6 +55,8 @@ Child Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
     const int pid = fork();
     if (pid == 0)
     {
+        // A group of its own, so that what it starts ends with it.
+        setpgid(0, 0);
         if (piped)
         {
             dup2(pipeFds[1], 1);
@@ -74,14 +76,41 @@ Child Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
     return Child{pid, pipeFds[0]};
 }
 
+// Its exit status, -1 when it did not exit; a child that has hung is ended and fails the test.
 int WaitStatus(int pid, int* signal = nullptr)
 {
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
+    if (!TestSupport::WaitForChild(pid, &status))
+    {
+        ADD_FAILURE() << "pid " << pid << " had not ended after " << TestSupport::ProcessEndBoundMs / 1000
+                      << " s; it was ended";
         return -1;
+    }
     if (signal)
         *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Reads up to the size given from the pipe, for at most 30 s (a program that hangs without a word
+// never holds the test); what came.
+std::string ReadFromPipe(int fd, size_t size)
+{
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (text.size() < size)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd wait{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&wait, 1, int(left.count())) <= 0)
+            break;
+        char buffer[256];
+        const ssize_t n = read(fd, buffer, std::min(sizeof(buffer), size - text.size()));
+        if (n <= 0)
+            break;
+        text.append(buffer, size_t(n));
+    }
+    return text;
 }
 
 bool EndsWithin(int pid, int milliseconds)
@@ -130,14 +159,11 @@ protected:
         // this fixture starts itself.
         m_env = m_runner.GetEnv();
     }
+    // The fixture's own children that a failed test left (the runner ends its own).
     void TearDown() override
     {
-        for (const int pid : m_started)
-            if (TestSupport::ProcessRunning(pid))
-            {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
+        for (const int pid : m_own)
+            TestSupport::EndProcessTree(pid);
     }
 
     void SetEnv(const std::string& name, const std::string& value)
@@ -155,7 +181,8 @@ protected:
         EXPECT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
         args.insert(args.begin(), FLASHWRIGHT_PROGRAM);
         const Child child = Spawn(args, m_env, piped, piped ? std::string() : m_temp.File("own-output"));
-        m_started.push_back(child.pid);
+        if (child.pid > 0)
+            m_own.push_back(child.pid);
         return child;
     }
     std::string OwnOutput() const
@@ -180,9 +207,7 @@ protected:
     {
         SetEnv("DISPLAY", server.Name());
         args.push_back("-DEBUG_CONSOLE");
-        const int pid = Start(args);
-        m_started.push_back(pid);
-        return pid;
+        return Start(args);
     }
     // The X server ends, or another client kills our connection to it (as xkill does).
     void LoseDisplay(OwnXvfb& server, bool killServer)
@@ -211,7 +236,7 @@ protected:
     }
 
     std::map<std::string, std::string> m_env;
-    std::vector<int> m_started;
+    std::vector<int> m_own; // started by the fixture itself, not by the runner
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -225,17 +250,9 @@ TEST_F(SurroundingsTest, LogReaderThatEndsNeverEndsTheUpdate)
     UseImage(8 * 1024);
     const Child child = StartOwn({"-SILENT", ImageOption(), "-DEBUG_CONSOLE"}, true);
     ASSERT_GT(child.pid, 0);
-    char head[100];
-    size_t got = 0;
-    while (got < sizeof(head))
-    {
-        const ssize_t n = read(child.output, head + got, sizeof(head) - got);
-        if (n <= 0)
-            break;
-        got += size_t(n);
-    }
+    const std::string head = ReadFromPipe(child.output, 100);
     close(child.output);
-    EXPECT_EQ(got, sizeof(head));
+    EXPECT_EQ(head.size(), 100u) << head;
     int signal = 0;
     EXPECT_EQ(WaitStatus(child.pid, &signal), 0);
     EXPECT_EQ(signal, 0);
@@ -251,9 +268,9 @@ TEST_F(SurroundingsTest, SignalWithTheLogReaderGoneStillCancelsCleanly)
     UseImage(16 * 1024);
     const Child child = StartOwn({"-SILENT", ImageOption(), "-DEBUG_CONSOLE"}, true);
     ASSERT_GT(child.pid, 0);
-    char byte = 0;
-    ASSERT_EQ(read(child.output, &byte, 1), 1);
+    const std::string first = ReadFromPipe(child.output, 1);
     close(child.output);
+    ASSERT_EQ(first.size(), 1u);
     ASSERT_TRUE(WaitForCommands(0xC2, 20));
     kill(child.pid, SIGHUP);
     int signal = 0;
@@ -462,9 +479,13 @@ TEST_F(SurroundingsTest, SignalDuringAWindowedUpdateEndsTheProgramAfterIt)
 // `ulimit -t` with the soft limit below the hard one: SIGXCPU at the soft limit, the kernel's
 // SIGKILL at the hard one. On either road the run is cancelled cleanly in between (no
 // FinishUpdate, the controller stays in update mode) and the program ends with the cancelled
-// status, never by the kill.
+// status, never by the kill. The simulated controller spends a set CPU time on every block, in the
+// program's process, so the run costs several CPU seconds on any machine, however fast: the soft
+// limit, a second past what the program has used, always falls inside it.
 TEST_F(SurroundingsTest, CpuTimeLimitCancelsTheUpdateBeforeTheKill)
 {
+    constexpr size_t ImageSize = 128 * 1024;
+    constexpr uint32_t WorkPerBlockUs = 500; // 8192 blocks: over 4 s of CPU for the whole run
     OwnXvfb server;
     for (const bool window : {false, true})
     {
@@ -477,17 +498,15 @@ TEST_F(SurroundingsTest, CpuTimeLimitCancelsTheUpdateBeforeTheKill)
         {
             ASSERT_TRUE(server.Start()) << "no Xvfb";
         }
-        // The simulated controller's transcript is written (it costs CPU in the program, which
-        // makes the run last several CPU seconds) but not kept: it would be hundreds of MB.
-        SetEnv("FWSIM_TRANSCRIPT", "/dev/null");
+        std::remove(m_temp.File("transcript").c_str());
         std::remove(m_temp.File("flash.bin").c_str());
-        // Several seconds of CPU at full speed.
-        UseImage(16 * 1024 * 1024);
+        m_scenario.workUs = WorkPerBlockUs;
+        UseImage(ImageSize);
         const int pid = window ? OpenWindow(server, {ImageOption(), "-START_UPDATE_AUTOMATICALLY"})
                                : Start({"-SILENT", ImageOption(), "-DEBUG_CONSOLE"});
-        m_started.push_back(pid);
         ASSERT_TRUE(WaitForOutput(pid, "update: 5%")) << m_runner.ReadOutput(pid);
-        // One CPU second past what it has used, and the kill three seconds later.
+        // One CPU second past what it has used (at most 5% of the run's work is behind it, so over
+        // 3.8 s of it are still ahead), and the kill three seconds later.
         const rlim_t used = rlim_t(CpuTicks(pid) / sysconf(_SC_CLK_TCK));
         const rlimit limit{used + 1, used + 4};
         ASSERT_EQ(prlimit(pid, RLIMIT_CPU, &limit, nullptr), 0);
@@ -500,6 +519,8 @@ TEST_F(SurroundingsTest, CpuTimeLimitCancelsTheUpdateBeforeTheKill)
         EXPECT_NE(r.output.find("update: cancelled; the controller stays in update mode"), std::string::npos)
             << r.output;
         EXPECT_EQ(r.output.find("update: succeeded"), std::string::npos) << r.output;
+        EXPECT_LT(CountCommands(0xC2), int(ImageSize / 16)) << "every block was written";
+        EXPECT_EQ(CountCommands(0xC3), 0) << "a cancelled run was finished";
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "Support/TempFolder.h"
 #include "Support/UmockdevScript.h"
+#include "Support/Processes.h"
 
 extern char** environ;
 
@@ -109,7 +110,11 @@ protected:
         if (spawned != 0)
             return outcome;
         int status = 0;
-        waitpid(pid, &status, 0);
+        if (!TestSupport::WaitForChild(pid, &status))
+        {
+            ADD_FAILURE() << argv[0] << " hung; it was ended";
+            return outcome;
+        }
         outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::ifstream in(outputPath);
         std::getline(in, outcome.output);

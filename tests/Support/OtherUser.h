@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Support/ExecStrings.h"
+#include "Support/Processes.h"
 
 #include <cerrno>
 #include <cstring>
@@ -182,10 +183,8 @@ public:
     {
         Outcome outcome;
         int status = 0;
-        pid_t waited;
-        while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR)
-        {
-        }
+        // A program that hangs is ended with what it started.
+        const pid_t waited = WaitForChild(pid, &status) ? pid : -1;
         const auto notStarted = m_notStarted.find(pid);
         if (notStarted != m_notStarted.end())
         {
@@ -195,7 +194,11 @@ public:
         }
         if (waited != pid)
         {
-            outcome.whyNot = "cannot wait for process " + std::to_string(pid) + ": " + std::strerror(errno);
+            // It ran, and hung: it counts as ended by the kill, which fails whatever test waited.
+            outcome.ran = true;
+            outcome.signal = SIGKILL;
+            outcome.whyNot = "process " + std::to_string(pid) + " had not ended after " +
+                             std::to_string(ProcessEndBoundMs / 1000) + " s; it was ended";
             return outcome;
         }
         outcome.ran = true;

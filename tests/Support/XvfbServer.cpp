@@ -1,8 +1,11 @@
 #include "Support/XvfbServer.h"
 
+#include "Support/Processes.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -32,7 +35,7 @@ struct State
         {
             ::kill(pid, SIGTERM);
             int status = 0;
-            ::waitpid(pid, &status, 0);
+            TestSupport::WaitForChild(pid, &status, 10000);
         }
     }
 };
@@ -43,14 +46,15 @@ State& Get()
     return state;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions)
+pid_t Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions,
+            const posix_spawnattr_t* attributes = nullptr, char* const* env = environ)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (::posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0)
+    if (::posix_spawnp(&pid, argv[0], actions, attributes, argv.data(), env) != 0)
         return -1;
     return pid;
 }
@@ -153,17 +157,34 @@ const std::string& XvfbServer::GetDisplayName()
 
 int XvfbServer::Run(const std::vector<std::string>& argv)
 {
+    // The tools get a UTF-8 locale every Debian machine has, whatever the caller's (xdotool reads
+    // the text it types in it), and a process group of their own, so that a hung one is ended
+    // with what it started.
+    std::vector<std::string> envText;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, "LC_ALL=", 7) != 0)
+            envText.emplace_back(*entry);
+    envText.emplace_back("LC_ALL=C.UTF-8");
+    std::vector<char*> env;
+    for (std::string& e : envText)
+        env.push_back(e.data());
+    env.push_back(nullptr);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    const pid_t pid = Spawn(argv, &actions);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    const pid_t pid = Spawn(argv, &actions, &attributes, env.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (pid <= 0)
         return -1;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
-    {
-    }
+    if (!TestSupport::WaitForChild(pid, &status))
+        return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

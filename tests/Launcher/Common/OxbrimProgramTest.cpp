@@ -1,6 +1,7 @@
 // Runs the built launcher with stand-in payloads and stub msiexec and xdg-open programs that
 // record how they were started.
 #include <gtest/gtest.h>
+#include "Support/Processes.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -140,7 +141,9 @@ protected:
             return run;
         }
         int status = 0;
-        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        if (!TestSupport::WaitForChild(pid, &status))
+            ADD_FAILURE() << program << " hung; it was ended";
+        else if (WIFEXITED(status))
             run.status = WEXITSTATUS(status);
         run.errors = ReadAll(errorsPath);
         return run;

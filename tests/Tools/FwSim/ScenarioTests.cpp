@@ -29,6 +29,7 @@ TEST(Scenario, EveryFieldSurvivesWritingAndReading)
     s.version = 0x1A;
     s.versionAfter = 0xFF;
     s.latencyMs = 25;
+    s.workUs = 1500;
     s.manufacturer = "Corvane";
     s.product = "Contr\xc3\xb4leur = DJ # 2";
     s.serial = "";
@@ -51,6 +52,7 @@ TEST(Scenario, EveryFieldSurvivesWritingAndReading)
     EXPECT_EQ(read.releaseNumber, 0x0110);
     EXPECT_EQ(read.mode, Mode::Normal);
     EXPECT_EQ(read.versionAfter, std::optional<uint8_t>(0xFF));
+    EXPECT_EQ(read.workUs, 1500u);
     EXPECT_EQ(read.product, s.product);
     EXPECT_EQ(read.serial, "");
     ASSERT_EQ(read.faults.size(), s.faults.size());
@@ -111,6 +113,7 @@ TEST(Scenario, OmittedKeysTakeTheirDefaults)
     EXPECT_EQ(read.afterFinish, Mode::Update);
     EXPECT_FALSE(read.versionAfter.has_value());
     EXPECT_EQ(read.latencyMs, 0u);
+    EXPECT_EQ(read.workUs, 0u);
     EXPECT_TRUE(read.faults.empty());
     EXPECT_EQ(read.protocol, ProtocolKind::Block);
     EXPECT_EQ(read.recordValue, 0x010000u);
@@ -178,6 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadScenario{IDS "appear_at = 0\n", "appear_at counts enumerations from 1"},
                     BadScenario{IDS "version = 256\n", "version must be a number from 0 to 255"},
                     BadScenario{IDS "latency_ms = 600001\n", "latency_ms must be a number"},
+                    BadScenario{IDS "work_us = 1000001\n", "work_us must be a number"},
                     BadScenario{IDS "product = \xff\xfe\n", "product is not valid UTF-8"},
                     BadScenario{IDS "decoy = 0x1234\n", "decoy must be '<vendor id>:<product id>'"},
                     BadScenario{IDS "decoy = 0:1\n", "decoy ids must not be 0"},

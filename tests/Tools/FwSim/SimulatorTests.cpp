@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <stdexcept>
 
 namespace fwsim
@@ -81,6 +83,24 @@ TEST_F(SimulatorTest, ReplyArrivesAfterTheLatencyAndNoWaitOutlastsTheTimeOut)
     EXPECT_EQ(Read(100), 64);
     EXPECT_EQ(Elapsed().count(), 20);
     EXPECT_EQ(m_reply[3], 0xF4);
+}
+
+// The work is CPU time of the writing thread, not a wait: no machine runs it out sooner, and the
+// simulated clock does not move.
+TEST_F(SimulatorTest, WorkCostsTheWritingThreadItsCpuTime)
+{
+    Load("work_us = 20000\n");
+    const auto threadCpu = []
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    const auto before = threadCpu();
+    ASSERT_EQ(Write(test::Command(test::kQuery)), 65);
+    EXPECT_GE(threadCpu() - before, std::chrono::milliseconds(20));
+    EXPECT_EQ(Elapsed().count(), 0);
+    EXPECT_EQ(Read(0), 64);
 }
 
 TEST_F(SimulatorTest, WithoutLatencyAReplyIsThereAtOnce)

@@ -17,6 +17,7 @@
 #include "Support/OwnXvfb.h"
 #include "Support/TempFolder.h"
 #include "Support/UdpReceiver.h"
+#include "Support/Processes.h"
 // Xlib's macros last.
 #include "Support/StartupBox.h"
 
@@ -78,8 +79,14 @@ Probe StartProbe(const TempFolder& temp, const std::vector<std::string>& args,
 int Wait(const Probe& probe)
 {
     int status = 0;
-    if (probe.pid < 0 || waitpid(probe.pid, &status, 0) != probe.pid)
+    if (probe.pid < 0)
         return -1;
+    if (!TestSupport::WaitForChild(probe.pid, &status))
+    {
+        ADD_FAILURE() << "the probe had not ended after " << TestSupport::ProcessEndBoundMs / 1000
+                      << " s; it was ended";
+        return -1;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -3,10 +3,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "VXFramework/Application/SplashProgress.h"
 #include "VXFramework/Application/SplashWindow.h"
 #include "VXFramework/Platform/Linux/X11SplashSurface.h"
+#include "VXFramework/System/DebugOutput.h"
 
 namespace VX
 {
@@ -150,9 +153,24 @@ TEST(SplashWindow, WithoutPictureShowsNothingAndDoesNotWait)
             ++made;
             return std::unique_ptr<Platform::ISplashSurface>();
         });
-    const auto before = std::chrono::steady_clock::now();
+    // Start waits for the thread's word that it has begun, and says so when that never came: the
+    // thread gives it at once when it has nothing to show (a timing check would depend on the
+    // machine's speed).
+    std::mutex lock;
+    std::string said;
+    DebugOutput::Reset();
+    DebugOutput::SetDebuggerSink(
+        [&](std::string_view text)
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            said.append(text);
+        });
     splash.Start();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(said.find("Error starting SplashThread"), std::string::npos) << said;
+    }
+    DebugOutput::SetDebuggerSink(nullptr);
     EXPECT_FALSE(splash.IsShown());
     EXPECT_EQ(made, 0);
     splash.SetProgress(10); // lost, harmlessly

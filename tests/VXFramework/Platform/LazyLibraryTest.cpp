@@ -2,6 +2,7 @@
 // library that is not there is refused with the loader's reason, and a function the library lacks
 // ends the program with a message naming both.
 #include "VXFramework/Platform/Linux/Lazy/LazyLibrary.h"
+#include "Support/Processes.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST(LazyLibraryTest, AFailureToMapIsMemoryOnlyWhileMemoryIsShort)
         _exit(result);
     }
     int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(TestSupport::WaitForChild(child, &status)) << "the child hung; it was ended";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status)) << "1: 16 MiB could be mapped; 2: 256 KiB could not; 4: the failure "
                                          "to map was not put down to memory; 10: no limit could be set";

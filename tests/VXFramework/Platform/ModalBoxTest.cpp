@@ -90,6 +90,16 @@ TEST(ModalBox, SignalEndsTheBoxOnlyWhileTheProgramMayEnd)
             _exit(write(report[1], answers, sizeof answers) == sizeof answers ? 0 : 1);
         }
         close(report[1]);
+        // A case that fails half-way leaves neither the child nor its box running.
+        struct EndsWithTheCase
+        {
+            pid_t pid;
+            ~EndsWithTheCase()
+            {
+                if (pid > 0)
+                    TestSupport::EndProcessTree(pid);
+            }
+        } running{child};
         ASSERT_TRUE(TestSupport::WaitFor([&] { return std::filesystem::exists(shown); }, 30000)) << "no box";
         int box = 0;
         std::ifstream(shown) >> box;
@@ -108,7 +118,9 @@ TEST(ModalBox, SignalEndsTheBoxOnlyWhileTheProgramMayEnd)
         EXPECT_EQ(read(report[0], answers, sizeof answers), ssize_t(sizeof answers));
         close(report[0]);
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const bool ended = TestSupport::WaitForChild(child, &status); // reaped either way
+        running.pid = -1;
+        ASSERT_TRUE(ended);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         // Left for the loop, which ends the program as it does when idle, or once the work is over.
         EXPECT_EQ(answers[1], SIGTERM);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "VXFramework/Platform/Signals.h"
+#include "Support/Processes.h"
 
 using namespace VX;
 
@@ -27,7 +28,8 @@ template <class Body> int InChild(Body body)
         _exit(body());
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (!TestSupport::WaitForChild(pid, &status))
+        return -1; // hung, and ended
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
@@ -147,14 +149,18 @@ TEST(Signals, SignalsAnotherProcessSendsAreRecordedWhileDeferred)
         }
         close(fds[1]);
         char byte = 0;
-        ASSERT_EQ(read(fds[0], &byte, 1), 1);
+        pollfd ready{fds[0], POLLIN, 0};
+        const bool said = poll(&ready, 1, 30000) == 1 && read(fds[0], &byte, 1) == 1;
         close(fds[0]);
+        if (!said)
+            TestSupport::EndProcessTree(pid);
+        ASSERT_TRUE(said) << "the child never said it was ready";
         if (c.queued)
             sigqueue(pid, c.signal, sigval{7});
         else
             kill(pid, c.signal);
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(TestSupport::WaitForChild(pid, &status)) << "the signal was lost; the child was ended";
         EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.signal);
     }

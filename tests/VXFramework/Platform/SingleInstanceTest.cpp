@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -207,6 +208,13 @@ int Connect(const std::string& socketPath)
     }
     return fd;
 }
+// How often this thread has blocked (slept, waited) so far.
+long VoluntarySwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
 } // namespace
 
 // A peer that sends its message in pieces is read across calls, none of which waits; one that
@@ -227,10 +235,11 @@ TEST(SingleInstance, SlowPeersAreReadWithoutWaitingAndBounded)
     for (size_t i = 0; i < sizeof(message); ++i)
     {
         ASSERT_EQ(write(piecewise, &message[i], 1), 1);
-        const auto before = std::chrono::steady_clock::now();
+        // A call that waits gives up the processor of its own accord; being preempted on a busy
+        // machine is not that.
+        const long before = VoluntarySwitches();
         first.ReceivePending(texts);
-        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100))
-            << "a call waited";
+        EXPECT_EQ(VoluntarySwitches(), before) << "a call waited";
         clock.now += 100;
     }
     close(piecewise);

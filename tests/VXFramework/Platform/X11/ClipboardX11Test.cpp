@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "X11TestSupport.h"
+#include "Support/Processes.h"
 #include "VXFramework/Application/Clipboard.h"
 #include "VXFramework/ObjectBase/StringObject.h"
 
@@ -78,9 +79,8 @@ public:
         ReadUntil("");
         ::close(m_out);
         int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR)
-        {
-        }
+        if (!TestSupport::WaitForChild(m_pid, &status))
+            ADD_FAILURE() << "the clipboard peer hung; it was ended";
         m_pid = -1;
         m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return m_status;
