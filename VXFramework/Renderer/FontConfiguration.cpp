@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -208,12 +209,15 @@ bool IsSoundFolder(const std::string& path, SFolderRefusal& refusal)
 std::string g_notices;
 
 // Says why the user's fonts of a folder are not used, on stderr and for TakeFontConfigurationNotices;
-// once in the process, since the folders are checked once.
+// once in the process (under the lock).
 void SayFontsRefused(const std::string& folder, const SFolderRefusal& refusal)
 {
+    static std::set<std::string> said;
     const std::string text = "the font configuration and the fonts in " + folder +
                              " are neither read nor scanned, since another user could change " +
                              refusal.folder + " (" + refusal.why + ")";
+    if (!said.insert(text).second)
+        return;
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
     std::fflush(stderr);
     g_notices += "fonts: " + text + "\n";
@@ -231,14 +235,15 @@ void CheckUserFontFolders()
 {
     if (g_userFoldersChecked)
         return;
-    g_userFoldersChecked = true;
+    // Taken only once whole: memory that runs out on the way leaves it to the next call.
+    bool refused = false;
     std::string sound;
     for (const SUserFontFolder& folder : UserFontFolders())
     {
         SFolderRefusal refusal;
         if (!IsSoundFolder(folder.path, refusal))
         {
-            g_userFoldersRefused = true;
+            refused = true;
             SayFontsRefused(folder.path, refusal);
             continue;
         }
@@ -247,12 +252,14 @@ void CheckUserFontFolders()
             parts.replace(at, 2, EscapeXml(folder.path));
         sound += parts;
     }
-    if (g_userFoldersRefused)
+    if (refused)
     {
-        g_soundUserParts = sound;
+        g_soundUserParts = std::move(sound);
         // Neither "~" nor prefix="xdg" leads anywhere now, in whatever configuration is loaded.
         FcConfigEnableHome(FcFalse);
     }
+    g_userFoldersRefused = refused;
+    g_userFoldersChecked = true;
 }
 
 // fontconfig's own configuration for when its file cannot be read, as it is built on this system:
