@@ -381,7 +381,14 @@ bool LApplication::OpenDisplay(std::string& problem)
         // with the default one (which would write its caches where the machine keeps them). It
         // fails only when memory ran out; the screen cannot say anything without its fonts.
         if (UseProgramFontConfiguration())
+        {
+            // What the fonts' check refused was said on stderr, the debug log's console when it has
+            // one.
+            const std::string notices = TakeFontConfigurationNotices();
+            if (!notices.empty() && DebugOutput::IsActive() && !DebugOutput::IsConsoleAttached())
+                DebugOutput::Print(notices);
             return true;
+        }
         problem = "no window can open: memory ran out (the fonts cannot be looked up)";
         startupFailed = true;
     }
@@ -501,6 +508,8 @@ void LApplication::EndWithoutWindow(const char* why, int32_t status)
             }
     std::fprintf(stderr, "flashwright: ending, since %s\n", why);
     std::fflush(stderr);
+    // No exit handler runs: what the process keeps only while it runs goes now.
+    Platform::RunEndingCleanup();
     _exit(status);
 }
 

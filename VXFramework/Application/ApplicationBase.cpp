@@ -663,6 +663,7 @@ void ApplicationBaseCore::OnDisplayLost()
     std::fprintf(stderr, "%s: the connection to the display %s was lost; ending\n",
                  program_invocation_short_name, name.c_str());
     std::fflush(stderr);
+    Platform::RunEndingCleanup();
     _exit(Platform::ExitCodeDisplayLost);
 }
 

@@ -81,6 +81,16 @@ private:
 // descriptors, must not swallow a signal sent to it). Async-signal-safe.
 void RestoreSignalActionsInChild();
 
+// What the process keeps only while it runs and must not leave behind on any ending but SIGKILL,
+// also one that skips the exit handlers: a signal's default action, a fault, or _exit. One routine,
+// set by the part that made what it removes; it must be async-signal-safe, check that it runs in the
+// process that made it (a forked child ends with _exit too), and do nothing the second time.
+void SetEndingCleanup(void (*cleanup)());
+
+// Runs the ending cleanup, if one is set: before every _exit of the program's own and in the signal
+// handlers before a signal ends the process. Async-signal-safe.
+void RunEndingCleanup();
+
 // Defers termination for its lifetime.
 class TerminationDeferral
 {

@@ -1,18 +1,26 @@
 #include "VXFramework/Renderer/FontConfiguration.h"
 
 #include "VXFramework/Platform/Linux/Lazy/LazyLibrary.h"
+#include "VXFramework/Platform/Signals.h"
 #include "VXFramework/Platform/Trust/TrustedFolders.h"
 
 #include <fontconfig/fontconfig.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace VX
 {
@@ -23,20 +31,57 @@ namespace
 // What reading the configuration and the caches may take at its peak, with room to spare.
 constexpr size_t StartingRoom = 4u * 1024 * 1024;
 
+// The first cache folder when no private one can be made: fontconfig takes it for writable (it asks
+// access(), which says yes) and stops looking, but nothing can be made below a device, so a cache it
+// made after a scan is kept nowhere, and every other cache folder is only read.
+constexpr const char* NoCacheFolder = "/dev/null";
+
 std::mutex g_fontConfigurationLock;
 // Under the lock.
 bool g_fontConfigurationCurrent = false;
+bool g_privateCacheFolderTried = false;
 std::string g_privateCacheFolder;
-// The process that made the folder: a forked child that exits leaves it to its parent.
-pid_t g_privateCacheOwner = 0;
 
+// The same path for the removal, which may run from a signal handler: written once, before the owner
+// is set.
+char g_removalPath[PATH_MAX];
+// The process that made the folder: a forked child that ends leaves it to its parent.
+std::atomic<pid_t> g_privateCacheOwner{0};
+std::atomic<bool> g_privateCacheRemoved{false};
+
+// Removes the private folder and the caches in it; async-signal-safe (it runs on every ending but
+// SIGKILL, from the exit handlers, before _exit and from the signal handlers). Ours alone (0700, below
+// folders nobody else can write): nothing in it leads elsewhere, and fontconfig makes only files there.
 void RemovePrivateCacheFolder()
 {
-    if (g_privateCacheFolder.empty() || getpid() != g_privateCacheOwner)
+    if (g_privateCacheOwner.load() != getpid() || g_privateCacheRemoved.exchange(true))
         return;
-    // Ours alone (0700, below folders nobody else can write): nothing in it leads elsewhere.
-    std::error_code error;
-    std::filesystem::remove_all(g_privateCacheFolder, error);
+    const int folder = open(g_removalPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0)
+    {
+        // Entries removed while the folder is read may hide others: read it again until a pass
+        // finds nothing left to remove.
+        for (bool removed = true; removed && lseek(folder, 0, SEEK_SET) == 0;)
+        {
+            removed = false;
+            alignas(dirent64) char buffer[4096];
+            ssize_t length;
+            while ((length = getdents64(folder, buffer, sizeof buffer)) > 0)
+                for (ssize_t at = 0; at < length;)
+                {
+                    const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+                    at += entry->d_reclen;
+                    const char* name = entry->d_name;
+                    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                        continue;
+                    if (unlinkat(folder, name, 0) == 0 ||
+                        (errno == EISDIR && unlinkat(folder, name, AT_REMOVEDIR) == 0))
+                        removed = true;
+                }
+        }
+        close(folder);
+    }
+    rmdir(g_removalPath);
 }
 
 // A fresh folder of this process's own, or empty with the reason. The runtime folder first: it goes
@@ -60,6 +105,11 @@ std::string MakePrivateCacheFolder(std::string& why)
         }
         std::string path = (resolved == "/" ? std::string() : resolved) + "/" +
                            program_invocation_short_name + "-fonts.XXXXXX";
+        if (path.size() >= sizeof g_removalPath)
+        {
+            why += std::string(why.empty() ? "" : "; ") + base + ": " + std::strerror(ENAMETOOLONG);
+            continue;
+        }
         if (mkdtemp(path.data()))
             return path;
         why += std::string(why.empty() ? "" : "; ") + base + ": " + std::strerror(errno);
@@ -90,24 +140,183 @@ std::string EscapeXml(const std::string& text)
     return out;
 }
 
-// The system's configuration after the private cache folder; null when it cannot be made.
-FcConfig* MakeConfiguration(const std::string& cacheFolder)
+// A folder of the user's that fontconfig reads from (through HOME and the XDG folders), and what
+// the configuration takes from it.
+struct SUserFontFolder
+{
+    std::string path;
+    const char* elements; // with %s for the folder
+};
+
+// The user's folders that the system's configuration brings in (50-user.conf, fonts.conf's <dir>
+// and <cachedir> entries), where fontconfig finds them: HOME for "~", the XDG folders (or their
+// places below HOME) for prefix="xdg".
+std::vector<SUserFontFolder> UserFontFolders()
+{
+    const char* home = std::getenv("HOME");
+    const auto xdg = [home](const char* name, const char* belowHome)
+    {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return std::string(value);
+        return home && *home ? std::string(home) + belowHome : std::string();
+    };
+    std::vector<SUserFontFolder> folders;
+    if (home && *home)
+        folders.push_back({home,
+                           "<dir>%s/.fonts</dir><include ignore_missing=\"yes\">%s/.fonts.conf.d</include>"
+                           "<include ignore_missing=\"yes\">%s/.fonts.conf</include>"
+                           "<cachedir>%s/.fontconfig</cachedir>"});
+    folders.push_back({xdg("XDG_CONFIG_HOME", "/.config"),
+                       "<include ignore_missing=\"yes\">%s/fontconfig/conf.d</include>"
+                       "<include ignore_missing=\"yes\">%s/fontconfig/fonts.conf</include>"});
+    folders.push_back({xdg("XDG_DATA_HOME", "/.local/share"), "<dir>%s/fonts</dir>"});
+    folders.push_back({xdg("XDG_CACHE_HOME", "/.cache"), "<cachedir>%s/fontconfig</cachedir>"});
+    std::erase_if(folders, [](const SUserFontFolder& folder) { return folder.path.empty(); });
+    return folders;
+}
+
+// Whether nobody but this user and root can change what is in the folder: the settings folder's
+// check. A folder that is not there yet passes when the nearest folder above it that is there does
+// (nobody else could make it).
+bool IsSoundFolder(const std::string& path, SFolderRefusal& refusal)
+{
+    std::string at = path;
+    for (;;)
+    {
+        CFileDescriptor opened;
+        std::string resolved;
+        const int error = OpenStorageFolder(at, false, 0700, opened, resolved, refusal);
+        if (error == 0)
+            return true;
+        const std::size_t slash = at.find_last_not_of('/') == std::string::npos
+                                      ? std::string::npos
+                                      : at.rfind('/', at.find_last_not_of('/'));
+        if (error != ENOENT || slash == std::string::npos)
+        {
+            if (error != EPERM)
+            {
+                refusal.folder = at;
+                refusal.why = std::strerror(error);
+            }
+            return false;
+        }
+        at = slash == 0 ? "/" : at.substr(0, slash);
+    }
+}
+
+// What was said of the user's folders, for the debug log (under the lock).
+std::string g_notices;
+
+// Says why the user's fonts of a folder are not used, on stderr and for TakeFontConfigurationNotices;
+// once in the process (under the lock).
+void SayFontsRefused(const std::string& folder, const SFolderRefusal& refusal)
+{
+    static std::set<std::string> said;
+    const std::string text = "the font configuration and the fonts in " + folder +
+                             " are neither read nor scanned, since another user could change " +
+                             refusal.folder + " (" + refusal.why + ")";
+    if (!said.insert(text).second)
+        return;
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+    std::fflush(stderr);
+    g_notices += "fonts: " + text + "\n";
+}
+
+// What of the user's the configuration takes: empty when all of it is sound and fontconfig may find
+// it itself; else the parts of the sound folders, to be added after the system's configuration,
+// with fontconfig told to take nothing of the user's on its own. Checked and said once (under the
+// lock): the folders are not looked at again when the configuration is made once more.
+bool g_userFoldersChecked = false;
+bool g_userFoldersRefused = false;
+std::string g_soundUserParts;
+
+void CheckUserFontFolders()
+{
+    if (g_userFoldersChecked)
+        return;
+    // Taken only once whole: memory that runs out on the way leaves it to the next call.
+    bool refused = false;
+    std::string sound;
+    for (const SUserFontFolder& folder : UserFontFolders())
+    {
+        SFolderRefusal refusal;
+        if (!IsSoundFolder(folder.path, refusal))
+        {
+            refused = true;
+            SayFontsRefused(folder.path, refusal);
+            continue;
+        }
+        std::string parts = folder.elements;
+        for (std::size_t at; (at = parts.find("%s")) != std::string::npos;)
+            parts.replace(at, 2, EscapeXml(folder.path));
+        sound += parts;
+    }
+    if (refused)
+    {
+        g_soundUserParts = std::move(sound);
+        // Neither "~" nor prefix="xdg" leads anywhere now, in whatever configuration is loaded.
+        FcConfigEnableHome(FcFalse);
+    }
+    g_userFoldersRefused = refused;
+    g_userFoldersChecked = true;
+}
+
+// fontconfig's own configuration for when its file cannot be read, as it is built on this system:
+// the system's snippets, the default font folder and the machine's cache; then, should a snippet
+// not parse either, the font folders alone.
+constexpr const char* FallbackConfigurations[] = {
+    "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include><dir>/usr/share/fonts</dir>"
+    "<dir prefix=\"xdg\">fonts</dir><cachedir>/var/cache/fontconfig</cachedir>"
+    "<cachedir prefix=\"xdg\">fontconfig</cachedir>"
+    "<include ignore_missing=\"yes\" prefix=\"xdg\">fontconfig/conf.d</include>"
+    "<include ignore_missing=\"yes\" prefix=\"xdg\">fontconfig/fonts.conf</include>",
+    "<dir>/usr/share/fonts</dir><dir prefix=\"xdg\">fonts</dir><cachedir>/var/cache/fontconfig</cachedir>",
+};
+
+bool ParseFromMemory(FcConfig* config, const std::string& elements)
+{
+    const std::string text = "<?xml version=\"1.0\"?>\n<fontconfig>" + elements + "</fontconfig>\n";
+    return FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(text.c_str()), FcTrue);
+}
+
+// The system's configuration (or a fallback's elements) after the cache folder given, with the sound
+// parts of the user's when some were refused; null when it cannot be made.
+FcConfig* MakeConfiguration(const std::string& cacheFolder, const char* fallback)
 {
     FcConfig* config = FcConfigCreate();
     if (!config)
         return nullptr;
-    const std::string first = "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" + EscapeXml(cacheFolder) +
-                              "</cachedir></fontconfig>\n";
     const bool made =
-        FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(first.c_str()), FcTrue) &&
-        FcConfigParseAndLoad(config, nullptr, FcTrue) && FcConfigSetRescanInterval(config, 0) &&
-        FcConfigBuildFonts(config);
+        ParseFromMemory(config, "<cachedir>" + EscapeXml(cacheFolder) + "</cachedir>") &&
+        (fallback ? ParseFromMemory(config, fallback) : FcConfigParseAndLoad(config, nullptr, FcTrue)) &&
+        (!g_userFoldersRefused || g_soundUserParts.empty() || ParseFromMemory(config, g_soundUserParts)) &&
+        FcConfigSetRescanInterval(config, 0) && FcConfigBuildFonts(config);
     if (!made)
     {
         FcConfigDestroy(config);
         return nullptr;
     }
     return config;
+}
+
+// Makes the configuration current; false when memory ran out meanwhile.
+bool MakeCurrent(FcConfig* config)
+{
+    const bool current = FcConfigSetCurrent(config);
+    // The current configuration holds its own reference.
+    FcConfigDestroy(config);
+    return g_fontConfigurationCurrent = current;
+}
+
+// What a failed scan wrote must not be read as valid by the next attempt.
+void EmptyPrivateCacheFolder()
+{
+    if (g_privateCacheFolder.empty())
+        return;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(g_privateCacheFolder, error))
+        std::filesystem::remove_all(entry.path(), error);
 }
 
 } // namespace
@@ -117,48 +326,56 @@ bool UseProgramFontConfiguration()
     std::lock_guard<std::mutex> guard(g_fontConfigurationLock);
     if (g_fontConfigurationCurrent)
         return true;
-    if (g_privateCacheFolder.empty())
+    if (!g_privateCacheFolderTried)
     {
+        g_privateCacheFolderTried = true;
         std::string why;
         g_privateCacheFolder = MakePrivateCacheFolder(why);
         if (g_privateCacheFolder.empty())
         {
-            // Nowhere safe to put what a scan finds: fontconfig's own configuration, as any program
-            // has it.
+            // Nowhere safe to put what a scan finds: what fontconfig scans is kept nowhere.
             std::fprintf(stderr,
-                         "%s: no private font cache folder can be made (%s); fontconfig's default "
-                         "configuration is used\n",
+                         "%s: no private font cache folder can be made (%s); no font cache is written\n",
                          program_invocation_short_name, why.c_str());
-            return g_fontConfigurationCurrent = true;
         }
-        g_privateCacheOwner = getpid();
-        std::atexit(&RemovePrivateCacheFolder);
+        else
+        {
+            std::memcpy(g_removalPath, g_privateCacheFolder.c_str(), g_privateCacheFolder.size() + 1);
+            g_privateCacheOwner = getpid();
+            std::atexit(&RemovePrivateCacheFolder);
+            Platform::SetEndingCleanup(&RemovePrivateCacheFolder);
+        }
     }
     // fontconfig does not survive running out of memory while it reads its configuration (it
     // crashes); it is not started without room to spare.
     if (Platform::IsShortOfMemory(StartingRoom))
         return false;
-    if (FcConfig* config = MakeConfiguration(g_privateCacheFolder))
-    {
-        const bool current = FcConfigSetCurrent(config);
-        // The current configuration holds its own reference.
-        FcConfigDestroy(config);
-        return g_fontConfigurationCurrent = current;
-    }
-    // What a failed scan wrote must not be read as valid by the next attempt.
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(g_privateCacheFolder, error))
-        std::filesystem::remove_all(entry.path(), error);
+    CheckUserFontFolders();
+    const std::string cacheFolder = g_privateCacheFolder.empty() ? NoCacheFolder : g_privateCacheFolder;
+    if (FcConfig* config = MakeConfiguration(cacheFolder, nullptr))
+        return MakeCurrent(config);
+    EmptyPrivateCacheFolder();
     if (Platform::IsShortOfMemory())
         return false;
     // The configuration itself cannot be read (fontconfig has said why): fontconfig's own fallback,
-    // as any program would have it.
+    // as any program would have it, with the same cache folder first.
     std::fprintf(stderr,
                  "%s: the font configuration cannot be read; fontconfig's default configuration is used\n",
                  program_invocation_short_name);
-    RemovePrivateCacheFolder();
-    g_privateCacheFolder.clear();
-    return g_fontConfigurationCurrent = true;
+    for (const char* fallback : FallbackConfigurations)
+    {
+        if (FcConfig* config = MakeConfiguration(cacheFolder, fallback))
+            return MakeCurrent(config);
+        EmptyPrivateCacheFolder();
+    }
+    // Only memory fails there: the next call tries again.
+    return false;
+}
+
+std::string TakeFontConfigurationNotices()
+{
+    std::lock_guard<std::mutex> guard(g_fontConfigurationLock);
+    return std::exchange(g_notices, std::string());
 }
 
 std::string GetProgramFontCacheFolder()

@@ -10,23 +10,36 @@ namespace VX
 // calls it before anything draws, so that neither cairo nor anything else loads fontconfig's
 // default configuration before it.
 //
-// It is the system's configuration (FONTCONFIG_FILE, else fonts.conf) with one change: a cache
+// It is the system's configuration (FONTCONFIG_FILE, else fonts.conf) with two changes. A cache
 // folder of this process's own comes first among the cache folders. fontconfig reads each font
 // folder's cache from whichever cache folder holds a valid one, but writes a cache it made (after a
 // scan, because it found none or could not read one, as when memory runs out) into the first cache
 // folder it can write to. Without this, a program that runs as root and short of memory replaces
 // the machine's caches (/var/cache/fontconfig) with the empty ones its failed scan made, and every
 // program then draws with a fallback font. The folder is made fresh (mode 0700) in the first of
-// $XDG_RUNTIME_DIR, $TMPDIR and /tmp that passes the check from / down, and removed when the program
-// ends. The configuration is never rescanned
-// (that would load the default one in its place).
+// $XDG_RUNTIME_DIR, $TMPDIR and /tmp that passes the check from / down, and removed on every ending
+// but SIGKILL (the exit handlers, and Platform::RunEndingCleanup before _exit and in the signal
+// handlers). When none can be made, /dev/null comes first instead: what a scan finds is kept nowhere.
+// The configuration is never rescanned (that would load the default one in its place).
+//
+// And the user's part of it (what fontconfig finds through HOME and the XDG folders: ~/.fonts,
+// ~/.fonts.conf, $XDG_CONFIG_HOME/fontconfig, $XDG_DATA_HOME/fonts, the user's caches) counts only
+// from folders that pass the settings folder's check (OpenStorageFolder; a folder not there yet, by
+// the nearest one above it): root started with another user's HOME or XDG folders (sudo -E, su
+// without -) neither reads their configuration nor scans their font files. When a folder is
+// refused (said once on stderr), fontconfig is told to find nothing of the user's itself, and the
+// parts of the folders that pass are added after the system's configuration.
 //
 // False when memory ran out (fontconfig is not even started with less than a few megabytes to
 // spare: it crashes when it runs out while reading its configuration): the caller then does without
-// fontconfig, and the next call tries again. When no private folder can be made, or the
-// configuration cannot be read, fontconfig's default configuration is used and the reason is said
-// on stderr.
+// fontconfig, and the next call tries again. When the configuration cannot be read, fontconfig's
+// own fallback configuration is used, after the same first cache folder. Either that or a private
+// folder that cannot be made is said on stderr with the reason.
 bool UseProgramFontConfiguration();
+
+// What UseProgramFontConfiguration said on stderr of the user's font folders it refused, one line
+// each, for the debug log; cleared by the call.
+std::string TakeFontConfigurationNotices();
 
 // The private cache folder of the current configuration; empty when there is none.
 std::string GetProgramFontCacheFolder();

@@ -7,11 +7,18 @@
 #include "FontCaches.h"
 #include "ProgramFixture.h"
 
+#include "Support/OwnXvfb.h"
+#include "Support/Processes.h"
 #include "Support/XvfbServer.h"
+#include "VXFramework/Platform/Display.h"
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <set>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,6 +75,36 @@ protected:
                 files.push_back(file.path().filename().string());
         }
         return folders;
+    }
+
+    // The font folders among those given whose caches are in a private cache folder now.
+    std::set<std::string> ScannedIntoPrivateFolders(const std::vector<std::string>& folders) const
+    {
+        std::set<std::string> scanned;
+        for (const auto& [name, files] : PrivateFolders())
+            for (const std::string& file : files)
+            {
+                std::ifstream in(m_temp.File("run/" + name + "/" + file), std::ios::binary);
+                const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+                for (const std::string& folder : folders)
+                    if (bytes.find(folder + '\0') != std::string::npos)
+                        scanned.insert(folder);
+            }
+        return scanned;
+    }
+
+    // Waits until the output holds the text, or the program ended, or a minute passed.
+    bool WaitForOutput(const std::string& text)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_runner.ReadOutput(m_pid).find(text) == std::string::npos)
+        {
+            if (std::chrono::steady_clock::now() > deadline || !TestSupport::ProcessRunning(m_pid))
+                return m_runner.ReadOutput(m_pid).find(text) != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
     }
 
     // Runs the window until it has drawn its main screen with the controller found (its labels
@@ -133,6 +170,202 @@ TEST_F(FontCacheTest, AStaleCacheIsRescannedWithoutBeingRewritten)
     EXPECT_EQ(0, m_result.exitStatus) << m_result.output;
     EXPECT_EQ("", FontCacheChanges(before, ListFontCaches({m_temp.File("cache")})));
     EXPECT_TRUE(PrivateFolders().empty()) << "the private cache folder outlived the program";
+}
+
+// Where the program cannot have its private folder (the runtime folder and TMPDIR refused, /tmp
+// read-only), or cannot read the configuration (FONTCONFIG_FILE names no file: fontconfig's
+// fallback, which names the machine's cache), or both: the window still draws with its fonts, and
+// fontconfig writes no cache but into the private folder: not into the configured cache folder, the
+// machine's or the user's. A font folder of the user's that no cache holds is scanned each time.
+TEST_F(FontCacheTest, NoCacheIsWrittenOutsideThePrivateFolderWhateverFails)
+{
+    const char* const unshare = "/usr/bin/unshare";
+    const std::string data = m_temp.File("data");
+    std::filesystem::create_directories(data + "/fonts");
+    std::filesystem::copy_file(FontFile, data + "/fonts/UsersOwn.ttf");
+    m_runner.SetEnv("XDG_DATA_HOME", data);
+    // Anybody may write to it and it is not sticky: refused as a place for the private folder.
+    const std::string open = m_temp.File("open");
+    ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    struct Case
+    {
+        const char* name;
+        bool privateFolder;
+        bool configurationRead;
+    };
+    const Case cases[] = {
+        {"no private folder", false, true},
+        {"no configuration", true, false},
+        {"neither", false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (!c.privateFolder && (geteuid() != 0 || access(unshare, X_OK) != 0))
+        {
+            std::cout << "skipped without root and unshare: " << c.name << "\n";
+            continue;
+        }
+        m_runner.SetEnv("FONTCONFIG_FILE", m_temp.File(c.configurationRead ? "fonts.conf" : "missing.conf"));
+        m_runner.SetEnv("XDG_RUNTIME_DIR", c.privateFolder ? m_temp.File("run") : open);
+        m_runner.SetEnv("TMPDIR", open);
+        std::vector<std::string> watched = FontCacheFolders(m_temp.Path());
+        watched.push_back(m_temp.File("cache"));
+        const FontCacheListing before = ListFontCaches(watched);
+
+        const std::vector<std::string> args = {"-DEBUG_CONSOLE", ImageOption()};
+        if (c.privateFolder)
+        {
+            m_pid = Start(args);
+        }
+        else
+        {
+            // /tmp read-only in a mount namespace of the program's own; the test's folder stays
+            // writable in it, and so does the single-instance guard's folder in /tmp (its own, in
+            // the test's folder), which is used when the runtime folder is refused.
+            ASSERT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
+            mkdir(m_temp.File("guard").c_str(), 0700);
+            std::vector<std::string> wrapped = {
+                "-m",
+                "--",
+                "/bin/sh",
+                "-c",
+                "G=/tmp/$(id -u) && { [ -d \"$G\" ] || mkdir -m 0700 \"$G\"; } && "
+                "mount --bind /tmp /tmp && mount -o remount,bind,ro /tmp && "
+                "mount --bind \"$T\" \"$T\" && mount -o remount,bind,rw \"$T\" && "
+                "mount --bind \"$T/guard\" \"$G\" && mount -o remount,bind,rw \"$G\" && exec \"$0\" \"$@\"",
+                FLASHWRIGHT_PROGRAM};
+            wrapped.insert(wrapped.end(), args.begin(), args.end());
+            m_runner.SetEnv("T", m_temp.Path());
+            m_pid = m_runner.Start(unshare, wrapped);
+        }
+        ASSERT_GT(m_pid, 0);
+        ASSERT_TRUE(WaitForOutput("LABEL_READY_FOR_UPDATE")) << "no main screen\n"
+                                                             << m_runner.ReadOutput(m_pid);
+        if (c.privateFolder)
+        {
+            EXPECT_EQ(std::set<std::string>{data + "/fonts"}, ScannedIntoPrivateFolders({data + "/fonts"}))
+                << "the user's font folder was not scanned into the private folder";
+        }
+        else
+        {
+            EXPECT_TRUE(PrivateFolders().empty());
+        }
+        kill(m_pid, SIGTERM);
+        m_result = m_runner.Wait(m_pid);
+        m_pid = -1;
+        EXPECT_EQ(0, m_result.exitStatus) << m_result.output;
+        EXPECT_EQ(!c.privateFolder,
+                  m_result.output.find("no private font cache folder can be made") != std::string::npos)
+            << m_result.output;
+        EXPECT_EQ(!c.configurationRead,
+                  m_result.output.find("the font configuration cannot be read") != std::string::npos)
+            << m_result.output;
+        EXPECT_EQ("", FontCacheChanges(before, ListFontCaches(watched)));
+        EXPECT_TRUE(PrivateFolders().empty()) << "the private cache folder outlived the program";
+    }
+}
+
+// The private folder is removed on every ending but SIGKILL, also on those that skip the exit
+// handlers (_exit, a signal's default action). The window runs on an X server of the test's own
+// without core fonts, so that the start-up failure's box is zenity's, here a stand-in that answers
+// when told to and else never; a configuration without fonts makes the start-up fail once the
+// window system is up.
+TEST_F(FontCacheTest, ThePrivateFolderGoesWithEveryEndingButSigkill)
+{
+    const std::string stubs = m_temp.File("stubs"), boxPid = m_temp.File("box.pid");
+    ASSERT_EQ(mkdir(stubs.c_str(), 0700), 0);
+    std::ofstream(stubs + "/zenity") << "#!/bin/sh\n[ -e '" << m_temp.File("answer")
+                                     << "' ] && exit 0\necho $$ > '" << boxPid << ".tmp'\nmv '" << boxPid
+                                     << ".tmp' '" << boxPid << "'\nexec sleep 600\n";
+    ASSERT_EQ(chmod((stubs + "/zenity").c_str(), 0755), 0);
+    const char* path = std::getenv("PATH");
+    m_runner.SetEnv("PATH", stubs + ":" + (path ? path : "/usr/bin:/bin"));
+    std::ofstream(m_temp.File("no-fonts.conf")) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>"
+                                                << m_temp.File("cache") << "</cachedir></fontconfig>\n";
+
+    enum class Until
+    {
+        MainScreen,
+        BoxShown,
+        Ended
+    };
+    struct Case
+    {
+        const char* name;
+        bool fonts;
+        bool answered; // the box is answered at once
+        Until until;   // what is waited for before the ending
+        std::function<void(TestSupport::OwnXvfb&)> end;
+        int status;
+        int signal;
+        bool left;
+    };
+    const auto send = [this](int signal)
+    { return [this, signal](TestSupport::OwnXvfb&) { kill(m_pid, signal); }; };
+    const Case cases[] = {
+        {"the display is lost (its server ends)", true, false, Until::MainScreen,
+         [](TestSupport::OwnXvfb& server) { server.Kill(); }, VX::Platform::ExitCodeDisplayLost, 0, false},
+        {"a signal while the start-up failure's box is shown", false, false, Until::BoxShown, send(SIGTERM),
+         -1, SIGTERM, false},
+        {"another signal there", false, false, Until::BoxShown, send(SIGHUP), -1, SIGHUP, false},
+        {"the start-up failure's box answered", false, true, Until::Ended, {}, 70, 0, false},
+        {"closed by a signal while idle", true, false, Until::MainScreen, send(SIGTERM), 0, 0, false},
+        {"SIGKILL, which nothing can catch", true, false, Until::MainScreen, send(SIGKILL), -1, SIGKILL,
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_temp.File("run"));
+        ASSERT_EQ(mkdir(m_temp.File("run").c_str(), 0700), 0);
+        std::filesystem::remove(boxPid);
+        std::filesystem::remove(m_temp.File("answer"));
+        if (c.answered)
+            std::ofstream(m_temp.File("answer")).close();
+        TestSupport::OwnXvfb server;
+        ASSERT_TRUE(server.Start({"-fp", "built-ins"})) << "no Xvfb";
+        m_runner.SetEnv("DISPLAY", server.Name());
+        m_runner.SetEnv("FONTCONFIG_FILE", m_temp.File(c.fonts ? "fonts.conf" : "no-fonts.conf"));
+        m_pid = Start({"-DEBUG_CONSOLE", ImageOption()});
+        ASSERT_GT(m_pid, 0);
+        if (c.until == Until::MainScreen)
+        {
+            ASSERT_TRUE(WaitForOutput("LABEL_READY_FOR_UPDATE")) << m_runner.ReadOutput(m_pid);
+        }
+        if (c.until == Until::BoxShown)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!std::filesystem::exists(boxPid) && std::chrono::steady_clock::now() < deadline &&
+                   TestSupport::ProcessRunning(m_pid))
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_TRUE(std::filesystem::exists(boxPid)) << "no box\n" << m_runner.ReadOutput(m_pid);
+        }
+        if (c.until != Until::Ended)
+        {
+            EXPECT_EQ(1u, PrivateFolders().size()) << "no private folder while the program runs";
+            c.end(server);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (TestSupport::ProcessRunning(m_pid) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(TestSupport::ProcessRunning(m_pid)) << "the program did not end";
+        if (TestSupport::ProcessRunning(m_pid))
+            kill(m_pid, SIGKILL);
+        m_result = m_runner.Wait(m_pid);
+        m_pid = -1;
+        if (std::filesystem::exists(boxPid))
+        {
+            int box = 0;
+            std::ifstream(boxPid) >> box;
+            if (box > 0)
+                kill(box, SIGKILL);
+        }
+        EXPECT_EQ(c.status, m_result.exitStatus) << m_result.output;
+        EXPECT_EQ(c.signal, m_result.signal) << m_result.output;
+        EXPECT_EQ(c.left, !PrivateFolders().empty()) << m_result.output;
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "VXFramework/Platform/Linux/SdlVideo.h"
+#include "VXFramework/Platform/Signals.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -58,6 +59,7 @@ int OnConnectionLost(Display*)
         handler();
     static const char text[] = "the connection to the display was lost\n";
     (void)!write(STDERR_FILENO, text, sizeof(text) - 1);
+    RunEndingCleanup();
     _exit(ExitCodeDisplayLost);
 }
 

@@ -54,6 +54,9 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // The self-pipe that wakes a sleeping loop: read end, write end.
 std::atomic<int> g_wakeRead{-1};
 std::atomic<int> g_wakeWrite{-1};
+// SetEndingCleanup's routine.
+std::atomic<void (*)()> g_endingCleanup{nullptr};
+static_assert(std::atomic<void (*)()>::is_always_lock_free);
 // The one a modal wait watches.
 std::atomic<int> g_modalWakeRead{-1};
 std::atomic<int> g_modalWakeWrite{-1};
@@ -76,6 +79,7 @@ bool SentByAnotherProcess(const siginfo_t* info)
 
 void EndAsByDefault(int signal)
 {
+    RunEndingCleanup();
     struct sigaction action
     {
     };
@@ -95,6 +99,7 @@ void OnTerminationSignal(int signal, siginfo_t* info, void*)
             fault = entry.kind == Kind::Fault;
     if (fault && !SentByAnotherProcess(info))
     {
+        RunEndingCleanup();
         sigaction(signal, &g_previous[signal], nullptr);
         // A fault the kernel raised comes back when the instruction runs again, now under the
         // previous action; one raised by the process itself (abort, a trap) is raised again.
@@ -299,6 +304,17 @@ ModalWaitSignalCheck::ModalWaitSignalCheck(std::function<bool()> mayEnd)
 ModalWaitSignalCheck::~ModalWaitSignalCheck()
 {
     g_modalWaitCheck = std::move(m_previous);
+}
+
+void SetEndingCleanup(void (*cleanup)())
+{
+    g_endingCleanup.store(cleanup);
+}
+
+void RunEndingCleanup()
+{
+    if (void (*cleanup)() = g_endingCleanup.load())
+        cleanup();
 }
 
 void RestoreSignalActionsInChild()

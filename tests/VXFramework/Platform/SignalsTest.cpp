@@ -233,3 +233,92 @@ TEST(Signals, OwnFaultsStillEndTheProcessWhileDeferred)
 #endif
     }
 }
+
+namespace
+{
+
+// Where the ending cleanup of a child says it ran.
+int g_cleanupReport = -1;
+
+void ReportCleanup()
+{
+    [[maybe_unused]] const ssize_t written = write(g_cleanupReport, "c", 1);
+}
+
+} // namespace
+
+// What the process keeps only while it runs goes also when a signal or a fault ends it, which skips
+// the exit handlers; a signal that is only recorded (termination deferred) ends nothing and leaves
+// it.
+TEST(Signals, TheEndingCleanupRunsWhenASignalOrAFaultEndsTheProcess)
+{
+    struct Case
+    {
+        const char* name;
+        bool defer;
+        int (*end)();
+        int result; // the child's exit code, or 100 + the signal that ended it
+        bool cleaned;
+    };
+    const Case cases[] = {
+        {"SIGTERM", false,
+         []
+         {
+             raise(SIGTERM);
+             return 0;
+         },
+         100 + SIGTERM, true},
+        {"SIGHUP", false,
+         []
+         {
+             raise(SIGHUP);
+             return 0;
+         },
+         100 + SIGHUP, true},
+        {"a null write", false,
+         []
+         {
+             volatile int* volatile nowhere = nullptr;
+             *nowhere = 1;
+             return 0;
+         },
+         100 + SIGSEGV, true},
+        {"SIGTERM while deferred", true,
+         []
+         {
+             raise(SIGTERM);
+             return Platform::TakeTerminationSignal() == SIGTERM ? 0 : 1;
+         },
+         0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const int result = InChild(
+            [&c, &fds]
+            {
+                close(fds[0]);
+                g_cleanupReport = fds[1];
+                const rlimit noCore{0, 0};
+                setrlimit(RLIMIT_CORE, &noCore);
+                Platform::InstallTerminationHandlers();
+                Platform::SetEndingCleanup(&ReportCleanup);
+                if (c.defer)
+                    Platform::DeferTermination();
+                return c.end();
+            });
+        close(fds[1]);
+        char byte = 0;
+        const ssize_t got = read(fds[0], &byte, 1);
+        close(fds[0]);
+#ifdef FW_SANITIZED_BUILD
+        // A sanitizer may report the fault and exit instead.
+        if (c.result == 100 + SIGSEGV)
+            continue;
+#endif
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(got == 1, c.cleaned);
+    }
+}
