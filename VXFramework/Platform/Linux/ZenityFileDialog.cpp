@@ -421,11 +421,9 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request, IEventSource* e
                      std::strerror(error));
         return failed;
     }
-    // Readable when the program ends, so the wait can sleep until then. Not reaped yet, the pid
-    // names that program.
+    // Readable when the program ends, so the wait can sleep until then (close-on-exec already). Not
+    // reaped yet, the pid names that program.
     const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd >= 0)
-        ::fcntl(pidfd, F_SETFD, FD_CLOEXEC);
 
     // Modal: what is typed or clicked on our windows meanwhile is dropped, never acted on later.
     const ModalDialogScope modal;
