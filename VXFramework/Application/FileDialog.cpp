@@ -34,17 +34,9 @@ VXRESULT LFileDialog::Show(const String& filter, const String& defaultExtension,
     request.multiple = m_multiple;
     request.ownerWindow = m_owner ? m_owner->GetX11WindowId() : 0;
 
-    std::function<void()> pump = m_pump;
-    if (!pump)
-    {
-        pump = []
-        {
-            // Only when the window system already runs: a dialog never starts it.
-            if (Platform::IEventSource* source = Platform::GetRunningEventSource())
-                source->Pump(0);
-        };
-    }
-    const Platform::FileDialogResult result = Platform::RunFileDialog(request, pump, m_program);
+    // Only when the window system already runs: a dialog never starts it.
+    Platform::IEventSource* events = m_events ? m_events : Platform::GetRunningEventSource();
+    const Platform::FileDialogResult result = Platform::RunFileDialog(request, events, m_program);
     m_failed = result.status == Platform::FileDialogResult::Status::Failed;
     if (result.status != Platform::FileDialogResult::Status::Chosen || result.paths.empty())
         return E_FAIL;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <string>
 
 #include "VXFramework/ObjectBase/RefCountedObject.h"
 #include "VXFramework/Platform/NativeWindow.h"
@@ -9,6 +9,11 @@
 
 namespace VX
 {
+
+namespace Platform
+{
+class IEventSource;
+}
 
 // The open-file dialog: a filter written with "|" separators ("Images|*.png;*.bmp|All|*.*"), a
 // default extension, a title, one or several files, and a starting folder that follows the
@@ -35,9 +40,9 @@ public:
 
     // The window the dialog belongs to (null: none).
     void SetOwner(Platform::INativeWindow* owner) { m_owner = owner; }
-    // What keeps the windows alive while the dialog is open; by default the window system's
-    // events are taken (when it runs).
-    void SetPump(std::function<void()> pump) { m_pump = std::move(pump); }
+    // Whose events keep the windows alive while the dialog is open; by default the window system's
+    // (when it runs).
+    void SetEventSource(Platform::IEventSource* events) { m_events = events; }
     // The dialog program (tests).
     void SetProgram(const std::string& program) { m_program = program; }
 
@@ -46,7 +51,7 @@ private:
     String m_fileName;
     StringArray m_chosenPaths;
     Platform::INativeWindow* m_owner = nullptr;
-    std::function<void()> m_pump;
+    Platform::IEventSource* m_events = nullptr;
     std::string m_program = "zenity";
     // A selection once made with several files keeps that mode for later calls.
     bool m_multiple = false;

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace VX::Platform
 {
+
+class IEventSource;
 
 // An open-file dialog, shown by the zenity program: all texts in UTF-8.
 struct FileDialogRequest
@@ -49,8 +50,10 @@ FileDialogResult ParseFileDialogOutput(int exitStatus, const std::string& output
 
 // Runs zenity without a shell and waits for it: a bare name is looked up on PATH only in folders
 // no other user can write (FindTrustedProgram), and when none holds it the dialog fails with the
-// reason on stderr; pump runs about every 33 ms
-// meanwhile, so the program's windows stay painted. A choice holds only regular files that exist
+// reason on stderr. Meanwhile the window system's events (events; null: none) are delivered, so the
+// program's windows stay painted; the wait sleeps until such an event, the program's output or end,
+// or a termination signal (while a signal waits for work under way, it looks again every
+// WindowTickMilliseconds). A choice holds only regular files that exist
 // (a name without extension that does not exist is tried with the default extension); anything
 // else fails the dialog. The program "zenity" may be replaced by another path for tests.
 // The program runs in a process group of its own and is killed when this process ends. The wait
@@ -58,7 +61,7 @@ FileDialogResult ParseFileDialogOutput(int exitStatus, const std::string& output
 // output never keeps the wait going; a program killed by somebody else fails the dialog), or at a
 // termination signal that SignalMayEndModalWait (Signals.h) allows: the program's group is then
 // killed and the dialog counts as dismissed, the signal left recorded for the loop.
-FileDialogResult RunFileDialog(const FileDialogRequest& request, const std::function<void()>& pump,
+FileDialogResult RunFileDialog(const FileDialogRequest& request, IEventSource* events,
                                const std::string& program = "zenity");
 
 } // namespace VX::Platform

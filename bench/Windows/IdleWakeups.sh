@@ -1,21 +1,24 @@
 #!/bin/bash
 # How often an idle window wakes: each page of the control gallery under Xvfb, drawn by each renderer
 # (cairo and OpenGL), left alone (the text page with the caret in its first box, where it blinks),
-# and the context switches of every thread of the process counted from /proc (a thread of the
-# renderer or of a library wakes the machine as the user-interface thread does), over several
-# intervals in a row. A wake-up is a voluntary switch: the thread went to sleep and something woke
-# it. An involuntary switch is the scheduler taking the processor from a running thread for
-# another process, which a busy machine does often and the program does not ask for: those are
-# printed beside, not counted. Prints per page the median wake-ups per second of the whole process
-# over the intervals with their range, the involuntary switches, and the user-interface thread's
-# wake-ups, against the goal: at most 5 for the whole process on a page whose controls do not animate
-# (the values page feeds its meters on every pass). The verdict speaks only when every interval is on
-# the same side of the goal.
+# then the updater itself with the simulated controller, on its still screen and with its file dialog
+# open (a stand-in for zenity, first on PATH, that stays open until it is killed), and the context
+# switches of every thread of the process counted from /proc (a thread of the renderer or of a
+# library wakes the machine as the user-interface thread does), over several intervals in a row. A
+# wake-up is a voluntary switch: the thread went to sleep and something woke it. An involuntary
+# switch is the scheduler taking the processor from a running thread for another process, which a
+# busy machine does often and the program does not ask for: those are printed beside, not counted.
+# Prints per page the median wake-ups per second of the whole process over the intervals with their
+# range, the involuntary switches, and the user-interface thread's wake-ups, against the goal: at
+# most 5 for the whole process on a page whose controls do not animate (the values page feeds its
+# meters on every pass). The verdict speaks only when every interval is on the same side of the goal.
 # Usage: bench/Windows/IdleWakeups.sh <build folder> [seconds per interval, default 3] [intervals, default 3]
+#        [what: all, gallery or updater; default all]
 set -euo pipefail
 build=$1
 seconds=${2:-3}
 intervals=${3:-3}
+what=${4:-all}
 goal=5
 for tool in Xvfb xdotool xwd; do
   command -v "${tool}" >/dev/null || { echo "${tool} is not installed (scripts/install-deps.sh installs it)"; exit 77; }
@@ -48,19 +51,12 @@ summary() {
       printf "%.1f (%.1f-%.1f)", m, v[1], v[NR] }'
 }
 
-echo "$(machine) at the start; ${intervals} intervals of ${seconds} s a page"
-printf '%-7s %-11s %-20s %-20s %-20s %8s  %s\n' renderer page "wakes/s" "involuntary/s" "UI thread wakes/s" \
-  threads verdict
-for renderer in cairo opengl; do
-for page in $("${build}/tests/Gallery/vx_control_gallery" --list); do
-  fw_gallery_open "${build}" "${page}" --renderer "${renderer}"
-  # The text page's caret blinks in its first box; a click puts it there.
-  [ "${page}" = text ] && fw_click 200 51
-  # The pointer leaves the window, so no hover or tool tip is pending.
-  xdotool mousemove 1000 760
+# measure <label> <page> [note]: the open program (fw_app) over the intervals, one row.
+measure() {
+  local label=$1 page=$2 note=${3:-}
   sleep 1
+  local threads_before threads wakes="" involuntary="" ui="" verdict v0 n0 uv0 v1 n1 uv1
   threads_before=$(ls /proc/"${fw_app}"/task | wc -l)
-  wakes="" involuntary="" ui=""
   read -r v0 n0 uv0 _ < <(switches "${fw_app}")
   for _ in $(seq 1 "${intervals}"); do
     sleep "${seconds}"
@@ -75,11 +71,54 @@ for page in $("${build}/tests/Gallery/vx_control_gallery" --list); do
   [ "${threads}" = "${threads_before}" ] || threads="${threads_before}->${threads}"
   verdict=$(printf '%s' "${wakes}" | awk -v g="${goal}" '{ if ($1 <= g) ok++; else over++ }
       END { print (over == 0 ? "ok" : ok == 0 ? "over" : "undecided (intervals on both sides)") }')
-  [ "${page}" = values ] && verdict="${verdict} (its meters run)"
-  printf '%-7s %-11s %-20s %-20s %-20s %8s  %s (goal <= %s)\n' "${renderer}" "${page}" \
+  [ -n "${note}" ] && verdict="${verdict} (${note})"
+  printf '%-7s %-11s %-20s %-20s %-20s %8s  %s (goal <= %s)\n' "${label}" "${page}" \
     "$(printf '%s' "${wakes}" | summary)" "$(printf '%s' "${involuntary}" | summary)" \
     "$(printf '%s' "${ui}" | summary)" "${threads}" "${verdict}" "${goal}"
+}
+
+echo "$(machine) at the start; ${intervals} intervals of ${seconds} s a page"
+printf '%-7s %-11s %-20s %-20s %-20s %8s  %s\n' renderer page "wakes/s" "involuntary/s" "UI thread wakes/s" \
+  threads verdict
+if [ "${what}" != updater ]; then
+for renderer in cairo opengl; do
+for page in $("${build}/tests/Gallery/vx_control_gallery" --list); do
+  fw_gallery_open "${build}" "${page}" --renderer "${renderer}"
+  # The text page's caret blinks in its first box; a click puts it there.
+  [ "${page}" = text ] && fw_click 200 51
+  # The pointer leaves the window, so no hover or tool tip is pending.
+  xdotool mousemove 1000 760
+  note=""
+  [ "${page}" = values ] && note="its meters run"
+  measure "${renderer}" "${page}" "${note}"
   fw_gallery_close
 done
 done
+fi
+
+if [ "${what}" != gallery ]; then
+  # The updater with no image (its screen offers SELECT FIRMWARE FILE) and the controller in update
+  # mode; the stand-in dialog notes that it runs, then stays until its group is killed.
+  stubs="${fw_work}/stubs"
+  mkdir -m 0700 "${stubs}"
+  printf '#!/bin/sh\ntouch "%s/dialog.open"\nexec sleep 600\n' "${fw_work}" >"${stubs}/zenity"
+  chmod 0700 "${stubs}/zenity"
+  PATH="${stubs}:${PATH}" fw_window_open "$(printf 'vendor_id = %s\nproduct_id = 0x55\nversion = 0x13\n' "${fw_vid}")" \
+    "-ABSOLUTE_FIRMWARE_FILE_PATH=${fw_work}/missing.bin"
+  fw_wait_screen 'focus=selectfile'
+  xdotool mousemove 1000 760
+  measure updater still
+  # SELECT FIRMWARE FILE (see tests/App/MainWindow.h), clicked until the dialog runs.
+  for _ in 1 2 3 4 5; do
+    [ -e "${fw_work}/dialog.open" ] && break
+    fw_click 274 308
+    sleep 1
+  done
+  [ -e "${fw_work}/dialog.open" ] || { echo "the file dialog did not open" >&2; exit 1; }
+  xdotool mousemove 1000 760
+  measure updater file-dialog "the dialog open"
+  # A signal ends the idle program and its dialog at once.
+  kill "${fw_app}"
+  fw_window_close
+fi
 echo "$(machine) at the end"

@@ -4,6 +4,7 @@
 #include "VXFramework/Platform/Signals.h"
 #include "VXFramework/Platform/Trust/TrustedFolders.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -11,11 +12,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -175,6 +180,118 @@ pid_t StartDialogProgram(const std::string& file, char* const* argv, int output,
     return -1;
 }
 
+// Wakes the event source's wait when the dialog needs a look: its output (or the output's end),
+// the program's end, a recorded signal. It then parks until the loop has looked (Rearm), so a
+// descriptor that stays readable wakes the loop once, not for ever.
+class DialogWatch
+{
+public:
+    DialogWatch(IEventSource& events, int pidfd, int output)
+        : m_events(events), m_pidfd(pidfd), m_output(output)
+    {
+        if (::pipe2(m_control, O_CLOEXEC) != 0)
+        {
+            m_control[0] = m_control[1] = -1;
+            return;
+        }
+        try
+        {
+            m_thread = std::thread([this] { Run(); });
+        }
+        catch (const std::exception&)
+        {
+            // Without the watch the loop looks every tick, as it did before.
+        }
+    }
+    DialogWatch(const DialogWatch&) = delete;
+    DialogWatch& operator=(const DialogWatch&) = delete;
+    ~DialogWatch()
+    {
+        if (m_thread.joinable())
+        {
+            Send('q');
+            m_thread.join();
+        }
+        for (const int fd : m_control)
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    bool IsRunning() const { return m_thread.joinable(); }
+
+    // The loop has taken what was there; output is -1 once its end was read (a pipe at its end
+    // stays readable).
+    void Rearm(int output)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_output = output;
+        }
+        if (m_parked.exchange(false))
+            Send('r');
+    }
+
+private:
+    void Send(char command)
+    {
+        while (::write(m_control[1], &command, 1) < 0 && errno == EINTR)
+        {
+        }
+    }
+
+    void Run()
+    {
+        bool watching = true;
+        while (true)
+        {
+            pollfd fds[4] = {{m_control[0], POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
+            if (watching)
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                fds[1].fd = m_pidfd;
+                fds[2].fd = m_output;
+                fds[3].fd = GetModalWakeDescriptor();
+            }
+            // Without a pidfd (an old kernel) the program's end is seen only by looking: every tick.
+            const int timeout = watching && m_pidfd < 0 ? int(WindowTickMilliseconds) : -1;
+            const int ready = ::poll(fds, 4, timeout);
+            if (ready < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[0].revents != 0)
+            {
+                char commands[16];
+                const ssize_t n = ::read(m_control[0], commands, sizeof commands);
+                for (ssize_t i = 0; i < n; ++i)
+                {
+                    if (commands[i] == 'q')
+                        return;
+                    watching = true;
+                }
+                if (ready == 1)
+                    continue;
+            }
+            if (!watching)
+                continue;
+            // Parked first: the loop this wakes rearms it.
+            watching = false;
+            m_parked.store(true);
+            m_events.Wake();
+        }
+    }
+
+    IEventSource& m_events;
+    const int m_pidfd;
+    std::mutex m_mutex;
+    int m_output;
+    int m_control[2] = {-1, -1};
+    std::atomic<bool> m_parked{false};
+    std::thread m_thread;
+};
+
 } // namespace
 
 std::string CaseInsensitiveGlob(const std::string& pattern)
@@ -269,7 +386,7 @@ FileDialogResult ParseFileDialogOutput(int exitStatus, const std::string& output
     return result;
 }
 
-FileDialogResult RunFileDialog(const FileDialogRequest& request, const std::function<void()>& pump,
+FileDialogResult RunFileDialog(const FileDialogRequest& request, IEventSource* events,
                                const std::string& program)
 {
     FileDialogResult failed;
@@ -304,6 +421,9 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request, const std::func
                      std::strerror(error));
         return failed;
     }
+    // Readable when the program ends, so the wait can sleep until then (close-on-exec already). Not
+    // reaped yet, the pid names that program.
+    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
 
     // Modal: what is typed or clicked on our windows meanwhile is dropped, never acted on later.
     const ModalDialogScope modal;
@@ -312,33 +432,54 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request, const std::func
     bool open = true;
     bool tooLong = false;
     bool endedForSignal = false;
-    while (true)
     {
-        pollfd p[2] = {{open ? fds[0] : -1, POLLIN, 0}, {GetModalWakeDescriptor(), POLLIN, 0}};
-        const int ready = ::poll(p, 2, 33);
-        if (pump)
-            pump();
-        if (ready > 0 && p[1].revents != 0)
-            DrainModalWakeDescriptor();
-        // A signal the program may end on now ends the dialog at once; the loop then acts on it.
-        if (PeekTerminationSignal() != 0 && SignalMayEndModalWait())
+        // With a window system its wait is the one place the loop sleeps (its events keep the
+        // windows painted); the watch wakes it for the dialog.
+        std::optional<DialogWatch> watch;
+        if (events)
+            watch.emplace(*events, pidfd, fds[0]);
+        const bool sleeps = pidfd >= 0 && (!events || watch->IsRunning());
+        while (true)
         {
-            endedForSignal = true;
-            break;
-        }
-        if (open && ready > 0 && p[0].revents != 0)
-            open = ReadAvailable(fds[0], output, tooLong);
-        if (tooLong)
-            break;
-        // The program's end, not the end of its output, ends the wait: a process it started may
-        // hold the pipe open long after (or for ever, when the program was killed).
-        if (HasEnded(pid))
-        {
+            // A signal the program may end on now ends the dialog at once; the loop then acts on it.
+            if (PeekTerminationSignal() != 0 && SignalMayEndModalWait())
+            {
+                endedForSignal = true;
+                break;
+            }
             if (open)
-                ReadAvailable(fds[0], output, tooLong);
-            break;
+                open = ReadAvailable(fds[0], output, tooLong);
+            if (tooLong)
+                break;
+            // The program's end, not the end of its output, ends the wait: a process it started may
+            // hold the pipe open long after (or for ever, when the program was killed).
+            if (HasEnded(pid))
+            {
+                if (open)
+                    ReadAvailable(fds[0], output, tooLong);
+                break;
+            }
+            // Asleep until something happens; a signal that waits for the work under way is looked at
+            // again every tick, so that the dialog ends once the work does.
+            const bool tick = !sleeps || PeekTerminationSignal() != 0;
+            if (events)
+            {
+                if (watch->IsRunning())
+                    watch->Rearm(open ? fds[0] : -1);
+                events->Pump(tick ? WindowTickMilliseconds : WaitForever);
+            }
+            else
+            {
+                pollfd p[3] = {{pidfd, POLLIN, 0},
+                               {open ? fds[0] : -1, POLLIN, 0},
+                               {GetModalWakeDescriptor(), POLLIN, 0}};
+                ::poll(p, 3, tick ? int(WindowTickMilliseconds) : -1);
+            }
+            DrainModalWakeDescriptor();
         }
     }
+    if (pidfd >= 0)
+        ::close(pidfd);
     ::close(fds[0]);
     // What is left of it ends now: all of it after a signal or an answer too long, else what it
     // started and left behind. Its group's id names nothing else while its leader is not reaped.

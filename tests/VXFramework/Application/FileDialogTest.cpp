@@ -1,13 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
+#include "Support/Processes.h"
 #include "VXFramework/Application/FileDialog.h"
+#include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/Platform/FileDialogProcess.h"
+#include "VXFramework/Platform/Signals.h"
 
 namespace VX
 {
@@ -115,14 +127,11 @@ protected:
 TEST_F(StubZenity, SingleChoiceMovesTheStartingFolder)
 {
     LFileDialog dialog(String(u"/tmp"));
-    int pumped = 0;
-    dialog.SetPump([&] { ++pumped; });
     const std::string chosen = m_data + "/zw\xc3\xb6lf \xe2\x9c\x93.bin";
     Answer(chosen + "\n", 0);
     ASSERT_EQ(dialog.Show(String(u"Firmware|*.bin"), String(u"bin"), String(u"Pick one"), false), S_OK);
     EXPECT_EQ(Utf8(dialog.GetFileName()), chosen);
     EXPECT_EQ(Utf8(dialog.GetInitialDirectory()), m_data);
-    EXPECT_GE(pumped, 1);
     EXPECT_NE(Args().find("--filename=/tmp/\n"), std::string::npos);
     EXPECT_NE(Args().find("--title=Pick one\n"), std::string::npos);
 
@@ -137,7 +146,6 @@ TEST_F(StubZenity, SingleChoiceMovesTheStartingFolder)
 TEST_F(StubZenity, MultipleChoice)
 {
     LFileDialog dialog(String(m_dir.c_str()));
-    dialog.SetPump([] {});
     Answer(m_data + "/one.bin\n" + m_data + "/zw\xc3\xb6lf \xe2\x9c\x93.bin\n" + m_data + "/three.bin\n", 0);
     ASSERT_EQ(dialog.Show(String(u"All|*.*"), String(), String(u"Several"), true), S_OK);
     EXPECT_EQ(Utf8(dialog.GetFileName()), m_data);
@@ -157,7 +165,6 @@ TEST_F(StubZenity, MultipleChoice)
 TEST_F(StubZenity, DefaultExtensionAndMissingFiles)
 {
     LFileDialog dialog(String(m_dir.c_str()));
-    dialog.SetPump([] {});
     Answer(m_data + "/plain\n", 0);
     ASSERT_EQ(dialog.Show(String(u"Firmware|*.bin"), String(u"bin"), String(u"Ext"), false), S_OK);
     EXPECT_EQ(Utf8(dialog.GetFileName()), m_data + "/plain.bin");
@@ -206,7 +213,6 @@ TEST_F(StubZenity, ProgramOthersCouldPlantIsNeverStarted)
         ::setenv("PATH", c.path.c_str(), 1);
         ::unlink((planted + "/ran").c_str());
         LFileDialog dialog(String(u"/tmp"));
-        dialog.SetPump([] {});
         Answer(good + "\n", 0);
         const VXRESULT shown = dialog.Show(String(u"All|*.*"), String(), String(u"x"), false);
         EXPECT_FALSE(std::ifstream(planted + "/ran").good()) << c.name << ": the planted zenity ran";
@@ -226,10 +232,204 @@ TEST_F(StubZenity, ProgramOthersCouldPlantIsNeverStarted)
     std::free(cwd);
 }
 
+// An event source with no window system behind it, for counting how often the dialog's wait
+// returns: Pump hands out the window events the test scripted, one a call; with none left, a wait
+// without time-out sleeps until Wake (bounded, so a fault fails rather than hangs) and one with a
+// time-out returns at once, as a time-out would. Every time-out asked for is recorded.
+class ScriptedEvents : public Platform::IEventSource
+{
+public:
+    explicit ScriptedEvents(int windowEvents) : m_windowEvents(windowEvents) {}
+
+    int32_t Pump(uint32_t timeoutMilliseconds) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        timeouts.push_back(timeoutMilliseconds);
+        if (onPump)
+            onPump(timeoutMilliseconds);
+        if (m_windowEvents > 0)
+        {
+            --m_windowEvents;
+            return 1;
+        }
+        if (timeoutMilliseconds == Platform::WaitForever &&
+            !m_woken.wait_for(lock, std::chrono::seconds(30), [&] { return m_wakes > 0; }))
+            unwoken = true;
+        m_wakes = 0;
+        return 0;
+    }
+    void Wake() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_wakes;
+        m_woken.notify_all();
+    }
+    void SetApplicationSink(Platform::IWindowEventSink*) override {}
+
+    int WindowEventsLeft() const { return m_windowEvents; }
+    // The waits that returned for something other than a scripted window event.
+    size_t Wakeups(int windowEvents) const { return timeouts.size() - size_t(windowEvents); }
+
+    std::vector<uint32_t> timeouts;
+    // Runs in each Pump, on the dialog's thread (the lock held).
+    std::function<void(uint32_t)> onPump;
+    // A wait for ever that no Wake ended.
+    bool unwoken = false;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_woken;
+    int m_windowEvents;
+    int m_wakes = 0;
+};
+
+// The dialog's wait sleeps in the window system's wait, without time-out, and wakes only for what
+// happens: each window event, the program's output, the output's end and the program's end. The
+// program answers once the window has had its events; it may leave a process that holds its output
+// open (the program's end still ends the wait, and that process is ended).
+TEST_F(StubZenity, TheWaitSleepsUntilSomethingHappens)
+{
+    struct Case
+    {
+        const char* name;
+        std::string script; // after the gate opens
+        FileDialogResult::Status status;
+        size_t mostWakeups;
+    };
+    const std::string chosen = m_data + "/one.bin";
+    const std::string helper = m_dir + "/helper.pid";
+    const Case cases[] = {
+        {"a choice", "printf '%s\\n' '" + chosen + "'\nexit 0\n", FileDialogResult::Status::Chosen, 3},
+        {"a cancel", "exit 1\n", FileDialogResult::Status::Cancelled, 3},
+        {"a choice, the output held open",
+         "printf '%s\\n' '" + chosen + "'\nsleep 600 &\necho $! > '" + helper + ".tmp'\nmv '" + helper +
+             ".tmp' '" + helper + "'\nexit 0\n",
+         FileDialogResult::Status::Chosen, 2},
+    };
+    // The program waits at a gate the test opens once the window events are taken: a FIFO held
+    // open here for reading and writing, so neither side's open waits.
+    const std::string gate = m_dir + "/gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    const int gateFd = ::open(gate.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(gateFd, 0);
+    const std::string program = m_dir + "/dialog";
+    constexpr int windowEvents = 5;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::remove(helper.c_str());
+        {
+            std::ofstream script(program);
+            script << "#!/bin/sh\nread go < '" << gate << "'\n" << c.script;
+        }
+        ::chmod(program.c_str(), 0700);
+        ScriptedEvents events(windowEvents);
+        events.onPump = [&](uint32_t)
+        {
+            if (events.WindowEventsLeft() == 0 && events.timeouts.size() == size_t(windowEvents) + 1)
+            {
+                EXPECT_EQ(::write(gateFd, "go\n", 3), 3);
+            }
+        };
+        FileDialogRequest request;
+        request.title = "Wait";
+        const FileDialogResult result = Platform::RunFileDialog(request, &events, program);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_FALSE(events.unwoken) << "a wait was never woken";
+        EXPECT_EQ(events.WindowEventsLeft(), 0) << "the window's events were not taken meanwhile";
+        EXPECT_EQ(std::count_if(events.timeouts.begin(), events.timeouts.end(),
+                                [](uint32_t timeout) { return timeout != Platform::WaitForever; }),
+                  0)
+            << "waits that looked again after a time-out";
+        EXPECT_LE(events.Wakeups(windowEvents), c.mostWakeups);
+        if (c.script.find("sleep 600") != std::string::npos)
+        {
+            int pid = 0;
+            std::ifstream(helper) >> pid;
+            ASSERT_GT(pid, 0);
+            EXPECT_TRUE(TestSupport::WaitFor([&] { return !TestSupport::ProcessRunning(pid); }, 30000))
+                << "the process left holding the output runs on";
+        }
+    }
+    ::close(gateFd);
+}
+
+// A termination signal while the dialog is open, in a child that defers termination as the window
+// loop does. While the program may end, the wait wakes for it and ends the dialog at once. While
+// work is under way the dialog stays, and the wait looks again every tick until the work is over
+// (here: the first tick ends it), then ends the dialog; it never ticks before the signal.
+TEST_F(StubZenity, SignalWakesTheWait)
+{
+    const std::string opened = m_dir + "/dialog.pid";
+    const std::string program = m_dir + "/dialog";
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\necho $$ > '" << opened << ".tmp'\nmv '" << opened << ".tmp' '" << opened
+               << "'\nexec sleep 600\n";
+    }
+    ::chmod(program.c_str(), 0700);
+    for (const bool mayEnd : {true, false})
+    {
+        SCOPED_TRACE(mayEnd ? "idle" : "work under way");
+        std::remove(opened.c_str());
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            ::close(report[0]);
+            Platform::InstallTerminationHandlers();
+            Platform::TerminationDeferral deferral;
+            std::atomic<bool> workOver{mayEnd};
+            Platform::ModalWaitSignalCheck check([&] { return workOver.load(); });
+            ScriptedEvents events(0);
+            // The first look after a time-out finds the work over.
+            events.onPump = [&](uint32_t timeout)
+            {
+                if (timeout != Platform::WaitForever)
+                    workOver.store(true);
+            };
+            FileDialogRequest request;
+            request.title = "Signal";
+            const FileDialogResult result = Platform::RunFileDialog(request, &events, program);
+            size_t ticks = 0, sleeps = 0;
+            for (const uint32_t timeout : events.timeouts)
+                ++(timeout == Platform::WaitForever ? sleeps : ticks);
+            // Status, the signal left recorded, sleeping waits, ticking waits, a wait never woken.
+            const int answers[5] = {int(result.status), Platform::PeekTerminationSignal(), int(sleeps),
+                                    int(ticks), int(events.unwoken)};
+            ::_exit(::write(report[1], answers, sizeof answers) == sizeof answers ? 0 : 1);
+        }
+        ::close(report[1]);
+        ASSERT_TRUE(TestSupport::WaitFor([&] { return std::ifstream(opened).good(); }, 30000)) << "no dialog";
+        int dialog = 0;
+        std::ifstream(opened) >> dialog;
+        ASSERT_GT(dialog, 0);
+        ::kill(child, SIGTERM);
+        const bool ended = TestSupport::WaitFor([&] { return !TestSupport::ProcessRunning(child); }, 30000);
+        if (!ended)
+            ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(ended) << "the signal did not end the dialog";
+        int answers[5] = {};
+        EXPECT_EQ(::read(report[0], answers, sizeof answers), ssize_t(sizeof answers));
+        ::close(report[0]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(answers[0], int(FileDialogResult::Status::Cancelled)) << "ended by a signal: dismissed";
+        EXPECT_EQ(answers[1], SIGTERM) << "the signal is left for the loop";
+        // Asleep until the signal: the first wait and the one the signal ended.
+        EXPECT_LE(answers[2], 2);
+        EXPECT_EQ(answers[3], mayEnd ? 0 : 1);
+        EXPECT_EQ(answers[4], 0) << "a wait was never woken";
+        EXPECT_TRUE(TestSupport::WaitFor([&] { return !TestSupport::ProcessRunning(dialog); }, 30000))
+            << "the dialog's program runs on";
+    }
+}
+
 TEST(FileDialog, MissingProgramFails)
 {
     LFileDialog dialog(String(u"/tmp"));
-    dialog.SetPump([] {});
     dialog.SetProgram("/nonexistent/zenity");
     EXPECT_EQ(dialog.Show(String(u"All|*.*"), String(), String(u"x"), false), E_FAIL);
 }
