@@ -242,10 +242,11 @@ void LUpdateProcessor::SetFirmwareFileFromCommandLine()
     if (path.IsEmpty())
         return;
     // The status query never writes: checking the image answers it, so its bytes are not read.
-    if (HasOption(OptionReturnStatus))
-        m_engine->CheckFirmwareFile(path);
-    else
-        m_engine->SetFirmwareFile(path);
+    const VXRESULT named =
+        HasOption(OptionReturnStatus) ? m_engine->CheckFirmwareFile(path) : m_engine->SetFirmwareFile(path);
+    // Memory that runs out during the start-up fails the start-up, here as at any other step.
+    if (named == E_OUTOFMEMORY)
+        throw std::bad_alloc();
 }
 
 VXRESULT LUpdateProcessor::Reinitialize()

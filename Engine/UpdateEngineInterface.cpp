@@ -39,6 +39,9 @@ void Post(NID id, const RCPtr<LRefCountedObject>& data)
         center->Post(notification);
 }
 
+// Why an image cannot be used when there was no memory to check or read it.
+constexpr const char* OutOfMemoryProblem = "it cannot be read: the program ran out of memory";
+
 // The same for a notice whose data is made here: one that cannot be made for lack of memory is
 // dropped too. The state it tells of is set already, and the run's end has its notice made
 // before the run begins.
@@ -520,8 +523,19 @@ VXRESULT LUpdateEngineInterface::ReadImageFile(const String& path, ImageBytes& i
         ::close(fd);
         return fail(why);
     }
-    // Read straight into the buffer: nothing fills it first.
-    ImageBytes bytes(size_t(info.st_size));
+    // Read straight into the buffer: nothing fills it first. An image the program has no room for
+    // cannot be read, as one the system refuses.
+    ImageBytes bytes;
+    try
+    {
+        bytes.resize(size_t(info.st_size));
+    }
+    catch (const std::bad_alloc&)
+    {
+        ::close(fd);
+        fail(OutOfMemoryProblem);
+        return E_OUTOFMEMORY;
+    }
     size_t have = 0;
     int error = 0;
     while (have < bytes.size())
@@ -735,12 +749,12 @@ bool LUpdateEngineInterface::CheckImageFile(const String& path, std::string* pro
 VXRESULT LUpdateEngineInterface::LoadImageFile(const String& path, ImageBytes& bytes, std::string* problem)
 {
     bytes.clear();
-    if (!CheckImageFile(path, problem) || FAILED(ReadImageFile(path, bytes, problem)))
-    {
-        bytes.clear();
+    if (!CheckImageFile(path, problem))
         return E_FAIL;
-    }
-    return S_OK;
+    const VXRESULT read = ReadImageFile(path, bytes, problem);
+    if (FAILED(read))
+        bytes.clear();
+    return read;
 }
 
 bool LUpdateEngineInterface::IsFirmwareFileUsable(const String& path)
@@ -748,41 +762,60 @@ bool LUpdateEngineInterface::IsFirmwareFileUsable(const String& path)
     return CheckImageFile(path, nullptr);
 }
 
-bool LUpdateEngineInterface::TakeFirmwareImage(const String& path, bool read)
+VXRESULT LUpdateEngineInterface::TakeFirmwareImage(const String& path, bool read)
 {
     m_firmwareImage.reset();
     m_firmwareFileProblem.clear();
-    std::string problem;
-    if (!IsFirmwareFileUsable(path))
+    try
     {
-        CheckImageFile(path, &problem);
-        m_firmwareFileProblem = problem.empty() ? std::string("it is not usable") : problem;
-        return false;
+        std::string problem;
+        if (!IsFirmwareFileUsable(path))
+        {
+            CheckImageFile(path, &problem);
+            m_firmwareFileProblem = problem.empty() ? std::string("it is not usable") : problem;
+            return E_FAIL;
+        }
+        if (!read)
+            return S_OK;
+        ImageBytes bytes;
+        if (const VXRESULT loaded = LoadImageFile(path, bytes, &problem); FAILED(loaded))
+        {
+            // The reason found at the read: the path may no longer show it.
+            m_firmwareFileProblem = problem.empty() ? std::string("it cannot be read") : problem;
+            return loaded;
+        }
+        m_firmwareImage = std::make_shared<const ImageBytes>(std::move(bytes));
+        return S_OK;
     }
-    if (!read)
-        return true;
-    ImageBytes bytes;
-    if (FAILED(LoadImageFile(path, bytes, &problem)))
+    catch (const std::bad_alloc&)
     {
-        // The reason found at the read: the path may no longer show it.
-        m_firmwareFileProblem = problem.empty() ? std::string("it cannot be read") : problem;
-        return false;
+        // Short of memory anywhere in the check or the read: the image cannot be read, and no
+        // part of it is kept.
+        m_firmwareImage.reset();
+        try
+        {
+            m_firmwareFileProblem = OutOfMemoryProblem;
+        }
+        catch (const std::bad_alloc&)
+        {
+            m_firmwareFileProblem.clear();
+        }
+        return E_OUTOFMEMORY;
     }
-    m_firmwareImage = std::make_shared<const ImageBytes>(std::move(bytes));
-    return true;
 }
 
 VXRESULT LUpdateEngineInterface::SetFirmwareFileAndVersion(const String path, const FirmwareVersion& version)
 {
     m_firmwareFilePath = path;
     m_firmwareVersion = version;
-    if (TakeFirmwareImage(path))
+    const VXRESULT taken = TakeFirmwareImage(path);
+    if (SUCCEEDED(taken))
     {
         SetFirmwareFileState(FirmwareFileStateVersionKnown);
         return S_OK;
     }
     SetFirmwareFileState(FirmwareFileStateInvalid);
-    return E_FAIL;
+    return taken;
 }
 
 VXRESULT LUpdateEngineInterface::SetFirmwareFile(const String path)
@@ -803,13 +836,13 @@ std::string LUpdateEngineInterface::GetFirmwareFileProblem()
 VXRESULT LUpdateEngineInterface::NameFirmwareFile(const String& path, bool read)
 {
     m_firmwareFilePath = path;
-    if (!TakeFirmwareImage(path, read))
+    if (const VXRESULT taken = TakeFirmwareImage(path, read); FAILED(taken))
     {
         if (EngineLog::IsOn())
             EngineLog::Print("image: %s cannot be used: %s", path.ToUTF8().GetData(),
                              m_firmwareFileProblem.c_str());
         SetFirmwareFileState(FirmwareFileStateInvalid);
-        return E_FAIL;
+        return taken;
     }
     m_firmwareVersion.major = 1;
     m_firmwareVersion.minor = 10;

@@ -226,6 +226,8 @@ public:
     virtual UpdateResult GetUpdateResult(bool reset);
     virtual FirmwareFileState GetFirmwareFileState();
     virtual VX::VXRESULT SetFirmwareFileAndVersion(const VX::String path, const FirmwareVersion& version);
+    // Checks and reads the image: E_FAIL when it cannot be used, E_OUTOFMEMORY when memory ran out
+    // (the image is then invalid, and its problem says so).
     virtual VX::VXRESULT SetFirmwareFile(const VX::String path);
     // Names the image of a road that never writes (the status query): checked as SetFirmwareFile
     // checks it, and its version known, but its bytes are not read, so no run can start from it.
@@ -310,9 +312,10 @@ protected:
     void SettleFoundDevices(VX::VXRESULT listed);
     // A usable image: an existing, readable regular file of 1 to 16,777,216 bytes.
     virtual bool IsFirmwareFileUsable(const VX::String& path);
-    // Checks and (when read) reads the image at path as the image of the next runs; false (none
-    // kept, and the problem noted) when it cannot be used.
-    bool TakeFirmwareImage(const VX::String& path, bool read = true);
+    // Checks and (when read) reads the image at path as the image of the next runs; when it cannot
+    // be used, none is kept, the problem is noted, and the result is E_FAIL, or E_OUTOFMEMORY when
+    // memory ran out.
+    VX::VXRESULT TakeFirmwareImage(const VX::String& path, bool read = true);
     // What SetFirmwareFile and CheckFirmwareFile share.
     VX::VXRESULT NameFirmwareFile(const VX::String& path, bool read);
     // Records how a run ended (EndRun of the engines): a run that failed or was cancelled leaves
@@ -323,7 +326,8 @@ public:
     // The largest image any engine takes (the block offset field has 24 bits).
     static constexpr int64_t kMaxImageBytes = 16777216;
     // Reads a whole image: a regular file of 1 to kMaxImageBytes bytes that does not change size
-    // while it is read; E_FAIL (and nothing read) otherwise.
+    // while it is read; E_FAIL (and nothing read) otherwise, E_OUTOFMEMORY when there is no room
+    // for its bytes.
     // When problem is given, why it failed goes there.
     static VX::VXRESULT ReadImageFile(const VX::String& path, ImageBytes& bytes,
                                       std::string* problem = nullptr);
@@ -336,7 +340,7 @@ public:
     // whether no other local user could replace the file at the path; when one could, why.
     static bool IsBeyondOthersReach(const std::string& path, std::string& problem);
     // Checks the image and reads it whole, once: the bytes a run writes are these, never read from
-    // the path again. E_FAIL with the problem when it cannot be used.
+    // the path again. E_FAIL with the problem when it cannot be used (E_OUTOFMEMORY as ReadImageFile).
     static VX::VXRESULT LoadImageFile(const VX::String& path, ImageBytes& bytes, std::string* problem);
 
 protected:

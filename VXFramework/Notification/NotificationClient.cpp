@@ -67,8 +67,13 @@ VXRESULT LNotificationClient::Unregister(LNotificationDistributor* distributor, 
     const VXRESULT result = distributor->UnregisterClient(this, nid);
     if (result == S_OK)
     {
-        RemoveInternalReference();
-        --m_registrationCount;
+        // During UnregisterAll (from a handler it set off) the registration's reference was
+        // already given up, and the count ends at zero there.
+        if (!m_unregisteringAll)
+        {
+            RemoveInternalReference();
+            --m_registrationCount;
+        }
         if (!distributor->IsClientRegistered(this))
         {
             const auto found = std::find(m_distributors.begin(), m_distributors.end(), distributor);
@@ -84,18 +89,38 @@ int32_t LNotificationClient::UnregisterAll()
     if (m_registrationCount == 0)
         return 0;
     const RCPtr<LNotificationClient> self(this);
-    for (int32_t i = 0; i < m_registrationCount; ++i)
-        RemoveInternalReference();
-    int32_t removed = 0;
-    while (!m_distributors.empty())
+    // Every registration's reference goes before any entry lets go of this client; an Unregister or
+    // UnregisterAll that a handler makes meanwhile removes registrations without taking them again.
+    const bool outermost = !m_unregisteringAll;
+    if (outermost)
     {
-        LNotificationDistributor* distributor = m_distributors.back();
-        m_distributors.pop_back();
-        const int32_t count = distributor->UnregisterClientFromAll(this);
-        if (count > 0)
-            removed += count;
+        for (int32_t i = 0; i < m_registrationCount; ++i)
+            RemoveInternalReference();
+        m_unregisteringAll = true;
     }
-    m_registrationCount = 0;
+    int32_t removed = 0;
+    try
+    {
+        while (!m_distributors.empty())
+        {
+            LNotificationDistributor* distributor = m_distributors.back();
+            m_distributors.pop_back();
+            const int32_t count = distributor->UnregisterClientFromAll(this);
+            if (count > 0)
+                removed += count;
+        }
+    }
+    catch (...)
+    {
+        if (outermost)
+            m_unregisteringAll = false;
+        throw;
+    }
+    if (outermost)
+    {
+        m_unregisteringAll = false;
+        m_registrationCount = 0;
+    }
     return removed;
 }
 

@@ -39,6 +39,8 @@ public:
 
 private:
     int32_t m_registrationCount = 0;
+    // UnregisterAll is under way: the references of the registrations are already given up.
+    bool m_unregisteringAll = false;
     // Each distributor this client is registered with, once; no references held (the
     // registrations themselves keep the distributors alive).
     std::vector<LNotificationDistributor*> m_distributors;

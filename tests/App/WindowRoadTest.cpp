@@ -503,6 +503,119 @@ TEST_F(WindowRoadTest, MissingImageIsChosenWithTheFileDialog)
     EXPECT_EQ(Exit().exitStatus, 0);
 }
 
+// A 16 MiB image chosen with SELECT FIRMWARE FILE while the address space is short (`ulimit -v`
+// from 40 to 64 MB): where its bytes find no room, the image cannot be read, the engine's log says
+// memory ran out, the screen shows the image as unusable and the window stays, to end by EXIT with
+// 0. Where the window cannot open or the image fits, the row shows nothing more.
+TEST_F(WindowRoadTest, AnImageWithoutMemoryForItsBytesKeepsTheWindow)
+{
+    const std::string big = m_temp.File("big.bin");
+    WriteFileBytes(big, MakeImage(16 * 1024 * 1024));
+    const std::string stubs = m_temp.File("stubs"), ran = m_temp.File("dialog-ran");
+    mkdir(stubs.c_str(), 0700);
+    {
+        std::ofstream zenity(stubs + "/zenity");
+        zenity << "#!/bin/sh\n: > '" << ran << "'\necho '" << big << "'\n";
+    }
+    chmod((stubs + "/zenity").c_str(), 0700);
+    const char* path = std::getenv("PATH");
+    m_runner.SetEnv("PATH", stubs + ":" + (path ? path : "/usr/bin:/bin"));
+    ASSERT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
+    // A font cache of the test's own, made whole first: fontconfig short of memory may write what it
+    // could not read, and the machine's cache must be left as it was.
+    if (!VX::Test::XvfbServer::HasProgram("fc-cache"))
+    {
+        GTEST_SKIP() << "no fc-cache beside Xvfb";
+    }
+    {
+        const std::string cache = m_temp.File("fontcache");
+        const std::string config = m_temp.File("fonts.conf");
+        std::ofstream(config)
+            << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+               "<fontconfig>\n  <dir>/usr/share/fonts</dir>\n  <dir>/usr/local/share/fonts</dir>\n"
+               "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n  <cachedir>"
+            << cache << "</cachedir>\n</fontconfig>\n";
+        m_runner.SetEnv("FONTCONFIG_FILE", config);
+        ASSERT_EQ(VX::Test::XvfbServer::Run({"env", "FONTCONFIG_FILE=" + config, "fc-cache"}), 0);
+    }
+    const std::string readLine = "image: " + big + ", 16777216 bytes";
+    const std::string refusedLine = "image: " + big + " cannot be used: ";
+    const std::string memoryLine = refusedLine + "it cannot be read: the program ran out of memory";
+
+    int memoryRows = 0;
+    for (int megabytes = 40; megabytes <= 64; megabytes += 4)
+    {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        unlink(ran.c_str());
+        m_pid = m_runner.Start(
+            "/bin/sh", {"-c", "ulimit -v " + std::to_string(megabytes * 1024) + " && exec \"$0\" \"$@\"",
+                        FLASHWRIGHT_PROGRAM, "-ABSOLUTE_FIRMWARE_FILE_PATH=" + m_temp.File("none.bin"),
+                        "-DEBUG_CONSOLE"});
+        ASSERT_GT(m_pid, 0);
+        const auto output = [this] { return m_runner.ReadOutput(m_pid); };
+        const auto has = [&](const std::string& part) { return output().find(part) != std::string::npos; };
+        // The window up with the image missing; else the start-up failed under this limit (and
+        // may show its failure's box).
+        if (!TestSupport::WaitFor([&] { return has("f=1 shown=exit,selectfile,") || !Alive(); }, 30000) ||
+            !Alive())
+        {
+            // SIGTERM ends a start-up whose failure's box is up.
+            if (Alive())
+            {
+                kill(m_pid, SIGTERM);
+            }
+            if (!Ended(10000))
+            {
+                kill(m_pid, SIGKILL);
+            }
+            m_runner.Wait(m_pid);
+            m_pid = -1;
+            continue;
+        }
+        WaitShown();
+        for (int attempt = 0; attempt < 5 && access(ran.c_str(), F_OK) != 0 && Alive(); ++attempt)
+        {
+            ClickAt(SelectFileX, ButtonY);
+            TestSupport::WaitFor([&] { return access(ran.c_str(), F_OK) == 0 || !Alive(); }, 1000);
+        }
+        TestSupport::WaitFor([&] { return has(readLine) || has(refusedLine) || !Alive(); }, 30000);
+        if (has(refusedLine))
+        {
+            ++memoryRows;
+            EXPECT_TRUE(has(memoryLine)) << output();
+            EXPECT_TRUE(Alive()) << "the window ended:\n" << output();
+            if (Alive())
+            {
+                // The screen after the read: the image unusable, SELECT FIRMWARE FILE offered again.
+                const std::string text = output();
+                const size_t at = text.rfind("screen: ");
+                const std::string last =
+                    at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+                EXPECT_NE(last.find("f=1 shown=exit,selectfile,"), std::string::npos) << last;
+                EXPECT_NE(last.find("file=LABEL_FIRMARE_FILE_INVALID"), std::string::npos) << last;
+                EXPECT_EQ(Exit().exitStatus, 0) << output();
+                continue;
+            }
+        }
+        // Read whole, the image leaves the window as it would any image; a window that ended once
+        // the image was chosen failed.
+        EXPECT_TRUE(Alive()) << "the window ended after the image was chosen:\n" << output();
+        if (Alive())
+        {
+            Exit();
+        }
+        else
+        {
+            m_runner.Wait(m_pid);
+            m_pid = -1;
+        }
+    }
+    if (memoryRows == 0)
+    {
+        GTEST_SKIP() << "under none of the limits did the window open and the image find no room";
+    }
+}
+
 // Return pressed on the window while the file dialog is open is dropped, not delivered once the
 // dialog is cancelled: with the focus on UPDATE FIRMWARE no update starts, with the focus on SELECT
 // FIRMWARE FILE no second dialog opens. The stand-in dialog stays open until the test cancels it;

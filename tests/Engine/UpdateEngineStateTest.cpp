@@ -1,8 +1,15 @@
 // The engine's state, versions, packets and notifications that need no device.
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include "EngineTestSupport.h"
+#include "Support/Processes.h"
 
 namespace EngineTesting
 {
@@ -120,6 +127,118 @@ TEST_F(EngineStateTest, FirmwareFileMustBeARegularFileOfOneByteTo16MiB)
     EXPECT_EQ(engine->SetFirmwareFile(String(good.c_str())), VX::S_OK);
     EXPECT_EQ(engine->SetFirmwareFile(String(largest.c_str())), VX::S_OK);
     EXPECT_EQ(m_recorder->Briefs(), (std::vector<std::string>{"file 1>3"}));
+}
+
+// The number of open descriptors of this process.
+size_t OpenDescriptors()
+{
+    std::error_code error;
+    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd", error),
+                                std::filesystem::directory_iterator()));
+}
+
+// A 16 MiB image read with too little address space left for its bytes: the image cannot be
+// read, said so, and nothing of it is kept (not the earlier image either, nor a descriptor); nothing
+// is raised. Once memory is there again the same image is taken. Run in a child, whose address
+// space is limited to what it has mapped and 2 MiB more, all but a little of it taken.
+TEST_F(EngineStateTest, AnImageWithoutMemoryForItsBytesCannotBeRead)
+{
+#ifdef FW_SANITIZED_BUILD
+    GTEST_SKIP() << "the sanitizers' own mappings do not stand an address-space limit";
+#endif
+    RCPtr<TestEngine> engine = MakeEngine();
+    const std::string good = WriteImage(PatternImage(1), "good.bin");
+    const std::string largest = m_dir + "/largest.bin";
+    ASSERT_EQ(truncate((WriteImage({1}, "largest.bin")).c_str(), 16777216), 0);
+    ASSERT_EQ(engine->SetFirmwareFile(String(good.c_str())), VX::S_OK);
+    int seen[2] = {-1, -1};
+    ASSERT_EQ(pipe(seen), 0);
+
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        ::close(seen[0]);
+        const size_t descriptors = OpenDescriptors();
+        unsigned long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r"))
+        {
+            if (std::fscanf(statm, "%lu", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        rlimit before{};
+        getrlimit(RLIMIT_AS, &before);
+        rlimit limit = before;
+        limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 2 * 1024 * 1024;
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(10);
+        // What is left, and what the heap holds free from earlier allocations, is taken; a little is
+        // given back for the small allocations of the check and the read, never 16 MiB in one piece.
+        std::vector<std::pair<void*, size_t>> taken;
+        taken.reserve(1 << 16);
+        for (const size_t size : {size_t(1) << 20, size_t(1) << 16, size_t(1) << 12})
+            while (taken.size() < taken.capacity())
+            {
+                void* block = std::malloc(size);
+                if (!block)
+                    break;
+                taken.emplace_back(block, size);
+            }
+        for (size_t given = 0; given < 512 * 1024 && !taken.empty(); taken.pop_back())
+        {
+            given += taken.back().second;
+            std::free(taken.back().first);
+        }
+        VXRESULT result = VX::S_OK;
+        try
+        {
+            result = engine->SetFirmwareFile(String(largest.c_str()));
+        }
+        catch (...)
+        {
+            // The child never goes back into the test program.
+            _exit(12);
+        }
+        for (const auto& block : taken)
+            std::free(block.first);
+        setrlimit(RLIMIT_AS, &before);
+        const int32_t state = engine->GetFirmwareFileState();
+        const std::string problem = engine->GetFirmwareFileProblem();
+        String version;
+        const bool versionKnown = engine->GetFirmwareVersionText(version) == VX::S_OK;
+        const bool closed = OpenDescriptors() == descriptors;
+        const VXRESULT again = engine->SetFirmwareFile(String(largest.c_str()));
+        const std::string report = "result " + std::to_string(result) + ", state " + std::to_string(state) +
+                                   ", problem \"" + problem + "\", version " +
+                                   (versionKnown ? "known" : "unknown") + ", descriptors " +
+                                   (closed ? "as before" : "left open") + ", then " + std::to_string(again) +
+                                   " " + std::to_string(engine->GetFirmwareFileState());
+        const bool written = write(seen[1], report.data(), report.size()) == ssize_t(report.size());
+        _exit(written ? 0 : 11);
+    }
+    ::close(seen[1]);
+    ASSERT_GT(child, 0);
+    // The report fits the pipe: the child never waits for it to be read.
+    int status = 0;
+    const bool ended = TestSupport::WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 60000);
+    if (!ended)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    std::string report;
+    char buffer[512];
+    for (ssize_t got; (got = read(seen[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, size_t(got));
+    ::close(seen[0]);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "10: no limit could be set; 12: the read raised";
+    EXPECT_EQ(report, "result " + std::to_string(VX::E_OUTOFMEMORY) + ", state " +
+                          std::to_string(E::FirmwareFileStateInvalid) +
+                          ", problem \"it cannot be read: the program ran out of memory\", version unknown, "
+                          "descriptors as before, then 0 " +
+                          std::to_string(E::FirmwareFileStateVersionKnown));
 }
 
 TEST_F(EngineStateTest, FileAndVersionKeepTheVersionEvenWhenThePathFails)

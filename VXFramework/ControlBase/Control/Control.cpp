@@ -156,7 +156,8 @@ VXRESULT LControl::ChildControlList::Reserve(LControl* child, Reservation& reser
 bool LControl::ChildControlList::Link(Reservation& reservation) noexcept
 {
     LControl* child = reservation.child.Get();
-    if (!child || reservation.name.empty())
+    // The room reserved may have been taken meanwhile (by what the focus's loss ran): no allocation here.
+    if (!child || reservation.name.empty() || m_items.size() == m_items.capacity())
         return false;
     if (!m_index->byName.insert(reservation.name.extract(reservation.name.begin())).inserted)
         return false;
@@ -825,12 +826,8 @@ VXRESULT LControl::SetParent(const RCPtr<LControl>& parent)
         if (ancestor == this)
             return E_INVALIDARG;
     RCPtr<LControl> self(this);
-    // A subtree that leaves its tree gives up the focus first: the flags of the old ancestors and
-    // the window's focus control would otherwise point into a tree the control no longer belongs to.
-    if (HoldsFocus() && (m_parent || m_rootWindow))
-        RCPtr<LControl>(GetTopLevelControl())->KillFocus();
-    // The place in the new list is made before the control leaves the old one: a move that is
-    // refused, or fails for lack of memory, leaves the control where it was.
+    // The place in the new list is made before anything changes: a move that is refused, or fails
+    // for lack of memory, leaves the control where it was, focus included.
     ChildControlList::Reservation reservation;
     if (parent)
     {
@@ -839,6 +836,10 @@ VXRESULT LControl::SetParent(const RCPtr<LControl>& parent)
         if (FAILED(reserved))
             return reserved;
     }
+    // A subtree that leaves its tree gives up the focus: the flags of the old ancestors and the
+    // window's focus control would otherwise point into a tree the control no longer belongs to.
+    if (HoldsFocus() && (m_parent || m_rootWindow))
+        RCPtr<LControl>(GetTopLevelControl())->KillFocus();
     if (m_parent)
     {
         InvalidateRect(RectT<double>(0, 0, m_rect.width, m_rect.height),

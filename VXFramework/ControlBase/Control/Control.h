@@ -196,7 +196,7 @@ public:
         // with nothing changed. The reference to the child is taken last, so a control under
         // construction is never released by a failed reservation.
         VXRESULT Reserve(LControl* child, Reservation& reservation);
-        // Links the reserved child; false (nothing linked) when its name was taken meanwhile.
+        // Links the reserved child; false (nothing linked) when its name or its room was taken meanwhile.
         bool Link(Reservation& reservation) noexcept;
         void Sort() const;
         // Takes the child out of the list and the counts; it keeps the child alive.

@@ -128,6 +128,64 @@ TEST(NotificationLifetimeTest, ClientUnregisteredInAPassGetsNoMoreOfItAndIsFreed
     queue->Shutdown();
 }
 
+// A distributor that counts its frees and, as it goes, tells the clients of another distributor
+// (as a closing control tells the page that owns it).
+class DepartingDistributor : public LNotificationDistributor
+{
+public:
+    DepartingDistributor(std::atomic<int>& frees, LNotificationDistributor* told, NID nid)
+        : m_frees(frees), m_told(told), m_nid(nid)
+    {
+    }
+    ~DepartingDistributor() override
+    {
+        if (m_told)
+            m_told->Distribute(LNotification::Create(m_nid));
+        ++m_frees;
+    }
+
+private:
+    std::atomic<int>& m_frees;
+    RCPtr<LNotificationDistributor> m_told;
+    NID m_nid;
+};
+
+// UnregisterAll frees a distributor whose going reaches a handler of the same client, which
+// unregisters it from another distributor: the client's count of internal references stays exact,
+// so the client, registered again and let go, is freed with its distributors.
+TEST(NotificationLifetimeTest, UnregisteringDuringUnregisterAllKeepsTheClientsCountExact)
+{
+    std::atomic<int> distributorsFreed{0};
+    std::atomic<int> clientFreed{0};
+    const NID told = NIDTable::Intern(u"NID_DEVICE_STATE_CHANGE");
+    RCPtr<LNotificationDistributor> page(new DepartingDistributor(distributorsFreed, nullptr, nullptr));
+    RCPtr<LNotificationDistributor> dropDown(new DepartingDistributor(distributorsFreed, page.Get(), told));
+    RCPtr<WatchedClient> client(new WatchedClient(clientFreed));
+    WatchedClient* const handlerClient = client.Get();
+    ASSERT_EQ(client->Register(page.Get(), told), told);
+    ASSERT_TRUE(client->Register(dropDown.Get(), u"NID_FIRMWARE_UPDATE_PROGRESS"));
+    client->onReceive = [&](const ConstRCPtr<LNotification>&)
+    { EXPECT_EQ(handlerClient->Unregister(page.Get(), told), S_OK); };
+    // Only the registration keeps the drop-down alive: UnregisterAll frees it.
+    dropDown = nullptr;
+
+    EXPECT_EQ(client->UnregisterAll(), 1);
+    EXPECT_EQ(client->calls, 1);
+    EXPECT_EQ(distributorsFreed, 1);
+    EXPECT_EQ(client->GetInternalRefCount(), 0);
+    EXPECT_EQ(client->GetRegistrationCount(), 0);
+    EXPECT_FALSE(page->IsClientRegistered(client.Get()));
+
+    // Registered again and let go: the registration is undone and everything is freed.
+    client->onReceive = nullptr;
+    ASSERT_EQ(client->Register(page.Get(), told), told);
+    EXPECT_EQ(client->GetInternalRefCount(), 1);
+    client = nullptr;
+    EXPECT_EQ(clientFreed, 1);
+    page = nullptr;
+    EXPECT_EQ(distributorsFreed, 2);
+}
+
 // One thread posts and drains while another keeps registering and dropping clients of the same id:
 // the steady client gets every notification once, in posting order, and no dropped client is
 // reached after it was freed (the sanitizer builds watch for that).

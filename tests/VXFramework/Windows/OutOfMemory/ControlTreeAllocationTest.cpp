@@ -240,6 +240,65 @@ TEST_F(ControlTreeAllocationTest, AMoveThatFailsLeavesTheControlLinked)
     EXPECT_GT(failures, 0);
 }
 
+// A focused control whose move is refused, because the new parent holds a child of its name or
+// because its place there cannot be reserved for lack of memory: nothing changes, the focus
+// included (the window keeps a focused control).
+TEST_F(ControlTreeAllocationTest, ARefusedMoveKeepsTheFocus)
+{
+    struct Case
+    {
+        const char* name;
+        bool nameTaken;
+        int64_t failingAllocation;
+    };
+    const Case cases[] = {
+        {"the name is taken", true, 0},
+        {"the place cannot be reserved", false, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FreshWindow();
+        std::vector<Spec> inB;
+        if (c.nameTaken)
+            inB.push_back(Make("Framework.Button", "x", At(0, 0, 50, 20), {}, NumberedLooks(14, true)));
+        Create({Make("Framework.Panel", "a", At(0, 0, 300, 300),
+                     {Make("Framework.Button", "x", At(0, 0, 50, 20), {}, NumberedLooks(14, true))},
+                     NumberedLooks(1)),
+                Make("Framework.Panel", "b", At(300, 0, 300, 300), std::move(inB), NumberedLooks(1))});
+        const RCPtr<LControl> moved(Find("a/x"));
+        ASSERT_GE(moved->SetFocus(true), 0);
+        ASSERT_EQ(window->root->GetFocusControl().Get(), moved.Get());
+        const std::string before = Shape(top.Get());
+        const RCPtr<LControl> target(Find("b"));
+
+        VXRESULT result = S_OK;
+        bool threw = false;
+        if (c.failingAllocation)
+            OutOfMemoryTest::FailingAllocation::FailAt(c.failingAllocation, false);
+        try
+        {
+            result = moved->SetParent(target);
+        }
+        catch (const std::bad_alloc&)
+        {
+            threw = true;
+        }
+        const bool failed = OutOfMemoryTest::FailingAllocation::HasFailed();
+        OutOfMemoryTest::FailingAllocation::Stop();
+
+        EXPECT_TRUE(threw || FAILED(result)) << "the move is refused";
+        EXPECT_EQ(failed, c.failingAllocation != 0);
+        EXPECT_EQ(moved->GetParent().Get(), Find("a"));
+        EXPECT_EQ(Shape(top.Get()), before);
+        EXPECT_EQ(window->root->GetFocusControl().Get(), moved.Get());
+        EXPECT_TRUE(moved->HasFocus());
+        EXPECT_TRUE(Find("a")->ContainsFocus());
+        EXPECT_EQ(CheckInvariants(top.Get()), "");
+        EXPECT_EQ(CheckLinks(top.Get()), "");
+    }
+}
+
 // The menu bar's insertion, which clones a title and shifts the titles after the new place: one
 // that fails leaves the bar as it was (the titles, their texts and menus), with no control left of
 // the failed title.
