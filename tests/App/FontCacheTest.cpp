@@ -54,11 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_pid > 0 && kill(m_pid, 0) == 0)
-        {
-            kill(m_pid, SIGKILL);
-            m_runner.Wait(m_pid);
-        }
+        EndIfRunning(m_pid);
     }
 
     // The program's private cache folders in its runtime folder, with the files in each.
@@ -83,28 +79,8 @@ protected:
         std::set<std::string> scanned;
         for (const auto& [name, files] : PrivateFolders())
             for (const std::string& file : files)
-            {
-                std::ifstream in(m_temp.File("run/" + name + "/" + file), std::ios::binary);
-                const std::string bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-                for (const std::string& folder : folders)
-                    if (bytes.find(folder + '\0') != std::string::npos)
-                        scanned.insert(folder);
-            }
+                NoteFoldersNamed(m_temp.File("run/" + name + "/" + file), folders, scanned);
         return scanned;
-    }
-
-    // Waits until the output holds the text, or the program ended, or a minute passed.
-    bool WaitForOutput(const std::string& text)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (m_runner.ReadOutput(m_pid).find(text) == std::string::npos)
-        {
-            if (std::chrono::steady_clock::now() > deadline || !TestSupport::ProcessRunning(m_pid))
-                return m_runner.ReadOutput(m_pid).find(text) != std::string::npos;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
     }
 
     // Runs the window until it has drawn its main screen with the controller found (its labels
@@ -113,13 +89,8 @@ protected:
     {
         m_pid = Start({"-DEBUG_CONSOLE", ImageOption()});
         ASSERT_GT(m_pid, 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (m_runner.ReadOutput(m_pid).find("LABEL_READY_FOR_UPDATE") == std::string::npos)
-        {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no main screen\n"
-                                                                  << m_runner.ReadOutput(m_pid);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        ASSERT_TRUE(WaitForOutput(m_pid, "LABEL_READY_FOR_UPDATE")) << "no main screen\n"
+                                                                    << m_runner.ReadOutput(m_pid);
         // While it runs, what fontconfig found went to the program's own folder.
         const auto folders = PrivateFolders();
         EXPECT_EQ(1u, folders.size()) << "no private cache folder in the runtime folder";
@@ -241,8 +212,8 @@ TEST_F(FontCacheTest, NoCacheIsWrittenOutsideThePrivateFolderWhateverFails)
             m_pid = m_runner.Start(unshare, wrapped);
         }
         ASSERT_GT(m_pid, 0);
-        ASSERT_TRUE(WaitForOutput("LABEL_READY_FOR_UPDATE")) << "no main screen\n"
-                                                             << m_runner.ReadOutput(m_pid);
+        ASSERT_TRUE(WaitForOutput(m_pid, "LABEL_READY_FOR_UPDATE")) << "no main screen\n"
+                                                                    << m_runner.ReadOutput(m_pid);
         if (c.privateFolder)
         {
             EXPECT_EQ(std::set<std::string>{data + "/fonts"}, ScannedIntoPrivateFolders({data + "/fonts"}))
@@ -332,7 +303,7 @@ TEST_F(FontCacheTest, ThePrivateFolderGoesWithEveryEndingButSigkill)
         ASSERT_GT(m_pid, 0);
         if (c.until == Until::MainScreen)
         {
-            ASSERT_TRUE(WaitForOutput("LABEL_READY_FOR_UPDATE")) << m_runner.ReadOutput(m_pid);
+            ASSERT_TRUE(WaitForOutput(m_pid, "LABEL_READY_FOR_UPDATE")) << m_runner.ReadOutput(m_pid);
         }
         if (c.until == Until::BoxShown)
         {

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,18 @@ inline std::vector<std::string> FontCacheFolders(const std::string& home,
     if (!xdgCacheHome.empty())
         folders.push_back(xdgCacheHome + "/fontconfig");
     return folders;
+}
+
+// The font folders among those given that a cache file names: fontconfig writes the path of the
+// folder it scanned, ended by a NUL, into the folder's cache.
+inline void NoteFoldersNamed(const std::filesystem::path& cacheFile, const std::vector<std::string>& folders,
+                             std::set<std::string>& named)
+{
+    std::ifstream in(cacheFile, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& folder : folders)
+        if (bytes.find(folder + '\0') != std::string::npos)
+            named.insert(folder);
 }
 
 // What changed between two listings, one line each; empty when nothing did.

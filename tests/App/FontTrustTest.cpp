@@ -4,6 +4,7 @@
 // is the user's own, in folders that pass, still counts. What fontconfig scanned is read from the
 // program's private cache folder while the window runs: a folder it scanned has a cache there that
 // names it (no cache folder of the test's holds one for it).
+#include "FontCaches.h"
 #include "ProgramFixture.h"
 
 #include "Support/OtherUser.h"
@@ -28,14 +29,6 @@ namespace apptest::fonttrust
 
 const char* const FontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* Refused = "are neither read nor scanned";
-
-size_t Occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 class FontTrustTest : public ProgramTest
 {
@@ -71,11 +64,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_pid > 0 && kill(m_pid, 0) == 0)
-        {
-            kill(m_pid, SIGKILL);
-            m_runner.Wait(m_pid);
-        }
+        EndIfRunning(m_pid);
     }
 
     // A font folder with one font in it, made by root (the case chowns what is to be another's).
@@ -103,14 +92,7 @@ protected:
             if (entry.path().filename().string().find("-fonts.") == std::string::npos)
                 continue;
             for (const auto& file : std::filesystem::directory_iterator(entry.path(), error))
-            {
-                std::ifstream in(file.path(), std::ios::binary);
-                const std::string bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-                for (const std::string& folder : folders)
-                    if (bytes.find(folder + '\0') != std::string::npos)
-                        scanned.insert(folder);
-            }
+                NoteFoldersNamed(file.path(), folders, scanned);
         }
         return scanned;
     }
@@ -121,13 +103,8 @@ protected:
     {
         m_pid = Start({"-DEBUG_CONSOLE", ImageOption()});
         EXPECT_GT(m_pid, 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (m_runner.ReadOutput(m_pid).find("LABEL_READY_FOR_UPDATE") == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline && TestSupport::ProcessRunning(m_pid))
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_NE(m_runner.ReadOutput(m_pid).find("LABEL_READY_FOR_UPDATE"), std::string::npos)
-            << "no main screen\n"
-            << m_runner.ReadOutput(m_pid);
+        EXPECT_TRUE(WaitForOutput(m_pid, "LABEL_READY_FOR_UPDATE")) << "no main screen\n"
+                                                                    << m_runner.ReadOutput(m_pid);
         scanned = Scanned(folders);
         kill(m_pid, SIGTERM);
         const ProgramResult result = m_runner.Wait(m_pid);

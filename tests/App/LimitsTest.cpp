@@ -250,11 +250,8 @@ protected:
         return FontCacheFolders(m_temp.Path(), xdg == env.end() ? std::string() : xdg->second);
     }
 
-    struct BoxSeen
+    struct BoxSeen : TestSupport::StartupBoxSeen
     {
-        bool shown = false;
-        bool dismissed = false;
-        std::string title;
         std::string output; // what the program had said when it was shown
     };
 
@@ -273,16 +270,9 @@ protected:
                 outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
                 return true;
             }
-            if (!seen.shown)
-                if (const Window shown = box.Find(&seen.title))
-                {
-                    seen.shown = true;
-                    seen.output = Output();
-                    seen.dismissed = box.Dismiss(shown);
-                    // A box that stays is not waited for.
-                    if (!seen.dismissed)
-                        break;
-                }
+            // A box that stays is not waited for.
+            if (box.SeeAndDismiss(seen, [&] { seen.output = Output(); }) && !seen.dismissed)
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         kill(pid, SIGKILL);

@@ -171,11 +171,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_pid > 0 && kill(m_pid, 0) == 0)
-        {
-            kill(m_pid, SIGKILL);
-            m_runner.Wait(m_pid);
-        }
+        EndIfRunning(m_pid);
         for (const Process& left : m_dialog)
             if (Running(left))
                 kill(left.pid, SIGKILL);

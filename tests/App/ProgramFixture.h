@@ -7,12 +7,14 @@
 #include "App/UpdateProcessor.h"
 #include "Support/FwSimFiles.h"
 #include "Support/Hex.h"
+#include "Support/Processes.h"
 #include "Support/XvfbServer.h"
 #include "Tools/FwSim/Scenario.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,15 @@ namespace apptest
 {
 
 constexpr uint8_t ImageVersionByte = 0x1A; // 1.10: the version every existing image is given
+
+// How many times the part stands in the text (overlapping ones too): a message said once.
+inline size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
 
 class ProgramTest : public testing::Test
 {
@@ -81,6 +92,31 @@ protected:
         return m_runner.Start(FLASHWRIGHT_PROGRAM, args);
     }
 
+    // A program the test started and left running (a case that failed on its way): killed and
+    // reaped, so that no test leaves one behind.
+    void EndIfRunning(int pid)
+    {
+        if (pid > 0 && kill(pid, 0) == 0)
+        {
+            kill(pid, SIGKILL);
+            m_runner.Wait(pid);
+        }
+    }
+
+    // Waits until the output of a program the runner started holds the text, or it ended, or a
+    // minute passed; whether it holds the text.
+    bool WaitForOutput(int pid, const std::string& text)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_runner.ReadOutput(pid).find(text) == std::string::npos)
+        {
+            if (std::chrono::steady_clock::now() > deadline || !TestSupport::ProcessRunning(pid))
+                return m_runner.ReadOutput(pid).find(text) != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
     // Waits (up to 30 s) until the controller has seen at least count commands of the code.
     bool WaitForCommands(uint8_t code, int count) const
     {
@@ -92,6 +128,21 @@ protected:
             std::this_thread::yield();
         }
         return true;
+    }
+
+    // The system's fonts and rules with a cache folder of the test's own (fontcache), made whole
+    // first (without a limit), so that the machine's cache is neither read nor written by the
+    // program; fc-cache's exit status.
+    int MakeOwnFontCache()
+    {
+        const std::string config = m_temp.File("fonts.conf");
+        std::ofstream(config)
+            << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+               "<fontconfig>\n  <dir>/usr/share/fonts</dir>\n  <dir>/usr/local/share/fonts</dir>\n"
+               "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n  <cachedir>"
+            << m_temp.File("fontcache") << "</cachedir>\n</fontconfig>\n";
+        m_runner.SetEnv("FONTCONFIG_FILE", config);
+        return VX::Test::XvfbServer::Run({"env", "FONTCONFIG_FILE=" + config, "fc-cache"});
     }
 
     std::string ImageOption() const { return "-ABSOLUTE_FIRMWARE_FILE_PATH=" + m_imagePath; }

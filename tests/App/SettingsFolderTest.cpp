@@ -36,14 +36,6 @@ namespace
 
 constexpr const char* Refused = "are neither read nor written";
 
-size_t Occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 // Every entry at and below the path as lstat sees it (kind, owner, mode, size, change times and
 // where a link leads): two equal snapshots mean nothing was made, removed or written there.
 std::map<std::string, std::string> Snapshot(const std::string& path)
@@ -99,13 +91,8 @@ protected:
     {
         const int pid = Start({ImageOption(), "-DEBUG_CONSOLE"});
         EXPECT_GT(pid, 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (m_runner.ReadOutput(pid).find("screen: r=") == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline && TestSupport::ProcessRunning(pid))
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_NE(m_runner.ReadOutput(pid).find("screen: r="), std::string::npos)
-            << "the window never showed\n"
-            << m_runner.ReadOutput(pid);
+        EXPECT_TRUE(WaitForOutput(pid, "screen: r=")) << "the window never showed\n"
+                                                      << m_runner.ReadOutput(pid);
         // The close message is sent again while the window settles, as a user would click again.
         for (int attempt = 0; attempt < 20 && TestSupport::ProcessRunning(pid); ++attempt)
         {

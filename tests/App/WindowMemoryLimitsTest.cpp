@@ -14,6 +14,7 @@
 
 #include "App/Application.h"
 #include "Support/ExecStrings.h"
+#include "Support/Processes.h"
 #include "Support/XvfbServer.h"
 #include "VXFramework/Application/MFCFrameworkApp.h"
 #include "VXFramework/Platform/Display.h"
@@ -71,29 +72,6 @@ std::map<std::string, std::string> FolderState(const std::string& folder)
     return state;
 }
 
-// The processes whose environment holds the entry (each process the program started inherits it).
-std::vector<int> ProcessesWith(const std::string& entry)
-{
-    std::vector<int> found;
-    std::error_code error;
-    for (const auto& process : std::filesystem::directory_iterator("/proc", error))
-    {
-        const std::string name = process.path().filename();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream file(process.path() / "environ", std::ios::binary);
-        const std::string environ((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        size_t at = 0;
-        for (size_t end; (end = environ.find('\0', at)) != std::string::npos; at = end + 1)
-            if (environ.compare(at, end - at, entry) == 0)
-            {
-                found.push_back(std::stoi(name));
-                break;
-            }
-    }
-    return found;
-}
-
 // The last line that begins with the prefix ("screen: "), without it; empty when there is none.
 std::string LastLine(const std::string& output, const std::string& prefix)
 {
@@ -141,12 +119,10 @@ struct Outcome
     std::string output;
     // The start-up box: whether it was shown, its title, what the program had said and how many
     // blocks it had written when it was, and whether Return (or its close button) took it down.
-    bool boxShown = false;
-    std::string boxTitle;
+    TestSupport::StartupBoxSeen box;
     std::string outputWhileBoxShown;
     int blocksWhileBoxShown = 0;
     std::string boxText; // zenity's; SDL's own box cannot be read
-    bool boxDismissed = false;
 };
 
 class WindowMemoryLimits : public ProgramTest, public testing::WithParamInterface<int>
@@ -163,23 +139,7 @@ protected:
             GTEST_SKIP() << why;
         m_image = MakeImage(1024 * 1024);
         WriteFileBytes(m_imagePath, m_image);
-        ASSERT_TRUE(MakeOwnFontCache());
-    }
-
-    // The system's fonts and rules with a cache folder of the row's own, made whole first (without
-    // a limit), so that the machine's cache is neither read nor written by the program.
-    bool MakeOwnFontCache()
-    {
-        const std::string cache = m_temp.File("fontcache");
-        const std::string config = m_temp.File("fonts.conf");
-        std::ofstream(config)
-            << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-               "<fontconfig>\n  <dir>/usr/share/fonts</dir>\n  <dir>/usr/local/share/fonts</dir>\n"
-               "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n  <cachedir>"
-            << cache << "</cachedir>\n</fontconfig>\n";
-        m_runner.SetEnv("FONTCONFIG_FILE", config);
-        return VX::Test::XvfbServer::Run({"env", "FONTCONFIG_FILE=" + config, "fc-cache"}) == 0 &&
-               std::filesystem::exists(cache);
+        ASSERT_TRUE(MakeOwnFontCache() == 0 && std::filesystem::exists(m_temp.File("fontcache")));
     }
 
     std::string Output() const
@@ -264,23 +224,23 @@ protected:
         {
             if ((ended = Reap(pid, outcome)))
                 break;
-            if (!outcome.boxShown)
-                if (const Window shown = box.Find(&outcome.boxTitle))
-                {
-                    outcome.boxShown = true;
-                    outcome.outputWhileBoxShown = Output();
-                    outcome.blocksWhileBoxShown = CountCommands(0xC2);
-                    outcome.boxText = TestSupport::ZenityBoxText(Mark());
-                    outcome.boxDismissed = box.Dismiss(shown);
-                    // Dismissed, the program ends by itself at once.
-                    if (outcome.boxDismissed)
-                        deadline = std::min(deadline, until(30));
-                    else
-                        break;
-                    continue;
-                }
+            if (box.SeeAndDismiss(outcome.box,
+                                  [&]
+                                  {
+                                      outcome.outputWhileBoxShown = Output();
+                                      outcome.blocksWhileBoxShown = CountCommands(0xC2);
+                                      outcome.boxText = TestSupport::ZenityBoxText(Mark());
+                                  }))
+            {
+                // Dismissed, the program ends by itself at once.
+                if (outcome.box.dismissed)
+                    deadline = std::min(deadline, until(30));
+                else
+                    break;
+                continue;
+            }
             // Once the box is down, only the program's end is awaited.
-            if (outcome.boxShown)
+            if (outcome.box.shown)
             {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 continue;
@@ -295,10 +255,10 @@ protected:
         }
         if (!ended)
         {
-            if (outcome.boxShown)
+            if (outcome.box.shown)
             {
-                if (!outcome.boxDismissed)
-                    ADD_FAILURE() << "the start-up box (\"" << outcome.boxTitle
+                if (!outcome.box.dismissed)
+                    ADD_FAILURE() << "the start-up box (\"" << outcome.box.title
                                   << "\") stayed up after Return and its close button";
                 else
                     ADD_FAILURE()
@@ -323,16 +283,17 @@ protected:
         outcome.output = Output();
         // Nothing the program started may outlive it (a message box, a dialog).
         const std::string mark = Mark();
-        std::vector<int> left = ProcessesWith(mark);
+        std::vector<int> left = TestSupport::ProcessesMarked(mark);
         for (const auto deadline = until(5); !left.empty() && std::chrono::steady_clock::now() < deadline;
-             left = ProcessesWith(mark))
+             left = TestSupport::ProcessesMarked(mark))
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_TRUE(left.empty()) << left.size() << " process(es) of the program left, the first "
                                   << left.front();
         if (!left.empty())
+        {
             kill(-pid, SIGKILL);
-        for (const int process : left)
-            kill(process, SIGKILL);
+            TestSupport::EndProcessesMarked(mark);
+        }
         return outcome;
     }
 };
@@ -344,12 +305,12 @@ std::string Describe(const Outcome& r, bool whole)
         r.signal != 0 ? "signal " + std::to_string(r.signal) : "status " + std::to_string(r.status);
     if (r.sentTerm)
         end += " after SIGTERM";
-    if (r.boxShown)
+    if (r.box.shown)
     {
         const std::string& said = r.outputWhileBoxShown;
         const size_t reason = said.find("flashwright: the start-up failed");
-        return "the start-up box (\"" + r.boxTitle + "\"" + (r.boxText.empty() ? "" : ", zenity's") +
-               (r.boxDismissed ? "), dismissed; then " : "), not dismissed; then ") + end +
+        return "the start-up box (\"" + r.box.title + "\"" + (r.boxText.empty() ? "" : ", zenity's") +
+               (r.box.dismissed ? "), dismissed; then " : "), not dismissed; then ") + end +
                (reason == std::string::npos
                     ? std::string()
                     : "; said first: " + said.substr(reason, said.find('\n', reason) - reason));
@@ -390,9 +351,9 @@ TEST_P(WindowMemoryLimits, EndsWithAWholeFlashOrAStatedFailure)
     std::printf("[ outcome  ] %d MB: %s\n", megabytes, outcome.c_str());
     std::fflush(stdout);
 
-    const bool startupFailed = Has(output, "problems during startup") || r.boxShown;
+    const bool startupFailed = Has(output, "problems during startup") || r.box.shown;
     EXPECT_FALSE(startupFailed && blocks > 0) << "the start-up's error after the controller was written";
-    if (r.boxShown)
+    if (r.box.shown)
     {
         EXPECT_EQ(0, r.blocksWhileBoxShown) << "the start-up box while the controller was being written";
         // The reason is said before the box waits for the user, not after.
@@ -403,7 +364,7 @@ TEST_P(WindowMemoryLimits, EndsWithAWholeFlashOrAStatedFailure)
         {
             EXPECT_TRUE(Has(r.boxText, "problems during startup")) << "the box says: " << r.boxText;
         }
-        EXPECT_TRUE(r.boxDismissed && r.exited && !r.sentTerm)
+        EXPECT_TRUE(r.box.dismissed && r.exited && !r.sentTerm)
             << "the program did not end by itself once its start-up box was dismissed";
     }
     if (startupFailed && r.exited)

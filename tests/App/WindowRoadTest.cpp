@@ -34,11 +34,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_pid > 0 && kill(m_pid, 0) == 0)
-        {
-            kill(m_pid, SIGKILL);
-            m_runner.Wait(m_pid);
-        }
+        EndIfRunning(m_pid);
     }
 
     void Open(std::vector<std::string> args = {})
@@ -527,17 +523,7 @@ TEST_F(WindowRoadTest, AnImageWithoutMemoryForItsBytesKeepsTheWindow)
     {
         GTEST_SKIP() << "no fc-cache beside Xvfb";
     }
-    {
-        const std::string cache = m_temp.File("fontcache");
-        const std::string config = m_temp.File("fonts.conf");
-        std::ofstream(config)
-            << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-               "<fontconfig>\n  <dir>/usr/share/fonts</dir>\n  <dir>/usr/local/share/fonts</dir>\n"
-               "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n  <cachedir>"
-            << cache << "</cachedir>\n</fontconfig>\n";
-        m_runner.SetEnv("FONTCONFIG_FILE", config);
-        ASSERT_EQ(VX::Test::XvfbServer::Run({"env", "FONTCONFIG_FILE=" + config, "fc-cache"}), 0);
-    }
+    ASSERT_EQ(MakeOwnFontCache(), 0);
     const std::string readLine = "image: " + big + ", 16777216 bytes";
     const std::string refusedLine = "image: " + big + " cannot be used: ";
     const std::string memoryLine = refusedLine + "it cannot be read: the program ran out of memory";

@@ -109,11 +109,12 @@ inline std::set<int> Descendants(int pid)
     return found;
 }
 
-// Ends every process whose environment holds the entry ("NAME=value"): what a test's programs
-// started, however far it went from them (orphaned, in groups of its own), as long as it kept the
-// environment it was given.
-inline void EndProcessesMarked(const std::string& entry)
+// The processes (this one aside) whose environment holds the entry ("NAME=value"): what a test's
+// programs started, however far it went from them (orphaned, in groups of its own), as long as it
+// kept the environment it was given.
+inline std::vector<int> ProcessesMarked(const std::string& entry)
 {
+    std::vector<int> found;
     for (const ProcessEntry& process : ListProcesses())
     {
         if (process.pid == getpid())
@@ -127,7 +128,7 @@ inline void EndProcessesMarked(const std::string& entry)
             if (environment.compare(at, (end == std::string::npos ? environment.size() : end) - at, entry) ==
                 0)
             {
-                kill(process.pid, SIGKILL);
+                found.push_back(process.pid);
                 break;
             }
             if (end == std::string::npos)
@@ -135,6 +136,14 @@ inline void EndProcessesMarked(const std::string& entry)
             at = end + 1;
         }
     }
+    return found;
+}
+
+// Ends every process marked with the entry (ProcessesMarked).
+inline void EndProcessesMarked(const std::string& entry)
+{
+    for (const int pid : ProcessesMarked(entry))
+        kill(pid, SIGKILL);
 }
 
 // Ends a process this one started, with everything it started (in its group or, put in groups of

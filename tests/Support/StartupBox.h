@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -56,6 +57,15 @@ inline std::string ZenityBoxText(const std::string& entry)
     }
     return std::string();
 }
+
+// What a run saw of the start-up box: whether it was shown, its title, and whether Return (or its
+// close button) took it down.
+struct StartupBoxSeen
+{
+    bool shown = false;
+    std::string title;
+    bool dismissed = false;
+};
 
 class StartupBox
 {
@@ -125,6 +135,22 @@ public:
         }
         SendCloseMessage(m_display, box);
         return Gone(box, 5000);
+    }
+
+    // The box of a run, met once: when it is up and was not seen yet, it is noted, whenShown takes
+    // what the test wants from while it is up, and it is dismissed. Whether it was seen just now.
+    bool SeeAndDismiss(StartupBoxSeen& seen, const std::function<void()>& whenShown = {})
+    {
+        if (seen.shown)
+            return false;
+        const Window box = Find(&seen.title);
+        if (!box)
+            return false;
+        seen.shown = true;
+        if (whenShown)
+            whenShown();
+        seen.dismissed = Dismiss(box);
+        return true;
     }
 
 private:
