@@ -44,6 +44,9 @@ fw_window_init() {
   fw_app=""
   fw_xvfb=""
   trap 'fw_window_cleanup' EXIT
+  # A step that fails under set -e ends the script: say which, so that a failure never goes unexplained.
+  set -o errtrace
+  trap 'fw_failed=$?; [[ $- == *e* ]] && echo "window-lib: ${BASH_SOURCE[0]}:${LINENO}: ${BASH_COMMAND} failed (${fw_failed})" >&2' ERR
   mkdir -m 0700 "${fw_work}/run" "${fw_work}/config" "${fw_work}/common"
   # Xvfb picks a free display and writes its number to descriptor 3.
   Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"${fw_work}/display" >/dev/null 2>&1 &
