@@ -52,16 +52,30 @@ case "${typed}" in
 esac
 [ -n "${part}" ] || { echo "the drag selected nothing" >&2; exit 1; }
 
+# The clipboard peer offers the text given until its input closes. bash forgets a coprocess's pid
+# and descriptors the moment it ends, so they are kept here.
+peer_offer() {
+  coproc PEER { "${peer}" set "$1"; }
+  peer_pid=${PEER_PID}
+  peer_in=${PEER[1]}
+  read -r ready <&"${PEER[0]}"
+  [ "${ready}" = ready ]
+}
+# Closes the peer's input and waits (at most 10 s) for it to end.
+peer_release() {
+  exec {peer_in}>&-
+  local end=$((SECONDS + 10))
+  while kill -0 "${peer_pid}" 2>/dev/null && [ ${SECONDS} -lt ${end} ]; do sleep 0.05; done
+  fw_end "${peer_pid}"
+}
+
 # Another program's text pasted into the note.
-coproc PEER { "${peer}" set "from the peer © ü"; }
-read -r ready <&"${PEER[0]}"
-[ "${ready}" = ready ]
+peer_offer "from the peer © ü"
 fw_click 200 87
 xdotool key ctrl+v Return
 fw_gallery_wait 'textNote NID_TEXTBOX_VALIDATED .*\[from the peer © ü\]' 10
 shoot text-pasted
-exec {PEER[1]}>&-
-wait "${PEER_PID}" 2>/dev/null || true
+peer_release
 
 # The up-down's up button held: the value steps up from 42.
 xdotool mousemove --window "${fw_window}" 250 188 mousedown 1
@@ -74,15 +88,12 @@ shoot text-stepped
 source "${here}/scenario-lib.sh"
 
 # Several lines pasted into the one-line note arrive as one line: breaks and tabs become spaces.
-coproc PEER { "${peer}" set "$(printf 'first\nsecond\r\nthird\ttab')"; }
-read -r ready <&"${PEER[0]}"
-[ "${ready}" = ready ]
+peer_offer "$(printf 'first\nsecond\r\nthird\ttab')"
 fw_click 200 87
 xdotool key ctrl+a ctrl+v Return
 fw_gallery_wait 'textNote NID_TEXTBOX_VALIDATED .*\[first second third tab\]' 10
 shoot text-pasted-lines
-exec {PEER[1]}>&-
-wait "${PEER_PID}" 2>/dev/null || true
+peer_release
 
 # Typed past the width of the name box, the end of the text shows: 100 dots then 30 Ms, wider
 # than the box each. Its text area is at (166, 42), 288 x 18: the Ms fill it with dark pixels, the
