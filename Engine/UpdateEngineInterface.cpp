@@ -16,6 +16,7 @@
 #include "VXFramework/Notification/Notification.h"
 #include "VXFramework/Notification/NotificationCenter.h"
 #include "VXFramework/Notification/NotificationCenterManager.h"
+#include "VXFramework/Platform/Trust/TrustedFolders.h"
 #include "VXFramework/Utilities/Storage/Path.h"
 
 using namespace VX;
@@ -573,135 +574,9 @@ VXRESULT LUpdateEngineInterface::ReadImageFile(const String& path, ImageBytes& i
     return S_OK;
 }
 
-namespace
-{
-
-// Whether no other local user can replace the file at native: it belongs to root or us, and each
-// folder an entry of its path is looked up in (links followed as the system follows them) belongs
-// to root or us and may be written by nobody else, unless it is sticky and the entry is ours or
-// root's. When not, why goes to problem.
-bool IsPathBeyondOthersReach(const std::string& native, std::string& problem)
-{
-    const uid_t self = ::geteuid();
-    const auto trusted = [self](uid_t owner) { return owner == 0 || owner == self; };
-    std::string start = native;
-    if (start.empty() || start[0] != '/')
-    {
-        char* here = ::getcwd(nullptr, 0);
-        if (!here)
-        {
-            problem = std::string("its folder cannot be checked: ") + std::strerror(errno);
-            return false;
-        }
-        start = std::string(here) + "/" + start;
-        std::free(here);
-    }
-    // The components still to walk, the next one last.
-    std::vector<std::string> pending;
-    const auto push = [&pending](const std::string& text)
-    {
-        std::vector<std::string> parts;
-        size_t at = 0;
-        while (at <= text.size())
-        {
-            const size_t slash = text.find('/', at);
-            const size_t end = slash == std::string::npos ? text.size() : slash;
-            if (end > at)
-                parts.push_back(text.substr(at, end - at));
-            at = end + 1;
-        }
-        pending.insert(pending.end(), parts.rbegin(), parts.rend());
-    };
-    push(start);
-    std::string folder = "/";
-    int links = 0;
-    while (!pending.empty())
-    {
-        const std::string name = pending.back();
-        pending.pop_back();
-        if (name == ".")
-            continue;
-        if (name == "..")
-        {
-            const size_t slash = folder.find_last_of('/');
-            folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
-            continue;
-        }
-        const std::string entry = folder == "/" ? "/" + name : folder + "/" + name;
-        struct stat where
-        {
-        };
-        struct stat info
-        {
-        };
-        if (::lstat(folder.c_str(), &where) != 0 || ::lstat(entry.c_str(), &info) != 0)
-        {
-            problem = entry + ": " + std::strerror(errno);
-            return false;
-        }
-        // The image's own folder is named so, to keep the reason short enough for the window.
-        const bool last = pending.empty();
-        const std::string named = last ? std::string("its folder") : folder;
-        if (!trusted(where.st_uid))
-        {
-            problem = "another user could replace it: " + named + " belongs to user " +
-                      std::to_string(where.st_uid);
-            return false;
-        }
-        if ((where.st_mode & 0022) != 0)
-        {
-            if ((where.st_mode & S_ISVTX) == 0)
-            {
-                problem = "another user could replace it: others may write to " + named;
-                return false;
-            }
-            if (!trusted(info.st_uid))
-            {
-                problem = "another user could replace it: " + (last ? std::string("it") : entry) +
-                          " belongs to user " + std::to_string(info.st_uid);
-                return false;
-            }
-        }
-        if (S_ISLNK(info.st_mode))
-        {
-            // The link is checked where it lies; its target is walked like the rest of the path.
-            std::vector<char> target(size_t(info.st_size > 0 ? info.st_size : 4096) + 1);
-            const ssize_t length = ::readlink(entry.c_str(), target.data(), target.size());
-            if (++links > 40 || length <= 0 || size_t(length) >= target.size())
-            {
-                problem = entry + ": the link cannot be followed";
-                return false;
-            }
-            const std::string text(target.data(), size_t(length));
-            if (text[0] == '/')
-                folder = "/";
-            push(text);
-            continue;
-        }
-        if (!pending.empty())
-        {
-            folder = entry;
-            continue;
-        }
-        if (!trusted(info.st_uid))
-        {
-            problem = "another user could replace it: it belongs to user " + std::to_string(info.st_uid);
-            return false;
-        }
-        if ((info.st_mode & 0022) != 0)
-        {
-            problem = "another user could change it: others may write to it";
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 bool LUpdateEngineInterface::IsBeyondOthersReach(const std::string& path, std::string& problem)
 {
-    return IsPathBeyondOthersReach(path, problem);
+    return IsFileBeyondOthersReach(path, problem);
 }
 
 bool LUpdateEngineInterface::CheckImageFile(const String& path, std::string* problem)

@@ -176,35 +176,6 @@ std::vector<SUserFontFolder> UserFontFolders()
     return folders;
 }
 
-// Whether nobody but this user and root can change what is in the folder: the settings folder's
-// check. A folder that is not there yet passes when the nearest folder above it that is there does
-// (nobody else could make it).
-bool IsSoundFolder(const std::string& path, SFolderRefusal& refusal)
-{
-    std::string at = path;
-    for (;;)
-    {
-        CFileDescriptor opened;
-        std::string resolved;
-        const int error = OpenStorageFolder(at, false, 0700, opened, resolved, refusal);
-        if (error == 0)
-            return true;
-        const std::size_t slash = at.find_last_not_of('/') == std::string::npos
-                                      ? std::string::npos
-                                      : at.rfind('/', at.find_last_not_of('/'));
-        if (error != ENOENT || slash == std::string::npos)
-        {
-            if (error != EPERM)
-            {
-                refusal.folder = at;
-                refusal.why = std::strerror(error);
-            }
-            return false;
-        }
-        at = slash == 0 ? "/" : at.substr(0, slash);
-    }
-}
-
 // What was said of the user's folders, for the debug log (under the lock).
 std::string g_notices;
 

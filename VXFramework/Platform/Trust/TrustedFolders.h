@@ -56,3 +56,13 @@ std::string TrustedSearchPath(const std::string& name, const char* searchPath);
 // The file to start for program: a path as it stands, a bare name as FindTrustedProgram finds it on
 // $PATH. Empty when there is none; why then names the program and each PATH entry passed over.
 std::string TrustedProgramFile(const std::string& program, std::string& why);
+
+// Whether nobody but this user and root can change what is in the folder at path (OpenStorageFolder's
+// check); a folder not there yet passes when the nearest one above it that is there does. When not,
+// refusal says which folder and why.
+bool IsSoundFolder(const std::string& path, SFolderRefusal& refusal);
+
+// Whether no other local user can replace or change the file at path: it and every folder its path
+// is looked up in (links followed) belong to root or this user, and nobody else may write them, but
+// for sticky folders where the entry is root's or ours. When not, why goes to problem.
+bool IsFileBeyondOthersReach(const std::string& path, std::string& problem);
