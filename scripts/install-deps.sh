@@ -32,8 +32,17 @@ done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# apt-get needs root: another user goes through sudo (which may ask for a password); without sudo
+# the missing packages are named for an administrator to install, and the set-up stops.
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps: these packages are missing and installing them needs root (no sudo here):" >&2
+    echo "  apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 echo "install-deps: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
