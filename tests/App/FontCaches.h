@@ -4,6 +4,7 @@
 // shows as another inode or change time even when the size stays.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace apptest
 {
@@ -48,11 +50,36 @@ inline FontCacheListing ListFontCaches(const std::vector<std::string>& folders)
     return listing;
 }
 
+// Brings the machine's font caches up to date, as installing a font package does, once in the test
+// program: any program on the machine that uses fontconfig's default configuration (another test
+// run, a desktop's) rewrites the caches it finds stale, and a test that watches them must see only
+// what the program under test writes. Only root can write the machine's. fc-list, as such a program,
+// writes only the caches it finds stale (fc-cache would touch them all again). Bounded, so that a hang ends
+// in the caller's own failure.
+inline void BringTheMachinesFontCachesUpToDate()
+{
+    static const bool done = []
+    {
+        if (geteuid() == 0 && access("/usr/bin/fc-list", X_OK) == 0)
+        {
+            // One test program at a time: another that found them stale too would rewrite them
+            // under this one's watch.
+            const int status = std::system(
+                "timeout 300 flock /var/cache/fontconfig env -u FONTCONFIG_FILE -u FONTCONFIG_PATH "
+                "/usr/bin/fc-list >/dev/null 2>&1");
+            (void)status;
+        }
+        return true;
+    }();
+    (void)done;
+}
+
 // The machine's cache and those of a user whose home is the given folder (fontconfig's default
 // configuration: $XDG_CACHE_HOME/fontconfig, else ~/.cache/fontconfig, and the old ~/.fontconfig).
 inline std::vector<std::string> FontCacheFolders(const std::string& home,
                                                  const std::string& xdgCacheHome = "")
 {
+    BringTheMachinesFontCachesUpToDate();
     std::vector<std::string> folders = {"/var/cache/fontconfig", home + "/.cache/fontconfig",
                                         home + "/.fontconfig"};
     if (!xdgCacheHome.empty())

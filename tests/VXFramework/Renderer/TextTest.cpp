@@ -1,6 +1,7 @@
 #include "RenderTestSupport.h"
 
 #include "VXFramework/Renderer/Font.h"
+#include "VXFramework/Renderer/FontConfiguration.h"
 #include "VXFramework/Renderer/Gdi/GDIFontFace.h"
 #include "VXFramework/Renderer/SystemFont.h"
 
@@ -21,9 +22,11 @@ namespace
 using namespace VX;
 using namespace RenderTest;
 
-// The file fontconfig gives for a family and weight.
+// The file fontconfig gives for a family and weight, in the program's configuration: fontconfig's
+// default one would rewrite the machine's stale caches as root, under other tests that watch them.
 std::string MatchedFile(const char* family, int weight)
 {
+    EXPECT_TRUE(UseProgramFontConfiguration());
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddInteger(pattern, FC_WEIGHT, weight);
@@ -43,6 +46,7 @@ std::string MatchedFile(const char* family, int weight)
 
 std::string MatchedFamily(const char* request)
 {
+    EXPECT_TRUE(UseProgramFontConfiguration());
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(request));
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
