@@ -18,6 +18,7 @@
 #include <mutex>
 #include <set>
 #include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -140,12 +141,27 @@ std::string EscapeXml(const std::string& text)
     return out;
 }
 
-// A folder of the user's that fontconfig reads from (through HOME and the XDG folders), and what
-// the configuration takes from it.
+// What fontconfig does with a part of the user's, and so how the part is checked.
+enum class EUserPart
+{
+    Fonts,    // a font folder: scanned, with every folder below it
+    Snippets, // a folder of configuration files (conf.d)
+    Config,   // a configuration file (or a folder of them: fontconfig takes either)
+    Cache,    // a cache folder
+};
+
+struct SUserPart
+{
+    const char* below; // below the folder it hangs from
+    EUserPart kind;
+};
+
+// A folder of the user's that fontconfig reads from (through HOME and the XDG folders), and the
+// parts of it the configuration takes, in the configuration's order.
 struct SUserFontFolder
 {
     std::string path;
-    const char* elements; // with %s for the folder
+    std::vector<SUserPart> parts;
 };
 
 // The user's folders that the system's configuration brings in (50-user.conf, fonts.conf's <dir>
@@ -164,29 +180,165 @@ std::vector<SUserFontFolder> UserFontFolders()
     std::vector<SUserFontFolder> folders;
     if (home && *home)
         folders.push_back({home,
-                           "<dir>%s/.fonts</dir><include ignore_missing=\"yes\">%s/.fonts.conf.d</include>"
-                           "<include ignore_missing=\"yes\">%s/.fonts.conf</include>"
-                           "<cachedir>%s/.fontconfig</cachedir>"});
-    folders.push_back({xdg("XDG_CONFIG_HOME", "/.config"),
-                       "<include ignore_missing=\"yes\">%s/fontconfig/conf.d</include>"
-                       "<include ignore_missing=\"yes\">%s/fontconfig/fonts.conf</include>"});
-    folders.push_back({xdg("XDG_DATA_HOME", "/.local/share"), "<dir>%s/fonts</dir>"});
-    folders.push_back({xdg("XDG_CACHE_HOME", "/.cache"), "<cachedir>%s/fontconfig</cachedir>"});
+                           {{"/.fonts", EUserPart::Fonts},
+                            {"/.fonts.conf.d", EUserPart::Snippets},
+                            {"/.fonts.conf", EUserPart::Config},
+                            {"/.fontconfig", EUserPart::Cache}}});
+    folders.push_back(
+        {xdg("XDG_CONFIG_HOME", "/.config"),
+         {{"/fontconfig/conf.d", EUserPart::Snippets}, {"/fontconfig/fonts.conf", EUserPart::Config}}});
+    folders.push_back({xdg("XDG_DATA_HOME", "/.local/share"), {{"/fonts", EUserPart::Fonts}}});
+    folders.push_back({xdg("XDG_CACHE_HOME", "/.cache"), {{"/fontconfig", EUserPart::Cache}}});
     std::erase_if(folders, [](const SUserFontFolder& folder) { return folder.path.empty(); });
     return folders;
+}
+
+// The configuration's element for a part of the user's.
+std::string UserPartElement(const std::string& path, EUserPart kind)
+{
+    const std::string escaped = EscapeXml(path);
+    switch (kind)
+    {
+    case EUserPart::Fonts:
+        return "<dir>" + escaped + "</dir>";
+    case EUserPart::Cache:
+        return "<cachedir>" + escaped + "</cachedir>";
+    default:
+        return "<include ignore_missing=\"yes\">" + escaped + "</include>";
+    }
+}
+
+// fontconfig scans a font folder's folders to any depth (and loads a snippet folder's folders
+// too); deeper than this, a part is refused rather than checked without end.
+constexpr int DeepestChecked = 32;
+
+std::string FolderReason(const SFolderRefusal& refusal)
+{
+    return "another user could change " + refusal.folder + " (" + refusal.why + ")";
+}
+
+// The files fontconfig loads from a snippet folder: [0-9]*.conf.
+bool IsSnippetName(const std::string& name)
+{
+    return name.size() > 5 && name[0] >= '0' && name[0] <= '9' && name.ends_with(".conf");
+}
+
+// Why the configuration file at path may not be read, as the end of a sentence after "since";
+// empty when nobody but this user and root can change it. One not there yet counts by its folder.
+std::string ConfigFileReason(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 && errno == ENOENT)
+    {
+        const std::size_t slash = path.find_last_of('/');
+        SFolderRefusal refusal;
+        if (slash == std::string::npos ||
+            IsSoundFolder(slash == 0 ? std::string("/") : path.substr(0, slash), refusal))
+            return {};
+        return FolderReason(refusal);
+    }
+    std::string problem;
+    return IsFileBeyondOthersReach(path, problem) ? std::string() : problem;
+}
+
+// Why the font or snippet folder at path may not be read, as the end of a sentence after "since";
+// empty when nobody but this user and root can change it or what fontconfig reads below it: every
+// folder below it (reached as OpenStorageFolder reaches a folder, links included), and in a snippet
+// folder the files fontconfig loads. One not there yet counts by the nearest folder above it.
+std::string FolderTreeReason(const std::string& path, EUserPart kind, int depth,
+                             std::set<std::pair<dev_t, ino_t>>& seen)
+{
+    CFileDescriptor folder;
+    std::string resolved;
+    SFolderRefusal refusal;
+    const int error = OpenStorageFolder(path, false, 0700, folder, resolved, refusal);
+    if (error == ENOENT && depth == 0)
+        return IsSoundFolder(path, refusal) ? std::string() : FolderReason(refusal);
+    if (error == EPERM)
+        return FolderReason(refusal);
+    if (error != 0)
+        return path + " cannot be checked (" + std::strerror(error) + ")";
+    struct stat st;
+    if (fstat(folder.Get(), &st) != 0)
+        return path + " cannot be checked (" + std::strerror(errno) + ")";
+    // Reached again (through a link): checked already, or being checked further up.
+    if (!seen.insert({st.st_dev, st.st_ino}).second)
+        return {};
+    if (depth >= DeepestChecked)
+        return "its folders go more than " + std::to_string(DeepestChecked) +
+               " deep, further than is checked";
+    CFileDescriptor listed(dup(folder.Get()));
+    DIR* listing = listed.IsValid() ? fdopendir(listed.Get()) : nullptr;
+    if (!listing)
+        return path + " cannot be checked (" + std::strerror(errno) + ")";
+    // The listing closes it now.
+    listed.Release();
+    std::string reason;
+    std::vector<std::string> subfolders;
+    errno = 0;
+    while (const dirent* entry = readdir(listing))
+    {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        // In a font folder every folder, hidden ones too: not every fontconfig leaves them out.
+        if (kind == EUserPart::Snippets && !IsSnippetName(name))
+            continue;
+        const std::string below = path + "/" + name;
+        struct stat entryStat;
+        const bool isFolder =
+            fstatat(folder.Get(), entry->d_name, &entryStat, 0) == 0 && S_ISDIR(entryStat.st_mode);
+        std::string problem;
+        if (isFolder)
+        {
+            subfolders.push_back(below);
+        }
+        else if (kind == EUserPart::Snippets && !IsFileBeyondOthersReach(below, problem))
+        {
+            reason = below + ": " + problem;
+            break;
+        }
+        errno = 0;
+    }
+    if (reason.empty() && errno != 0)
+        reason = path + " cannot be checked (" + std::strerror(errno) + ")";
+    closedir(listing);
+    for (const std::string& below : subfolders)
+        if (reason.empty())
+            reason = FolderTreeReason(below, kind, depth + 1, seen);
+    return reason;
+}
+
+// Why a part of the user's may not be used, as the end of a sentence after "since"; empty when it
+// is sound.
+std::string UserPartReason(const std::string& path, EUserPart kind)
+{
+    std::set<std::pair<dev_t, ino_t>> seen;
+    switch (kind)
+    {
+    case EUserPart::Fonts:
+    case EUserPart::Snippets:
+        return FolderTreeReason(path, kind, 0, seen);
+    case EUserPart::Config:
+        return ConfigFileReason(path);
+    case EUserPart::Cache:
+        break;
+    }
+    SFolderRefusal refusal;
+    return IsSoundFolder(path, refusal) ? std::string() : FolderReason(refusal);
 }
 
 // What was said of the user's folders, for the debug log (under the lock).
 std::string g_notices;
 
-// Says why the user's fonts of a folder are not used, on stderr and for TakeFontConfigurationNotices;
-// once in the process (under the lock).
-void SayFontsRefused(const std::string& folder, const SFolderRefusal& refusal)
+// Says why the user's fonts of a folder (or the configuration in a file) are not used, on stderr
+// and for TakeFontConfigurationNotices; once in the process (under the lock).
+void SayFontsRefused(const std::string& part, bool isFile, const std::string& reason)
 {
     static std::set<std::string> said;
-    const std::string text = "the font configuration and the fonts in " + folder +
-                             " are neither read nor scanned, since another user could change " +
-                             refusal.folder + " (" + refusal.why + ")";
+    const std::string text = isFile ? "the font configuration in " + part + " is not read, since " + reason
+                                    : "the font configuration and the fonts in " + part +
+                                          " are neither read nor scanned, since " + reason;
     if (!said.insert(text).second)
         return;
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
@@ -195,9 +347,9 @@ void SayFontsRefused(const std::string& folder, const SFolderRefusal& refusal)
 }
 
 // What of the user's the configuration takes: empty when all of it is sound and fontconfig may find
-// it itself; else the parts of the sound folders, to be added after the system's configuration,
-// with fontconfig told to take nothing of the user's on its own. Checked and said once (under the
-// lock): the folders are not looked at again when the configuration is made once more.
+// it itself; else the sound parts, to be added after the system's configuration, with fontconfig
+// told to take nothing of the user's on its own. Checked and said once (under the lock): the
+// folders are not looked at again when the configuration is made once more.
 bool g_userFoldersChecked = false;
 bool g_userFoldersRefused = false;
 std::string g_soundUserParts;
@@ -211,17 +363,31 @@ void CheckUserFontFolders()
     std::string sound;
     for (const SUserFontFolder& folder : UserFontFolders())
     {
+        // A folder they hang from that another could change is said once for all its parts.
         SFolderRefusal refusal;
         if (!IsSoundFolder(folder.path, refusal))
         {
             refused = true;
-            SayFontsRefused(folder.path, refusal);
+            SayFontsRefused(folder.path, false, FolderReason(refusal));
             continue;
         }
-        std::string parts = folder.elements;
-        for (std::size_t at; (at = parts.find("%s")) != std::string::npos;)
-            parts.replace(at, 2, EscapeXml(folder.path));
-        sound += parts;
+        // Then each part where fontconfig reads it.
+        for (const SUserPart& part : folder.parts)
+        {
+            const std::string path = folder.path + part.below;
+            EUserPart kind = part.kind;
+            // fontconfig reads a folder in a configuration file's place as a snippet folder.
+            if (struct stat st;
+                kind == EUserPart::Config && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                kind = EUserPart::Snippets;
+            if (const std::string reason = UserPartReason(path, kind); !reason.empty())
+            {
+                refused = true;
+                SayFontsRefused(path, kind == EUserPart::Config, reason);
+                continue;
+            }
+            sound += UserPartElement(path, part.kind);
+        }
     }
     if (refused)
     {

@@ -22,13 +22,19 @@ namespace VX
 // handlers). When none can be made, /dev/null comes first instead: what a scan finds is kept nowhere.
 // The configuration is never rescanned (that would load the default one in its place).
 //
-// And the user's part of it (what fontconfig finds through HOME and the XDG folders: ~/.fonts,
-// ~/.fonts.conf, $XDG_CONFIG_HOME/fontconfig, $XDG_DATA_HOME/fonts, the user's caches) counts only
-// from folders that pass the settings folder's check (OpenStorageFolder; a folder not there yet, by
-// the nearest one above it): root started with another user's HOME or XDG folders (sudo -E, su
-// without -) neither reads their configuration nor scans their font files. When a folder is
-// refused (said once on stderr), fontconfig is told to find nothing of the user's itself, and the
-// parts of the folders that pass are added after the system's configuration.
+// And the user's part of it (what fontconfig finds through HOME and the XDG folders) counts only
+// where nobody but this user and root can change what fontconfig reads. The folders it hangs from
+// (HOME, $XDG_CONFIG_HOME, $XDG_DATA_HOME, $XDG_CACHE_HOME) and then each part get the settings
+// folder's check (OpenStorageFolder; a folder not there yet, by the nearest one above it): the font
+// folders (~/.fonts, $XDG_DATA_HOME/fonts) with every folder below them that a scan reaches (links
+// followed as OpenStorageFolder follows them, to 32 deep); the snippet folders (~/.fonts.conf.d,
+// $XDG_CONFIG_HOME/fontconfig/conf.d) and the files fontconfig loads from them; the cache folders.
+// The configuration files (~/.fonts.conf, $XDG_CONFIG_HOME/fontconfig/fonts.conf) get
+// IsFileBeyondOthersReach. So root started with another user's HOME or XDG folders (sudo -E, su
+// without -) neither reads their configuration nor scans their font files, nor reads a part of its
+// own that anyone may change. What is refused is said once on stderr; fontconfig is then told to
+// find nothing of the user's itself, and the parts that pass are added after the system's
+// configuration.
 //
 // False when memory ran out (fontconfig is not even started with less than a few megabytes to
 // spare: it crashes when it runs out while reading its configuration): the caller then does without

@@ -29,6 +29,7 @@ namespace apptest::fonttrust
 
 const char* const FontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* Refused = "are neither read nor scanned";
+constexpr const char* RefusedFile = " is not read, since";
 
 class FontTrustTest : public ProgramTest
 {
@@ -160,7 +161,8 @@ TEST_F(FontTrustTest, RootTakesNoFontsFromAnotherUsersFolders)
         std::function<void()> plant;             // makes the case's folders and sets its variables
         std::vector<std::string> refusedFolders; // the folders stderr names, once each
         std::vector<std::string> notScanned;
-        std::vector<std::string> scanned; // root's own, still taken
+        std::vector<std::string> scanned;           // root's own, still taken
+        std::vector<std::string> refusedFiles = {}; // the configuration files stderr names, once each
     };
     const Case cases[] = {
         {"their HOME: ~/.fonts, their fonts.conf naming a folder of theirs, one of root's",
@@ -218,9 +220,75 @@ TEST_F(FontTrustTest, RootTakesNoFontsFromAnotherUsersFolders)
          {theirs + "/empty/.config"},
          {rootsNamed},
          {rootsHomeFonts}},
+        // Root's own HOME and XDG folders that pass, with a part below them that anyone may change:
+        // that part alone is left out.
+        {"root's own HOME with a ~/.fonts anyone may write",
+         [&]
+         {
+             FontFolder(m_temp.File("open-fonts/.fonts"));
+             ASSERT_EQ(chmod(m_temp.File("open-fonts/.fonts").c_str(), 0777), 0);
+             m_runner.SetEnv("HOME", m_temp.File("open-fonts"));
+         },
+         {m_temp.File("open-fonts/.fonts")},
+         {m_temp.File("open-fonts/.fonts")},
+         {rootsNamed}},
+        {"root's own HOME with a folder deep in ~/.fonts anyone may write",
+         [&]
+         {
+             FontFolder(m_temp.File("deep-fonts/.fonts"));
+             FontFolder(m_temp.File("deep-fonts/.fonts/a/b/c/d/e"));
+             ASSERT_EQ(chmod(m_temp.File("deep-fonts/.fonts/a/b/c/d/e").c_str(), 0777), 0);
+             m_runner.SetEnv("HOME", m_temp.File("deep-fonts"));
+         },
+         {m_temp.File("deep-fonts/.fonts")},
+         {m_temp.File("deep-fonts/.fonts"), m_temp.File("deep-fonts/.fonts/a/b/c/d/e")},
+         {rootsNamed}},
+        // Its snippets folder (not there, so by the folder above it) and its fonts.conf, each said.
+        {"root's own XDG_CONFIG_HOME with a fontconfig folder anyone may write",
+         [&]
+         {
+             FontFolder(m_temp.File("open-named"));
+             ConfigurationNaming(m_temp.File("open-config/fontconfig/fonts.conf"), m_temp.File("open-named"));
+             ASSERT_EQ(chmod(m_temp.File("open-config/fontconfig").c_str(), 0777), 0);
+             m_runner.SetEnv("XDG_CONFIG_HOME", m_temp.File("open-config"));
+         },
+         {m_temp.File("open-config/fontconfig/conf.d")},
+         {m_temp.File("open-named")},
+         {rootsHomeFonts},
+         {m_temp.File("open-config/fontconfig/fonts.conf")}},
+        // A snippet anyone may write, in a snippet folder that passes (and no fonts.conf beside it).
+        {"root's own XDG_CONFIG_HOME with a snippet anyone may write",
+         [&]
+         {
+             FontFolder(m_temp.File("snippet-named"));
+             ConfigurationNaming(m_temp.File("open-snippet/fontconfig/conf.d/50-open.conf"),
+                                 m_temp.File("snippet-named"));
+             ASSERT_EQ(chmod(m_temp.File("open-snippet/fontconfig/conf.d/50-open.conf").c_str(), 0666), 0);
+             m_runner.SetEnv("XDG_CONFIG_HOME", m_temp.File("open-snippet"));
+         },
+         {m_temp.File("open-snippet/fontconfig/conf.d")},
+         {m_temp.File("snippet-named")},
+         {rootsHomeFonts}},
+        {"root's own HOME with a ~/.fonts.conf anyone may write",
+         [&]
+         {
+             FontFolder(m_temp.File("open-conf/.fonts"));
+             FontFolder(m_temp.File("open-conf-named"));
+             ConfigurationNaming(m_temp.File("open-conf/.fonts.conf"), m_temp.File("open-conf-named"));
+             ASSERT_EQ(chmod(m_temp.File("open-conf/.fonts.conf").c_str(), 0777), 0);
+             m_runner.SetEnv("HOME", m_temp.File("open-conf"));
+         },
+         {},
+         {m_temp.File("open-conf-named")},
+         {m_temp.File("open-conf/.fonts"), rootsNamed},
+         {m_temp.File("open-conf/.fonts.conf")}},
     };
-    const std::vector<std::string> all = {theirs + "/home/.fonts", theirs + "/named", rootsOwn + "/fonts",
-                                          theirs + "/data/fonts",  rootsHomeFonts,    rootsNamed};
+    std::vector<std::string> all;
+    for (const Case& c : cases)
+    {
+        all.insert(all.end(), c.notScanned.begin(), c.notScanned.end());
+        all.insert(all.end(), c.scanned.begin(), c.scanned.end());
+    }
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -235,6 +303,11 @@ TEST_F(FontTrustTest, RootTakesNoFontsFromAnotherUsersFolders)
         for (const std::string& folder : c.refusedFolders)
             EXPECT_EQ(1u, Occurrences(r.output, "the fonts in " + folder + " are neither")) << folder << "\n"
                                                                                             << r.output;
+        EXPECT_EQ(c.refusedFiles.size(), Occurrences(r.output, RefusedFile)) << r.output;
+        for (const std::string& file : c.refusedFiles)
+            EXPECT_EQ(1u, Occurrences(r.output, "the font configuration in " + file + RefusedFile))
+                << file << "\n"
+                << r.output;
         for (const std::string& folder : c.notScanned)
             EXPECT_FALSE(scanned.count(folder)) << folder << " was scanned";
         for (const std::string& folder : c.scanned)
