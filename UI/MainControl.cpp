@@ -858,7 +858,13 @@ void LMainControl::OnSelectFirmwareFileClick()
     const String path = m_context.chooseFirmwareFile ? m_context.chooseFirmwareFile() : ChooseFile();
     m_inHandler = false;
     if (!path.IsEmpty() && !m_updateStarted && !ComputeMainScreenView(ReadInput()).busy)
+    {
+        // Another image starts afresh: the last run's end was about that run, and the screen now
+        // describes the image chosen (its problem named, its update offered or not).
+        engine->GetUpdateResult(true);
+        m_runReach = MainScreenInput::RunReach::None;
         engine->SetFirmwareFile(path);
+    }
     Refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include "VXFramework/Platform/EventSource.h"
 #include "VXFramework/Platform/FileDialogProcess.h"
+#include "VXFramework/System/DebugOutput.h"
 #include "VXFramework/Utilities/Storage/Path.h"
 
 namespace VX
@@ -36,7 +37,12 @@ VXRESULT LFileDialog::Show(const String& filter, const String& defaultExtension,
 
     // Only when the window system already runs: a dialog never starts it.
     Platform::IEventSource* events = m_events ? m_events : Platform::GetRunningEventSource();
-    const Platform::FileDialogResult result = Platform::RunFileDialog(request, events, m_program);
+    const Platform::FileDialogResult result = Platform::RunFileDialog(request, events, m_program,
+                                                                      [](const std::string& text)
+                                                                      {
+                                                                          if (DebugOutput::IsActive())
+                                                                              DebugOutput::Print(text);
+                                                                      });
     m_failed = result.status == Platform::FileDialogResult::Status::Failed;
     if (result.status != Platform::FileDialogResult::Status::Chosen || result.paths.empty())
         return E_FAIL;

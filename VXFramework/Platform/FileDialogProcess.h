@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,11 @@ FileDialogResult ParseFileDialogOutput(int exitStatus, const std::string& output
 // ends when the program ends (whatever it started is then killed, so a process that still holds its
 // output never keeps the wait going; a program killed by somebody else fails the dialog), or at a
 // termination signal that SignalMayEndModalWait (Signals.h) allows: the program's group is then
-// killed and the dialog counts as dismissed, the signal left recorded for the loop.
+// killed and the dialog counts as dismissed, the signal left recorded for the loop. What the wait
+// has to say for the debug log goes to debugLog (on the calling thread; unset: nowhere): a watch of
+// the program that stopped, after which the wait looks every WindowTickMilliseconds.
 FileDialogResult RunFileDialog(const FileDialogRequest& request, IEventSource* events,
-                               const std::string& program = "zenity");
+                               const std::string& program = "zenity",
+                               const std::function<void(const std::string&)>& debugLog = {});
 
 } // namespace VX::Platform

@@ -499,6 +499,44 @@ TEST_F(WindowRoadTest, MissingImageIsChosenWithTheFileDialog)
     EXPECT_EQ(Exit().exitStatus, 0);
 }
 
+// After a good run File > Select Firmware File gives an empty image: the screen describes that
+// image (no result, no TRY AGAIN), and the run's image chosen again shows no success without a run.
+TEST_F(WindowRoadTest, ImageChosenAfterAGoodRunStartsAfresh)
+{
+    constexpr int SelectItemX = 40, SelectItemY = 30;
+    UseImage(4096);
+    const std::string stubs = m_temp.File("stubs"), answer = m_temp.File("answer"),
+                      empty = m_temp.File("empty.bin");
+    mkdir(stubs.c_str(), 0700);
+    std::ofstream(empty).close();
+    {
+        std::ofstream zenity(stubs + "/zenity");
+        zenity << "#!/bin/sh\ncat '" << answer << "'\n";
+    }
+    chmod((stubs + "/zenity").c_str(), 0700);
+    const char* path = std::getenv("PATH");
+    m_runner.SetEnv("PATH", stubs + ":" + (path ? path : "/usr/bin:/bin"));
+
+    Open({ImageOption()});
+    WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
+    ClickUntil(UpdateX, ButtonY, {"d=8"});
+    WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"});
+    WaitShown();
+    std::ofstream(answer) << empty << "\n";
+    ClickAt(FileX, TitleY);
+    ClickAt(SelectItemX, SelectItemY);
+    const std::string refused = WaitForScreen({"r=0 d=5 f=1", "file=LABEL_FIRMARE_FILE_INVALID"}, m_seen);
+    EXPECT_EQ(refused.find("tryagain"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("process=-"), std::string::npos) << refused;
+
+    std::ofstream(answer) << m_imagePath << "\n";
+    ClickAt(FileX, TitleY);
+    ClickAt(SelectItemX, SelectItemY);
+    const std::string again = WaitForScreen({"r=0 d=5 f=3"}, m_seen);
+    EXPECT_EQ(again.find("LABEL_UPDATE_SUCCEEDED"), std::string::npos) << again;
+    EXPECT_EQ(Exit().exitStatus, 0);
+}
+
 // A 16 MiB image chosen with SELECT FIRMWARE FILE while the address space is short (`ulimit -v`
 // from 40 to 64 MB): where its bytes find no room, the image cannot be read, the engine's log says
 // memory ran out, the screen shows the image as unusable and the window stays, to end by EXIT with

@@ -116,7 +116,7 @@ protected:
             ++dialogs;
             if (duringDialog)
                 duringDialog();
-            return String(u"/tmp/chosen.bin");
+            return String(chosenPath.c_str());
         };
         context.updaterVersion = String(u"1.2.3");
         context.searchSettled = [this]
@@ -213,6 +213,8 @@ protected:
     std::function<void()> searchSettled;
     bool withManual = false;
     int dialogs = 0;
+    // What the file dialog gives.
+    std::string chosenPath = "/tmp/chosen.bin";
     // What the user does while the file dialog is open (its events still reach the window).
     std::function<void()> duringDialog;
     FakeClock clock;
@@ -1089,3 +1091,74 @@ TEST_F(MainControlTest, ImageRefusedAtItsReadIsNamedWithThatReason)
     EXPECT_EQ(Text("labelFirmwareFileInformation"), "The firmware file /etc/passwd cannot be used: it "
                                                     "changed while it was read: it grew past its 4 bytes.");
 }
+
+namespace
+{
+// An engine that names the image chosen last, and refuses it as empty while fileExists is off.
+class EmptyImageEngine : public RecordingEngine
+{
+public:
+    VXRESULT GetFirmwareFilePath(String& out) override
+    {
+        out = firmwarePaths.empty() ? String() : String(firmwarePaths.back().c_str());
+        return S_OK;
+    }
+    std::string GetFirmwareFileProblem() override
+    {
+        return GetFirmwareFileState() == FirmwareFileStateInvalid ? "it is empty" : "";
+    }
+};
+} // namespace
+
+// An image chosen once a run has ended starts afresh: the screen describes that image (its problem
+// named, no TRY AGAIN for a run it had no part in), and choosing the run's image again shows no
+// verdict without a run. A controller a failed run left half-written is still offered the update.
+class ImageAfterARunTest : public MainControlTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ImageAfterARunTest, StartsAfresh)
+{
+    const bool success = GetParam();
+    engine = RCPtr<RecordingEngine>(new EmptyImageEngine());
+    engine->SetFirmwareFile(String(u"/tmp/image.bin"));
+    engine->RefreshDevices();
+    services.SetString("Flashwright.MainControl|labelFirmwareFileInformation",
+                       u"LABEL_FIRMARE_FILE_INVALID_REASON", u"The firmware file %s cannot be used: %s.");
+    Open();
+    Click("buttonUpdateFirmware");
+    FinishRun(success);
+    if (success)
+        ASSERT_EQ(Text("labelUpdateProcessInformation"), "LABEL_UPDATE_SUCCEEDED");
+    else
+        ASSERT_TRUE(Visible("buttonReinitialize"));
+    const auto chooseFromTheMenu = [&](const char* path, bool usable)
+    {
+        engine->fileExists = usable;
+        chosenPath = path;
+        window->root->Distribute(
+            ConstRCPtr<LNotification>(LNotification::CreateNew(u"NID_MENU_FILE_SELECT")));
+    };
+
+    chooseFromTheMenu("/tmp/empty.bin", false);
+    EXPECT_EQ(Text("labelFirmwareFileInformation"),
+              "The firmware file /tmp/empty.bin cannot be used: it is empty.");
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "");
+    EXPECT_EQ(Text("labelDeviceCannotUpdateError"), "");
+    EXPECT_FALSE(Visible("buttonReinitialize"));
+    EXPECT_TRUE(Visible("buttonSelectFirmwareFile"));
+
+    // The run's image again, not newer than the controller's: nothing has run since.
+    engine->newer = false;
+    chooseFromTheMenu("/tmp/image.bin", true);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(engine->GetUpdateResult(false), Engine::UpdateResultNone);
+    EXPECT_EQ(Text("labelFirmwareFileInformation"), "");
+    EXPECT_FALSE(Visible("buttonReinitialize"));
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), success ? "" : "LABEL_READY_FOR_UPDATE");
+    EXPECT_EQ(Visible("buttonUpdateFirmware"), !success);
+}
+
+INSTANTIATE_TEST_SUITE_P(MainControl, ImageAfterARunTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return info.param ? "AfterAGoodRun" : "AfterAFailedRun"; });

@@ -146,8 +146,14 @@ VXRESULT LControl::ChildControlList::Reserve(LControl* child, Reservation& reser
     // Room for one more, growing by doubling so that many insertions stay linear.
     if (m_items.size() == m_items.capacity())
         m_items.reserve(std::max<size_t>(4, m_items.capacity() * 2));
-    reservation.name.clear();
-    reservation.name.emplace(child->m_name, child);
+    // Asked again for the same child (its move asks once more after the focus is given up), the
+    // name's entry is kept: nothing is allocated unless the room or the name has changed.
+    if (reservation.name.size() != 1 || reservation.name.begin()->first != child->m_name ||
+        reservation.name.begin()->second != child)
+    {
+        reservation.name.clear();
+        reservation.name.emplace(child->m_name, child);
+    }
     reservation.owner = RCPtr<LControl>(m_owner);
     reservation.child = RCPtr<LControl>(child);
     return S_OK;
@@ -819,27 +825,58 @@ double LControl::GetNextIdleTime() const
 
 VXRESULT LControl::SetParent(const RCPtr<LControl>& parent)
 {
-    if (parent.Get() == m_parent.Get() && parent)
-        return S_FALSE;
-    // The control itself or one of its descendants as parent would make the tree a cycle.
-    for (const LControl* ancestor = parent.Get(); ancestor; ancestor = ancestor->m_parent.Get())
-        if (ancestor == this)
-            return E_INVALIDARG;
     RCPtr<LControl> self(this);
     // The place in the new list is made before anything changes: a move that is refused, or fails
     // for lack of memory, leaves the control where it was, focus included.
     ChildControlList::Reservation reservation;
-    if (parent)
+    const auto check = [&]() -> VXRESULT
     {
+        if (parent.Get() == m_parent.Get() && parent)
+            return S_FALSE;
+        // The control itself or one of its descendants as parent would make the tree a cycle.
+        for (const LControl* ancestor = parent.Get(); ancestor; ancestor = ancestor->m_parent.Get())
+            if (ancestor == this)
+                return E_INVALIDARG;
+        if (!parent)
+            return S_OK;
         parent->ProcessPendingRemovals();
-        const VXRESULT reserved = parent->m_children.Reserve(this, reservation);
-        if (FAILED(reserved))
-            return reserved;
-    }
+        return parent->m_children.Reserve(this, reservation);
+    };
+    if (const VXRESULT checked = check(); checked != S_OK)
+        return checked;
     // A subtree that leaves its tree gives up the focus: the flags of the old ancestors and the
     // window's focus control would otherwise point into a tree the control no longer belongs to.
     if (HoldsFocus() && (m_parent || m_rootWindow))
-        RCPtr<LControl>(GetTopLevelControl())->KillFocus();
+    {
+        RCPtr<LControl> focused(this);
+        while (focused && !focused->m_hasFocus)
+            focused = focused->FindFocusedChild();
+        const RCPtr<LControl> top(GetTopLevelControl());
+        top->KillFocus();
+        // What ran on the focus's loss may have taken the place (a child of the name, the last
+        // free room) or changed the tree: asked again before anything is removed, so that a
+        // refused move still changes nothing. The focus goes back unless it went elsewhere.
+        const auto restore = [&]
+        {
+            if (focused && !top->HoldsFocus() && focused->GetTopLevelControl() == top.Get())
+                focused->SetFocus(true);
+        };
+        VXRESULT checked = S_OK;
+        try
+        {
+            checked = check();
+        }
+        catch (...)
+        {
+            restore();
+            throw;
+        }
+        if (checked != S_OK)
+        {
+            restore();
+            return checked;
+        }
+    }
     if (m_parent)
     {
         InvalidateRect(RectT<double>(0, 0, m_rect.width, m_rect.height),

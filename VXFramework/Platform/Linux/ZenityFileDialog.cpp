@@ -217,7 +217,10 @@ public:
                 ::close(fd);
     }
 
-    bool IsRunning() const { return m_thread.joinable(); }
+    // False also once its poll has failed: the loop then looks every tick, as without a pidfd.
+    bool IsRunning() const { return m_thread.joinable() && m_pollError.load() == 0; }
+    // The error that stopped the watch's poll; 0 while it watches.
+    int GetPollError() const { return m_pollError.load(); }
 
     // The loop has taken what was there; output is -1 once its end was read (a pipe at its end
     // stays readable).
@@ -259,6 +262,10 @@ private:
             {
                 if (errno == EINTR)
                     continue;
+                // Asleep without a time-out the loop would wait for a window event: it is woken to
+                // find the watch stopped and looks every tick from then on.
+                m_pollError.store(errno != 0 ? errno : EIO);
+                m_events.Wake();
                 return;
             }
             if (fds[0].revents != 0)
@@ -289,6 +296,7 @@ private:
     int m_output;
     int m_control[2] = {-1, -1};
     std::atomic<bool> m_parked{false};
+    std::atomic<int> m_pollError{0};
     std::thread m_thread;
 };
 
@@ -387,7 +395,8 @@ FileDialogResult ParseFileDialogOutput(int exitStatus, const std::string& output
 }
 
 FileDialogResult RunFileDialog(const FileDialogRequest& request, IEventSource* events,
-                               const std::string& program)
+                               const std::string& program,
+                               const std::function<void(const std::string&)>& debugLog)
 {
     FileDialogResult failed;
     // A bare name is started only from a PATH folder no other user can write: whatever it answers
@@ -438,9 +447,18 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request, IEventSource* e
         std::optional<DialogWatch> watch;
         if (events)
             watch.emplace(*events, pidfd, fds[0]);
-        const bool sleeps = pidfd >= 0 && (!events || watch->IsRunning());
+        bool watchStopSaid = false;
         while (true)
         {
+            const bool sleeps = pidfd >= 0 && (!events || watch->IsRunning());
+            if (events && !watchStopSaid && watch->GetPollError() != 0)
+            {
+                watchStopSaid = true;
+                if (debugLog)
+                    debugLog(std::string("file dialog: its watch stopped (poll: ") +
+                             std::strerror(watch->GetPollError()) + "); the wait looks every " +
+                             std::to_string(WindowTickMilliseconds) + " ms\n");
+            }
             // A signal the program may end on now ends the dialog at once; the loop then acts on it.
             if (PeekTerminationSignal() != 0 && SignalMayEndModalWait())
             {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -425,6 +426,77 @@ TEST_F(StubZenity, SignalWakesTheWait)
         EXPECT_TRUE(TestSupport::WaitFor([&] { return !TestSupport::ProcessRunning(dialog); }, 30000))
             << "the dialog's program runs on";
     }
+}
+
+// The watch's poll fails (here: the open-file limit lowered below the descriptors it polls, once
+// the dialog is open): the wait no longer sleeps for ever but looks every tick, says so in the
+// debug log, and ends when the program ends. In a child: the limit holds for the whole process.
+TEST_F(StubZenity, FailedWatchFallsBackToLookingEveryTick)
+{
+    const std::string gate = m_dir + "/gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    const int gateFd = ::open(gate.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(gateFd, 0);
+    // Output once the first gate opens (the watch wakes, and polls again once the loop has looked),
+    // the end once the second does.
+    const std::string program = m_dir + "/dialog";
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\nread go < '" << gate << "'\nprintf x\nread go < '" << gate << "'\nexit 1\n";
+    }
+    ::chmod(program.c_str(), 0700);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::close(report[0]);
+        ScriptedEvents events(0);
+        events.onPump = [&](uint32_t)
+        {
+            if (events.timeouts.size() == 1)
+            {
+                // Fewer descriptors allowed than the watch polls: its next poll fails with EINVAL.
+                rlimit limit{};
+                ::getrlimit(RLIMIT_NOFILE, &limit);
+                limit.rlim_cur = 2;
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            }
+            if (events.timeouts.size() <= 2)
+                (void)!::write(gateFd, "go\n", 3);
+        };
+        std::string logged;
+        FileDialogRequest request;
+        request.title = "Watch";
+        const FileDialogResult result = Platform::RunFileDialog(
+            request, &events, program, [&](const std::string& text) { logged += text; });
+        size_t ticks = 0;
+        for (const uint32_t timeout : events.timeouts)
+            ticks += timeout == Platform::WindowTickMilliseconds;
+        const bool said = logged.find("file dialog: its watch stopped (poll: ") != std::string::npos &&
+                          logged.find("); the wait looks every 33 ms\n") != std::string::npos;
+        // Status, a wait never woken, whether the stop was said, whether the wait looked every tick.
+        const int answers[4] = {int(result.status), int(events.unwoken), int(said), int(ticks > 0)};
+        ::_exit(::write(report[1], answers, sizeof answers) == sizeof answers ? 0 : 1);
+    }
+    ::close(report[1]);
+    // A wait never woken gives up after 30 s: the child ends either way.
+    const bool ended = TestSupport::WaitFor([&] { return !TestSupport::ProcessRunning(child); },
+                                            TestSupport::ProcessEndBoundMs);
+    if (!ended)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(gateFd);
+    ASSERT_TRUE(ended) << "the dialog's wait never ended";
+    int answers[4] = {};
+    EXPECT_EQ(::read(report[0], answers, sizeof answers), ssize_t(sizeof answers));
+    ::close(report[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(answers[0], int(FileDialogResult::Status::Cancelled));
+    EXPECT_EQ(answers[1], 0) << "a wait was never woken: the window would sleep until its next event";
+    EXPECT_EQ(answers[2], 1) << "the debug log does not say the watch stopped";
+    EXPECT_EQ(answers[3], 1) << "the wait did not look every tick";
 }
 
 TEST(FileDialog, MissingProgramFails)

@@ -110,6 +110,67 @@ TEST_F(ControlTreeTest, SetParentRefusesTheControlItselfAndItsDescendants)
     EXPECT_EQ(CheckInvariants(top.Get()), "");
 }
 
+// A move gives up the focus before it leaves the old parent, and what runs on the focus's loss may
+// take the place reserved in the new one. A child of the same name made there refuses the move,
+// and the control stays where it was, focus included; a child that takes the last free room only
+// makes the new parent grow again.
+TEST_F(ControlTreeTest, MoveAskedAgainAfterTheFocusIsGivenUp)
+{
+    struct Case
+    {
+        const char* name;
+        bool sameName; // the handler makes a child named as the moving one; else a child "other"
+        int siblings;  // children the new parent holds before the move
+    };
+    std::vector<Case> cases{{"a child of the name", true, 0}, {"a child of the name", true, 3}};
+    // Among these counts one leaves a single free place after the reservation.
+    for (int siblings = 0; siblings <= 8; ++siblings)
+        cases.push_back({"a child in the last free room", false, siblings});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.siblings) + " siblings");
+        RCPtr<LControl> from = Add(top, "from", 0, 0, 100, 100);
+        RCPtr<LControl> to = Add(top, "to", 200, 0, 100, 100);
+        for (int i = 0; i < c.siblings; ++i)
+            Add(to, ("sibling" + std::to_string(i)).c_str(), 0, 0, 5, 5);
+        RCPtr<LControl> a = Add(from, "a", 0, 0, 50, 50);
+        ASSERT_TRUE(SUCCEEDED(a->SetFocus(true)));
+        ASSERT_TRUE(a->HasFocus());
+        RCPtr<Listener> listener(new Listener());
+        listener->Register(a.Get(), u"NID_HAS_FOCUS_CONDITION_CHANGE");
+        RCPtr<LControl> taker;
+        listener->action = [&]
+        {
+            if (!a->HasFocus() && !taker)
+                taker = Add(to, c.sameName ? "a" : "other", 0, 0, 5, 5);
+        };
+        const VXRESULT moved = a->SetParent(to);
+        listener->UnregisterAll();
+        ASSERT_TRUE(taker) << "the focus's loss ran nothing";
+        if (c.sameName)
+        {
+            EXPECT_EQ(moved, E_FAIL);
+            EXPECT_EQ(a->GetParent().Get(), from.Get());
+            EXPECT_EQ(from->FindChild(u"a").Get(), a.Get());
+            EXPECT_EQ(to->FindChild(u"a").Get(), taker.Get());
+            EXPECT_TRUE(a->HasFocus());
+            EXPECT_EQ(window.root->GetFocusControl().Get(), a.Get());
+        }
+        else
+        {
+            EXPECT_EQ(moved, S_OK);
+            EXPECT_EQ(a->GetParent().Get(), to.Get());
+            EXPECT_EQ(to->FindChild(u"a").Get(), a.Get());
+            EXPECT_FALSE(from->FindChild(u"a"));
+            EXPECT_EQ(to->GetChildren().GetCount(), c.siblings + 2);
+        }
+        EXPECT_EQ(a->GetRootWindow().Get(), window.root.Get());
+        EXPECT_EQ(CheckInvariants(top.Get()), "");
+        from->SetParent(nullptr);
+        to->SetParent(nullptr);
+    }
+}
+
 TEST_F(ControlTreeTest, GetAtRefusesBadIndicesAndOrders)
 {
     Add(top, "a", 0, 0, 10, 10);
