@@ -12,11 +12,13 @@ Mutex& SingletonMutex()
     return *mutex;
 }
 
-// Released at exit in any case.
+// Never destroyed: the centers may be asked for while the process ends (a handler exit runs, a
+// thread still posting), after the static objects began to go. What the application did not
+// release (ReleaseInstance) ends with the process.
 RCPtr<LNotificationCenterManager>& Singleton()
 {
-    static RCPtr<LNotificationCenterManager> singleton;
-    return singleton;
+    static RCPtr<LNotificationCenterManager>* const singleton = new RCPtr<LNotificationCenterManager>();
+    return *singleton;
 }
 
 } // namespace

@@ -26,7 +26,15 @@ VXRESULT LNotificationClient::UnregisterNotification(const ConstRCPtr<LNotificat
 
 VXRESULT LNotificationClient::ReleaseInternalReferences()
 {
-    UnregisterAll();
+    // A last release runs in destructors: short of memory, what cannot be undone stays registered
+    // and keeps this client until its distributors let it go.
+    try
+    {
+        UnregisterAll();
+    }
+    catch (...)
+    {
+    }
     return OnlyCallerReferenceLeft();
 }
 
@@ -104,16 +112,29 @@ int32_t LNotificationClient::UnregisterAll()
         while (!m_distributors.empty())
         {
             LNotificationDistributor* distributor = m_distributors.back();
-            m_distributors.pop_back();
             const int32_t count = distributor->UnregisterClientFromAll(this);
             if (count > 0)
                 removed += count;
+            // Listed until all of it is undone (a handler's Unregister may have unlisted it already).
+            const auto found = std::find(m_distributors.begin(), m_distributors.end(), distributor);
+            if (found != m_distributors.end())
+                m_distributors.erase(found);
         }
     }
     catch (...)
     {
         if (outermost)
+        {
+            // Short of memory, half-way: what is still registered takes its references back, so
+            // that the counts stay those of the registrations that are left.
+            int32_t left = 0;
+            for (const LNotificationDistributor* distributor : m_distributors)
+                left += distributor->CountClientRegistrations(this);
+            for (int32_t i = 0; i < left; ++i)
+                AddInternalReference();
+            m_registrationCount = left;
             m_unregisteringAll = false;
+        }
         throw;
     }
     if (outermost)

@@ -634,6 +634,18 @@ bool LNotificationDistributor::IsClientRegistered(const LNotificationClient* cli
     return false;
 }
 
+int32_t LNotificationDistributor::CountClientRegistrations(const LNotificationClient* client) const
+{
+    MutexLock lock(m_lock);
+    int32_t count = 0;
+    for (const auto& pool : m_pools)
+    {
+        if (pool->HasClient(client))
+            ++count;
+    }
+    return count;
+}
+
 int32_t LNotificationDistributor::GetRegistrationCount() const
 {
     MutexLock lock(m_lock);

@@ -181,6 +181,8 @@ public:
     RCPtr<LNotificationClientPool> FindClientPool(NID nid) const;
     VXRESULT GetClientMask(const LNotificationClient* client, const char16_t* name, int32_t* mask) const;
     bool IsClientRegistered(const LNotificationClient* client) const;
+    // The number of ids the client is registered for here; allocates nothing.
+    int32_t CountClientRegistrations(const LNotificationClient* client) const;
     int32_t GetRegistrationCount() const;
     // Whether any registration ever asked for latest-only delivery; posting skips the latest
     // slots while none did.

@@ -85,6 +85,9 @@ private:
     std::string m_name;
     std::string m_folder;
     std::string m_problem;
+    // The socket listened on, kept from Acquire: the destructor removes it without allocating, as
+    // it must at an exit with no memory left.
+    std::string m_socketPath;
     IClock* m_clock;
     int m_lockFd = -1;
     int m_listenFd = -1;

@@ -4,6 +4,7 @@
 // and says why.
 #include "FontCaches.h"
 #include "ProgramFixture.h"
+#include "RoomToRun.h"
 #include "App/Application.h"
 #include "Support/ExecStrings.h"
 #include "Support/Processes.h"
@@ -44,6 +45,13 @@ struct Outcome
 class LimitsTest : public ProgramTest
 {
 protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        // What the program loads and allocates does not depend on the machine's locale.
+        m_runner.SetEnv("LC_ALL", "C.UTF-8");
+    }
+
     // Starts the program from a fork whose child runs setUp (system calls only) just before the
     // exec; stdout and stderr go to the output file unless setUp changes them.
     pid_t StartPrepared(const std::vector<std::string>& args, const std::function<void()>& setUp,
@@ -229,7 +237,9 @@ TEST_F(LimitsTest, TheSilentRoadShortOfMemoryAtStartUpNeverEndsBySignal)
 // says memory ran out, never "cannot open display" (16) and never a signal. Where the X server can
 // draw it (core fonts), the start-up's box is shown after the reason was said; it is dismissed as
 // a user would, and the program then ends with 70. At the top of the range the window may open;
-// it is then ended. None of it writes to the machine's font cache or the user's.
+// it is then ended. With room to run (RoomToRunMegabytes) the window must open: a program that could
+// not start at all would otherwise pass every row. None of it writes to the machine's font cache or
+// the user's.
 class WindowLimitsTest : public LimitsTest
 {
 protected:
@@ -331,6 +341,40 @@ TEST_F(WindowLimitsTest, AWindowShortOfMemoryEndsWithTheStartUpStatusNeverAsADis
     }
     RecordProperty("outcomes", outcomes);
     EXPECT_TRUE(statuses.count(VX::ExitCodeStartupFailure)) << "no limit in the range failed the start-up";
+
+    {
+        SCOPED_TRACE(std::to_string(RoomToRunMegabytes) + " MB, room to run");
+        const pid_t pid =
+            StartPrepared({"-DEBUG_CONSOLE", ImageOption()}, AddressSpace(RoomToRunMegabytes * 1024));
+        Outcome r;
+        bool ended = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        while (!Has(Output(), "window: shown") && !ended && std::chrono::steady_clock::now() < deadline)
+        {
+            if ((ended = waitpid(pid, &status, WNOHANG) == pid))
+            {
+                r.exited = WIFEXITED(status);
+                r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+            }
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const std::string output = Output();
+        EXPECT_TRUE(Has(output, "window: shown"))
+            << "the window did not open with room to run; "
+            << (ended ? "status " + std::to_string(r.status) + ", signal " + std::to_string(r.signal)
+                      : std::string("still running"))
+            << "\n"
+            << output;
+        if (!ended)
+        {
+            kill(pid, SIGTERM);
+            ended = WaitUpTo(pid, 30000, r);
+            EXPECT_TRUE(ended && r.exited) << "SIGTERM did not end the open window";
+        }
+    }
     EXPECT_EQ("", FontCacheChanges(before, ListFontCaches(CacheFolders())));
 }
 

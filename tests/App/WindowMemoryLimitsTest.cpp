@@ -4,13 +4,15 @@
 // screen or stderr states with the controller's state; never by a signal; never with the start-up's
 // error once the controller was written; never 0 for a start-up that failed. A start-up that fails
 // shows its box where the X server lets it be drawn (core fonts, as a desktop has) and states its
-// reason first; the row dismisses it as a user would. Which limit meets which end depends on the
-// machine (its libraries, its fonts), so every row accepts each sound one and says which it met.
+// reason first; the row dismisses it as a user would. Below RoomToRunMegabytes, which limit meets
+// which end depends on the machine (its libraries, its fonts), so those rows accept each sound one
+// and say which they met; from it up the program has room, and only a whole flash passes.
 // SIGTERM ends it whenever no run goes on, and nothing it started is left once it ended. One row
 // per limit (ctest runs them side by side), each with its own X server, and its own font cache:
 // fontconfig short of memory may write what it could not read, and the machine's cache must be
 // left as it was.
 #include "ProgramFixture.h"
+#include "RoomToRun.h"
 
 #include "App/Application.h"
 #include "Support/ExecStrings.h"
@@ -32,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -139,6 +142,8 @@ protected:
             GTEST_SKIP() << why;
         m_image = MakeImage(1024 * 1024);
         WriteFileBytes(m_imagePath, m_image);
+        // The room measured was measured in this locale; another one may load more.
+        m_runner.SetEnv("LC_ALL", "C.UTF-8");
         ASSERT_TRUE(MakeOwnFontCache() == 0 && std::filesystem::exists(m_temp.File("fontcache")));
     }
 
@@ -345,11 +350,18 @@ TEST_P(WindowMemoryLimits, EndsWithAWholeFlashOrAStatedFailure)
     // Never by a signal: a SIGTERM of this test counts only where it ends the program as usual.
     EXPECT_TRUE(r.signal == 0 || (r.signal == SIGTERM && r.sentTerm)) << "ended by signal " << r.signal;
     EXPECT_FALSE(Has(output, "terminate called"));
-    const std::string outcome =
-        Describe(r, finished > 0 && Has(output, "engine: update: succeeded") && m_image == Flash());
+    const bool whole = finished > 0 && Has(output, "engine: update: succeeded") && m_image == Flash();
+    const std::string outcome = Describe(r, whole);
     RecordProperty("outcome", outcome);
     std::printf("[ outcome  ] %d MB: %s\n", megabytes, outcome.c_str());
     std::fflush(stdout);
+    // With room to run, a failure stated is still a failure: only the whole flash passes.
+    if (rlim_t(megabytes) >= RoomToRunMegabytes)
+    {
+        EXPECT_TRUE(whole && r.signal == 0 && r.status == 0)
+            << megabytes << " MB is room to run (from " << RoomToRunMegabytes << " MB), and it ended with "
+            << outcome;
+    }
 
     const bool startupFailed = Has(output, "problems during startup") || r.box.shown;
     EXPECT_FALSE(startupFailed && blocks > 0) << "the start-up's error after the controller was written";
@@ -429,7 +441,18 @@ TEST_P(WindowMemoryLimits, EndsWithAWholeFlashOrAStatedFailure)
     EXPECT_EQ(fontCacheBefore, FolderState(SystemFontCache)) << "the machine's font cache changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(AddressSpace, WindowMemoryLimits, testing::Range(30, 66, 2),
+// Every other MB from 30 to 64, and the floor of the room to run itself.
+std::vector<int> Limits()
+{
+    std::vector<int> limits;
+    for (int megabytes = 30; megabytes <= 64; megabytes += 2)
+        limits.push_back(megabytes);
+    if (RoomToRunMegabytes % 2 != 0)
+        limits.push_back(int(RoomToRunMegabytes));
+    return limits;
+}
+
+INSTANTIATE_TEST_SUITE_P(AddressSpace, WindowMemoryLimits, testing::ValuesIn(Limits()),
                          [](const testing::TestParamInfo<int>& info)
                          { return std::to_string(info.param) + "MB"; });
 

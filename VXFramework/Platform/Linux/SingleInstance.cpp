@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -158,7 +160,7 @@ SingleInstanceGuard::~SingleInstanceGuard()
     {
         close(m_listenFd);
         // Only the lock holder removes the socket, and it still holds the lock here.
-        unlink(GetSocketPath().c_str());
+        unlink(m_socketPath.c_str());
     }
     if (m_lockFd >= 0)
         close(m_lockFd);
@@ -223,7 +225,7 @@ bool SingleInstanceGuard::Acquire()
 
     // We own the lock, so a socket file left there is stale. A path too long for a socket leaves
     // us without a listener: second instances then refuse to run rather than hand over.
-    const std::string socketPath = GetSocketPath();
+    std::string socketPath = GetSocketPath();
     sockaddr_un address{};
     if (!MakeAddress(socketPath, address))
         return true;
@@ -240,6 +242,7 @@ bool SingleInstanceGuard::Acquire()
         return true;
     }
     m_listenFd = listenFd;
+    m_socketPath = std::move(socketPath);
     return true;
 }
 

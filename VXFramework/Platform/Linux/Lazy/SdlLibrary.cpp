@@ -7,17 +7,29 @@
 #include <dlfcn.h>
 
 #include <string>
+#include <utility>
 
 extern "C" FwLazyLibrary fw_lazy_sdl2_library;
 
 namespace
 {
 
-// Why the last load failed; SDL_GetError says it while SDL itself is not there. UI thread only.
+// Why the last load failed; SDL_GetError says it until a gate passes a call on to SDL again. SDL's
+// own SDL_SetError is no place for it: short of memory, on a thread SDL has no error buffer for yet,
+// it fails to allocate one, and says so with SDL_SetError again, without end. UI thread only.
 std::string& LoadError()
 {
     static std::string error;
     return error;
+}
+
+bool g_loadFailed = false;
+
+// Moved, so that keeping the text allocates nothing.
+void KeepLoadError(std::string& error)
+{
+    LoadError() = std::move(error);
+    g_loadFailed = true;
 }
 
 bool Loaded()
@@ -28,18 +40,14 @@ bool Loaded()
 bool Load(int group)
 {
     std::string error;
-    if (!VX::Platform::LoadLazyLibrary(fw_lazy_sdl2_library, error))
+    if (!VX::Platform::LoadLazyLibrary(fw_lazy_sdl2_library, error) ||
+        (group != 0 && !VX::Platform::LoadLazyLibraries(group, error)))
     {
         // SDL_GetError says it; the window's start-up reports it (OpenDisplay).
-        LoadError() = error;
+        KeepLoadError(error);
         return false;
     }
-    if (group != 0 && !VX::Platform::LoadLazyLibraries(group, error))
-    {
-        // SDL is there and says it.
-        SDL_SetError("%s", error.c_str());
-        return false;
-    }
+    g_loadFailed = false;
     return true;
 }
 
@@ -116,7 +124,7 @@ extern "C"
     const char* SDL_GetError(void)
     {
         const char* failed = LoadError().c_str();
-        if (!Loaded())
+        if (!Loaded() || g_loadFailed)
             return failed;
         FW_SDL_REAL(SDL_GetError)
         return real();
@@ -149,9 +157,10 @@ extern "C"
         std::string error;
         if (!VX::Platform::LoadLazyLibraries(FwLazyGroupOpenGL, error))
         {
-            SDL_SetError("%s", error.c_str());
+            KeepLoadError(error);
             return failed;
         }
+        g_loadFailed = false;
         FW_SDL_REAL(SDL_GL_CreateContext)
         return real(window);
     }
