@@ -89,7 +89,39 @@ protected:
                                           "--name", "Select Firmware File"}) == 0;
     }
 
+    // Their folder, theirs from the top: a module of theirs, one home with their GTK settings and
+    // font configuration naming it and a cache folder of theirs, one with their compose file
+    // including their FIFO, and a folder with a FIFO for fontconfig's file. Whether all was made.
+    bool PlantTheirs()
+    {
+        m_theirs = m_temp.File("theirs");
+        const std::string theirs = m_theirs, gtkHome = theirs + "/gtk", composeHome = theirs + "/compose";
+        const auto give = [&](const std::string& path)
+        {
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            return path;
+        };
+        if (mkdir(theirs.c_str(), 0755) != 0)
+            return false;
+        std::filesystem::copy_file(MARK_MODULE_PATH, give(theirs + "/libmark.so"));
+        std::ofstream(give(gtkHome + "/.config/gtk-3.0/settings.ini"))
+            << "[Settings]\ngtk-modules=" << theirs << "/libmark.so\n";
+        std::ofstream(give(gtkHome + "/.config/fontconfig/fonts.conf"))
+            << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << theirs
+            << "/fc-cache</cachedir></fontconfig>\n";
+        std::ofstream(give(composeHome + "/.XCompose")) << "include \"" << theirs << "/fifo\"\n";
+        if (mkfifo((theirs + "/fifo").c_str(), 0644) != 0 ||
+            mkdir((theirs + "/fontconfig").c_str(), 0755) != 0 ||
+            mkfifo((theirs + "/fontconfig/fonts.conf").c_str(), 0644) != 0)
+            return false;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(theirs))
+            if (lchown(entry.path().c_str(), Them, Them) != 0)
+                return false;
+        return chown(theirs.c_str(), Them, Them) == 0;
+    }
+
     int m_pid = -1;
+    std::string m_theirs;
 };
 
 // Each case plants what the other user (or, last, root itself) gives, starts the window on the
@@ -105,29 +137,13 @@ TEST_F(EnvironmentTrustTest, RootRunsNothingOfAnotherUsersThroughTheEnvironment)
         GTEST_SKIP() << why;
     const bool zenity = VX::Test::XvfbServer::HasProgram("zenity");
 
-    // Their home, theirs from the top: a module of theirs and the files that name it.
-    const std::string theirs = m_temp.File("theirs");
-    ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
+    ASSERT_TRUE(PlantTheirs());
+    const std::string theirs = m_theirs, gtkHome = theirs + "/gtk", composeHome = theirs + "/compose";
     const auto give = [&](const std::string& path)
     {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         return path;
     };
-    // One home with their GTK settings and font configuration, one with their compose file.
-    const std::string gtkHome = theirs + "/gtk", composeHome = theirs + "/compose";
-    std::filesystem::copy_file(MARK_MODULE_PATH, give(theirs + "/libmark.so"));
-    std::ofstream(give(gtkHome + "/.config/gtk-3.0/settings.ini"))
-        << "[Settings]\ngtk-modules=" << theirs << "/libmark.so\n";
-    std::ofstream(give(gtkHome + "/.config/fontconfig/fonts.conf"))
-        << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << theirs
-        << "/fc-cache</cachedir></fontconfig>\n";
-    ASSERT_EQ(mkfifo((theirs + "/fifo").c_str(), 0644), 0);
-    std::ofstream(give(composeHome + "/.XCompose")) << "include \"" << theirs << "/fifo\"\n";
-    ASSERT_EQ(mkdir((theirs + "/fontconfig").c_str(), 0755), 0);
-    ASSERT_EQ(mkfifo((theirs + "/fontconfig/fonts.conf").c_str(), 0644), 0);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(theirs))
-        ASSERT_EQ(lchown(entry.path().c_str(), Them, Them), 0) << entry.path();
-    ASSERT_EQ(chown(theirs.c_str(), Them, Them), 0);
 
     // Root's own module, named by root's own settings.
     const std::string roots = m_temp.File("roots");
@@ -238,6 +254,79 @@ TEST_F(EnvironmentTrustTest, RootRunsNothingOfAnotherUsersThroughTheEnvironment)
                 << "a folder was made in " << home;
         std::filesystem::remove(roots + "/libmark.so.loaded");
     }
+}
+
+// The same as one caller, under strace: nothing the program or the dialog starts opens, makes or
+// renames anything below their folder. Only the folder checks' own walks (a folder opened without
+// following a link, or O_PATH) and the display's authority file, the one thing taken as given, may
+// reach there.
+TEST_F(EnvironmentTrustTest, NothingBelowTheirFolderIsOpenedMadeOrRenamed)
+{
+#ifdef FW_SANITIZED_BUILD
+    GTEST_SKIP() << "the window road's scenarios run in the plain build";
+#endif
+    if (const std::string why = TestSupport::OtherUser::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    if (const std::string why = UseTheTestDisplay({"xdotool", "zenity"}); !why.empty())
+        GTEST_SKIP() << why;
+    if (access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "no /usr/bin/strace to follow what is opened";
+    ASSERT_TRUE(PlantTheirs());
+    const std::string theirs = m_theirs;
+    ASSERT_EQ(MakeOwnFontCache(), 0);
+    m_runner.SetEnv("HOME", theirs + "/gtk");
+    m_runner.UnsetEnv("XDG_CONFIG_HOME");
+    m_runner.SetEnv("XCOMPOSEFILE", theirs + "/compose/.XCompose");
+    m_runner.SetEnv("FONTCONFIG_FILE", theirs + "/fifo");
+    m_runner.SetEnv("XDG_DATA_DIRS", theirs + ":/usr/share");
+    m_runner.SetEnv("PATH", "/usr/bin:/bin");
+    const std::string traces = m_temp.File("traces");
+    ASSERT_EQ(mkdir(traces.c_str(), 0700), 0);
+    ASSERT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
+    m_pid = m_runner.Start("/usr/bin/strace",
+                           {"-ff", "-y", "-o", traces + "/trace", "-e",
+                            "trace=open,openat,mkdir,mkdirat,rename,renameat,renameat2", FLASHWRIGHT_PROGRAM,
+                            "-ABSOLUTE_FIRMWARE_FILE_PATH=" + m_temp.File("none.bin"), "-DEBUG_CONSOLE"});
+    ASSERT_GT(m_pid, 0);
+    ASSERT_TRUE(WaitForOutput(m_pid, "window: shown")) << "the window never came up\n"
+                                                       << m_runner.ReadOutput(m_pid);
+    EXPECT_TRUE(OpenTheFileDialog()) << "the file dialog did not open\n" << m_runner.ReadOutput(m_pid);
+    // The program itself, not strace, is ended: the window's process says its id.
+    std::string pidText;
+    {
+        const std::string file = m_temp.File("window-pid");
+        VX::Test::XvfbServer::Run({"sh", "-c",
+                                   "xdotool search --onlyvisible --name '" + std::string(WindowTitle) +
+                                       "' getwindowpid %1 > '" + file + "'"});
+        std::ifstream in(file);
+        std::getline(in, pidText);
+    }
+    ASSERT_FALSE(pidText.empty()) << "the window's process is not known";
+    kill(std::stoi(pidText), SIGTERM);
+    const ProgramResult r = m_runner.Wait(m_pid);
+    m_pid = -1;
+
+    std::string reached;
+    size_t lines = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(traces))
+    {
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line); ++lines)
+        {
+            const size_t result = line.rfind(") = ");
+            if (line.find(theirs) == std::string::npos || result == std::string::npos ||
+                line.compare(result + 4, 1, "-") == 0)
+                continue;
+            const bool walk =
+                line.find("O_PATH") != std::string::npos ||
+                (line.find("O_NOFOLLOW") != std::string::npos &&
+                 line.find("O_DIRECTORY") != std::string::npos && line.find("O_CREAT") == std::string::npos);
+            if (!walk && line.find(".Xauthority") == std::string::npos)
+                reached += line + "\n";
+        }
+    }
+    EXPECT_GT(lines, 0u) << "strace recorded nothing\n" << r.output;
+    EXPECT_TRUE(reached.empty()) << "reached below their folder:\n" << reached;
 }
 
 // A user the password database does not know, started with a HOME another user could change: the
