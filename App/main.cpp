@@ -2,6 +2,7 @@
 #include "VXFramework/Application/MFCFrameworkApp.h"
 #include "VXFramework/ControlBase/Skin/ControlFactory.h"
 #include "VXFramework/Platform/Signals.h"
+#include "VXFramework/Platform/Trust/TrustedEnvironment.h"
 
 #include <cstdio>
 #include <exception>
@@ -69,6 +70,12 @@ int Run(int argc, char** argv)
                    stderr);
         return VX::ExitCodeStartupFailure;
     }
+    // Before a library reads the environment: root started with another user's (sudo -E, su -m)
+    // lets their HOME, XDG folders, fontconfig and compose files reach neither the libraries nor
+    // the programs it starts. A private home made for it goes with every ending of the program.
+    MakeProcessEnvironmentSound();
+    if (!GetPrivateHome().empty())
+        VX::Platform::SetEndingCleanup(&RemovePrivateHome);
     // Every road needs a few dozen descriptors (libraries, the locks, the device, the display);
     // short of them, a start-up that fails half-way (or a window library that cannot be loaded)
     // would end without saying why.

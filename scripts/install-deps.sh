@@ -19,6 +19,7 @@ packages=(
   zenity
   xvfb xauth umockdev x11-apps
   libx11-dev libxfixes-dev xdotool
+  strace
   clang libclang-rt-14-dev llvm-14
   clang-format clang-tidy
 )

@@ -1,5 +1,7 @@
 #include "Launcher/Common/Folders.h"
 
+#include "VXFramework/Platform/Trust/TrustedEnvironment.h"
+
 #include <cerrno>
 #include <climits>
 #include <deque>
@@ -22,8 +24,9 @@ std::string WithoutTrailingSlashes(std::string path)
 
 std::string GetTempFolderBase()
 {
-    const char* tmp = std::getenv("TMPDIR");
-    if (tmp != nullptr && tmp[0] == '/')
+    // As the caller gave it: the folder's own check refuses it, and says so.
+    const std::string tmp = CallerEnvironment("TMPDIR");
+    if (!tmp.empty() && tmp[0] == '/')
         return WithoutTrailingSlashes(tmp);
     return "/tmp";
 }

@@ -1,5 +1,6 @@
 #include "Launcher/Common/CommandText.h"
 #include "Launcher/Common/Oxbrim.h"
+#include "VXFramework/Platform/Trust/TrustedEnvironment.h"
 
 #include <cerrno>
 
@@ -16,5 +17,7 @@ int main(int argc, char** argv)
     for (int fd = 0; fd <= 2; ++fd)
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) != fd)
             return kExitRuntime;
+    // What the installers started are given names no folder another user could change.
+    MakeProcessEnvironmentSound();
     return theApp.InitInstance(JoinCommandLine(argc, argv));
 }

@@ -9,6 +9,7 @@
 #include "VXFramework/Platform/Locale.h"
 #include "VXFramework/Platform/MessageBox.h"
 #include "VXFramework/Platform/PngDecoder.h"
+#include "VXFramework/Platform/Trust/TrustedEnvironment.h"
 #include "VXFramework/System/DebugOutput.h"
 #include "VXFramework/System/Version.h"
 
@@ -143,6 +144,10 @@ bool FrameworkEntryCore::InitInstance()
         DebugOutput::AttachConsole();
     else if (option.mode == DebugConsoleOption::Udp)
         DebugOutput::SetUdpTarget(option.host.empty() ? nullptr : option.host.c_str(), option.port);
+    // What of the caller's environment was replaced went to stderr, the console's when there is one.
+    const std::string notices = TakeEnvironmentNotices();
+    if (!notices.empty() && DebugOutput::IsActive() && !DebugOutput::IsConsoleAttached())
+        DebugOutput::Print(notices);
     return true;
 }
 

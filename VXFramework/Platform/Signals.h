@@ -82,12 +82,13 @@ private:
 void RestoreSignalActionsInChild();
 
 // What the process keeps only while it runs and must not leave behind on any ending but SIGKILL,
-// also one that skips the exit handlers: a signal's default action, a fault, or _exit. One routine,
-// set by the part that made what it removes; it must be async-signal-safe, check that it runs in the
-// process that made it (a forked child ends with _exit too), and do nothing the second time.
+// also one that skips the exit handlers: a signal's default action, a fault, or _exit. A routine
+// each, added by the part that made what it removes (a few at most; the same one once); it must be
+// async-signal-safe, check that it runs in the process that made it (a forked child ends with _exit
+// too), and do nothing the second time.
 void SetEndingCleanup(void (*cleanup)());
 
-// Runs the ending cleanup, if one is set: before every _exit of the program's own and in the signal
+// Runs the ending cleanups that are set: before every _exit of the program's own and in the signal
 // handlers before a signal ends the process. Async-signal-safe.
 void RunEndingCleanup();
 

@@ -3,6 +3,7 @@
 #include "VXFramework/Platform/Linux/Lazy/LazyLibrary.h"
 #include "VXFramework/Platform/Signals.h"
 #include "VXFramework/Platform/Trust/TrustedFolders.h"
+#include "VXFramework/Platform/Trust/TrustedEnvironment.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -169,16 +170,18 @@ struct SUserFontFolder
 // places below HOME) for prefix="xdg".
 std::vector<SUserFontFolder> UserFontFolders()
 {
-    const char* home = std::getenv("HOME");
+    // As the caller gave them, so that what is refused is named as given.
+    const std::string homeGiven = CallerEnvironment("HOME");
+    const char* home = homeGiven.c_str();
     const auto xdg = [home](const char* name, const char* belowHome)
     {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return std::string(value);
-        return home && *home ? std::string(home) + belowHome : std::string();
+        const std::string value = CallerEnvironment(name);
+        if (!value.empty())
+            return value;
+        return *home ? std::string(home) + belowHome : std::string();
     };
     std::vector<SUserFontFolder> folders;
-    if (home && *home)
+    if (*home)
         folders.push_back({home,
                            {{"/.fonts", EUserPart::Fonts},
                             {"/.fonts.conf.d", EUserPart::Snippets},

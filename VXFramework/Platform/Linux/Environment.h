@@ -1,7 +1,10 @@
-// One environment variable, empty when it is not set.
+// One environment variable as the caller gave it, empty when it was not set: the program's own
+// folders are checked, and named in its messages, as given (the process's environment may have
+// been made sound since, for the libraries).
 #pragma once
 
-#include <cstdlib>
+#include "VXFramework/Platform/Trust/TrustedEnvironment.h"
+
 #include <string>
 
 namespace VX::Platform
@@ -9,8 +12,7 @@ namespace VX::Platform
 
 inline std::string Environment(const char* name)
 {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
+    return CallerEnvironment(name);
 }
 
 } // namespace VX::Platform

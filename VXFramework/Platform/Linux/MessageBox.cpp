@@ -333,8 +333,9 @@ private:
     std::thread m_thread;
 };
 
-// The process's environment for the box's children, with a PATH of folders no other user can
-// write, where the first zenity found is one no other user can replace.
+// The process's environment for the box's children (made sound at start, TrustedEnvironment.h),
+// with a PATH of folders no other user can write, where the first zenity found is one no other
+// user can replace.
 class BoxEnvironment
 {
 public:

@@ -54,8 +54,8 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // The self-pipe that wakes a sleeping loop: read end, write end.
 std::atomic<int> g_wakeRead{-1};
 std::atomic<int> g_wakeWrite{-1};
-// SetEndingCleanup's routine.
-std::atomic<void (*)()> g_endingCleanup{nullptr};
+// SetEndingCleanup's routines, in the order set.
+std::atomic<void (*)()> g_endingCleanup[4];
 static_assert(std::atomic<void (*)()>::is_always_lock_free);
 // The one a modal wait watches.
 std::atomic<int> g_modalWakeRead{-1};
@@ -308,13 +308,19 @@ ModalWaitSignalCheck::~ModalWaitSignalCheck()
 
 void SetEndingCleanup(void (*cleanup)())
 {
-    g_endingCleanup.store(cleanup);
+    for (std::atomic<void (*)()>& slot : g_endingCleanup)
+    {
+        void (*expected)() = nullptr;
+        if (slot.load() == cleanup || slot.compare_exchange_strong(expected, cleanup))
+            return;
+    }
 }
 
 void RunEndingCleanup()
 {
-    if (void (*cleanup)() = g_endingCleanup.load())
-        cleanup();
+    for (std::atomic<void (*)()>& slot : g_endingCleanup)
+        if (void (*cleanup)() = slot.load())
+            cleanup();
 }
 
 void RestoreSignalActionsInChild()

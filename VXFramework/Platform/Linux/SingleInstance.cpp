@@ -1,6 +1,7 @@
 #include "VXFramework/Platform/SingleInstance.h"
 
 #include "VXFramework/Platform/Clock.h"
+#include "VXFramework/Platform/Trust/TrustedEnvironment.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -168,8 +169,10 @@ SingleInstanceGuard::~SingleInstanceGuard()
 
 std::string SingleInstanceGuard::DefaultRuntimeFolder(std::string* problem)
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] != 0)
+    // As the caller gave it: an unusable one is said so.
+    const std::string given = CallerEnvironment("XDG_RUNTIME_DIR");
+    const char* runtime = given.c_str();
+    if (runtime[0] != 0)
     {
         if (IsSafeFolderPath(runtime, problem))
             return runtime;

@@ -147,6 +147,8 @@ pid_t StartDialogProgram(const std::string& file, char* const* argv, int output,
         {
             RestoreSignalActionsInChild();
             pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+            // The process's environment, made sound at start (TrustedEnvironment.h): it names no
+            // place another user could change.
             ::execve(file.c_str(), argv, environ);
             failure = errno;
         }

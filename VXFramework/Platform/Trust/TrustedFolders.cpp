@@ -1,5 +1,7 @@
 #include "VXFramework/Platform/Trust/TrustedFolders.h"
 
+#include "VXFramework/Platform/Trust/TrustedEnvironment.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -235,6 +237,13 @@ bool OpenProgramFolder(const std::string& entry, CFileDescriptor& folder, std::s
 
 } // namespace
 
+bool IsTrustedProgramFolder(const std::string& entry, std::string& why)
+{
+    CFileDescriptor folder;
+    std::string resolved;
+    return OpenProgramFolder(entry, folder, resolved, why);
+}
+
 std::string FindTrustedProgram(const std::string& name, const char* searchPath, std::string* skipped)
 {
     if (name.empty() || name.find('/') != std::string::npos || searchPath == nullptr)
@@ -338,7 +347,9 @@ std::string TrustedProgramFile(const std::string& program, std::string& why)
     if (program.find('/') != std::string::npos)
         return program;
     std::string skipped;
-    std::string file = FindTrustedProgram(program, std::getenv("PATH"), &skipped);
+    // The caller's PATH, so that what is passed over is named as they gave it.
+    const std::string path = CallerEnvironment("PATH");
+    std::string file = FindTrustedProgram(program, path.c_str(), &skipped);
     if (file.empty())
         why = program + " was not found in a PATH folder that only this user or root can change\n" + skipped;
     return file;

@@ -48,6 +48,11 @@ int OpenStorageFolder(const std::string& path, bool create, mode_t createMode, C
 std::string FindTrustedProgram(const std::string& name, const char* searchPath,
                                std::string* skipped = nullptr);
 
+// Whether a PATH entry is one FindTrustedProgram looks in: an absolute folder that nobody but this
+// user and root can write (from / down, the entry itself not even when sticky). When not, why says
+// why (empty when the folder is not there).
+bool IsTrustedProgramFolder(const std::string& entry, std::string& why);
+
 // A PATH for a program that looks name up itself: the entries of searchPath nobody but this user and
 // root can write, in order, leaving out those before FindTrustedProgram's where name is but may not
 // be trusted; "/dev/null" when none is left.
