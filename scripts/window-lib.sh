@@ -67,7 +67,7 @@ fw_check_budget() {
     echo "FAILED: the script's steps may take up to ${fw_budget} s within their bounds, more than its limit of ${FW_SCRIPT_LIMIT} s: raise its TIMEOUT" >&2
     return 1
   fi
-  echo "steps within ${fw_budget} s of bounds (limit ${FW_SCRIPT_LIMIT:-none}); took ${SECONDS} s"
+  [ "${FW_SCRIPT_LIMIT:-0}" -eq 0 ] || echo "steps bounded to ${fw_budget} s in all (limit ${FW_SCRIPT_LIMIT} s); took ${SECONDS} s"
 }
 
 # xdotool types what it is given as text of the caller's locale: a UTF-8 one that every Debian
@@ -336,12 +336,25 @@ fw_gallery_step() {
     exit 1
   fi
   if [ "$(wc -l <"${fw_work}/log")" -eq "${before}" ]; then
+    fw_describe >&2
     fw_silent=$((fw_silent + 1))
     if [ "${fw_silent}" -ge 3 ]; then
       echo "FAILED: the gallery said nothing to ${fw_silent} steps in a row, up to \"${what}\": it has stopped" >&2
       exit 1
     fi
   fi
+}
+
+# fw_describe: what a step that met silence saw: where the pointer and the window are, and what
+# the program is doing (its threads' states and where in the kernel they wait).
+fw_describe() {
+  echo "  the pointer: $(fw_xdo 10 getmouselocation 2>&1 | tr '\n' ' ')"
+  echo "  the window: $(fw_xdo 10 getwindowgeometry "${fw_window}" 2>&1 | tr '\n' ' ')"
+  local task
+  for task in /proc/"${fw_app}"/task/*; do
+    [ -r "${task}/stat" ] || continue
+    echo "  thread $(cut -d ' ' -f 2,3 "${task}/stat" 2>/dev/null) in $(cat "${task}/wchan" 2>/dev/null)"
+  done
 }
 
 fw_gallery_close() {
