@@ -355,6 +355,10 @@ fw_describe() {
     [ -r "${task}/stat" ] || continue
     echo "  thread $(cut -d ' ' -f 2,3 "${task}/stat" 2>/dev/null) in $(cat "${task}/wchan" 2>/dev/null)"
   done
+  # The first time, where its threads are, when gdb is there to say.
+  if [ "${fw_silent}" -eq 0 ] && command -v gdb >/dev/null; then
+    timeout -k 5 30 gdb -p "${fw_app}" -batch -nx -ex 'thread apply all bt 25' 2>/dev/null | grep -E '^(#|Thread)' | sed 's/^/  /'
+  fi
 }
 
 fw_gallery_close() {

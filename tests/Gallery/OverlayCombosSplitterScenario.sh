@@ -76,7 +76,8 @@ overlay_button() {
   xdotool mousemove --window "${w}" 620 300 click 1
   fw_gallery_step 'buttonPrimary NID_LEFT_CLICK' "a click on UPDATE FIRMWARE after the click beside the picture" \
     mousemove --window "${w}" 86 50 click 1
-  [ "$(count_lines 'overlayButton NID_LEFT_CLICK')" = 1 ] || failed "a click beside the picture clicked the overlay button"
+  [ "$(count_lines 'overlayButton NID_LEFT_CLICK')" = 1 ] ||
+    failed "after a click beside the picture the overlay button told $(count_lines 'overlayButton NID_LEFT_CLICK') clicks, not 1"
   check_sanitizers
   fw_gallery_close
 }
