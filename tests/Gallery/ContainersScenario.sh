@@ -19,7 +19,7 @@ fw_gallery_open "${build}" containers
 w=${fw_window}
 # shellcheck source=tests/Gallery/scenario-lib.sh
 source "${here}/scenario-lib.sh"
-fw_gallery_wait 'gallery: focus tabFirst$' 10
+fw_gallery_wait 'gallery: focus tabFirst$'
 
 # Forwards through the page and round to the first tab again: the page holder and its page of
 # labels are no stops; backwards the same way.
@@ -36,8 +36,6 @@ expect_focus Tab tabSecond
 expect_focus Tab tabThird
 fw_gallery_step 'gallery: focus tree$' "Return on the third tab focuses its tree" key --window "$w" Return
 xdotool mousemove --window "$w" 600 400
-sleep 0.3
-fw_shoot "${shots}/2-third-tab.png"
 # The tabs' middles: First at (63, 49), Third at (263, 49); the active one is blue, the others grey.
 expect_pixels "${shots}/2-third-tab.png" "the third tab looks active, the first does not" \
   'p[0][2] > p[0][0] + 60 and abs(p[1][2] - p[1][0]) < 30' 263,40 63,40
@@ -49,8 +47,6 @@ expect_focus shift+Tab tree
 fw_gallery_step 'tree NID_SELECTION_CHANGE .*selected=0 caret=0' "a click selects the top row" \
   mousemove --window "$w" 150 118 click 1
 xdotool mousemove --window "$w" 600 400
-sleep 0.3
-fw_shoot "${shots}/3-tree.png"
 # Boxes: Decks (open, selected row) at (34, 111), Deck A (open) at (48, 131), the leaves Jog wheel
 # and Pitch fader show a dot at (67, 157) and no box, Deck B (closed) a box at (48, 191).
 expect_pixels "${shots}/3-tree.png" "a leaf shows a dot, not a box" \
@@ -62,8 +58,7 @@ expect_pixels "${shots}/3-tree.png" "the open node on the selected row: a dark b
 
 # The wheel, then a click on the top row: it shows the third row now.
 xdotool mousemove --window "$w" 150 160 click 5 click 5
-sleep 0.3
-fw_shoot "${shots}/4-wheel.png"
+expect_settled "${shots}/4-wheel.png" "the wheel turned (a picture for a look)"
 fw_gallery_step 'tree NID_SELECTION_CHANGE .*selected=2 caret=2' "after two turns of the wheel the top row shows Jog wheel" \
   mousemove --window "$w" 150 118 click 1
 # The page keys and Home and End scroll the rows (the caret stays where the click put it).
@@ -81,8 +76,6 @@ fw_gallery_step 'tree NID_SELECTION_CHANGE .*selected=1 caret=1' "Down selects t
 fw_gallery_step 'tree NID_ITEM_CHECK_CHANGE .*Index = 4.*checked=0,1,4,6,8' "Deck B's box opens it" \
   mousemove --window "$w" 55 198 click 1
 xdotool mousemove --window "$w" 600 400
-sleep 0.3
-fw_shoot "${shots}/6-opened.png"
 expect_pixels "${shots}/6-opened.png" "the opened node's child is a leaf one level further in" \
   'p[0] != p[1]' 68,218 58,218
 

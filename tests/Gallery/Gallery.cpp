@@ -12,7 +12,8 @@
 // SetValueRange, linear, before the values), HIDDEN (not shown at first), SHOWS (button=control
 // pairs: the button's click shows the control and gives it the focus), and for lists
 // MULTIPLE_SELECTION and DROP_DOWN (names: those modes on), and for level meters FEED (names: fed
-// from the clock) and LATCH (names: clip lights that stay lit until clicked).
+// from the clock) and LATCH (names: clip lights that stay lit until clicked; "gallery: <meter> clip
+// latched" when one lights).
 // On stdout the gallery says "gallery: ready <page>" once the page is made, "gallery: shown <page>
 // paints=<n>" once its window is shown and drawn, then one line for each
 // notification a control of the page sends that a person would act on:
@@ -310,6 +311,14 @@ public:
             fed.clipping = level >= 0.98;
             const int32_t mode = clips ? 1 - fed.meter->GetMeterMode() : fed.meter->GetMeterMode();
             fed.meter->SetLevelsWithMode(level, fed.peak, mode);
+            // A latched light's lighting is said, so that a script clicks it once it is lit.
+            const bool latched = fed.meter->IsClipLatchEnabled() && fed.meter->IsClipLatched();
+            if (latched && !fed.latched)
+            {
+                std::printf("gallery: %s clip latched\n", Utf8(fed.meter->GetName()).c_str());
+                std::fflush(stdout);
+            }
+            fed.latched = latched;
         }
     }
 
@@ -340,6 +349,7 @@ private:
         double peak = 0.0;
         double peakTime = 0.0;
         bool clipping = false;
+        bool latched = false;
     };
     std::vector<Fed> m_fed;
     std::map<const LControl*, LControl*> m_shows;

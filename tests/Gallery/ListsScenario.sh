@@ -15,6 +15,8 @@ mkdir -p "${shots}"
 # shellcheck source=scripts/window-lib.sh
 source scripts/window-lib.sh
 fw_window_init "${build}"
+# shellcheck source=tests/Gallery/scenario-lib.sh
+source tests/Gallery/scenario-lib.sh
 fw_gallery_open "${build}" lists
 
 
@@ -30,8 +32,7 @@ fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=2,3,4,5,7 caret=7' "Ct
 fw_shoot "${shots}/1-click-shift-ctrl.png"
 # Three turns of the wheel down, then a click on the top row: the item it shows now.
 xdotool mousemove --window "$w" 100 120 click 5 click 5 click 5
-sleep 0.3
-fw_shoot "${shots}/2-wheel.png"
+expect_settled "${shots}/2-wheel.png" "the wheel turned (a picture for a look)"
 fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=3 caret=3' "after the wheel the top row shows item 3" \
   mousemove --window "$w" 100 41 click 1
 # The 14-pixel thumb sits at the top of the channel, which runs from y 45 (below the 14-pixel arrow)
@@ -51,29 +52,24 @@ fill = [y for y in range(top, bottom + 1) if tuple(rows[y][x * bpp:x * bpp + 3])
 print(f"{fill[0]} {fill[-1]}" if fill else "none")
 PY
 }
-expect_thumb() {
+thumb_at() {
   local got
   got=$(thumb_fill "$1")
-  if [ "${got}" = "$2" ]; then
-    echo "ok: $3"
-  else
-    echo "FAILED: $3: the thumb's fill spans y ${got}, not $2" >&2
-    fw_failures=$((fw_failures + 1))
-  fi
+  [ "${got}" = "$2" ] || { echo "the thumb's fill spans y ${got}, not $2"; return 1; }
 }
-xdotool mousemove --window "$w" 298 50 mousedown 1
-for y in 60 70 80 90 100 110 120 130 140 150; do xdotool mousemove --window "$w" 298 "${y}"; done
-sleep 0.3
-fw_shoot "${shots}/3-thumb-dragging.png"
-expect_thumb "${shots}/3-thumb-dragging.png" "147 156" "the thumb follows the pointer 100 pixels down"
-for y in 200 250 300 350; do xdotool mousemove --window "$w" 298 "${y}"; done
-sleep 0.3
-fw_shoot "${shots}/3-thumb-past-the-end.png"
-expect_thumb "${shots}/3-thumb-past-the-end.png" "203 212" "dragged past the end the thumb reaches the lower arrow"
+moves=()
+for y in 60 70 80 90 100 110 120 130 140 150; do moves+=(mousemove --window "$w" 298 "${y}"); done
+xdotool mousemove --window "$w" 298 50 mousedown 1 "${moves[@]}"
+expect_shot "${shots}/3-thumb-dragging.png" "the thumb follows the pointer 100 pixels down" \
+  thumb_at "${shots}/3-thumb-dragging.png" "147 156"
+moves=()
+for y in 200 250 300 350; do moves+=(mousemove --window "$w" 298 "${y}"); done
+xdotool "${moves[@]}"
+expect_shot "${shots}/3-thumb-past-the-end.png" "dragged past the end the thumb reaches the lower arrow" \
+  thumb_at "${shots}/3-thumb-past-the-end.png" "203 212"
 xdotool mouseup 1 mousemove --window "$w" 600 450
-sleep 0.3
-fw_shoot "${shots}/3-thumb-dragged.png"
-expect_thumb "${shots}/3-thumb-dragged.png" "203 212" "released, the thumb stays at the end"
+expect_shot "${shots}/3-thumb-dragged.png" "released, the thumb stays at the end" \
+  thumb_at "${shots}/3-thumb-dragged.png" "203 212"
 fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=99[0-9] caret=99[0-9]' "after the drag the rows show the last items" \
   mousemove --window "$w" 100 41 click 1
 fw_gallery_step 'list1000 NID_SELECTION_CHANGE .*selected=99[2-9] caret=99[2-9]' "Down moves the caret" \
@@ -105,71 +101,58 @@ focus_stays_with_button() {
 }
 # focus_shown <png> <what>: the button's focus frame shows (white at its left edge, (18, 282)) and
 # the big list's does not (its frame at (16, 100) is not the accent colour).
-focus_shown() {
+focus_seen() {
   local button list
   button=$(python3 tests/Gallery/PngPixels.py "$1" 18,282)
   list=$(python3 tests/Gallery/PngPixels.py "$1" 16,100)
-  if [ "${button}" = ffffff ] && [ "${list}" != 2a7fc4 ]; then
-    echo "ok: $2"
-  else
-    echo "FAILED: $2: the button's edge is ${button} (ffffff when focused), the big list's frame ${list} (2a7fc4 when focused)" >&2
-    fw_failures=$((fw_failures + 1))
-  fi
+  [ "${button}" = ffffff ] && [ "${list}" != 2a7fc4 ] ||
+    { echo "the button's edge is ${button} (ffffff when focused), the big list's frame ${list} (2a7fc4 when focused)"; return 1; }
+}
+focus_shown() {
+  expect_shot "$1" "$2" focus_seen "$1"
 }
 # The drop-down list opens under its button; the pointer selects, a click activates and hides it.
 # A choice leaves the focus with the button, as Escape does.
 fw_gallery_step 'buttonShowDropDown NID_LEFT_CLICK' "the button shows the drop-down list" mousemove --window "$w" 150 282 click 1
 xdotool mousemove --window "$w" 100 330
-sleep 0.3
-fw_shoot "${shots}/6-drop-down-hover.png"
+expect_settled "${shots}/6-drop-down-hover.png" "the pointer over the drop-down list (a picture for a look)"
 chose=$(wc -l <"${fw_work}/log")
 fw_gallery_step 'dropDownList NID_ITEM_ACTIVATED .*selected=2 caret=2' "a click in the drop-down list activates item 2" \
   mousemove --window "$w" 100 350 click 1
-fw_shoot "${shots}/7-drop-down-chosen.png"
 focus_stays_with_button "${chose}" "after the click's choice the focus is the button's"
 focus_shown "${shots}/7-drop-down-chosen.png" "the button shows the focus after the click's choice"
 # The open drop-down list takes the keys: Down moves, Return chooses and hides it.
 chose=$(wc -l <"${fw_work}/log")
 fw_gallery_step 'dropDownList NID_ITEM_ACTIVATED .*selected=4 caret=4' "Down, Down and Return choose item 4" \
   mousemove --window "$w" 150 282 click 1 mousemove --window "$w" 400 460 key --window "$w" Down Down Return
-sleep 0.3
-fw_shoot "${shots}/8-drop-down-keys.png"
 focus_stays_with_button "${chose}" "after Return's choice the focus is the button's"
 focus_shown "${shots}/8-drop-down-keys.png" "the button shows the focus after Return's choice"
 # The button holds the keys: Tab goes on to the control after it.
 fw_gallery_step 'gallery: focus iconList$' "Tab after the choice goes on from the button" key --window "$w" Tab
 # The list's place (100, 350) shows the page again once the list is closed: as after the choice.
-drop_down_closed() {
+closed_seen() {
   local here chosen
   here=$(python3 tests/Gallery/PngPixels.py "$1" 100,350)
   chosen=$(python3 tests/Gallery/PngPixels.py "${shots}/7-drop-down-chosen.png" 100,350)
-  if [ "${here}" = "${chosen}" ]; then
-    echo "ok: $2"
-  else
-    echo "FAILED: $2: (100, 350) is ${here}, not the page's ${chosen}" >&2
-    fw_failures=$((fw_failures + 1))
-  fi
+  [ "${here}" = "${chosen}" ] || { echo "(100, 350) is ${here}, not the page's ${chosen}"; return 1; }
+}
+drop_down_closed() {
+  expect_shot "$1" "$2" closed_seen "$1"
 }
 drop_down_closed "${shots}/8-drop-down-keys.png" "Return closed the list"
 # A click elsewhere closes it; so does Escape, which gives the focus back to its button; Tab and
 # Shift+Tab leave it for the controls beside the button.
 fw_gallery_step 'buttonShowDropDown NID_LEFT_CLICK' "the button shows the list" mousemove --window "$w" 150 282 click 1
 fw_gallery_step 'gallery: focus list1000$' "a click on the big list moves the focus there" mousemove --window "$w" 100 41 click 1
-sleep 0.3
-fw_shoot "${shots}/9-drop-down-click-elsewhere.png"
 drop_down_closed "${shots}/9-drop-down-click-elsewhere.png" "a click elsewhere closed the list"
 fw_gallery_step 'buttonShowDropDown NID_LEFT_CLICK' "the button shows the list" mousemove --window "$w" 150 282 click 1
 fw_gallery_step 'gallery: focus buttonShowDropDown$' "Escape gives the focus back to the button" key --window "$w" Escape
-sleep 0.3
-fw_shoot "${shots}/10-drop-down-escape.png"
 drop_down_closed "${shots}/10-drop-down-escape.png" "Escape closed the list"
 fw_gallery_step 'buttonShowDropDown NID_LEFT_CLICK' "the button shows the list" mousemove --window "$w" 150 282 click 1
 fw_gallery_step 'gallery: focus iconList$' "Tab leaves the list for the control after the button" key --window "$w" Tab
 fw_gallery_step 'buttonShowDropDown NID_LEFT_CLICK' "the button shows the list" mousemove --window "$w" 150 282 click 1
 fw_gallery_step 'gallery: focus checkedList$' "Shift+Tab leaves it for the control before the button" \
   key --window "$w" shift+Tab
-sleep 0.3
-fw_shoot "${shots}/11-drop-down-tab.png"
 drop_down_closed "${shots}/11-drop-down-tab.png" "Tab closed the list"
 fw_gallery_close
 # Under the sanitizers, what they found goes to the gallery's output.

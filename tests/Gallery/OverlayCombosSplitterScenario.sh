@@ -22,11 +22,9 @@ fw_window_init "${build}"
 # shellcheck source=tests/Gallery/scenario-lib.sh
 source "${here}/scenario-lib.sh"
 
-# Takes the window's picture with the pointer resting where no control changes under it.
-rest_and_shoot() {
+# Rests the pointer where no control changes under it (the checks after it poll the window's picture).
+rest() {
   xdotool mousemove --window "${w}" 630 470
-  sleep 0.3
-  fw_shoot "${shots}/$1.png"
 }
 # A held press at (x0, y0) moved through (x1, y1) to (x2, y2) and let go there: drag x0 y0 x1 y1 x2 y2.
 drag() {
@@ -58,28 +56,28 @@ check_sanitizers() {
 overlay_button() {
   fw_gallery_open "${build}" basic --renderer "${renderer}"
   w=${fw_window}
-  fw_gallery_wait 'gallery: shown basic' 10
+  fw_gallery_wait 'gallery: shown basic'
   # The picture at (332, 258), 280 x 112; its band the last 24 rows, the text in its middle.
-  rest_and_shoot overlay-1-normal
+  rest
   expect_pixels "${shots}/overlay-1-normal.png" "at rest the band is dark and the picture shows through above it" \
     'max(p[0]) < 60 and p[1] != p[2]' 340,360 420,290 560,300
   xdotool mousemove --window "${w}" 470 300
-  sleep 0.4
-  fw_shoot "${shots}/overlay-2-hover.png"
   expect_pixels "${shots}/overlay-2-hover.png" "under the pointer the band is blue" \
     'p[0][2] > p[0][0] + 80 and p[0][2] > 150' 340,360
   fw_gallery_step 'gallery: overlayButton NID_LEFT_CLICK' "a click on the picture is the overlay button's" \
     click --window "${w}" 1
   xdotool mousemove --window "${w}" 470 160
-  sleep 0.3
-  [ "$(count_lines 'overlayButton NID_LEFT_CLICK')" = 1 ] || failed "one click gave $(count_lines 'overlayButton NID_LEFT_CLICK') click lines"
-  fw_shoot "${shots}/overlay-3-left.png"
   expect_pixels "${shots}/overlay-3-left.png" "once the pointer has left, the band is dark again" \
     'max(p[0]) < 60' 340,360
-  # Beside the picture (the scroll view's edge, the page) nothing is the overlay button's.
+  # The band went dark on a move after the click: the window has taken in the whole click.
+  [ "$(count_lines 'overlayButton NID_LEFT_CLICK')" = 1 ] || failed "one click gave $(count_lines 'overlayButton NID_LEFT_CLICK') click lines"
+  # Beside the picture (the scroll view's edge, the page) nothing is the overlay button's; the
+  # click on UPDATE FIRMWARE (at 16, 34) after it says the window has taken that click in.
   xdotool mousemove --window "${w}" 620 300 click 1
-  sleep 0.4
-  [ "$(count_lines 'overlayButton NID_LEFT_CLICK')" = 1 ] || failed "a click beside the picture clicked the overlay button"
+  fw_gallery_step 'buttonPrimary NID_LEFT_CLICK' "a click on UPDATE FIRMWARE after the click beside the picture" \
+    mousemove --window "${w}" 86 50 click 1
+  [ "$(count_lines 'overlayButton NID_LEFT_CLICK')" = 1 ] ||
+    failed "after a click beside the picture the overlay button told $(count_lines 'overlayButton NID_LEFT_CLICK') clicks, not 1"
   check_sanitizers
   fw_gallery_close
 }
@@ -87,26 +85,26 @@ overlay_button() {
 combos() {
   fw_gallery_open "${build}" text --renderer "${renderer}"
   w=${fw_window}
-  fw_gallery_wait 'gallery: shown text' 10
+  fw_gallery_wait 'gallery: shown text'
   # The combo box with icons at (400, 316), 224 x 26; the chosen item's icon at (413, 329).
-  rest_and_shoot combos-1-start
+  rest
   expect_pixels "${shots}/combos-1-start.png" "the first item's icon (blue) shows in the box" \
     'p[0][2] > p[0][0] + 80' 413,329
   fw_gallery_step 'gallery: focus listBox' "a click on the box opens its list" \
     mousemove --window "${w}" 560 329 click 1
-  rest_and_shoot combos-2-open
+  rest
   # The list below the box from y 342: rows of 20 pixels, each with its icon at x 411.
   expect_pixels "${shots}/combos-2-open.png" "the open list shows each item's icon" \
     'p[0][2] > p[0][0] + 80 and p[1][1] > p[1][0] + 60 and p[2][0] > p[2][2] + 80' 411,353 411,373 411,393
   fw_gallery_step 'comboSource NID_SELECTION_CHANGE .*chosen=2 text=Sampler' "a click on Sampler chooses it" \
     mousemove --window "${w}" 520 393 click 1
-  rest_and_shoot combos-3-sampler
+  rest
   expect_pixels "${shots}/combos-3-sampler.png" "the box shows Sampler's icon (orange) and the list is closed" \
     'p[0][0] > p[0][2] + 80 and p[0][1] > 100 and p[1] == p[2]' 413,329 411,373 411,353
   fw_gallery_step 'gallery: focus listBox' "Down opens the list" key --window "${w}" Down
   fw_gallery_step 'comboSource NID_SELECTION_CHANGE .*chosen=3 text=Microphone' "Down and Return choose the next item" \
     key --window "${w}" Down Return
-  rest_and_shoot combos-4-microphone
+  rest
   expect_pixels "${shots}/combos-4-microphone.png" "the box shows Microphone's icon (red)" \
     'p[0][0] > p[0][1] + 80 and p[0][0] > p[0][2] + 80' 413,329
 
@@ -122,7 +120,7 @@ combos() {
   [ "$(count_lines 'comboOutput NID_SELECTION_CHANGE .*chosen=1 text=Booth')" = 1 ] || failed "choosing Booth was not told once"
   fw_gallery_step 'gallery: focus listBox' "a click on the arrow opens the list" \
     mousemove --window "${w}" 612 413 click 1
-  rest_and_shoot combos-5-typed-open
+  rest
   # Near the page's bottom the list opens upwards, its bottom at the box's top (rows of 20 pixels
   # from y 299): Booth's row lit.
   expect_pixels "${shots}/combos-5-typed-open.png" "the list opens above the box, Booth selected" \
@@ -136,7 +134,8 @@ combos() {
   xdotool type --window "${w}" --delay 60 desk
   fw_gallery_step 'comboOutput NID_TEXTBOX_VALIDATED .*chosen=-1' "a text that names no item chooses none" \
     key --window "${w}" Return
-  rest_and_shoot combos-6-none
+  rest
+  expect_settled "${shots}/combos-6-none.png" "no item chosen (a picture for a look)"
   # Tab leaves the typing box for the first control, Shift+Tab comes back to it.
   expect_focus Tab textName
   expect_focus shift+Tab textBox
@@ -147,30 +146,30 @@ combos() {
 splitter() {
   fw_gallery_open "${build}" containers --renderer "${renderer}"
   w=${fw_window}
-  fw_gallery_wait 'gallery: shown containers' 10
+  fw_gallery_wait 'gallery: shown containers'
   # The right pane from x 479; the horizontal splitter's rows 131 to 136; the panes' client from
   # y 35 to 233, each at least 40 high.
   local bar='p[0] == p[1] and p[0] != p[2] and p[2] == p[3]'
-  rest_and_shoot splitter-1-start
+  rest
   expect_pixels "${shots}/splitter-1-start.png" "the splitter lies between the panes at y 131" "${bar}" \
     550,131 550,136 550,129 550,138
   drag 550 133 550 150 550 173
-  rest_and_shoot splitter-2-dragged
+  rest
   expect_pixels "${shots}/splitter-2-dragged.png" "dragged 40 pixels down, the splitter lies at y 171, its old place the upper pane's" \
     "${bar} and p[4] == p[2] and p[5] == p[2]" 550,171 550,176 550,169 550,178 550,133 550,100
   # Far down: it stops where the lower pane keeps its 40 pixels; far up, the upper pane.
   drag 550 173 550 300 550 420
-  rest_and_shoot splitter-3-bottom
+  rest
   expect_pixels "${shots}/splitter-3-bottom.png" "dragged far down, it stops at y 187 with the lower pane 40 high" \
     "${bar}" 550,187 550,192 550,185 550,194
   expect_count "${shots}/splitter-3-bottom.png" light "the lower pane's label still shows" 'n > 10' 485,200,80,14
   drag 550 189 550 100 550 20
-  rest_and_shoot splitter-4-top
+  rest
   expect_pixels "${shots}/splitter-4-top.png" "dragged far up, it stops at y 75 with the upper pane 40 high" \
     "${bar}" 550,75 550,80 550,73 550,82
   # The vertical splitter still moves the right pane and the horizontal one with it.
   drag 476 150 456 150 436 150
-  rest_and_shoot splitter-5-both
+  rest
   expect_pixels "${shots}/splitter-5-both.png" "the horizontal splitter now starts 40 pixels further left" \
     'p[0] == p[1] and p[0] != p[2]' 442,77 550,77 442,90
   check_sanitizers

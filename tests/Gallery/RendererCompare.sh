@@ -16,13 +16,42 @@ mkdir -p "${shots}"
 # shellcheck source=scripts/window-lib.sh
 source scripts/window-lib.sh
 fw_window_init "${build}"
+# shellcheck source=tests/Gallery/scenario-lib.sh
+source tests/Gallery/scenario-lib.sh
+
+# The pictures: cairo's taken once the window has settled (three pictures in a row alike), each
+# OpenGL one taken again until it agrees with cairo's, within a step's bound; the last one and its
+# difference are kept when it never does.
+agrees() {
+  python3 tests/Gallery/CompareShots.py "${shots}/cairo-$1.png" "${shots}/opengl-$1.png" "${shots}/difference-$1.png"
+}
+settled_three() {
+  local png=$1
+  if [ -f "${png}.1" ] && cmp -s "${png}" "${png}.1" && [ -f "${png}.2" ] && cmp -s "${png}" "${png}.2"; then
+    rm -f "${png}.1" "${png}.2"
+    return 0
+  fi
+  [ -f "${png}.1" ] && mv "${png}.1" "${png}.2"
+  cp "${png}" "${png}.1"
+  echo "the window kept changing"
+  return 1
+}
+picture() {
+  local renderer=$1 step=$2 what=$3
+  if [ "${renderer}" = cairo ]; then
+    rm -f "${shots}/cairo-${step}.png.1" "${shots}/cairo-${step}.png.2"
+    expect_shot "${shots}/cairo-${step}.png" "cairo: ${what} (settled)" settled_three "${shots}/cairo-${step}.png"
+  else
+    expect_shot "${shots}/opengl-${step}.png" "${step}: ${what}: the renderers agree" agrees "${step}"
+  fi
+}
 
 for renderer in cairo opengl; do
   fw_gallery_open "${build}" basic --renderer "${renderer}"
   # The page is made before its window shows: the picture waits for the window's first drawing.
-  fw_gallery_wait "gallery: shown basic paints=[1-9]" 30
+  fw_gallery_wait "gallery: shown basic paints=[1-9]"
   w=${fw_window}
-  fw_shoot "${shots}/${renderer}-1-opened.png"
+  picture "${renderer}" 1-opened "the basic page opened"
   # UPDATE FIRMWARE is at (16, 34), 140 x 32: a click presses it and gives it the focus.
   fw_gallery_step 'buttonPrimary NID_LEFT_CLICK' "${renderer}: a click on UPDATE FIRMWARE" \
     mousemove --window "$w" 86 50 click 1
@@ -33,8 +62,7 @@ for renderer in cairo opengl; do
     mousemove --window "$w" 228 50 click 1
   # The pointer rests where nothing changes its look under it.
   xdotool mousemove --window "$w" 600 460
-  sleep 0.3
-  fw_shoot "${shots}/${renderer}-2-clicked-scrolled.png"
+  picture "${renderer}" 2-clicked-scrolled "clicked and scrolled"
   fw_gallery_close
   if grep -q -E 'ERROR: [A-Za-z]*Sanitizer|runtime error:|OpenGL|Runtime Error' "${fw_work}/log"; then
     echo "FAILED: ${renderer}: the gallery reported:" >&2
@@ -45,22 +73,12 @@ done
 
 for renderer in cairo opengl; do
   fw_gallery_open "${build}" menus --renderer "${renderer}"
-  fw_gallery_wait "gallery: shown menus paints=[1-9]" 30
+  fw_gallery_wait "gallery: shown menus paints=[1-9]"
   xdotool mousemove --window "${fw_window}" 600 460
-  sleep 0.3
-  fw_shoot "${shots}/${renderer}-3-menus.png"
+  picture "${renderer}" 3-menus "the menus page opened"
   fw_gallery_close
 done
 
-for step in 1-opened 2-clicked-scrolled 3-menus; do
-  if python3 tests/Gallery/CompareShots.py "${shots}/cairo-${step}.png" "${shots}/opengl-${step}.png" \
-    "${shots}/difference-${step}.png"; then
-    echo "ok: ${step}: the renderers agree"
-  else
-    echo "FAILED: ${step}: the renderers differ (the difference in ${shots}/difference-${step}.png)" >&2
-    fw_failures=$((fw_failures + 1))
-  fi
-done
 # The scenario changed the screen on both renderers: two same pictures would prove nothing.
 for renderer in cairo opengl; do
   if cmp -s "${shots}/${renderer}-1-opened.png" "${shots}/${renderer}-2-clicked-scrolled.png"; then

@@ -29,28 +29,38 @@ fw_click 200 51
 # long delay lets the window read the letter before the key goes back.
 xdotool type --delay 150 "${typed}"
 xdotool key Return
-fw_gallery_wait "textName NID_TEXTBOX_VALIDATED .*\\[${typed}\\]" 10
+fw_gallery_wait "textName NID_TEXTBOX_VALIDATED .*\\[${typed}\\]"
 shoot text-typed
 
+# clipboard_until <what> <test>: the peer reads the clipboard again until the test passes on its
+# text (in got), within a step's bound (the window takes the copy keys in when it can).
+clipboard_until() {
+  local what=$1 test=$2
+  fw_step=${what}
+  fw_bound "${fw_step_seconds}"
+  local end=$((SECONDS + fw_left))
+  while :; do
+    got=$(timeout -k 5 "$((end > SECONDS ? end - SECONDS : 1))" "${peer}" get 2>&1 || true)
+    "${test}" && return 0
+    [ ${SECONDS} -lt ${end} ] || break
+    sleep 0.1
+  done
+  echo "FAILED: ${what}: the peer read '${got}' (after ${fw_left} s${fw_cut})" >&2
+  exit 1
+}
 # Ctrl+A, Ctrl+C: another program reads the text.
 xdotool key ctrl+a ctrl+c
-sleep 0.3
-got=$("${peer}" get)
-[ "${got}" = "${typed}" ] || { echo "the peer read '${got}'" >&2; exit 1; }
+is_typed() { [ "${got}" = "${typed}" ]; }
+clipboard_until "the peer reads the copied text" is_typed
 
 # A drag from the left of the text selects its start; the copy holds just that.
 xdotool mousemove --window "${fw_window}" 163 51 mousedown 1 mousemove --window "${fw_window}" 180 51 \
   mousemove --window "${fw_window}" 196 51 mouseup 1
-sleep 0.2
-shoot text-selected
 xdotool key ctrl+c
-sleep 0.3
-part=$("${peer}" get)
-case "${typed}" in
-"${part}"?*) ;;
-*) echo "the dragged selection copied '${part}'" >&2; exit 1 ;;
-esac
-[ -n "${part}" ] || { echo "the drag selected nothing" >&2; exit 1; }
+# A part of the text, its start: the whole text is what the clipboard held before.
+is_start() { [ -n "${got}" ] && [ "${got}" != "${typed}" ] && [ "${typed:0:${#got}}" = "${got}" ]; }
+clipboard_until "the dragged selection copies the text's start" is_start
+shoot text-selected
 
 # The clipboard peer offers the text given until its input closes. bash forgets a coprocess's pid
 # and descriptors the moment it ends, so they are kept here.
@@ -73,15 +83,14 @@ peer_release() {
 peer_offer "from the peer © ü"
 fw_click 200 87
 xdotool key ctrl+v Return
-fw_gallery_wait 'textNote NID_TEXTBOX_VALIDATED .*\[from the peer © ü\]' 10
+fw_gallery_wait 'textNote NID_TEXTBOX_VALIDATED .*\[from the peer © ü\]'
 shoot text-pasted
 peer_release
 
 # The up-down's up button held: the value steps up from 42.
-xdotool mousemove --window "${fw_window}" 250 188 mousedown 1
-sleep 1.5
+fw_gallery_step 'numberCount NID_VALUE_CHANGE value=0\.4[4-9]' "holding the up button steps the value up" \
+  mousemove --window "${fw_window}" 250 188 mousedown 1
 xdotool mouseup 1
-fw_gallery_wait 'numberCount NID_VALUE_CHANGE value=0\.4[4-9]' 10
 shoot text-stepped
 
 # shellcheck source=tests/Gallery/scenario-lib.sh
@@ -91,7 +100,7 @@ source "${here}/scenario-lib.sh"
 peer_offer "$(printf 'first\nsecond\r\nthird\ttab')"
 fw_click 200 87
 xdotool key ctrl+a ctrl+v Return
-fw_gallery_wait 'textNote NID_TEXTBOX_VALIDATED .*\[first second third tab\]' 10
+fw_gallery_wait 'textNote NID_TEXTBOX_VALIDATED .*\[first second third tab\]'
 shoot text-pasted-lines
 peer_release
 
@@ -102,20 +111,16 @@ fw_click 200 51
 xdotool key ctrl+a
 xdotool type --delay 10 "$(printf '.%.0s' $(seq 1 100))$(printf 'M%.0s' $(seq 1 30))"
 xdotool key Return
-fw_gallery_wait 'textName NID_TEXTBOX_VALIDATED .*\[\.{100}M{30}\]' 20
+fw_gallery_wait 'textName NID_TEXTBOX_VALIDATED .*\[\.{100}M{30}\]'
 shoot text-typed-long
 expect_count "${shots}/text-typed-long.png" dark "typed past the width, the end of the text shows" 'n > 400' 166,42,288,18
 for step in "Home:start:n < 200" "End:end:n > 400" "Home:start again:n < 200"; do
   IFS=: read -r key what condition <<<"${step}"
   xdotool key "${key}"
-  sleep 0.3
-  shoot "text-${key}"
   expect_count "${shots}/text-${key}.png" dark "${key} shows the ${what}" "${condition}" 166,42,288,18
 done
 # Shift+End selects to the end and shows it: the Ms drawn light on the selection.
 xdotool key shift+End
-sleep 0.3
-shoot text-shift-end
 expect_count "${shots}/text-shift-end.png" light "Shift+End shows the end, selected" 'n > 1000' 166,42,288,18
 
 # Tab from the first control through every one of the page and round again, then back.
@@ -140,7 +145,7 @@ fw_click 200 51
 xdotool key ctrl+a
 xdotool type --delay 10 "typing a long text in the name box, far past its right edge, then"
 xdotool key --delay 20 $(printf 'shift+Left %.0s' $(seq 1 60)) Delete Return
-fw_gallery_wait 'textName NID_TEXTBOX_VALIDATED .*\[typin\]' 20
+fw_gallery_wait 'textName NID_TEXTBOX_VALIDATED .*\[typin\]'
 shoot text-shrunk
 expect_count "${shots}/text-shrunk.png" dark "the shrunk text shows from its start" 'n > 40' 166,42,40,18
 # The up-down's box: 100, then 21 nines after it are taken back to 100, which shows.
@@ -150,7 +155,7 @@ xdotool type --delay 20 100
 xdotool key Return End
 xdotool type --delay 20 "$(printf '9%.0s' $(seq 1 21))"
 xdotool key Return
-fw_gallery_wait 'numberCount NID_TEXTBOX_VALIDATED .*\[100\]' 20
+fw_gallery_wait 'numberCount NID_TEXTBOX_VALIDATED .*\[100\]'
 shoot text-count-capped
 expect_count "${shots}/text-count-capped.png" dark "the capped count shows" 'n > 25' 162,184,40,22
 

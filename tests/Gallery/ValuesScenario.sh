@@ -15,6 +15,8 @@ mkdir -p "${shots}"
 # shellcheck source=scripts/window-lib.sh
 source scripts/window-lib.sh
 fw_window_init "${build}"
+# shellcheck source=tests/Gallery/scenario-lib.sh
+source tests/Gallery/scenario-lib.sh
 fw_gallery_open "${build}" values
 
 
@@ -27,9 +29,11 @@ fw_gallery_step 'volumeSlider NID_VALUE_CHANGE value=0.183099 ' "the thumb follo
 fw_shoot "${shots}/1-thumb-dragged.png"
 xdotool mouseup 1
 # Held in the channel at x 380: a step after 0.3 s, then one every 0.1 s until the thumb's middle
-# reaches the pointer (282 of 284).
+# reaches the pointer (282 of 284). The button is let go once it has: a loaded machine's timers
+# come late.
 fw_gallery_step 'volumeSlider NID_VALUE_CHANGE value=0.992958 ' "holding the button pages up to the pointer" \
-  mousemove --window "$w" 380 42 mousedown 1 sleep 2.5 mouseup 1
+  mousemove --window "$w" 380 42 mousedown 1
+xdotool mouseup 1
 fw_shoot "${shots}/2-paged.png"
 fw_gallery_step 'volumeSlider NID_VALUE_CHANGE value=0.95358' "five Left keys fw_gallery_step five units of 127 down" \
   key --window "$w" Left Left Left Left Left
@@ -54,6 +58,8 @@ fw_shoot "${shots}/4-knobs.png"
 # Fader 2 at (470, 32), 28 x 190: its thumb (14 high) at 0.5 is at y 120; dragged up to y 53.
 fw_gallery_step 'fader2 NID_VALUE_CHANGE value=0.880682 ' "a vertical fader dragged up" \
   mousemove --window "$w" 484 127 mousedown 1 mousemove --window "$w" 484 90 mousemove --window "$w" 484 60 mouseup 1
+# The panel's place (200, 374) before the combo slider opens: as it must look once closed.
+expect_settled "${shots}/5-combo-before.png" "the page before the combo slider opens (the closed look)" 200,374,1,1
 # The combo slider (90, 330) opens its panel below; its slider's thumb (at 0.75: x 242) is dragged to
 # x 38 of 196, then stepped with the keys.
 fw_gallery_step 'comboGain NID_LEFT_CLICK' "a click opens the combo slider" mousemove --window "$w" 130 341 click 1
@@ -63,62 +69,44 @@ fw_gallery_step 'comboGain NID_VALUE_CHANGE value=0.193878 ' "the combo slider f
 fw_gallery_step 'comboGain NID_VALUE_CHANGE value=0.2175 ' "the inner slider's keys reach the combo slider" \
   key --window "$w" Right Right Right
 fw_shoot "${shots}/6-combo-keys.png"
-xdotool mousemove --window "$w" 130 341 click 1
-sleep 0.3
-fw_shoot "${shots}/7-combo-closed.png"
-# The open panel closes on Escape, the focus back on the combo slider, and Tab leaves it for the
-# control after the combo slider (the first of the page, round again).
-combo_closed() {
+# The open panel closes on a click on the combo slider and on Escape, the focus back on the combo
+# slider, and Tab leaves it for the control after the combo slider (the first of the page, round
+# again).
+closed_seen() {
   local here closed
   here=$(python3 tests/Gallery/PngPixels.py "$1" 200,374)
-  closed=$(python3 tests/Gallery/PngPixels.py "${shots}/7-combo-closed.png" 200,374)
-  if [ "${here}" = "${closed}" ]; then
-    echo "ok: $2"
-  else
-    echo "FAILED: $2: (200, 374) is ${here}, not ${closed} as when closed" >&2
-    fw_failures=$((fw_failures + 1))
-  fi
+  closed=$(python3 tests/Gallery/PngPixels.py "${shots}/5-combo-before.png" 200,374)
+  [ "${here}" = "${closed}" ] || { echo "(200, 374) is ${here}, not ${closed} as when closed"; return 1; }
 }
+combo_closed() {
+  expect_shot "$1" "$2" closed_seen "$1"
+}
+xdotool mousemove --window "$w" 130 341 click 1
+combo_closed "${shots}/7-combo-closed.png" "a click on the combo slider closed the panel"
 # A click on the combo slider puts the focus on its panel's slider (its thumb).
 fw_gallery_step 'comboGain NID_LEFT_CLICK' "a click opens the combo slider" mousemove --window "$w" 130 341 click 1
 fw_gallery_step 'gallery: focus comboGain$' "Escape gives the focus back to the combo slider" key --window "$w" Escape
-sleep 0.3
-fw_shoot "${shots}/7a-combo-escape.png"
 combo_closed "${shots}/7a-combo-escape.png" "Escape closed the panel"
 fw_gallery_step 'comboGain NID_LEFT_CLICK' "a click opens the combo slider" mousemove --window "$w" 130 341 click 1
 fw_gallery_step 'gallery: focus thumb$' "Tab leaves the panel" key --window "$w" Tab
 fw_gallery_step 'volumeSlider NID_VALUE_CHANGE' "for the first slider of the page, which takes the next key" \
   key --window "$w" Right
-sleep 0.3
-fw_shoot "${shots}/7b-combo-tab.png"
 combo_closed "${shots}/7b-combo-tab.png" "Tab closed the panel"
-# The master meter's clip light (latched) at (401, 284): clicked until a clip has lit it.
-before=$(wc -l <"${fw_work}/log")
-end=$((SECONDS + 20))
-while [ ${SECONDS} -lt ${end} ] && ! tail -n +"$((before + 1))" "${fw_work}/log" | grep -q 'meterMaster NID_CLIPLIGHT_UNLATCHED'; do
-  xdotool mousemove --window "$w" 401 284 click 1
-  sleep 0.5
-done
-if tail -n +"$((before + 1))" "${fw_work}/log" | grep -q 'meterMaster NID_CLIPLIGHT_UNLATCHED'; then
-  echo "ok: a click on the latched clip light puts it out"
-else
-  echo "FAILED: no NID_CLIPLIGHT_UNLATCHED from the master meter" >&2
-  fw_failures=$((fw_failures + 1))
-fi
+# The master meter's clip light (latched) at (401, 284): once a clip has lit it, one click.
+fw_gallery_wait 'gallery: meterMaster clip latched'
+fw_gallery_step 'meterMaster NID_CLIPLIGHT_UNLATCHED' "a click on the latched clip light puts it out" \
+  mousemove --window "$w" 401 284 click 1
 xdotool mousemove --window "$w" 620 470
-sleep 0.2
-fw_shoot "${shots}/8-clip-clicked.png"
 # The wheel over the disabled trim slider (90, 100) and Off knob (220, 170) changes neither and
 # leaves the knob's pointer where it was: neither prints a value and both look as before. A turn
 # down on the band slider afterwards shows the window has taken in the turns before it.
-fw_shoot "${shots}/9-before-disabled-wheel.png"
+expect_settled "${shots}/9-before-disabled-wheel.png" "the disabled slider and knob before the wheel" 90,100,300,28 220,170,48,48
 before_disabled=$(wc -l <"${fw_work}/log")
 xdotool mousemove --window "$w" 240 114 click 4 click 4 click 5 mousemove --window "$w" 244 194 click 4 click 4 click 5
 fw_gallery_step 'bandSlider NID_VALUE_CHANGE value=0.515748 ' "a turn on the band slider after those on the disabled ones" \
   mousemove --window "$w" 330 78 click 5
 xdotool mousemove --window "$w" 620 470
-sleep 0.2
-fw_shoot "${shots}/10-after-disabled-wheel.png"
+expect_settled "${shots}/10-after-disabled-wheel.png" "the disabled slider and knob after the wheel" 90,100,300,28 220,170,48,48
 if tail -n +"$((before_disabled + 1))" "${fw_work}/log" | grep -E 'gallery: (trimSlider|knobOff) '; then
   echo "FAILED: the wheel changed a disabled control" >&2
   fw_failures=$((fw_failures + 1))
