@@ -766,7 +766,7 @@ void LMainControl::WaitForDeviceReset()
         const LWaitCursor wait(String(u"Waiting for Device Reset To Complete..."));
         Refresh();
         PaintNow();
-        PollController(ResetPollMs, ResetWaitMs,
+        PollController(ResetPollMs, m_context.resetWaitMs != 0 ? m_context.resetWaitMs : ResetWaitMs,
                        [&]
                        {
                            return FAILED(engine->RefreshSelectedDevice()) ||

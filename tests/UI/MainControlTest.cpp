@@ -107,6 +107,7 @@ protected:
         context.getAllowDowngrade = [this] { return allowDowngrade; };
         context.setAllowDowngrade = [this](bool allow) { allowDowngrade = allow; };
         context.clock = &clock;
+        context.resetWaitMs = resetWaitMs;
         if (screenContextWait)
             context.waitAnswering = [this](uint32_t milliseconds) { return screenContextWait(milliseconds); };
         if (runOutside)
@@ -220,6 +221,8 @@ protected:
     std::function<bool(uint32_t)> screenContextWait;
     // The application's running of work outside any delivery; unset: at once.
     std::function<void(std::function<void()>)> runOutside;
+    // The reset wait the program asks for; 0: the screen's own.
+    uint32_t resetWaitMs = 0;
 };
 
 TEST_F(MainControlTest, OpensWithBothVersionsAndTheUpdateButton)
@@ -503,13 +506,16 @@ TEST_F(MainControlTest, SearchRunsWhileTheWindowStaysLive)
     EXPECT_FALSE(engine->Called("StartUpdate")) << "a search the user asked for only offers the update";
 }
 
-// After a good run the controller resets: the screen asks for it every 500 ms for at most 10 s,
-// says meanwhile that the update is not over, and calls it a success only once it is back.
+// After a good run the controller resets: the screen asks for it every 500 ms for at most 10 s (or
+// the time the program gives), says meanwhile that the update is not over, and calls it a success
+// only once it is back.
 TEST_F(MainControlTest, SuccessWaitsForTheControllersReset)
 {
     using Answers = std::deque<std::pair<VXRESULT, Engine::DeviceState>>;
     const auto back = std::make_pair(S_OK, Engine::DeviceStateNotInUpdateMode);
     const auto resetting = std::make_pair(S_OK, Engine::DeviceStateInUpdateMode);
+    Answers late(39, resetting);
+    late.push_back(back);
     struct Case
     {
         const char* name;
@@ -517,11 +523,15 @@ TEST_F(MainControlTest, SuccessWaitsForTheControllersReset)
         uint32_t waited;
         const char* text;
         bool tryAgain;
+        uint32_t programsWait = 0;
     };
     const Case cases[] = {
         {"back at the first ask", {back}, 500, "LABEL_UPDATE_SUCCEEDED", false},
         {"back at the third ask", {resetting, resetting, back}, 1500, "LABEL_UPDATE_SUCCEEDED", false},
         {"never back", Answers(30, resetting), 10000, "LABEL_UPDATE_SUCESS_UNKNOWN", true},
+        {"never back within the program's 3 s", Answers(30, resetting), 3000, "LABEL_UPDATE_SUCESS_UNKNOWN",
+         true, 3000},
+        {"back after 20 s of the program's 180 s", late, 20000, "LABEL_UPDATE_SUCCEEDED", false, 180000},
         {"the ask fails",
          {{E_FAIL, Engine::DeviceStateInUpdateMode}},
          500,
@@ -531,6 +541,7 @@ TEST_F(MainControlTest, SuccessWaitsForTheControllersReset)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        resetWaitMs = c.programsWait;
         engine = RCPtr<RecordingEngine>(new RecordingEngine());
         engine->SetFirmwareFile(String(u"/tmp/image.bin"));
         engine->RefreshDevices();
