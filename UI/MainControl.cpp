@@ -319,7 +319,12 @@ void LMainControl::ShowLabel(const RCPtr<LLabel>& label, bool visible, const std
 void LMainControl::Refresh()
 {
     RCPtr<LControl> self(this);
-    const MainScreenInput input = ReadInput();
+    MainScreenInput input = ReadInput();
+    // A run under way counts as started whoever started it (the program's automatic start too):
+    // once it has ended, it is not over until the controller's reset was waited for.
+    if (!m_updateStarted && (input.result == LUpdateEngineInterface::UpdateResultRunning ||
+                             input.device == LUpdateEngineInterface::DeviceStateUpdating))
+        m_updateStarted = input.updateStarted = true;
     m_view = ComputeMainScreenView(input);
     const auto show = [](const RCPtr<LButton>& button, bool visible)
     {

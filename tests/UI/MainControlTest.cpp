@@ -585,6 +585,31 @@ TEST_F(MainControlTest, SuccessWaitsForTheControllersReset)
     }
 }
 
+// A run the program started itself (the automatic start), seen under way by the screen: once it has
+// ended, the screen says the update is not over until the controller's reset was waited for, as for
+// a run the user started, even when it is refreshed before the run's completion arrives.
+TEST_F(MainControlTest, ARunStartedByTheProgramIsNotCalledASuccessBeforeTheReset)
+{
+    Open();
+    ASSERT_EQ(engine->StartUpdate(), S_OK);
+    Deliver(NID_DEVICE_STATE_CHANGE);
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_UPDATE_IN_PROGRESS");
+    engine->resultAfterRun = Engine::UpdateResultSucceeded;
+    engine->WaitForUpdate(0);
+    engine->newer = false;
+    // The engine's state change comes before the run's completion.
+    Deliver(NID_DEVICE_STATE_CHANGE);
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE");
+    EXPECT_FALSE(Visible("buttonReinitialize"));
+    engine->selectedRefreshes = {{S_OK, Engine::DeviceStateNotInUpdateMode}};
+    const uint32_t start = clock.now;
+    Deliver(NID_FIRMWARE_UPDATE_COMPLETED,
+            RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(true)));
+    EXPECT_EQ(clock.now - start, LMainControl::ResetPollMs) << "the reset was not waited for";
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_UPDATE_SUCCEEDED");
+    EXPECT_FALSE(screen->IsUpdateStarted());
+}
+
 // A controller in normal mode: UPDATE FIRMWARE shows the entering look, asks the engine to switch
 // it, and (transition types 3 and 4) asks every 500 ms for at most 10 s until it is in update mode;
 // only then does the update start. Elsewhere or too late, no device is found.
