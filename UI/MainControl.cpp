@@ -360,10 +360,12 @@ void LMainControl::Refresh()
     }
     if (m_dialogFailed && m_view.showFileInformation)
         m_fileInformation->SetText(m_fileInformation->GetString(String(u"LABEL_FILE_DIALOG_FAILED")));
+    bool refusalShown = false;
     if (m_exitRefused && m_view.busy)
     {
         const String text = m_updateInformation->GetString(String(u"LABEL_EXIT_REFUSED_DURING_UPDATE"));
-        if (!text.IsEmpty())
+        refusalShown = !text.IsEmpty();
+        if (refusalShown)
             m_updateInformation->SetText(text);
     }
     ShowTransition(m_view.showTransition);
@@ -385,7 +387,13 @@ void LMainControl::Refresh()
     m_progress->SetVisible(m_view.showProgress);
     ApplyFocus();
     if (DebugOutput::IsActive())
-        DebugOutput::Print(DescribeScreen(input, m_view, fileVersion, deviceVersion));
+    {
+        // The refusal is said in the process text's place.
+        MainScreenView shown = m_view;
+        if (refusalShown)
+            shown.updateInformation = u"LABEL_EXIT_REFUSED_DURING_UPDATE";
+        DebugOutput::Print(DescribeScreen(input, shown, fileVersion, deviceVersion));
+    }
 }
 
 void LMainControl::ApplyFocus()
