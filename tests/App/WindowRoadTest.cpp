@@ -284,8 +284,7 @@ TEST_F(WindowRoadTest, DisconnectThenTryAgain)
     m_scenario.faults.push_back(pull);
     Open({ImageOption()});
     WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
-    ClickAndWaitFor(UpdateX, ButtonY, {"d=8"});
-    const std::string failed = WaitForScreen({"r=2", "tryagain"});
+    const std::string failed = ClickAndWaitFor(UpdateX, ButtonY, {"r=2", "tryagain"});
     EXPECT_EQ(failed.find("SUCCEEDED"), std::string::npos) << failed;
     EXPECT_EQ(failed.find("NOT_NEEDED"), std::string::npos) << failed;
     // The controller comes back (a new scenario without the fault).
@@ -454,8 +453,7 @@ TEST_F(WindowRoadTest, MissingImageIsChosenWithTheFileDialog)
     EXPECT_NE(args.find("--title=Select Firmware File\n"), std::string::npos) << args;
     EXPECT_NE(args.find("--file-filter=Firmware Files (*.bin) |"), std::string::npos) << args;
     EXPECT_NE(args.find("--file-filter=All files (*.*) |"), std::string::npos) << args;
-    ClickAndWaitFor(UpdateX, ButtonY, {"d=8"});
-    WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"}, m_seen);
+    ClickAndWaitFor(UpdateX, ButtonY, {"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"});
     EXPECT_EQ(m_image, Flash());
     EXPECT_EQ(Exit().exitStatus, 0);
 }
@@ -719,7 +717,8 @@ TEST_F(WindowRoadTest, AutomaticStartOpensOnTheUpdateAndRefusesTheCloseMessage)
 // new version, yet is not "up to date") and the second run succeeds.
 TEST_F(WindowRoadTest, AbortThenTryAgainUpdates)
 {
-    UseImage(16 * 1024);
+    // 4,096 blocks at 2 ms each: the run outlasts the click on ABORT on a busy machine.
+    UseImage(64 * 1024);
     m_scenario.latencyMs = 2;
     Open({ImageOption()});
     WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
@@ -733,8 +732,7 @@ TEST_F(WindowRoadTest, AbortThenTryAgainUpdates)
     const std::string again =
         WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "device_version=1.10"}, m_seen);
     EXPECT_EQ(again.find("LABEL_UPDATE_NOT_NEEDED"), std::string::npos) << again;
-    ClickAndWaitFor(UpdateX, ButtonY, {"d=8"});
-    WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"}, m_seen);
+    ClickAndWaitFor(UpdateX, ButtonY, {"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"});
     EXPECT_EQ(CountCommands(0xC3), 1);
     EXPECT_EQ(m_image, Flash());
     EXPECT_EQ(Exit().exitStatus, 0);
@@ -1126,8 +1124,7 @@ TEST_F(WindowRoadTest, UpdateWritesTheImageAsItWasShownNotWhatItsPathHoldsLater)
     Open({ImageOption()});
     WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "image=1.10"});
     WriteFileBytes(m_imagePath, std::vector<uint8_t>(m_image.size(), 0x5A));
-    ClickAndWaitFor(UpdateX, ButtonY, {"d=8"});
-    WaitForScreen({"r=4", "process=LABEL_UPDATE_SUCCEEDED"}, m_seen);
+    ClickAndWaitFor(UpdateX, ButtonY, {"r=4", "process=LABEL_UPDATE_SUCCEEDED"});
     EXPECT_EQ(m_image, Flash());
 }
 
