@@ -1,6 +1,7 @@
 #include "App/Application.h"
 
 #include "Engine/RunFailure.h"
+#include "Engine/UpdateEngine.h"
 #include "UI/MainControl.h"
 #include "VXFramework/Application/CursorName.h"
 #include "VXFramework/Application/GlobalHotKeyManager.h"
@@ -323,6 +324,9 @@ VXRESULT LApplication::RunApplicationStartup()
         context.setAllowDowngrade = [processor](bool allow) { processor->SetAllowDowngrade(allow); };
         context.updaterVersion = GetProductVersion();
         context.searchSettled = [processor] { processor->ContinueAfterStartupSearch(); };
+        // A test seam: a test that acts during the reset wait makes it long enough to act in.
+        context.resetWaitMs = LUpdateEngine::MillisecondsFromEnvironment("FLASHWRIGHT_RESET_WAIT_MS", 1,
+                                                                         600000, LMainControl::ResetWaitMs);
         context.waitAnswering = [this](uint32_t milliseconds) { return WaitWhileAnswering(milliseconds); };
         context.runOutsideDelivery = [this](std::function<void()> work)
         { m_deferred.push_back(std::move(work)); };

@@ -46,12 +46,19 @@ LUpdateEngine::LUpdateEngine(ThreadOptions workerOptions) : LUpdateEngineInterfa
 uint32_t LUpdateEngine::RetryDelayFromEnvironment(uint32_t fallback)
 {
     // A test seam: black-box tests of a program that finds no controller need not wait 5 s.
-    const char* text = std::getenv("FLASHWRIGHT_CONNECT_RETRY_MS");
-    if (!text || !*text)
+    return MillisecondsFromEnvironment("FLASHWRIGHT_CONNECT_RETRY_MS", 0, 60000, fallback);
+}
+
+uint32_t LUpdateEngine::MillisecondsFromEnvironment(const char* name, uint32_t lowest, uint32_t highest,
+                                                    uint32_t fallback)
+{
+    const char* text = std::getenv(name);
+    if (!text || text[0] < '0' || text[0] > '9')
         return fallback;
     char* end = nullptr;
+    errno = 0;
     const unsigned long value = std::strtoul(text, &end, 10);
-    return (*end == 0 && text[0] != '-' && value <= 60000) ? uint32_t(value) : fallback;
+    return (*end == 0 && errno == 0 && value >= lowest && value <= highest) ? uint32_t(value) : fallback;
 }
 
 LUpdateEngine::~LUpdateEngine()

@@ -87,6 +87,10 @@ public:
     std::string GetSearchProblem() const override;
     // The pause between searches that FLASHWRIGHT_CONNECT_RETRY_MS asks for (0 to 60000), else fallback.
     static uint32_t RetryDelayFromEnvironment(uint32_t fallback);
+    // A time a test seam asks for: the variable's whole decimal milliseconds from lowest to highest,
+    // else (unset, empty, not a number, out of range) fallback.
+    static uint32_t MillisecondsFromEnvironment(const char* name, uint32_t lowest, uint32_t highest,
+                                                uint32_t fallback);
 
 protected:
     // Opens the device for its lifetime and undoes that one open at its end.

@@ -319,7 +319,12 @@ void LMainControl::ShowLabel(const RCPtr<LLabel>& label, bool visible, const std
 void LMainControl::Refresh()
 {
     RCPtr<LControl> self(this);
-    const MainScreenInput input = ReadInput();
+    MainScreenInput input = ReadInput();
+    // A run under way counts as started whoever started it (the program's automatic start too):
+    // once it has ended, it is not over until the controller's reset was waited for.
+    if (!m_updateStarted && (input.result == LUpdateEngineInterface::UpdateResultRunning ||
+                             input.device == LUpdateEngineInterface::DeviceStateUpdating))
+        m_updateStarted = input.updateStarted = true;
     m_view = ComputeMainScreenView(input);
     const auto show = [](const RCPtr<LButton>& button, bool visible)
     {
@@ -355,10 +360,12 @@ void LMainControl::Refresh()
     }
     if (m_dialogFailed && m_view.showFileInformation)
         m_fileInformation->SetText(m_fileInformation->GetString(String(u"LABEL_FILE_DIALOG_FAILED")));
+    bool refusalShown = false;
     if (m_exitRefused && m_view.busy)
     {
         const String text = m_updateInformation->GetString(String(u"LABEL_EXIT_REFUSED_DURING_UPDATE"));
-        if (!text.IsEmpty())
+        refusalShown = !text.IsEmpty();
+        if (refusalShown)
             m_updateInformation->SetText(text);
     }
     ShowTransition(m_view.showTransition);
@@ -380,7 +387,13 @@ void LMainControl::Refresh()
     m_progress->SetVisible(m_view.showProgress);
     ApplyFocus();
     if (DebugOutput::IsActive())
-        DebugOutput::Print(DescribeScreen(input, m_view, fileVersion, deviceVersion));
+    {
+        // The refusal is said in the process text's place.
+        MainScreenView shown = m_view;
+        if (refusalShown)
+            shown.updateInformation = u"LABEL_EXIT_REFUSED_DURING_UPDATE";
+        DebugOutput::Print(DescribeScreen(input, shown, fileVersion, deviceVersion));
+    }
 }
 
 void LMainControl::ApplyFocus()
@@ -766,7 +779,7 @@ void LMainControl::WaitForDeviceReset()
         const LWaitCursor wait(String(u"Waiting for Device Reset To Complete..."));
         Refresh();
         PaintNow();
-        PollController(ResetPollMs, ResetWaitMs,
+        PollController(ResetPollMs, m_context.resetWaitMs != 0 ? m_context.resetWaitMs : ResetWaitMs,
                        [&]
                        {
                            return FAILED(engine->RefreshSelectedDevice()) ||

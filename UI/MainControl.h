@@ -38,6 +38,8 @@ struct MainScreenContext
     // Called on the user-interface thread each time a background search has been settled (the
     // start-up's own rest follows its search).
     std::function<void()> searchSettled;
+    // How long the controller's reset after a good run is waited for; 0: LMainControl::ResetWaitMs.
+    uint32_t resetWaitMs = 0;
 };
 
 // The updater's one screen ("Flashwright.MainControl"): the controller's and the image's

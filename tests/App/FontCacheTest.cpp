@@ -37,10 +37,7 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-#ifdef FW_SANITIZED_BUILD
-        GTEST_SKIP() << "the window road's scenarios run in the plain build";
-#endif
-        if (const std::string why = UseTheTestDisplay(); !why.empty())
+        if (const std::string why = UseTheWindowRoad(); !why.empty())
             GTEST_SKIP() << why;
         if (access(FontFile, R_OK) != 0)
             GTEST_SKIP() << FontFile << " is not installed";
@@ -52,10 +49,7 @@ protected:
             << "</dir>\n  <cachedir>" << m_temp.File("cache") << "</cachedir>\n</fontconfig>\n";
         m_runner.SetEnv("FONTCONFIG_FILE", m_temp.File("fonts.conf"));
     }
-    void TearDown() override
-    {
-        EndIfRunning(m_pid);
-    }
+    void TearDown() override { EndIfRunning(m_pid); }
 
     // The program's private cache folders in its runtime folder, with the files in each.
     std::map<std::string, std::vector<std::string>> PrivateFolders() const
@@ -84,13 +78,14 @@ protected:
     }
 
     // Runs the window until it has drawn its main screen with the controller found (its labels
-    // need the fonts), then ends it as the system would (SIGTERM: it is idle).
+    // need the fonts), then ends it as the system would (SIGTERM: it is idle, its window shown).
     void RunWindowToItsMainScreen()
     {
         m_pid = Start({"-DEBUG_CONSOLE", ImageOption()});
         ASSERT_GT(m_pid, 0);
-        ASSERT_TRUE(WaitForOutput(m_pid, "LABEL_READY_FOR_UPDATE")) << "no main screen\n"
-                                                                    << m_runner.ReadOutput(m_pid);
+        ASSERT_TRUE(WaitForOutput(m_pid, "LABEL_READY_FOR_UPDATE") && WaitForWindowShown(m_pid))
+            << "no main screen\n"
+            << m_runner.ReadOutput(m_pid);
         // While it runs, what fontconfig found went to the program's own folder.
         const auto folders = PrivateFolders();
         EXPECT_EQ(1u, folders.size()) << "no private cache folder in the runtime folder";
@@ -212,8 +207,9 @@ TEST_F(FontCacheTest, NoCacheIsWrittenOutsideThePrivateFolderWhateverFails)
             m_pid = m_runner.Start(unshare, wrapped);
         }
         ASSERT_GT(m_pid, 0);
-        ASSERT_TRUE(WaitForOutput(m_pid, "LABEL_READY_FOR_UPDATE")) << "no main screen\n"
-                                                                    << m_runner.ReadOutput(m_pid);
+        ASSERT_TRUE(WaitForOutput(m_pid, "LABEL_READY_FOR_UPDATE") && WaitForWindowShown(m_pid))
+            << "no main screen\n"
+            << m_runner.ReadOutput(m_pid);
         if (c.privateFolder)
         {
             EXPECT_EQ(std::set<std::string>{data + "/fonts"}, ScannedIntoPrivateFolders({data + "/fonts"}))
@@ -303,7 +299,8 @@ TEST_F(FontCacheTest, ThePrivateFolderGoesWithEveryEndingButSigkill)
         ASSERT_GT(m_pid, 0);
         if (c.until == Until::MainScreen)
         {
-            ASSERT_TRUE(WaitForOutput(m_pid, "LABEL_READY_FOR_UPDATE")) << m_runner.ReadOutput(m_pid);
+            ASSERT_TRUE(WaitForOutput(m_pid, "LABEL_READY_FOR_UPDATE") && WaitForWindowShown(m_pid))
+                << m_runner.ReadOutput(m_pid);
         }
         if (c.until == Until::BoxShown)
         {

@@ -37,12 +37,9 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-#ifdef FW_SANITIZED_BUILD
-        GTEST_SKIP() << "the window road's scenarios run in the plain build";
-#endif
-        if (const std::string why = TestSupport::OtherUser::Unavailable(); !why.empty())
+        if (const std::string why = UseTheWindowRoad(); !why.empty())
             GTEST_SKIP() << why;
-        if (const std::string why = UseTheTestDisplay(); !why.empty())
+        if (const std::string why = TestSupport::OtherUser::Unavailable(); !why.empty())
             GTEST_SKIP() << why;
         if (access(FontFile, R_OK) != 0)
             GTEST_SKIP() << FontFile << " is not installed";
@@ -63,10 +60,7 @@ protected:
             << "  <include ignore_missing=\"yes\">~/.fonts.conf</include>\n</fontconfig>\n";
         m_runner.SetEnv("FONTCONFIG_FILE", m_temp.File("fonts.conf"));
     }
-    void TearDown() override
-    {
-        EndIfRunning(m_pid);
-    }
+    void TearDown() override { EndIfRunning(m_pid); }
 
     // A font folder with one font in it, made by root (the case chowns what is to be another's).
     static void FontFolder(const std::string& path)
@@ -99,13 +93,14 @@ protected:
     }
 
     // Runs the window to its main screen (its labels need the fonts), notes which of the folders
-    // were scanned, and ends it as the system would (SIGTERM: it is idle).
+    // were scanned, and ends it as the system would (SIGTERM: it is idle, its window shown).
     ProgramResult RunAndNoteScans(const std::vector<std::string>& folders, std::set<std::string>& scanned)
     {
         m_pid = Start({"-DEBUG_CONSOLE", ImageOption()});
         EXPECT_GT(m_pid, 0);
-        EXPECT_TRUE(WaitForOutput(m_pid, "LABEL_READY_FOR_UPDATE")) << "no main screen\n"
-                                                                    << m_runner.ReadOutput(m_pid);
+        EXPECT_TRUE(WaitForOutput(m_pid, "LABEL_READY_FOR_UPDATE") && WaitForWindowShown(m_pid))
+            << "no main screen\n"
+            << m_runner.ReadOutput(m_pid);
         scanned = Scanned(folders);
         kill(m_pid, SIGTERM);
         const ProgramResult result = m_runner.Wait(m_pid);

@@ -316,7 +316,7 @@ TEST_F(WindowLimitsTest, AWindowShortOfMemoryEndsWithTheStartUpStatusNeverAsADis
         std::printf("[ outcome  ] %d MB: %s\n", int(megabytes), outcome.c_str());
         if (seen.shown)
         {
-            EXPECT_TRUE(seen.dismissed) << "the start-up box stayed up after Return and its close button";
+            EXPECT_TRUE(seen.dismissed) << "the start-up box stayed up after Return";
             // The reason is said before the box waits for the user.
             EXPECT_TRUE(Has(seen.output, "flashwright: the start-up failed: ") &&
                         Has(seen.output, "memory ran out"))

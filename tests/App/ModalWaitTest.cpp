@@ -191,28 +191,28 @@ protected:
                                              tmp + "' '" + helper + "'\nwait\n");
     }
 
-    // The window with no image, on the screen that offers SELECT FIRMWARE FILE.
+    // The window with no image, shown, on the screen that offers SELECT FIRMWARE FILE.
     void OpenWithoutImage()
     {
         m_pid = Start({"-ABSOLUTE_FIRMWARE_FILE_PATH=" + m_temp.File("none.bin"), "-DEBUG_CONSOLE"});
         ASSERT_GT(m_pid, 0);
         ASSERT_TRUE(WaitFor([&] { return Output().find("focus=selectfile") != std::string::npos; }, 60000))
             << Output();
+        ASSERT_TRUE(WaitForWindowShown(m_pid)) << Output();
     }
 
-    // SELECT FIRMWARE FILE, clicked (again while the window settles) until the stand-in runs; the
-    // stand-in and the process it started.
+    // SELECT FIRMWARE FILE, clicked once; the stand-in and the process it started.
     void OpenTheFileDialog()
     {
         const std::string opened = m_temp.File("dialog.pid");
-        for (int attempt = 0; attempt < 5 && !std::filesystem::exists(opened); ++attempt)
-        {
+        ASSERT_EQ(
             VX::Test::XvfbServer::Run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
                                        "--name", WindowTitle, "mousemove", "--window", "%1",
-                                       std::to_string(SelectFileX), std::to_string(ButtonY), "click", "1"});
-            WaitFor([&] { return std::filesystem::exists(opened); }, 1000);
-        }
-        ASSERT_TRUE(std::filesystem::exists(opened)) << "the dialog never opened\n" << Output();
+                                       std::to_string(SelectFileX), std::to_string(ButtonY), "click", "1"}),
+            0);
+        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(opened); }, Deadline))
+            << "the dialog never opened\n"
+            << Output();
         if (std::filesystem::exists(m_temp.File("cancel")))
             return;
         ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_temp.File("helper.pid")); }, Deadline));

@@ -30,6 +30,17 @@ namespace apptest
 
 constexpr uint8_t ImageVersionByte = 0x1A; // 1.10: the version every existing image is given
 
+// Why the window road's scenarios do not run in this build, empty where they do: they take the window
+// system's timing, for which the program under the sanitizers is too slow (the plain build runs them).
+inline std::string WindowRoadNotInThisBuild()
+{
+#ifdef FW_SANITIZED_BUILD
+    return "the window road's scenarios run in the plain build";
+#else
+    return std::string();
+#endif
+}
+
 // How many times the part stands in the text (overlapping ones too): a message said once.
 inline size_t Occurrences(const std::string& text, const std::string& part)
 {
@@ -79,6 +90,15 @@ protected:
         return {};
     }
 
+    // The window road's scenarios on the test's display: why they cannot run here (this build, or
+    // the display or a program beside it), empty when they can.
+    std::string UseTheWindowRoad(std::initializer_list<const char*> programs = {})
+    {
+        if (std::string why = WindowRoadNotInThisBuild(); !why.empty())
+            return why;
+        return UseTheTestDisplay(programs);
+    }
+
     ProgramResult Run(std::vector<std::string> args)
     {
         EXPECT_TRUE(fwsim::WriteScenarioFile(m_temp.File("scenario"), m_scenario));
@@ -116,6 +136,12 @@ protected:
         }
         return true;
     }
+
+    // Waits (as WaitForOutput) until the window of a program started with -DEBUG_CONSOLE is shown and
+    // its loop runs; whether it is. What the window's screen lines say may come before: only from
+    // here on is a signal or a close message an exit request and is the user's input taken (before,
+    // a signal still ends the program as by default).
+    bool WaitForWindowShown(int pid) { return WaitForOutput(pid, "window: shown"); }
 
     // Waits (up to 30 s) until the controller has seen at least count commands of the code.
     bool WaitForCommands(uint8_t code, int count) const

@@ -79,10 +79,7 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-#ifdef FW_SANITIZED_BUILD
-        GTEST_SKIP() << "the window road's scenarios run in the plain build";
-#endif
-        if (const std::string why = UseTheTestDisplay(); !why.empty())
+        if (const std::string why = UseTheWindowRoad(); !why.empty())
             GTEST_SKIP() << why;
         m_scenario.latencyMs = 0;
     }
@@ -91,21 +88,20 @@ protected:
     {
         const int pid = Start({ImageOption(), "-DEBUG_CONSOLE"});
         EXPECT_GT(pid, 0);
-        EXPECT_TRUE(WaitForOutput(pid, "screen: r=")) << "the window never showed\n"
-                                                      << m_runner.ReadOutput(pid);
-        // The close message is sent again while the window settles, as a user would click again.
-        for (int attempt = 0; attempt < 20 && TestSupport::ProcessRunning(pid); ++attempt)
+        EXPECT_TRUE(WaitForOutput(pid, "screen: r=") && WaitForWindowShown(pid))
+            << "the window never showed\n"
+            << m_runner.ReadOutput(pid);
+        // The close message, once: the shown window takes it.
+        if (Display* display = XOpenDisplay(VX::Test::XvfbServer::GetDisplayName().c_str()))
         {
-            if (Display* display = XOpenDisplay(VX::Test::XvfbServer::GetDisplayName().c_str()))
-            {
-                if (const Window window = FindWindowNamed(display, DefaultRootWindow(display), WindowTitle))
-                    TestSupport::SendCloseMessage(display, window);
-                XCloseDisplay(display);
-            }
-            for (int waited = 0; waited < 1000 && TestSupport::ProcessRunning(pid); waited += 20)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const Window window = FindWindowNamed(display, DefaultRootWindow(display), WindowTitle);
+            EXPECT_NE(window, 0u) << "no window named " << WindowTitle;
+            if (window)
+                TestSupport::SendCloseMessage(display, window);
+            XCloseDisplay(display);
         }
-        EXPECT_FALSE(TestSupport::ProcessRunning(pid)) << "the close box did not end the program";
+        EXPECT_TRUE(TestSupport::WaitFor([pid] { return !TestSupport::ProcessRunning(pid); }, 30000))
+            << "the close box did not end the program";
         if (TestSupport::ProcessRunning(pid))
             ::kill(pid, SIGKILL);
         return m_runner.Wait(pid);

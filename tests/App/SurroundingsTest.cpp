@@ -337,9 +337,8 @@ TEST_F(SurroundingsTest, SilentWithoutControllerOrDisplaySaysSo)
 // status; the next start is not locked out.
 TEST_F(SurroundingsTest, LostDisplayDuringAnUpdateLetsTheUpdateFinish)
 {
-#ifdef FW_SANITIZED_BUILD
-    GTEST_SKIP() << "the window road's scenarios run in the plain build";
-#endif
+    if (const std::string why = WindowRoadNotInThisBuild(); !why.empty())
+        GTEST_SKIP() << why;
     for (const bool killServer : {true, false})
     {
         SCOPED_TRACE(killServer ? "server killed" : "connection killed");
@@ -366,16 +365,15 @@ TEST_F(SurroundingsTest, LostDisplayDuringAnUpdateLetsTheUpdateFinish)
 // Idle, a lost display ends the program at once, without spinning.
 TEST_F(SurroundingsTest, LostDisplayWhileIdleEndsAtOnce)
 {
-#ifdef FW_SANITIZED_BUILD
-    GTEST_SKIP() << "the window road's scenarios run in the plain build";
-#endif
+    if (const std::string why = WindowRoadNotInThisBuild(); !why.empty())
+        GTEST_SKIP() << why;
     for (const bool killServer : {true, false})
     {
         SCOPED_TRACE(killServer ? "server killed" : "connection killed");
         OwnXvfb server;
         ASSERT_TRUE(server.Start()) << "no Xvfb";
         const int pid = OpenWindow(server, {ImageOption()});
-        ASSERT_TRUE(WaitForOutput(pid, "screen: r="));
+        ASSERT_TRUE(WaitForOutput(pid, "screen: r=") && WaitForWindowShown(pid)) << m_runner.ReadOutput(pid);
         LoseDisplay(server, killServer);
         const bool ended = EndsWithin(pid, 5000);
         EXPECT_TRUE(ended) << "still running, " << CpuTicks(pid) << " ticks of CPU";
@@ -389,9 +387,8 @@ TEST_F(SurroundingsTest, LostDisplayWhileIdleEndsAtOnce)
 // finishes, then the program ends by itself.
 TEST_F(SurroundingsTest, WindowDestroyedByAnotherProgramEndsAfterTheUpdate)
 {
-#ifdef FW_SANITIZED_BUILD
-    GTEST_SKIP() << "the window road's scenarios run in the plain build";
-#endif
+    if (const std::string why = WindowRoadNotInThisBuild(); !why.empty())
+        GTEST_SKIP() << why;
     OwnXvfb server;
     ASSERT_TRUE(server.Start()) << "no Xvfb";
     m_scenario.latencyMs = 2;
@@ -419,9 +416,8 @@ TEST_F(SurroundingsTest, WindowDestroyedByAnotherProgramEndsAfterTheUpdate)
 // at once.
 TEST_F(SurroundingsTest, SignalDuringAWindowedUpdateEndsTheProgramAfterIt)
 {
-#ifdef FW_SANITIZED_BUILD
-    GTEST_SKIP() << "the window road's scenarios run in the plain build";
-#endif
+    if (const std::string why = WindowRoadNotInThisBuild(); !why.empty())
+        GTEST_SKIP() << why;
     struct Case
     {
         const char* name;
@@ -467,13 +463,13 @@ TEST_F(SurroundingsTest, SignalDuringAWindowedUpdateEndsTheProgramAfterIt)
         EXPECT_EQ(CountCommands(0xC3), 1);
     }
     const int idle = OpenWindow(server, {ImageOption()});
-    ASSERT_TRUE(WaitForOutput(idle, "screen: r="));
+    ASSERT_TRUE(WaitForOutput(idle, "screen: r=") && WaitForWindowShown(idle)) << m_runner.ReadOutput(idle);
     kill(idle, SIGINT);
     EXPECT_TRUE(EndsWithin(idle, 5000));
-    // By the signal itself or, taken inside the loop, as an accepted exit: either way no update ran.
+    // Taken inside the loop as an exit request, accepted at once: no update ran.
     const ProgramResult r = m_runner.Wait(idle);
-    EXPECT_TRUE(r.exitStatus == 0 || r.signal == SIGINT) << r.exitStatus << " " << r.signal << "\n"
-                                                         << r.output;
+    EXPECT_EQ(0, r.signal) << "ended by the signal\n" << r.output;
+    EXPECT_EQ(0, r.exitStatus) << r.output;
 }
 
 // `ulimit -t` with the soft limit below the hard one: SIGXCPU at the soft limit, the kernel's
@@ -490,10 +486,8 @@ TEST_F(SurroundingsTest, CpuTimeLimitCancelsTheUpdateBeforeTheKill)
     for (const bool window : {false, true})
     {
         SCOPED_TRACE(window ? "window" : "silent");
-#ifdef FW_SANITIZED_BUILD
-        if (window)
-            GTEST_SKIP() << "the window road's scenarios run in the plain build";
-#endif
+        if (const std::string why = WindowRoadNotInThisBuild(); window && !why.empty())
+            GTEST_SKIP() << why;
         if (window)
         {
             ASSERT_TRUE(server.Start()) << "no Xvfb";
@@ -681,9 +675,8 @@ TEST_F(SurroundingsTest, SquattedRuntimeFolderIsRefused)
 // goes on showing the progress, and ABORT is taken.
 TEST_F(SurroundingsTest, DrippingPeerNeverFreezesTheWindow)
 {
-#ifdef FW_SANITIZED_BUILD
-    GTEST_SKIP() << "the window road's scenarios run in the plain build";
-#endif
+    if (const std::string why = WindowRoadNotInThisBuild(); !why.empty())
+        GTEST_SKIP() << why;
     if (!VX::Test::XvfbServer::HasProgram("xdotool"))
         GTEST_SKIP() << "no xdotool";
     OwnXvfb server;

@@ -121,7 +121,7 @@ struct Outcome
     bool sentTerm = false;
     std::string output;
     // The start-up box: whether it was shown, its title, what the program had said and how many
-    // blocks it had written when it was, and whether Return (or its close button) took it down.
+    // blocks it had written when it was, and whether Return took it down.
     TestSupport::StartupBoxSeen box;
     std::string outputWhileBoxShown;
     int blocksWhileBoxShown = 0;
@@ -264,7 +264,7 @@ protected:
             {
                 if (!outcome.box.dismissed)
                     ADD_FAILURE() << "the start-up box (\"" << outcome.box.title
-                                  << "\") stayed up after Return and its close button";
+                                  << "\") stayed up after Return";
                 else
                     ADD_FAILURE()
                         << "the start-up box was dismissed, and the program did not end within 30 s";

@@ -26,16 +26,10 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-#ifdef FW_SANITIZED_BUILD
-        GTEST_SKIP() << "the window road's scenarios run in the plain build";
-#endif
-        if (const std::string why = UseTheTestDisplay({"xdotool"}); !why.empty())
+        if (const std::string why = UseTheWindowRoad({"xdotool"}); !why.empty())
             GTEST_SKIP() << why;
     }
-    void TearDown() override
-    {
-        EndIfRunning(m_pid);
-    }
+    void TearDown() override { EndIfRunning(m_pid); }
 
     void Open(std::vector<std::string> args = {})
     {
@@ -79,36 +73,18 @@ protected:
             << "no window to click at " << x << "," << y << "; the program said:\n"
             << m_runner.ReadOutput(m_pid);
     }
-    // A click repeated (up to five times, a second apart) until a screen line with every part
-    // follows: the window may still be settling at its place when it first shows.
-    std::string ClickUntil(int x, int y, const std::vector<std::string>& parts)
+    // What a user does: once the window is shown, one click, then (bounded) the screen line with
+    // every part that the click brings; the line, else empty. A window that does not answer the
+    // first click fails the test: nothing is clicked again.
+    std::string ClickAndWaitFor(int x, int y, const std::vector<std::string>& parts)
     {
-        // Lines are looked for from before the first click: a slow first click's line may come
-        // after the next click was made.
+        EXPECT_TRUE(WaitForWindowShown(m_pid)) << "the window was never shown\n"
+                                               << m_runner.ReadOutput(m_pid);
         const size_t from = m_runner.ReadOutput(m_pid).size();
-        for (int attempt = 0; attempt < 5; ++attempt)
-        {
-            ClickAt(x, y);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-            while (std::chrono::steady_clock::now() < deadline)
-            {
-                const std::string output = m_runner.ReadOutput(m_pid);
-                for (size_t at = output.find("screen: ", from); at != std::string::npos;
-                     at = output.find("screen: ", at + 1))
-                {
-                    const std::string line = output.substr(at, output.find('\n', at) - at);
-                    bool all = true;
-                    for (const std::string& part : parts)
-                        all = all && line.find(part) != std::string::npos;
-                    if (all)
-                        return line;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        }
-        ADD_FAILURE() << "the click brought no screen line with " << parts.front() << "...\n"
-                      << m_runner.ReadOutput(m_pid);
-        return std::string();
+        ClickAt(x, y);
+        if (HasFatalFailure())
+            return std::string();
+        return WaitForScreen(parts, from);
     }
     // The window's X11 id (0 when it is not there).
     Window FindWindow()
@@ -164,18 +140,20 @@ protected:
         XCloseDisplay(display);
         return at;
     }
-    // What a user waits for before acting: the window painted (its button row no longer the black of
-    // a window not yet drawn) and holding the keyboard focus, as a window manager gives it.
+    // What a user waits for before acting: the window shown, painted (its button row no longer the
+    // black of a window not yet drawn), and holding the keyboard focus, as a window manager gives it.
     void WaitShown()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        ASSERT_TRUE(WaitForWindowShown(m_pid)) << "the window was never shown\n"
+                                               << m_runner.ReadOutput(m_pid);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         // Not yet readable (-1), or the button row still mostly black: not painted yet.
-        for (int black = CountPixels(16, 272, 448, 32, 0x000000);
-             (black < 0 || black > 448 * 32 / 2) && std::chrono::steady_clock::now() < deadline;
+        int black = CountPixels(16, 272, 448, 32, 0x000000);
+        for (; (black < 0 || black > 448 * 32 / 2) && std::chrono::steady_clock::now() < deadline;
              black = CountPixels(16, 272, 448, 32, 0x000000))
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(black >= 0 && black <= 448 * 32 / 2) << "the window was never painted";
         Xdotool({"windowfocus", "--sync", "%1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     // Waits for the line, then one xdotool command on the window exactly as given (no retries).
     void Xdotool(std::vector<std::string> command)
@@ -197,9 +175,8 @@ protected:
     // the window is shown.
     void SendCloseMessage()
     {
-        ASSERT_EQ(VX::Test::XvfbServer::Run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
-                                             "--name", WindowTitle}),
-                  0);
+        ASSERT_TRUE(WaitForWindowShown(m_pid)) << "the window was never shown\n"
+                                               << m_runner.ReadOutput(m_pid);
         Display* display = XOpenDisplay(VX::Test::XvfbServer::GetDisplayName().c_str());
         ASSERT_TRUE(display);
         const Window window = FindWindowNamed(display, DefaultRootWindow(display), WindowTitle);
@@ -225,18 +202,13 @@ protected:
         m_image = MakeImage(size);
         WriteFileBytes(m_imagePath, m_image);
     }
-    // Ends the program with EXIT (unless a close request held back during a run ended it already);
-    // the click is repeated while the window settles.
+    // Ends the program with one click on EXIT, once the window is shown.
     ProgramResult Exit()
     {
-        for (int attempt = 0; attempt < 5 && Alive(); ++attempt)
-        {
-            VX::Test::XvfbServer::Run({"timeout", "5", "xdotool", "search", "--onlyvisible", "--name",
-                                       WindowTitle, "mousemove", "--window", "%1", std::to_string(ExitX),
-                                       std::to_string(ButtonY), "click", "1"});
-            Ended(1000);
-        }
-        EXPECT_FALSE(Alive()) << "EXIT did not end the program";
+        EXPECT_TRUE(WaitForWindowShown(m_pid)) << "the window was never shown\n"
+                                               << m_runner.ReadOutput(m_pid);
+        ClickAt(ExitX, ButtonY);
+        EXPECT_TRUE(Ended(30000)) << "EXIT did not end the program\n" << m_runner.ReadOutput(m_pid);
         if (Alive())
             kill(m_pid, SIGKILL);
         ProgramResult r = m_runner.Wait(m_pid);
@@ -248,10 +220,7 @@ protected:
     {
         return TestSupport::WaitFor([this] { return !Alive(); }, milliseconds);
     }
-    bool Alive() const
-    {
-        return TestSupport::ProcessRunning(m_pid);
-    }
+    bool Alive() const { return TestSupport::ProcessRunning(m_pid); }
 
     // The menu bar: its titles are 64 x 20 from the window's top-left corner, File then Options;
     // each menu hangs below its title in rows of 20 in the panel's colour.
@@ -283,21 +252,17 @@ TEST_F(WindowRoadTest, UpdateFromTheWindowAndExit)
     m_scenario.latencyMs = 2;
     Open({ImageOption()});
     WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "image=1.10", "device_version=1.3"});
-    const std::string busy =
-        ClickUntil(UpdateX, ButtonY, {"d=8", "shown=abort,progress,", "process=LABEL_UPDATE_IN_PROGRESS"});
+    const std::string busy = ClickAndWaitFor(
+        UpdateX, ButtonY, {"d=8", "shown=abort,progress,", "process=LABEL_UPDATE_IN_PROGRESS"});
     EXPECT_EQ(busy.find("exit,"), std::string::npos) << busy;
-    // Alt+F4 during the update is refused: the program goes on to the end of the run.
+    // Alt+F4 during the update is refused, and the screen says why: the program goes on to the end
+    // of the run.
     Keys("alt+F4");
-    WaitForScreen({"progress="});
+    WaitForScreen({"d=8", "process=LABEL_EXIT_REFUSED_DURING_UPDATE"}, m_seen);
+    WaitForScreen({"progress="}, m_seen);
     WaitForScreen({"r=4", "process=LABEL_UPDATE_SUCCEEDED", "device_version=1.10"});
     EXPECT_EQ(m_image, Flash());
-    // The Alt+F4 held back during the run may end the program once the run is over; else EXIT does.
-    if (m_runner.ReadOutput(m_pid).find("screen: r=4") != std::string::npos && kill(m_pid, 0) == 0)
-        VX::Test::XvfbServer::Run({"timeout", "5", "xdotool", "search", "--onlyvisible", "--name",
-                                   WindowTitle, "mousemove", "--window", "%1", std::to_string(ExitX),
-                                   std::to_string(ButtonY), "click", "1"});
-    const ProgramResult r = m_runner.Wait(m_pid);
-    m_pid = -1;
+    const ProgramResult r = Exit();
     EXPECT_EQ(r.exitStatus, 0) << r.output;
     // Nothing ended the run early: the success line came before the end.
     EXPECT_NE(r.output.find("process=LABEL_UPDATE_SUCCEEDED"), std::string::npos) << r.output;
@@ -319,8 +284,7 @@ TEST_F(WindowRoadTest, DisconnectThenTryAgain)
     m_scenario.faults.push_back(pull);
     Open({ImageOption()});
     WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
-    ClickUntil(UpdateX, ButtonY, {"d=8"});
-    const std::string failed = WaitForScreen({"r=2", "tryagain"});
+    const std::string failed = ClickAndWaitFor(UpdateX, ButtonY, {"r=2", "tryagain"});
     EXPECT_EQ(failed.find("SUCCEEDED"), std::string::npos) << failed;
     EXPECT_EQ(failed.find("NOT_NEEDED"), std::string::npos) << failed;
     // The controller comes back (a new scenario without the fault).
@@ -338,12 +302,12 @@ TEST_F(WindowRoadTest, DisconnectThenTryAgain)
 TEST_F(WindowRoadTest, ControllerAppearingLateIsFoundBySearchingAgain)
 {
     UseImage(4096);
-    // Listed only from a later enumeration than the start-up search makes.
-    m_scenario.appearAt = 25;
+    // Plugged in just after the start-up search's ten looks: the first SCAN FOR DEVICE finds it.
+    m_scenario.appearAt = 11;
     Open({ImageOption()});
     WaitForScreen({"r=0 d=1 f=3 shown=exit,scan,", "device=LABEL_NO_DEVICE_FOUND"});
     EXPECT_EQ(CountCommands(0xC4), 0);
-    ClickUntil(ScanX, ButtonY, {"r=0 d=7 f=3 shown=update,exit,", "device_version=1.3"});
+    ClickAndWaitFor(ScanX, ButtonY, {"r=0 d=7 f=3 shown=update,exit,", "device_version=1.3"});
     EXPECT_EQ(CountCommands(0xC1), 0) << "nothing is written before UPDATE FIRMWARE";
     EXPECT_FALSE(FlashWritten());
     EXPECT_EQ(Exit().exitStatus, 0);
@@ -404,7 +368,7 @@ TEST_F(WindowRoadTest, BadReplyIsShownAsAFailure)
     m_scenario.faults.push_back(fault);
     Open({ImageOption()});
     WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
-    ClickUntil(UpdateX, ButtonY, {"r=2"});
+    ClickAndWaitFor(UpdateX, ButtonY, {"r=2"});
     const std::string failed = WaitForScreen(
         {"r=2 d=4", "shown=exit,tryagain,", "error=LABEL_UPDATE_FAILED_PART_WRITTEN", "focus=tryagain"});
     EXPECT_EQ(failed.find("update,"), std::string::npos) << failed;
@@ -424,7 +388,7 @@ TEST_F(WindowRoadTest, VersionUnchangedAfterTheRunIsNotSuccess)
     m_scenario.versionAfter.reset();
     Open({ImageOption()});
     WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
-    ClickUntil(UpdateX, ButtonY, {"r=4"});
+    ClickAndWaitFor(UpdateX, ButtonY, {"r=4"});
     WaitForScreen({"r=4 d=5", "shown=exit,tryagain,", "process=LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL",
                    "device_version=1.3"});
     EXPECT_EQ(CountCommands(0xC3), 1);
@@ -443,13 +407,9 @@ TEST_F(WindowRoadTest, ImageNotNewerIsNotOffered)
     m_scenario.version = ImageVersionByte;
     Open({ImageOption()});
     WaitForScreen({"r=0 d=7 f=3 shown=exit, ", "error=LABEL_UPDATE_NOT_NEEDED"});
-    // The close box ends it: nothing runs. (Sent again while the window settles.)
-    for (int attempt = 0; attempt < 5 && Alive(); ++attempt)
-    {
-        SendCloseMessage();
-        Ended(1000);
-    }
-    EXPECT_FALSE(Alive()) << "the close message was refused with no update running";
+    // The close box ends it: nothing runs.
+    SendCloseMessage();
+    EXPECT_TRUE(Ended(30000)) << "the close message was refused with no update running";
     if (Alive())
         kill(m_pid, SIGKILL);
     const ProgramResult r = m_runner.Wait(m_pid);
@@ -487,14 +447,13 @@ TEST_F(WindowRoadTest, MissingImageIsChosenWithTheFileDialog)
         WaitForScreen({"r=0 d=7 f=1 shown=exit,selectfile,", "file=LABEL_FIRMARE_FILE_INVALID"});
     EXPECT_NE(missing.find("process=-"), std::string::npos)
         << "an update is asked for without an image: " << missing;
-    ClickUntil(SelectFileX, ButtonY, {"r=0 d=7 f=3 shown=update,exit,", "image=1.10"});
+    ClickAndWaitFor(SelectFileX, ButtonY, {"r=0 d=7 f=3 shown=update,exit,", "image=1.10"});
     std::ifstream argsIn(argsFile);
     const std::string args((std::istreambuf_iterator<char>(argsIn)), std::istreambuf_iterator<char>());
     EXPECT_NE(args.find("--title=Select Firmware File\n"), std::string::npos) << args;
     EXPECT_NE(args.find("--file-filter=Firmware Files (*.bin) |"), std::string::npos) << args;
     EXPECT_NE(args.find("--file-filter=All files (*.*) |"), std::string::npos) << args;
-    ClickUntil(UpdateX, ButtonY, {"d=8"});
-    WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"}, m_seen);
+    ClickAndWaitFor(UpdateX, ButtonY, {"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"});
     EXPECT_EQ(m_image, Flash());
     EXPECT_EQ(Exit().exitStatus, 0);
 }
@@ -597,11 +556,10 @@ TEST_F(WindowRoadTest, AnImageWithoutMemoryForItsBytesKeepsTheWindow)
             continue;
         }
         WaitShown();
-        for (int attempt = 0; attempt < 5 && access(ran.c_str(), F_OK) != 0 && Alive(); ++attempt)
-        {
-            ClickAt(SelectFileX, ButtonY);
-            TestSupport::WaitFor([&] { return access(ran.c_str(), F_OK) == 0 || !Alive(); }, 1000);
-        }
+        ClickAt(SelectFileX, ButtonY);
+        EXPECT_TRUE(TestSupport::WaitFor([&] { return access(ran.c_str(), F_OK) == 0 || !Alive(); }, 30000))
+            << "the click on SELECT FIRMWARE FILE was not taken\n"
+            << output();
         TestSupport::WaitFor([&] { return has(readLine) || has(refusedLine) || !Alive(); }, 30000);
         if (has(refusedLine))
         {
@@ -771,7 +729,8 @@ TEST_F(WindowRoadTest, FileDialogProgramOthersCouldPlantIsNotStarted)
 // message (a window manager's close box) is refused meanwhile; the run ends in success.
 TEST_F(WindowRoadTest, AutomaticStartOpensOnTheUpdateAndRefusesTheCloseMessage)
 {
-    UseImage(32 * 1024);
+    // 4,096 blocks: the run outlasts the close message's way to the window.
+    UseImage(64 * 1024);
     m_scenario.latencyMs = 2;
     Open({ImageOption(), "-START_UPDATE_AUTOMATICALLY"});
     // The window opens while it looks for the controller; the update starts once it is found.
@@ -781,12 +740,10 @@ TEST_F(WindowRoadTest, AutomaticStartOpensOnTheUpdateAndRefusesTheCloseMessage)
     EXPECT_EQ(updating.find("exit,"), std::string::npos) << updating;
     EXPECT_TRUE(WaitForCommands(0xC1, 1));
     WaitForScreen({"progress="}, m_seen);
-    // Sent twice, apart, as the test of an idle window does while it settles.
+    const size_t beforeClose = m_runner.ReadOutput(m_pid).size();
     SendCloseMessage();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    SendCloseMessage();
-    const size_t afterClose = m_runner.ReadOutput(m_pid).size();
-    WaitForScreen({"progress="}, afterClose);
+    WaitForScreen({"d=8", "process=LABEL_EXIT_REFUSED_DURING_UPDATE"}, beforeClose);
+    WaitForScreen({"progress="}, m_seen);
     WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED", "device_version=1.10"});
     EXPECT_EQ(m_image, Flash());
     const ProgramResult r = Exit();
@@ -798,11 +755,12 @@ TEST_F(WindowRoadTest, AutomaticStartOpensOnTheUpdateAndRefusesTheCloseMessage)
 // new version, yet is not "up to date") and the second run succeeds.
 TEST_F(WindowRoadTest, AbortThenTryAgainUpdates)
 {
-    UseImage(16 * 1024);
+    // 4,096 blocks at 2 ms each: the run outlasts the click on ABORT on a busy machine.
+    UseImage(64 * 1024);
     m_scenario.latencyMs = 2;
     Open({ImageOption()});
     WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
-    ClickUntil(UpdateX, ButtonY, {"d=8", "shown=abort,progress,"});
+    ClickAndWaitFor(UpdateX, ButtonY, {"d=8", "shown=abort,progress,"});
     WaitForScreen({"progress="}, m_seen);
     ClickAt(AbortX, ButtonY);
     WaitForScreen({"r=3 d=7", "shown=exit,tryagain,", "process=LABEL_UPDATE_ABORTED"});
@@ -812,8 +770,7 @@ TEST_F(WindowRoadTest, AbortThenTryAgainUpdates)
     const std::string again =
         WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "device_version=1.10"}, m_seen);
     EXPECT_EQ(again.find("LABEL_UPDATE_NOT_NEEDED"), std::string::npos) << again;
-    ClickUntil(UpdateX, ButtonY, {"d=8"});
-    WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"}, m_seen);
+    ClickAndWaitFor(UpdateX, ButtonY, {"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"});
     EXPECT_EQ(CountCommands(0xC3), 1);
     EXPECT_EQ(m_image, Flash());
     EXPECT_EQ(Exit().exitStatus, 0);
@@ -1180,7 +1137,7 @@ TEST_F(WindowRoadTest, TheFileAndDowngradeEntriesShowDisabledDuringARun)
     EXPECT_TRUE(firstRowIn(OptionsX, 66, TextLight, TextDisabled))
         << "Allow Downgrade enabled before the run";
 
-    ClickUntil(UpdateX, ButtonY, {"d=8", "shown=abort,progress,"});
+    ClickAndWaitFor(UpdateX, ButtonY, {"d=8", "shown=abort,progress,"});
     EXPECT_TRUE(firstRowIn(FileX, 2, TextDisabled, TextLight))
         << "Select Firmware File disabled during the run";
     EXPECT_TRUE(firstRowIn(OptionsX, 66, TextDisabled, TextLight))
@@ -1205,8 +1162,7 @@ TEST_F(WindowRoadTest, UpdateWritesTheImageAsItWasShownNotWhatItsPathHoldsLater)
     Open({ImageOption()});
     WaitForScreen({"r=0 d=7 f=3 shown=update,exit,", "image=1.10"});
     WriteFileBytes(m_imagePath, std::vector<uint8_t>(m_image.size(), 0x5A));
-    ClickUntil(UpdateX, ButtonY, {"d=8"});
-    WaitForScreen({"r=4", "process=LABEL_UPDATE_SUCCEEDED"}, m_seen);
+    ClickAndWaitFor(UpdateX, ButtonY, {"r=4", "process=LABEL_UPDATE_SUCCEEDED"});
     EXPECT_EQ(m_image, Flash());
 }
 
@@ -1243,7 +1199,7 @@ TEST_F(WindowRoadTest, AControllerUpdatedElsewhereIsSaidToBeInUseUntilThatUpdate
     EXPECT_EQ(0, CountCommands(0xC4)) << "the window asked a controller in use";
     const ProgramResult first = silent.Wait(other);
     EXPECT_EQ(0, first.exitStatus) << first.output;
-    ClickUntil(TryAgainX, ButtonY, {"d=7", "shown=update,exit,", "process=LABEL_READY_FOR_UPDATE"});
+    ClickAndWaitFor(TryAgainX, ButtonY, {"d=7", "shown=update,exit,", "process=LABEL_READY_FOR_UPDATE"});
 }
 namespace
 {
@@ -1294,9 +1250,11 @@ TEST_F(WindowRoadTest, SettingsOfBinaryGarbageAreKeptBeside)
 
 // After a good run the controller comes back under its ids but does not answer: the window answers
 // during the reset wait, and EXIT (a click) or Alt+F4 (keyboard only, without a window manager)
-// ends the program then, before the wait has run out.
+// ends the program then, before the wait has run out. The wait is made three minutes long, so that
+// the one action always lands inside it.
 TEST_F(WindowRoadTest, TheResetWaitForAMuteControllerLetsTheUserLeave)
 {
+    m_runner.SetEnv("FLASHWRIGHT_RESET_WAIT_MS", "180000");
     for (const bool keyboard : {false, true})
     {
         SCOPED_TRACE(keyboard ? "Alt+F4" : "EXIT");
@@ -1317,15 +1275,14 @@ TEST_F(WindowRoadTest, TheResetWaitForAMuteControllerLetsTheUserLeave)
         WaitShown();
         ClickAt(UpdateX, ButtonY);
         WaitForScreen({"process=LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE"});
+        // The window may be gone before xdotool lets the keys go: its status says nothing there.
         if (keyboard)
             VX::Test::XvfbServer::Run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
                                        "--name", WindowTitle, "windowfocus", "--sync", "%1", "key",
                                        "alt+F4"});
         else
-            VX::Test::XvfbServer::Run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
-                                       "--name", WindowTitle, "mousemove", "--window", "%1",
-                                       std::to_string(ExitX), std::to_string(ButtonY), "click", "1"});
-        EXPECT_TRUE(Ended(20000));
+            ClickAt(ExitX, ButtonY);
+        EXPECT_TRUE(Ended(60000)) << "the reset wait kept the program";
         const ProgramResult r = m_runner.Wait(m_pid);
         m_pid = -1;
         EXPECT_EQ(r.exitStatus, 0) << r.output;

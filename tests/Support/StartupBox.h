@@ -2,8 +2,6 @@
 // the program, or zenity's), found among the top-level windows and dismissed with Return.
 #pragma once
 
-#include "Support/X11CloseMessage.h"
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -58,8 +56,8 @@ inline std::string ZenityBoxText(const std::string& entry)
     return std::string();
 }
 
-// What a run saw of the start-up box: whether it was shown, its title, and whether Return (or its
-// close button) took it down.
+// What a run saw of the start-up box: whether it was shown, its title, and whether Return took it
+// down.
 struct StartupBoxSeen
 {
     bool shown = false;
@@ -120,21 +118,14 @@ public:
         }
     }
 
-    // Presses Return on the box (its default button, OK), again each second while it stays (a box
-    // just mapped may not take keys yet); one still up after five gets its close button's message.
-    // Whether the box went away.
+    // Presses Return on the box (its default button, OK), once, as a user would; whether the box
+    // went away within 30 s. A box that does not take the key is a fault: nothing is pressed again.
     bool Dismiss(Window box)
     {
         if (!m_display)
             return false;
-        for (int tries = 0; tries < 5; ++tries)
-        {
-            SendKey(box, XK_Return);
-            if (Gone(box, 1000))
-                return true;
-        }
-        SendCloseMessage(m_display, box);
-        return Gone(box, 5000);
+        SendKey(box, XK_Return);
+        return Gone(box, 30000);
     }
 
     // The box of a run, met once: when it is up and was not seen yet, it is noted, whenShown takes

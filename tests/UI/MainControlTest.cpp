@@ -107,6 +107,7 @@ protected:
         context.getAllowDowngrade = [this] { return allowDowngrade; };
         context.setAllowDowngrade = [this](bool allow) { allowDowngrade = allow; };
         context.clock = &clock;
+        context.resetWaitMs = resetWaitMs;
         if (screenContextWait)
             context.waitAnswering = [this](uint32_t milliseconds) { return screenContextWait(milliseconds); };
         if (runOutside)
@@ -222,6 +223,8 @@ protected:
     std::function<bool(uint32_t)> screenContextWait;
     // The application's running of work outside any delivery; unset: at once.
     std::function<void(std::function<void()>)> runOutside;
+    // The reset wait the program asks for; 0: the screen's own.
+    uint32_t resetWaitMs = 0;
 };
 
 TEST_F(MainControlTest, OpensWithBothVersionsAndTheUpdateButton)
@@ -505,13 +508,16 @@ TEST_F(MainControlTest, SearchRunsWhileTheWindowStaysLive)
     EXPECT_FALSE(engine->Called("StartUpdate")) << "a search the user asked for only offers the update";
 }
 
-// After a good run the controller resets: the screen asks for it every 500 ms for at most 10 s,
-// says meanwhile that the update is not over, and calls it a success only once it is back.
+// After a good run the controller resets: the screen asks for it every 500 ms for at most 10 s (or
+// the time the program gives), says meanwhile that the update is not over, and calls it a success
+// only once it is back.
 TEST_F(MainControlTest, SuccessWaitsForTheControllersReset)
 {
     using Answers = std::deque<std::pair<VXRESULT, Engine::DeviceState>>;
     const auto back = std::make_pair(S_OK, Engine::DeviceStateNotInUpdateMode);
     const auto resetting = std::make_pair(S_OK, Engine::DeviceStateInUpdateMode);
+    Answers late(39, resetting);
+    late.push_back(back);
     struct Case
     {
         const char* name;
@@ -519,11 +525,15 @@ TEST_F(MainControlTest, SuccessWaitsForTheControllersReset)
         uint32_t waited;
         const char* text;
         bool tryAgain;
+        uint32_t programsWait = 0;
     };
     const Case cases[] = {
         {"back at the first ask", {back}, 500, "LABEL_UPDATE_SUCCEEDED", false},
         {"back at the third ask", {resetting, resetting, back}, 1500, "LABEL_UPDATE_SUCCEEDED", false},
         {"never back", Answers(30, resetting), 10000, "LABEL_UPDATE_SUCESS_UNKNOWN", true},
+        {"never back within the program's 3 s", Answers(30, resetting), 3000, "LABEL_UPDATE_SUCESS_UNKNOWN",
+         true, 3000},
+        {"back after 20 s of the program's 180 s", late, 20000, "LABEL_UPDATE_SUCCEEDED", false, 180000},
         {"the ask fails",
          {{E_FAIL, Engine::DeviceStateInUpdateMode}},
          500,
@@ -533,6 +543,7 @@ TEST_F(MainControlTest, SuccessWaitsForTheControllersReset)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        resetWaitMs = c.programsWait;
         engine = RCPtr<RecordingEngine>(new RecordingEngine());
         engine->SetFirmwareFile(String(u"/tmp/image.bin"));
         engine->RefreshDevices();
@@ -574,6 +585,31 @@ TEST_F(MainControlTest, SuccessWaitsForTheControllersReset)
         top = nullptr;
         screen = nullptr;
     }
+}
+
+// A run the program started itself (the automatic start), seen under way by the screen: once it has
+// ended, the screen says the update is not over until the controller's reset was waited for, as for
+// a run the user started, even when it is refreshed before the run's completion arrives.
+TEST_F(MainControlTest, ARunStartedByTheProgramIsNotCalledASuccessBeforeTheReset)
+{
+    Open();
+    ASSERT_EQ(engine->StartUpdate(), S_OK);
+    Deliver(NID_DEVICE_STATE_CHANGE);
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_UPDATE_IN_PROGRESS");
+    engine->resultAfterRun = Engine::UpdateResultSucceeded;
+    engine->WaitForUpdate(0);
+    engine->newer = false;
+    // The engine's state change comes before the run's completion.
+    Deliver(NID_DEVICE_STATE_CHANGE);
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE");
+    EXPECT_FALSE(Visible("buttonReinitialize"));
+    engine->selectedRefreshes = {{S_OK, Engine::DeviceStateNotInUpdateMode}};
+    const uint32_t start = clock.now;
+    Deliver(NID_FIRMWARE_UPDATE_COMPLETED,
+            RCPtr<LRefCountedObject>(new LFirmwareUpdateCompletedNotificationData(true)));
+    EXPECT_EQ(clock.now - start, LMainControl::ResetPollMs) << "the reset was not waited for";
+    EXPECT_EQ(Text("labelUpdateProcessInformation"), "LABEL_UPDATE_SUCCEEDED");
+    EXPECT_FALSE(screen->IsUpdateStarted());
 }
 
 // A controller in normal mode: UPDATE FIRMWARE shows the entering look, asks the engine to switch

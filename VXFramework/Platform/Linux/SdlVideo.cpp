@@ -162,6 +162,9 @@ bool EnsureSdlVideo()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A double click is two presses within a few pixels, as the framework's controls expect.
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
+    // A press read within 10 ms of the window taking the focus is kept: left to itself SDL drops it,
+    // and a busy program that reads both at once would not answer the user's first click.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // Presented pixels go straight to the window (shared memory under X11). Left to itself SDL
     // puts a GL texture behind every window surface, which loads the GL driver into the process

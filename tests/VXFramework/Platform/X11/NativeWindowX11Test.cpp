@@ -198,6 +198,34 @@ TEST(NativeWindowX11, ReceivesRealKeysAndClicks)
         sink.Has([](const WindowEvent& e) { return e.type == Type::Character && e.character == 13; }));
 }
 
+// A busy program reads the focus its window took and the user's click on it together: the click is
+// taken all the same (the window answers the first click).
+TEST(NativeWindowX11, AClickReadTogetherWithTheFocusIsTaken)
+{
+    VX_REQUIRE_X11("xdotool");
+    RecordingSink sink;
+    auto window = OpenWindowUnderThePointer(sink);
+    ASSERT_TRUE(window);
+    // The focus away first, so that taking it again brings a focus event.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    XSetInputFocus(display, None, RevertToNone, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    ASSERT_TRUE(::VX::Test::PumpUntil([&] { return !window->HasInputFocus(); }));
+    sink.events.clear();
+
+    // Nothing is read between the two.
+    window->SetInputFocus();
+    ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "click", "1"}), 0);
+    EXPECT_TRUE(::VX::Test::PumpUntil(
+        [&] {
+            return sink.Has([](const WindowEvent& e) { return e.type == Type::ButtonUp && e.button == 1; });
+        }));
+    EXPECT_TRUE(sink.Has([](const WindowEvent& e) { return e.type == Type::ButtonDown && e.button == 1; }))
+        << "the press was dropped";
+}
+
 // While a modal dialog of another program or a message box is open, keys and clicks on the window
 // are dropped: those taken while it is open, and those still queued when it closes. What comes
 // after it arrives as usual.
