@@ -478,8 +478,7 @@ TEST_F(WindowRoadTest, ImageChosenAfterAGoodRunStartsAfresh)
 
     Open({ImageOption()});
     WaitForScreen({"r=0 d=7 f=3 shown=update,exit,"});
-    ClickUntil(UpdateX, ButtonY, {"d=8"});
-    WaitForScreen({"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"});
+    ClickAndWaitFor(UpdateX, ButtonY, {"r=4 d=5", "process=LABEL_UPDATE_SUCCEEDED"});
     WaitShown();
     std::ofstream(answer) << empty << "\n";
     ClickAt(FileX, TitleY);
