@@ -2,6 +2,7 @@
 // names a place another user could change is replaced, cut down to its sound entries or removed,
 // and said why; a caller whose places all pass changes nothing.
 #include "Support/TempFolder.h"
+#include "TrustFolders.h"
 #include "VXFramework/Platform/Trust/TrustedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,7 @@ namespace soundenv
 // A uid that is neither root nor whoever runs the tests.
 constexpr uid_t Stranger = 54328;
 
-std::string RealPath(const std::string& path)
-{
-    char real[PATH_MAX];
-    return ::realpath(path.c_str(), real) ? std::string(real) : std::string();
-}
+using trusttest::RealPath;
 
 // The environment after the plan's changes.
 std::map<std::string, std::string> Applied(std::map<std::string, std::string> env,
@@ -50,12 +47,7 @@ TEST(SoundEnvironment, ReplacesWhatAnotherUserCouldChangeAndKeepsTheRest)
     const std::string base = RealPath(temp.Path());
     ASSERT_FALSE(base.empty());
     const auto folder = [&](const std::string& name, mode_t mode)
-    {
-        const std::string path = base + "/" + name;
-        EXPECT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
-        EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
-        return path;
-    };
+    { return trusttest::MakeFolder(base, name, mode); };
     const std::string own = folder("own", 0700);
     const std::string ownHome = folder("own-home", 0700);
     const std::string privateHome = folder("private-home", 0700);

@@ -2,6 +2,7 @@
 // folders it opens, which it refuses and why, what it makes, and the path it hands on; and the PATH
 // handed to a program that looks a name up itself.
 #include "Support/TempFolder.h"
+#include "TrustFolders.h"
 #include "VXFramework/Platform/Trust/TrustedFolders.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,7 @@ namespace
 // A uid that is neither root nor whoever runs the tests.
 constexpr uid_t Stranger = 54326;
 
-std::string RealPath(const std::string& path)
-{
-    char real[PATH_MAX];
-    return ::realpath(path.c_str(), real) ? std::string(real) : std::string();
-}
+using trusttest::RealPath;
 
 TEST(StorageFolder, OpensOnlyWhatNobodyElseCanChangeAndSaysWhy)
 {
@@ -39,11 +36,7 @@ TEST(StorageFolder, OpensOnlyWhatNobodyElseCanChangeAndSaysWhy)
     const std::string base = RealPath(temp.Path());
     ASSERT_FALSE(base.empty());
     const auto folder = [&](const std::string& name, mode_t mode)
-    {
-        const std::string path = base + "/" + name;
-        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
-        ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
-    };
+    { return trusttest::MakeFolder(base, name, mode); };
     const bool root = ::geteuid() == 0;
 
     struct Case
@@ -212,12 +205,7 @@ TEST(TrustedSearchPath, LeadsOnlyToTheTrustedProgramAndKeepsTheOtherSafeFolders)
     const std::string base = RealPath(temp.Path());
     ASSERT_FALSE(base.empty());
     const auto folder = [&](const std::string& name, mode_t mode)
-    {
-        const std::string path = base + "/" + name;
-        EXPECT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
-        EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
-        return path;
-    };
+    { return trusttest::MakeFolder(base, name, mode); };
     const auto program = [](const std::string& path, mode_t mode)
     {
         std::FILE* file = std::fopen(path.c_str(), "w");
