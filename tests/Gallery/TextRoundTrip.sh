@@ -38,14 +38,17 @@ clipboard_until() {
   local what=$1 test=$2
   fw_step=${what}
   fw_bound "${fw_step_seconds}"
-  local end=$((SECONDS + fw_left))
+  local end=$((SECONDS + fw_left)) said
+  # What the peer says on stderr (a sanitizer's summary as well) is no part of the text it read.
+  said=$(mktemp)
   while :; do
-    got=$(timeout -k 5 "$((end > SECONDS ? end - SECONDS : 1))" "${peer}" get 2>&1 || true)
-    "${test}" && return 0
+    got=$(timeout -k 5 "$((end > SECONDS ? end - SECONDS : 1))" "${peer}" get 2>"${said}" || true)
+    "${test}" && { rm -f "${said}"; return 0; }
     [ ${SECONDS} -lt ${end} ] || break
     sleep 0.1
   done
-  echo "FAILED: ${what}: the peer read '${got}' (after ${fw_left} s${fw_cut})" >&2
+  echo "FAILED: ${what}: the peer read '${got}' (after ${fw_left} s${fw_cut}); it said: $(cat "${said}")" >&2
+  rm -f "${said}"
   exit 1
 }
 # Ctrl+A, Ctrl+C: another program reads the text.

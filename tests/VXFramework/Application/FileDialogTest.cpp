@@ -433,6 +433,11 @@ TEST_F(StubZenity, SignalWakesTheWait)
 // debug log, and ends when the program ends. In a child: the limit holds for the whole process.
 TEST_F(StubZenity, FailedWatchFallsBackToLookingEveryTick)
 {
+#ifdef FW_SANITIZED_BUILD
+    // The sanitizers check a type through a pipe of their own, which the lowered limit refuses: they
+    // then report the object as invalid.
+    GTEST_SKIP() << "the sanitizers need descriptors of their own under the lowered limit";
+#endif
     const std::string gate = m_dir + "/gate";
     ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
     const int gateFd = ::open(gate.c_str(), O_RDWR | O_CLOEXEC);
