@@ -128,7 +128,8 @@ fw_window_init() {
   trap 'fw_failed=$?; [[ $- == *e* ]] && echo "window-lib: ${BASH_SOURCE[0]}:${LINENO}: ${BASH_COMMAND} failed (${fw_failed}) in the step \"${fw_step}\"" >&2' ERR
   mkdir -m 0700 "${fw_work}/run" "${fw_work}/config" "${fw_work}/common"
   # Xvfb picks a free display and writes its number to descriptor 3.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"${fw_work}/display" >/dev/null 2>&1 &
+  # -noreset: a server that resets as its last client leaves drops the next one connecting meanwhile.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset 3>"${fw_work}/display" >/dev/null 2>&1 &
   fw_xvfb=$!
   local number="" end=$((SECONDS + 15))
   while [ ${SECONDS} -lt ${end} ] && kill -0 "${fw_xvfb}" 2>/dev/null; do

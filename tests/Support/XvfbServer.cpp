@@ -102,9 +102,11 @@ bool XvfbServer::Start()
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    s.pid =
-        Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-dpi", "96", "-nolisten", "tcp"},
-              &actions);
+    // -noreset: the programs the tests start are its only clients, and a server that resets as the
+    // last one leaves drops the next one connecting meanwhile ("cannot open display" on a busy machine).
+    s.pid = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-dpi", "96", "-nolisten", "tcp",
+                   "-noreset"},
+                  &actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (s.pid <= 0)
