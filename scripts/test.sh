@@ -49,7 +49,10 @@ tsan_flags=("${clang[@]}" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-
 
 threaded="vxframework_tests engine_tests app_tests ui_tests fwsim_tests prefwarden_tests vxapp_tests vxapp_x11_tests controlbase_tests controls_tests"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-"detect_leaks=1:abort_on_error=0:strict_string_checks=1"}
+# intercept_tls_get_addr=0: the leak check's record of dynamic TLS (clang 14 on glibc 2.36) can hold a
+# bogus block, and its thread-stopping tracer then crashes at exit ("Tracer caught signal 11") in a
+# program that loaded libraries with TLS (Mesa), depending on the layout of the process.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-"detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-"suppressions=$(pwd)/scripts/lsan.supp"}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-"print_stacktrace=1:halt_on_error=1"}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-"halt_on_error=1:second_deadlock_stack=1"}

@@ -9,6 +9,7 @@
 #include "Support/ExecStrings.h"
 #include "Support/Processes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -96,6 +97,32 @@ public:
         return copy;
     }
 
+    // The environment with the sanitizers' suppressions files (suppressions= in their options)
+    // copied into the user's folder: the user may not reach the ones given (a clone in a folder only
+    // root can enter), and a sanitizer that cannot read its file ends the program.
+    std::map<std::string, std::string> WithSuppressionsOfItsOwn(std::map<std::string, std::string> env)
+    {
+        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+        {
+            const auto found = env.find(name);
+            if (found == env.end())
+                continue;
+            std::string& options = found->second;
+            const std::string key = "suppressions=";
+            for (size_t at = options.find(key); at != std::string::npos; at = options.find(key, at + 1))
+            {
+                if (at != 0 && options[at - 1] != ':')
+                    continue;
+                const size_t from = at + key.size();
+                const size_t end = std::min(options.find(':', from), options.size());
+                const std::string copy = Add(options.substr(from, end - from));
+                if (!copy.empty())
+                    options.replace(from, end - from, copy);
+            }
+        }
+        return env;
+    }
+
     // Why the last copy failed.
     const std::string& Problem() const { return m_problem; }
     // The user's folder (empty before the first copy).
@@ -107,7 +134,7 @@ public:
     int Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
               const std::string& outputFile = {})
     {
-        const ExecStrings envp(ExecStrings::Environment(env));
+        const ExecStrings envp(ExecStrings::Environment(WithSuppressionsOfItsOwn(env)));
         const ExecStrings argp(argv);
         if (argp.Count() < 1)
             return -1;
