@@ -148,6 +148,8 @@ std::string FolderProblem(const std::string& path)
         return {};
     if (refusal.folder.empty())
         return refusal.why;
+    if (refusal.error != 0)
+        return refusal.folder + " cannot be checked (" + refusal.why + ")";
     return "another user could change " + refusal.folder + " (" + refusal.why + ")";
 }
 

@@ -377,6 +377,7 @@ bool IsSoundFolder(const std::string& path, SFolderRefusal& refusal)
             {
                 refusal.folder = at;
                 refusal.why = std::strerror(error);
+                refusal.error = error;
             }
             return false;
         }

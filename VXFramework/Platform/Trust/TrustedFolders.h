@@ -21,6 +21,7 @@ struct SFolderRefusal
     std::string folder;    // the refused folder, its path without links
     std::string why;       // FolderRefusal's phrase
     bool isTarget = false; // the refused folder is the one asked for, not one above it
+    int error = 0;         // IsSoundFolder: the errno value when the folder could not be checked at all
 };
 
 // Opens the folder at path by walking from / one folder at a time, each opened below the one

@@ -216,4 +216,14 @@ TEST(SoundEnvironment, TheNoticeSaysWhatIsReplacedAndWhy)
         << plan.notices[1];
 }
 
+// A folder that cannot be checked at all is said so, not blamed on another user.
+TEST(SoundEnvironment, AFolderThatCannotBeCheckedIsSaidSo)
+{
+    const SEnvironmentPlan plan = PlanSoundEnvironment({{"XDG_DATA_HOME", "/dev/null/data"}}, "/", nullptr);
+    ASSERT_EQ(plan.notices.size(), 1u);
+    EXPECT_NE(plan.notices[0].find(", since /dev/null/data cannot be checked (Not a directory)"),
+              std::string::npos)
+        << plan.notices[0];
+}
+
 } // namespace soundenv
