@@ -160,10 +160,13 @@ void SetIcon(Platform::INativeWindow* native)
 
 } // namespace
 
-LApplicationWindows::LApplicationWindows(NativeWindowMaker makeWindow, Platform::IEventSource* source)
-    : m_makeWindow(makeWindow ? std::move(makeWindow) : NativeWindowMaker(&Platform::CreateNativeWindow)),
-      m_source(source)
+LApplicationWindows::LApplicationWindows(NativeWindowMaker makeWindow, Platform::IEventSource* source,
+                                         EventSourceFinder findSource)
+    : m_source(source), m_findSource(std::move(findSource))
 {
+    if (!m_findSource && !makeWindow)
+        m_findSource = &Platform::GetRunningEventSource;
+    m_makeWindow = makeWindow ? std::move(makeWindow) : NativeWindowMaker(&Platform::CreateNativeWindow);
     if (m_source)
         m_source->SetApplicationSink(this);
 }
@@ -246,6 +249,14 @@ OSWindow* LApplicationWindows::MakeWindow(const Platform::NativeWindowOptions& o
     std::unique_ptr<Platform::INativeWindow> native = m_makeWindow(options);
     if (!native)
         return nullptr;
+    // The window system runs now. Without its queue no wait of the loop would wait and no input
+    // would ever be read: the loop would only run its idle passes.
+    if (!m_source && m_findSource)
+    {
+        m_source = m_findSource();
+        if (m_source)
+            m_source->SetApplicationSink(this);
+    }
     SetIcon(native.get());
     OSWindow* window = new OSWindow(std::move(native), this);
     m_windows.push_back(window);

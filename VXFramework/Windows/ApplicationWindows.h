@@ -28,10 +28,15 @@ public:
     using NativeWindowMaker =
         std::function<std::unique_ptr<Platform::INativeWindow>(const Platform::NativeWindowOptions&)>;
     using DescriptorLookup = std::function<RCPtr<LControlDescriptor>(const String& name)>;
+    using EventSourceFinder = std::function<Platform::IEventSource*()>;
 
     // makeWindow: how native windows are made (null: the platform's); source: the event queue
-    // (null: none, events are handed to the windows directly).
-    LApplicationWindows(NativeWindowMaker makeWindow, Platform::IEventSource* source);
+    // (null: none yet, events are handed to the windows directly). Without a source, findSource is
+    // asked for one each time a window is made, until it gives one (null: the platform's running
+    // event source for the platform's windows, else nothing): a road made while the window system
+    // could not start takes its queue once its windows started it.
+    LApplicationWindows(NativeWindowMaker makeWindow, Platform::IEventSource* source,
+                        EventSourceFinder findSource = nullptr);
     ~LApplicationWindows() override;
     LApplicationWindows(const LApplicationWindows&) = delete;
     LApplicationWindows& operator=(const LApplicationWindows&) = delete;
@@ -114,6 +119,7 @@ private:
 
     NativeWindowMaker m_makeWindow;
     Platform::IEventSource* m_source;
+    EventSourceFinder m_findSource;
     DescriptorLookup m_lookup;
     std::string m_placementFile;
     bool m_placementPerUser = false;

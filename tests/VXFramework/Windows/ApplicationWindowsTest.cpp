@@ -386,19 +386,22 @@ TEST_F(ApplicationWindows, WindowsThatCloseInTheirOwnStepAreGoneSafely)
 class ScriptedSource : public Platform::IEventSource
 {
 public:
-    int32_t Pump(uint32_t) override
+    int32_t Pump(uint32_t timeout) override
     {
         ++pumps;
+        timeouts.push_back(timeout);
         if (pumps > 100)
             throw std::logic_error("the modal loop never ended");
         if (script)
             script(pumps);
         return 0;
     }
-    void SetApplicationSink(Platform::IWindowEventSink*) override {}
+    void SetApplicationSink(Platform::IWindowEventSink* given) override { sink = given; }
     void Wake() override {}
     std::function<void(int)> script;
     int pumps = 0;
+    std::vector<uint32_t> timeouts;
+    Platform::IWindowEventSink* sink = nullptr;
 };
 
 // The windows over an event source that runs a script at each pump.
@@ -406,6 +409,11 @@ class ModalWindows : public ApplicationWindows
 {
 protected:
     void UseScriptedSource()
+    {
+        MakeWindows(&source, nullptr);
+        OpenMainWindow();
+    }
+    void MakeWindows(Platform::IEventSource* given, LApplicationWindows::EventSourceFinder findSource)
     {
         app->SetWindowRoad(nullptr);
         services = nullptr;
@@ -417,12 +425,11 @@ protected:
                 states.push_back(state);
                 return std::make_unique<FakeNativeWindow>(options, state);
             },
-            &source);
+            given, std::move(findSource));
         services = std::make_unique<LWindowControlServices>(*windows);
         services->RegisterControlType(String(u"Test.Recording"), &CreateControlOfClass<RecordingControl>);
         windows->SetDescriptorLookup([this](const String& name) { return descriptors[Utf8(name)]; });
         app->SetWindowRoad(windows.get());
-        OpenMainWindow();
     }
     ScriptedSource source;
 };
@@ -498,6 +505,41 @@ TEST_F(ModalWindows, ModalWindowEndsTheOrdinaryWayWhenTheLoopQuits)
     EXPECT_EQ(windows->GetWindows().size(), 1u);
     EXPECT_FALSE(windows->IsModalRunning());
     EXPECT_TRUE(windows->AcceptsInput(main));
+}
+
+// The road was made while the window system could not start (no queue then); its first window
+// started it. From then on the loop's waits are the queue's, with their time-outs, and the window
+// system's own events (a quit) reach the road: a loop without them would only run its idle passes,
+// never wait and never read the window's input.
+TEST_F(ModalWindows, RoadMadeBeforeTheWindowSystemRanTakesItsQueueWithTheFirstWindow)
+{
+    Platform::IEventSource* running = nullptr;
+    int asked = 0;
+    MakeWindows(nullptr,
+                [&]
+                {
+                    ++asked;
+                    return running;
+                });
+    EXPECT_EQ(windows->PumpEvents(Platform::WaitForever), 0);
+    running = &source;
+    EXPECT_EQ(asked, 0);
+    OpenMainWindow();
+    EXPECT_EQ(asked, 1);
+    // Without the queue the dialog below would never see its close.
+    ASSERT_EQ(source.sink, windows.get());
+    windows->PumpEvents(Platform::WaitForever);
+    app->WaitForWork(true);
+    EXPECT_EQ(source.timeouts,
+              (std::vector<uint32_t>{Platform::WaitForever, Platform::WindowTickMilliseconds}));
+    // Asked once: further windows keep the queue it gave.
+    const RCPtr<LControl> dialog = windows->CreateControl(String(u"dialog"));
+    source.script = [&](int) { windows->GetWindows().back()->GetRootWindow()->RequestClose(5); };
+    EXPECT_EQ(windows->RunModalWindow(dialog, true), 5);
+    EXPECT_EQ(asked, 1);
+    source.sink->OnWindowEvent(Event(Type::Quit));
+    app->ProcessIdle(true);
+    EXPECT_TRUE(app->IsQuitPosted());
 }
 
 TEST_F(ApplicationWindows, SkinSwitchTakesTheFontAndGivesEachWindowsControlTheNewSkin)
