@@ -131,7 +131,15 @@ int32_t SdlEventSource::Deliver(const SDL_Event& event)
         // Text input follows the window that takes the keys.
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
             SdlNativeWindow::ApplyTextInputOfFocused(event.window.windowID);
-        TranslateSdlEvent(event, uint16_t(SDL_GetModState()), m_translated);
+        // The modifiers as they were when the event happened: SDL's own state is that of the last
+        // event it read from the window system, and a busy loop reads a Shift+click's release of
+        // Shift before it delivers the click. Key events carry theirs; the rest take the last key's.
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)
+            m_modState = event.key.keysym.mod;
+        else if (!m_modStateKnown)
+            m_modState = uint16_t(SDL_GetModState());
+        m_modStateKnown = true;
+        TranslateSdlEvent(event, m_modState, m_translated);
     }
     // A sink may pump again (a dialog it opens keeps the windows painted): the events are its own.
     std::vector<WindowEvent> events;

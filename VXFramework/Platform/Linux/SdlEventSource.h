@@ -24,6 +24,9 @@ private:
     // The event type of a wake (SDL_RegisterEvents); SDL_USEREVENT when none could be had.
     uint32_t m_wakeType;
     std::vector<WindowEvent> m_translated;
+    // The keyboard's modifiers after the last key event delivered (SDL_Keymod bits).
+    uint16_t m_modState = 0;
+    bool m_modStateKnown = false;
 };
 
 } // namespace VX::Platform

@@ -226,6 +226,28 @@ TEST(NativeWindowX11, AClickReadTogetherWithTheFocusIsTaken)
         << "the press was dropped";
 }
 
+// A Shift+click read late (a busy program) still carries its Shift: the modifiers are those of the
+// moment of the click, not those once the Shift is let go, which the window system has read meanwhile.
+TEST(NativeWindowX11, AShiftClickReadLateKeepsItsShift)
+{
+    VX_REQUIRE_X11("xdotool");
+    RecordingSink sink;
+    auto window = OpenWindowUnderThePointer(sink);
+    ASSERT_TRUE(window);
+    sink.events.clear();
+    // Nothing is read until the Shift is up again.
+    ASSERT_EQ(::VX::Test::XvfbServer::Run({"xdotool", "keydown", "shift", "click", "1", "keyup", "shift"}),
+              0);
+    EXPECT_TRUE(::VX::Test::PumpUntil(
+        [&] {
+            return sink.Has([](const WindowEvent& e) { return e.type == Type::ButtonUp && e.button == 1; });
+        }));
+    EXPECT_TRUE(sink.Has(
+        [](const WindowEvent& e)
+        { return e.type == Type::ButtonDown && e.button == 1 && (e.modifiers & KeyModifiers::Shift); }))
+        << "the press lost its Shift";
+}
+
 // While a modal dialog of another program or a message box is open, keys and clicks on the window
 // are dropped: those taken while it is open, and those still queued when it closes. What comes
 // after it arrives as usual.
