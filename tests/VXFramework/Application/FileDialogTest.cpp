@@ -457,7 +457,8 @@ TEST_F(StubZenity, FailedWatchFallsBackToLookingEveryTick)
     {
         ::close(report[0]);
         ScriptedEvents events(0);
-        events.onPump = [&](uint32_t)
+        bool ending = false;
+        events.onPump = [&](uint32_t timeout)
         {
             if (events.timeouts.size() == 1)
             {
@@ -466,9 +467,14 @@ TEST_F(StubZenity, FailedWatchFallsBackToLookingEveryTick)
                 ::getrlimit(RLIMIT_NOFILE, &limit);
                 limit.rlim_cur = 2;
                 ::setrlimit(RLIMIT_NOFILE, &limit);
-            }
-            if (events.timeouts.size() <= 2)
                 (void)!::write(gateFd, "go\n", 3);
+            }
+            // The program ends only once the wait looks every tick: only that wait can see it end.
+            else if (!ending && timeout == Platform::WindowTickMilliseconds)
+            {
+                ending = true;
+                (void)!::write(gateFd, "go\n", 3);
+            }
         };
         std::string logged;
         FileDialogRequest request;
