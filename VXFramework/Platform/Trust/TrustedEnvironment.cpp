@@ -241,11 +241,6 @@ std::string BusAddressProblem(const std::string& address)
     return {};
 }
 
-std::string PathListProblem(const std::string& entry, bool file)
-{
-    return file ? FileProblem(entry) : FolderProblem(entry);
-}
-
 } // namespace
 
 SEnvironmentPlan PlanSoundEnvironment(const std::map<std::string, std::string>& given,
@@ -266,17 +261,19 @@ SEnvironmentPlan PlanSoundEnvironment(const std::map<std::string, std::string>& 
         plan.notices.push_back(name + "=" + value + " is replaced by " + by +
                                " for the libraries and the programs started, since " + why);
     };
-    // A list keeps its sound entries; removed when none is left.
-    const auto filterList = [&](const std::string& name, const std::string& value, bool files)
+    // A list keeps its sound entries (reason: why one may not stay, empty when it may); removed when
+    // none is left.
+    const auto filterList = [&](const std::string& name, const std::string& value, const char* separators,
+                                const std::function<std::string(const std::string&)>& reason)
     {
         std::vector<std::string> kept;
         std::string why;
-        for (const std::string& entry : Split(value, ":"))
+        for (const std::string& entry : Split(value, separators))
         {
             if (entry.empty())
                 continue;
-            if (std::string problem = PathListProblem(entry, files); !problem.empty())
-                why += (why.empty() ? "" : "; ") + entry + ": " + problem;
+            if (std::string problem = reason(entry); !problem.empty())
+                why += (why.empty() ? "" : "; ") + problem;
             else
                 kept.push_back(entry);
         }
@@ -286,6 +283,14 @@ SEnvironmentPlan PlanSoundEnvironment(const std::map<std::string, std::string>& 
             remove(name, value, why);
         else
             replace(name, value, Join(kept), why);
+    };
+    const auto named = [](std::string (*problemOf)(const std::string&))
+    {
+        return [problemOf](const std::string& entry)
+        {
+            const std::string problem = problemOf(entry);
+            return problem.empty() ? problem : entry + ": " + problem;
+        };
     };
 
     bool homeReplaced = false;
@@ -333,7 +338,7 @@ SEnvironmentPlan PlanSoundEnvironment(const std::map<std::string, std::string>& 
                     remove(name, value, why);
             break;
         case EKind::FolderList:
-            filterList(name, value, false);
+            filterList(name, value, ":", named(&FolderProblem));
             break;
         case EKind::WholeFolderList:
             for (const std::string& entry : Split(value, ":"))
@@ -356,31 +361,14 @@ SEnvironmentPlan PlanSoundEnvironment(const std::map<std::string, std::string>& 
                     remove(name, value, why);
             break;
         case EKind::FileList:
-            filterList(name, value, true);
+            filterList(name, value, ":", named(&FileProblem));
             break;
         case EKind::ModuleList:
-        {
-            std::vector<std::string> kept;
-            std::string why;
-            for (const std::string& entry : Split(value, ": "))
-            {
-                if (entry.empty())
-                    continue;
-                std::string problem =
-                    entry.find('/') != std::string::npos ? FileProblem(entry) : std::string();
-                if (!problem.empty())
-                    why += (why.empty() ? "" : "; ") + problem;
-                else
-                    kept.push_back(entry);
-            }
-            if (why.empty())
-                break;
-            if (kept.empty())
-                remove(name, value, why);
-            else
-                replace(name, value, Join(kept), why);
+            // Names are looked up in the library's own folders; a path is a file of its own.
+            filterList(name, value, ": ",
+                       [](const std::string& entry)
+                       { return entry.find('/') != std::string::npos ? FileProblem(entry) : std::string(); });
             break;
-        }
         case EKind::BusAddress:
             if (std::string why = BusAddressProblem(value); !why.empty())
                 remove(name, value, why);
